@@ -1,0 +1,72 @@
+#include "appshell.h"
+#include "assetimageprovider.h"
+#include "core/i18n/localization.h"
+#include "core/platform/firebase.h"
+#include "core/platform/platform.h"
+#include "core/theme/themetable.h"
+#include "platform/nofirebase.h"
+#include "platform/settingspreferences.h"
+
+#include <QGuiApplication>
+#include <QLocale>
+#include <QLoggingCategory>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(LumivanePlugin)
+Q_LOGGING_CATEGORY(lcApp, "lumivane")
+
+int main(int argc, char *argv[])
+{
+    // 1. The toolkit binding.
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Lumivane"));
+    QCoreApplication::setApplicationName(QStringLiteral("Lumivane"));
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+
+    const Platform platform = hostPlatform();
+    SettingsPreferences prefs;
+    try {
+        // 2. Firebase only on phones; desktops never touch it.
+        if (isPhone(platform)) {
+            NoFirebase firebase;
+            firebase.initializeApp(DefaultFirebaseOptions::currentPlatform(platform));
+        }
+        // 4. Localisation (the window step 3 runs once the window exists).
+        static Localization loc(prefs, QStringLiteral(":/Lumivane/assets/langs"));
+        loc.init(QLocale::system().name());
+        static JsonTranslator translator(loc);
+        app.installTranslator(&translator);
+
+        static ThemeSwitcher theme(prefs);
+        theme.restore();
+        static AppShell shell(theme, loc);
+        AppShell::setInstance(&shell);
+
+        QQmlApplicationEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        engine.addImageProvider(QStringLiteral("assets"), new AssetImageProvider);
+        QObject::connect(&loc, &Localization::localeChanged, &engine, &QQmlEngine::retranslate);
+        // 3. Desktops: maximise once the window is ready, without holding up start-up.
+        QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &app,
+                         [platform](QObject *obj, const QUrl &) {
+                             auto *window = qobject_cast<QQuickWindow *>(obj);
+                             if (!window) {
+                                 qCWarning(lcApp) << "main page failed to load";
+                                 return;
+                             }
+                             if (!isPhone(platform))
+                                 QTimer::singleShot(0, window, [window] { window->showMaximized(); });
+                         });
+        engine.load(QUrl(QStringLiteral("qrc:/Lumivane/src/main_screen/ui/MainPage.qml")));
+        if (engine.rootObjects().isEmpty())
+            return 1;
+        return app.exec();
+    } catch (const std::exception &e) {
+        qCCritical(lcApp) << "start-up failed:" << e.what();
+        return 1;
+    }
+}

@@ -1,0 +1,76 @@
+#include "core/format/format.h"
+#include "testregistry.h"
+
+#include <QTest>
+#include <limits>
+
+class FormatTest : public QObject {
+    Q_OBJECT
+private slots:
+    void shortest_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("whole real keeps .0") << 100.0 << "100.0";
+        QTest::newRow("zero") << 0.0 << "0.0";
+        QTest::newRow("fraction") << 7.26 << "7.26";
+        QTest::newRow("no exponent large") << 1e5 << "100000.0";
+        QTest::newRow("no exponent huge") << 1e21 << "1000000000000000000000.0";
+        QTest::newRow("no exponent tiny") << -1.4e-14 << "-0.000000000000014";
+        QTest::newRow("binary noise shown") << 0.1 + 0.2 << "0.30000000000000004";
+        QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN() << "NaN";
+        QTest::newRow("+inf") << inf << "Infinity";
+        QTest::newRow("-inf") << -inf << "-Infinity";
+    }
+    void shortest()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(formatShortest(value), text);
+    }
+
+    void oneDecimal_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("7.26") << 7.26 << "7.3";
+        QTest::newRow("0.25 ties away") << 0.25 << "0.3";
+        QTest::newRow("12.25 ties away") << 12.25 << "12.3";
+        QTest::newRow("12") << 12.0 << "12.0";
+        QTest::newRow("negative") << -0.25 << "-0.3";
+        QTest::newRow("tiny") << -1.4e-14 << "-0.0";
+        QTest::newRow("1e5") << 1e5 << "100000.0";
+        QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN() << "NaN";
+    }
+    void oneDecimal()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(formatOneDecimal(value), text);
+    }
+
+    void fixedAndInt()
+    {
+        QCOMPARE(formatFixed(2.675, 2), QStringLiteral("2.67")); // the binary value lies below the tie
+        QCOMPARE(formatFixed(0.125, 2), QStringLiteral("0.13")); // an exact tie rounds away
+        QCOMPARE(formatFixed(1e5, 0), QStringLiteral("100000"));
+        QCOMPARE(formatInt(-42), QStringLiteral("-42"));
+    }
+
+    void parsingIgnoresLocale()
+    {
+        QLocale::setDefault(QLocale(QLocale::German));
+        double d = 0;
+        QVERIFY(parseDouble(QStringLiteral("12.5"), d));
+        QCOMPARE(d, 12.5);
+        QVERIFY(!parseDouble(QStringLiteral("12,5"), d));
+        qint64 i = 0;
+        QVERIFY(parseInt(QStringLiteral("0045"), i));
+        QCOMPARE(i, 45);
+        QLocale::setDefault(QLocale::c());
+    }
+};
+
+LUMIVANE_TEST(FormatTest)
+#include "format_test.moc"

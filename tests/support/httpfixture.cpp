@@ -1,0 +1,71 @@
+#include "httpfixture.h"
+
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTimer>
+
+HttpFixture::HttpFixture(QObject *parent) : QObject(parent)
+{
+    connect(&m_server, &QTcpServer::newConnection, this, &HttpFixture::onConnection);
+    m_responder = [](const Request &) { return Reply{404, "{}"}; };
+}
+
+bool HttpFixture::start()
+{
+    return m_server.listen(QHostAddress::LocalHost, 0);
+}
+
+QUrl HttpFixture::baseUrl() const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port()));
+}
+
+void HttpFixture::onConnection()
+{
+    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+        auto buffer = std::make_shared<QByteArray>();
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
+            buffer->append(socket->readAll());
+            const int headerEnd = int(buffer->indexOf("\r\n\r\n"));
+            if (headerEnd < 0)
+                return;
+            const QList<QByteArray> lines = buffer->left(headerEnd).split('\n');
+            Request req;
+            const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+            req.method = first.value(0);
+            req.url = QUrl::fromEncoded(first.value(1));
+            for (int i = 1; i < lines.size(); ++i) {
+                const int colon = int(lines[i].indexOf(':'));
+                if (colon > 0)
+                    req.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+            }
+            const int length = req.headers.value("content-length", "0").toInt();
+            if (buffer->size() < headerEnd + 4 + length)
+                return;
+            req.body = buffer->mid(headerEnd + 4, length);
+            buffer->clear();
+            m_requests.append(req);
+            const Reply reply = m_responder(req);
+            QPointer<QTcpSocket> guard(socket);
+            auto send = [guard, reply] {
+                if (!guard)
+                    return;
+                if (reply.drop) {
+                    guard->abort();
+                    return;
+                }
+                QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " X\r\n";
+                out += "Content-Type: " + reply.contentType + "\r\n";
+                out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+                out += "Connection: close\r\n\r\n" + reply.body;
+                guard->write(out);
+                guard->disconnectFromHost();
+            };
+            if (reply.delayMs > 0)
+                QTimer::singleShot(reply.delayMs, this, send);
+            else
+                send();
+        });
+    }
+}

@@ -1,0 +1,42 @@
+#pragma once
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QTcpServer>
+#include <QUrl>
+#include <functional>
+
+// A small HTTP/1.1 server on 127.0.0.1 with an ephemeral port. Each request is
+// recorded; the responder decides status, body, an optional delay, or a drop.
+class HttpFixture : public QObject {
+    Q_OBJECT
+public:
+    struct Request {
+        QByteArray method;
+        QUrl url; // path and query; query keys read with QUrl::FullyDecoded
+        QHash<QByteArray, QByteArray> headers; // lower-case names
+        QByteArray body;
+    };
+    struct Reply {
+        int status = 200;
+        QByteArray body;
+        QByteArray contentType = "application/json";
+        int delayMs = 0;
+        bool drop = false; // close the connection without answering
+    };
+    using Responder = std::function<Reply(const Request &)>;
+
+    explicit HttpFixture(QObject *parent = nullptr);
+    bool start();
+    quint16 port() const { return m_server.serverPort(); }
+    QUrl baseUrl() const;
+    void setResponder(Responder r) { m_responder = std::move(r); }
+    const QList<Request> &requests() const { return m_requests; }
+
+private:
+    void onConnection();
+    QTcpServer m_server;
+    Responder m_responder;
+    QList<Request> m_requests;
+};

@@ -1,0 +1,81 @@
+#include "qmlharness.h"
+
+#include "appshell.h"
+#include "assetimageprovider.h"
+#include "core/i18n/localization.h"
+#include "core/theme/themetable.h"
+
+#include <QQuickStyle>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(LumivanePlugin)
+
+namespace {
+QStringList g_warnings;
+QtMessageHandler g_previous = nullptr;
+
+void capture(QtMsgType type, const QMessageLogContext &ctx, const QString &msg)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        g_warnings.append(msg);
+    if (g_previous)
+        g_previous(type, ctx, msg);
+}
+} // namespace
+
+QmlHarness::QmlHarness()
+{
+    g_warnings.clear();
+    g_previous = qInstallMessageHandler(capture);
+    static bool styled = false;
+    if (!styled) {
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+        styled = true;
+    }
+    localization = std::make_unique<Localization>(prefs, QStringLiteral(":/Lumivane/assets/langs"));
+    localization->init(QStringLiteral("en_US"));
+    translator = std::make_unique<JsonTranslator>(*localization);
+    QCoreApplication::installTranslator(translator.get());
+    theme = std::make_unique<ThemeSwitcher>(prefs);
+    shell = std::make_unique<AppShell>(*theme, *localization);
+    AppShell::setInstance(shell.get());
+}
+
+QmlHarness::~QmlHarness()
+{
+    engine.reset();
+    QCoreApplication::removeTranslator(translator.get());
+    qInstallMessageHandler(g_previous);
+    AppShell::setInstance(nullptr);
+}
+
+bool QmlHarness::load()
+{
+    engine = std::make_unique<QQmlApplicationEngine>();
+    engine->addImportPath(QStringLiteral("qrc:/"));
+    engine->addImageProvider(QStringLiteral("assets"), new AssetImageProvider);
+    QObject::connect(localization.get(), &Localization::localeChanged, engine.get(), &QQmlEngine::retranslate);
+    engine->load(QUrl(QStringLiteral("qrc:/Lumivane/src/main_screen/ui/MainPage.qml")));
+    return !engine->rootObjects().isEmpty();
+}
+
+QQuickWindow *QmlHarness::window() const
+{
+    if (!engine || engine->rootObjects().isEmpty())
+        return nullptr;
+    return qobject_cast<QQuickWindow *>(engine->rootObjects().first());
+}
+
+QObject *QmlHarness::find(const QString &objectName) const
+{
+    QQuickWindow *w = window();
+    if (!w)
+        return nullptr;
+    if (w->objectName() == objectName)
+        return w;
+    return w->findChild<QObject *>(objectName);
+}
+
+const QStringList &QmlHarness::warnings() const { return g_warnings; }
+
+void QmlHarness::clearWarnings() { g_warnings.clear(); }
