@@ -1,0 +1,3 @@
+#include "main_screen/stats/phases.h"
+
+void applyCurrentCharacter(MyHomePageState &, int) {}

@@ -1,0 +1,10 @@
+// Phases whose code has not landed yet. Each owner removes its function from
+// this file in the commit that brings the real one.
+#include "main_screen/stats/phases.h"
+
+void computeCritBonusesResistances(MyHomePageState &) {}
+void computeCharacterMultipliers(MyHomePageState &) {}
+void computeReactions(MyHomePageState &) {}
+void computeGenericAttacks(MyHomePageState &) {}
+void computeCharacterDamage(MyHomePageState &) {}
+void computeWeaponProcsAndTotals(MyHomePageState &) {}
