@@ -208,6 +208,26 @@ private slots:
         QCOMPARE(twice.amospassive2On, true);
     }
 
+    void levelKeyForAnyLevel_data()
+    {
+        QTest::addColumn<int>("lv");
+        QTest::addColumn<int>("key");
+        QTest::newRow("a key") << 55 << 55;
+        QTest::newRow("between keys") << 57 << 55;
+        QTest::newRow("just below a key") << 89 << 85;
+        QTest::newRow("first") << 1 << 1;
+        QTest::newRow("below the table") << -3 << 1;
+        QTest::newRow("above the table") << 120 << 90;
+    }
+
+    void levelKeyForAnyLevel()
+    {
+        QFETCH(int, lv);
+        QFETCH(int, key);
+        QCOMPARE(weaponLevelKeyFor(lv), key);
+        QCOMPARE(weaponLevelIndex(lv).has_value(), lv == key);
+    }
+
     void everyWeaponHasItsRows()
     {
         // Levels grow with the key for every row: a shifted or mistyped cell breaks it.

@@ -17,3 +17,12 @@ std::optional<int> weaponLevelIndex(int weaponlv)
     }
     return std::nullopt;
 }
+
+int weaponLevelKeyFor(int weaponlv)
+{
+    for (auto it = WeaponLevelKeys.rbegin(); it != WeaponLevelKeys.rend(); ++it) {
+        if (*it <= weaponlv)
+            return *it;
+    }
+    return WeaponLevelKeys.front();
+}

@@ -30,3 +30,8 @@ std::optional<WeaponData> findWeaponData(QStringView id);
 
 // Index of a weapon level key in WeaponLevelKeys.
 std::optional<int> weaponLevelIndex(int weaponlv);
+
+// The weapon level key a level counts as: the nearest key at or below it, 1
+// below the table, 90 above it. Keys map to themselves; for the stat pass when
+// a build record brings a level the slider cannot produce.
+int weaponLevelKeyFor(int weaponlv);
