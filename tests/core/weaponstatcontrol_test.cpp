@@ -228,6 +228,16 @@ private slots:
         QCOMPARE(weaponLevelIndex(lv).has_value(), lv == key);
     }
 
+    void freshStateHoldsAmosRows()
+    {
+        const MyHomePageState fresh;
+        MyHomePageState applied;
+        weaponstatcontrol(applied, u"amos");
+        QCOMPARE(fresh.weapon, QStringLiteral("amos"));
+        QCOMPARE(fresh.weaponatktable, applied.weaponatktable);
+        QCOMPARE(fresh.weaponatkpercenttable, applied.weaponatkpercenttable);
+    }
+
     void everyWeaponHasItsRows()
     {
         // Levels grow with the key for every row: a shifted or mistyped cell breaks it.
