@@ -4,7 +4,4 @@
 
 void computeCritBonusesResistances(MyHomePageState &) {}
 void computeCharacterMultipliers(MyHomePageState &) {}
-void computeReactions(MyHomePageState &) {}
-void computeGenericAttacks(MyHomePageState &) {}
 void computeCharacterDamage(MyHomePageState &) {}
-void computeWeaponProcsAndTotals(MyHomePageState &) {}
