@@ -2,6 +2,5 @@
 // this file in the commit that brings the real one.
 #include "main_screen/stats/phases.h"
 
-void computeCritBonusesResistances(MyHomePageState &) {}
 void computeCharacterMultipliers(MyHomePageState &) {}
 void computeCharacterDamage(MyHomePageState &) {}

@@ -1,0 +1,424 @@
+#include "core/state/fieldregistry.h"
+#include "core/state/state.h"
+#include "core/weapon/weaponstatcontrol.h"
+#include "main_screen/stats/critbonus.h"
+#include "testregistry.h"
+#include "testutil.h"
+
+#include <QTest>
+
+// A set-up that adds nothing of its own: a weapon without stats or passives,
+// no set effect, HP% on goblet and circlet, and the totals the base-stat phase
+// would leave for a character without ER or EM.
+static MyHomePageState neutralState(const QString &character)
+{
+    MyHomePageState s;
+    s.currentcharacter = character;
+    weaponstatcontrol(s, u"bow");
+    s.blizzard2pc = false;
+    s.blizzard4pc = false;
+    s.blizzardfrozen = false;
+    s.artifact4mainstatcat = MainStatCategory::HPpercent;
+    s.artifact5mainstatcat = MainStatCategory::HPpercent;
+    s.allER = 100.0;
+    s.allEM = 0;
+    return s;
+}
+
+static void switchOn(MyHomePageState &s, const QStringList &flags)
+{
+    for (const QString &flag : flags)
+        QCOMPARE(setField(s, flag, true), FieldResult::Ok);
+}
+
+class CritBonusTest : public QObject {
+    Q_OBJECT
+private slots:
+    // Resistances in the enemy table's order: Physical, Pyro, Hydro, Dendro,
+    // Electro, Anemo, Cryo, Geo.
+    void resistances_data()
+    {
+        QTest::addColumn<QString>("character");
+        QTest::addColumn<int>("enemy");
+        QTest::addColumn<QStringList>("flags");
+        QTest::addColumn<QList<int>>("resv");
+        QTest::addColumn<QList<double>>("res");
+
+        const QList<double> all09(8, 0.9);
+        QTest::newRow("hilichurl, nothing on")
+            << "ganyu" << 1 << QStringList{} << QList<int>(8, 10) << all09;
+        QTest::newRow("shielded skirmisher, nothing on")
+            << "ganyu" << 25 << QStringList{} << QList<int>{80, 110, 110, 110, 110, 110, 110, 110}
+            << QList<double>{1 / 4.2, 1 / 5.4, 1 / 5.4, 1 / 5.4, 1 / 5.4, 1 / 5.4, 1 / 5.4, 1 / 5.4};
+        QTest::newRow("unknown enemy reads as the first")
+            << "ganyu" << 0 << QStringList{} << QList<int>(8, 10) << all09;
+        QTest::newRow("viridescent venerer")
+            << "ganyu" << 1 << QStringList{"vsetOn"} << QList<int>{10, -30, -30, 10, -30, 10, -30, 10}
+            << QList<double>{0.9, 1.15, 1.15, 0.9, 1.15, 0.9, 1.15, 0.9};
+        QTest::newRow("zhongli's shield, whoever is current")
+            << "hutao" << 1 << QStringList{"zhonglieOn"} << QList<int>(8, -10) << QList<double>(8, 1.05);
+        QTest::newRow("ganyu c1 on another character")
+            << "hutao" << 1 << QStringList{"ganyuc1On"} << QList<int>{10, 10, 10, 10, 10, 10, -5, 10}
+            << QList<double>{0.9, 0.9, 0.9, 0.9, 0.9, 0.9, 1.025, 0.9};
+        QTest::newRow("xiangling c1 as xiangling")
+            << "xiangling" << 1 << QStringList{"xianglingc1On"} << QList<int>{10, -5, 10, 10, 10, 10, 10, 10}
+            << QList<double>{0.9, 1.025, 0.9, 0.9, 0.9, 0.9, 0.9, 0.9};
+        QTest::newRow("xiangling c1 as someone else")
+            << "ganyu" << 1 << QStringList{"xianglingc1On"} << QList<int>(8, 10) << all09;
+        QTest::newRow("xingqiu c2 as xingqiu")
+            << "xingqiu" << 1 << QStringList{"xingqiuc2On"} << QList<int>{10, 10, -5, 10, 10, 10, 10, 10}
+            << QList<double>{0.9, 0.9, 1.025, 0.9, 0.9, 0.9, 0.9, 0.9};
+        QTest::newRow("deepwood and geo resonance")
+            << "ganyu" << 1 << QStringList{"deepwood4On", "geo2On"}
+            << QList<int>{10, 10, 10, -20, 10, 10, 10, -10}
+            << QList<double>{0.9, 0.9, 0.9, 1.1, 0.9, 0.9, 0.9, 1.05};
+        // Icetide 25, Shenhe's burst at level 8 cuts 13.
+        QTest::newRow("icetide, superconduct, shenhe burst")
+            << "ganyu" << 1 << QStringList{"grimheart1On", "superconductOn", "shenheqOn"}
+            << QList<int>{-68, 10, 10, 10, 10, 10, -28, 10}
+            << QList<double>{1.34, 0.9, 0.9, 0.9, 0.9, 0.9, 1.14, 0.9};
+        // Manual 30 on a Ruin Guard (Physical 70).
+        QTest::newRow("manual debuff")
+            << "ganyu" << 2 << QStringList{"manualresdebuffOn"}
+            << QList<int>{40, -20, -20, -20, -20, -20, -20, -20}
+            << QList<double>{0.6, 1.1, 1.1, 1.1, 1.1, 1.1, 1.1, 1.1};
+        // Cryo Slime, Cryo cut by 20 + 30 + 15 + 25 + 40 + 13 = 143: still immune.
+        QTest::newRow("immune with every reduction on")
+            << "ganyu" << 10
+            << QStringList{"zhonglieOn", "manualresdebuffOn", "ganyuc1On", "grimheart1On", "vsetOn",
+                           "shenheqOn", "superconductOn", "deepwood4On", "geo2On"}
+            << QList<int>{-118, -80, -80, -70, -80, -40, 856, -60}
+            << QList<double>{1.59, 1.4, 1.4, 1.35, 1.4, 1.2, 0.0, 1.3};
+    }
+    void resistances()
+    {
+        QFETCH(QString, character);
+        QFETCH(int, enemy);
+        QFETCH(QStringList, flags);
+        QFETCH(QList<int>, resv);
+        QFETCH(QList<double>, res);
+
+        MyHomePageState s = neutralState(character);
+        s.enemytype = enemy;
+        s.icetideresdecreasepercent = 25;
+        s.manualresdebuff = 30;
+        switchOn(s, flags);
+        computeCritBonusesResistances(s);
+
+        const QList<int> gotResv{s.enemyPhysicalresv, s.enemyPyroresv, s.enemyHydroresv,
+                                 s.enemyDendroresv, s.enemyElectroresv, s.enemyAnemoresv,
+                                 s.enemyCryoresv, s.enemyGeoresv};
+        const QList<double> gotRes{s.enemyPhysicalres, s.enemyPyrores, s.enemyHydrores,
+                                   s.enemyDendrores, s.enemyElectrores, s.enemyAnemores,
+                                   s.enemyCryores, s.enemyGeores};
+        QCOMPARE(gotResv, resv);
+        for (int i = 0; i < res.size(); ++i)
+            QCOMPARE_REL(gotRes[i], res[i]);
+    }
+
+    // Reductions past 199 points would bring 999 below the immune threshold;
+    // immunity must hold anyway.
+    void immunityOutlastsAnyReduction()
+    {
+        QCOMPARE(resistanceMultiplier(999, 785), 0.0);
+        QCOMPARE(resistanceMultiplier(999, -1), 0.0);
+        QCOMPARE_REL(resistanceMultiplier(10, -30), 1.15);
+
+        MyHomePageState s = neutralState(QStringLiteral("ganyu"));
+        s.enemytype = 10; // Cryo Slime
+        s.manualresdebuffOn = true;
+        s.manualresdebuff = 99;
+        s.zhonglieOn = true;
+        s.ganyuc1On = true;
+        s.vsetOn = true;
+        s.grimheart1On = true;
+        s.icetideresdecreasepercent = 25;
+        s.shenheqOn = true;
+        s.shenheqlv = 10; // cuts 15
+        computeCritBonusesResistances(s);
+        QCOMPARE(s.enemyCryoresv, 999 - 214);
+        QCOMPARE(s.enemyCryores, 0.0);
+    }
+
+    void critRate_data()
+    {
+        QTest::addColumn<QString>("character");
+        QTest::addColumn<QString>("weapon");
+        QTest::addColumn<int>("refinement");
+        QTest::addColumn<int>("circlet");
+        QTest::addColumn<QStringList>("flags");
+        QTest::addColumn<double>("allCR");
+        QTest::addColumn<double>("burstCR");
+
+        const int hp = MainStatCategory::HPpercent;
+        QTest::newRow("kokomi cannot crit") << "kokomi" << "bow" << 1 << hp << QStringList{} << -95.0 << 0.0;
+        QTest::newRow("hu tao c6 with a crit circlet passes 100")
+            << "hutao" << "bow" << 1 << int(MainStatCategory::CircletCR) << QStringList{"hutaoc6On"}
+            << 136.1 << 0.0;
+        QTest::newRow("crit damage circlet adds no rate")
+            << "ganyu" << "bow" << 1 << int(MainStatCategory::CircletCD) << QStringList{} << 5.0 << 0.0;
+        QTest::newRow("undivided heart as ganyu")
+            << "ganyu" << "bow" << 1 << hp << QStringList{"undividedheartOn"} << 25.0 << 0.0;
+        QTest::newRow("undivided heart as someone else")
+            << "ayaka" << "bow" << 1 << hp << QStringList{"undividedheartOn"} << 5.0 << 0.0;
+        QTest::newRow("blizzard frozen and cryo resonance")
+            << "ayaka" << "bow" << 1 << hp << QStringList{"blizzard4pc", "blizzardfrozen", "cryo2On"}
+            << 60.0 << 0.0;
+        QTest::newRow("skyward spine r5") << "xiao" << "bow" << 5 << hp
+                                          << QStringList{"skywardspinepassive1On"} << 40.2 << 0.0;
+        QTest::newRow("the catch keeps its burst rate apart")
+            << "xiangling" << "catch" << 1 << hp << QStringList{} << 5.0 << 6.0;
+        QTest::newRow("the catch r5") << "xiangling" << "catch" << 5 << hp << QStringList{} << 5.0 << 12.0;
+    }
+    void critRate()
+    {
+        QFETCH(QString, character);
+        QFETCH(QString, weapon);
+        QFETCH(int, refinement);
+        QFETCH(int, circlet);
+        QFETCH(QStringList, flags);
+        QFETCH(double, allCR);
+        QFETCH(double, burstCR);
+
+        MyHomePageState s = neutralState(character);
+        s.level = 90;
+        weaponstatcontrol(s, weapon);
+        s.weaponref = refinement;
+        s.artifact5mainstatcat = circlet;
+        switchOn(s, flags);
+        computeCritBonusesResistances(s);
+        QCOMPARE_REL(s.allCR, allCR);
+        QCOMPARE_REL(s.burstCR, burstCR);
+    }
+
+    // The circlet's main stat lands in exactly one of crit rate, crit damage
+    // and healing, by its choice.
+    void circletMainStat_data()
+    {
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<double>("bonusCR");
+        QTest::addColumn<double>("bonusCD");
+        QTest::addColumn<double>("bonushealing");
+        QTest::newRow("HP%") << int(MainStatCategory::HPpercent) << 0.0 << 0.0 << 0.0;
+        QTest::newRow("crit rate") << int(MainStatCategory::CircletCR) << 31.1 << 0.0 << 0.0;
+        QTest::newRow("crit damage") << int(MainStatCategory::CircletCD) << 0.0 << 62.2 << 0.0;
+        QTest::newRow("healing") << int(MainStatCategory::CircletHB) << 0.0 << 0.0 << 35.9;
+    }
+    void circletMainStat()
+    {
+        QFETCH(int, choice);
+        QFETCH(double, bonusCR);
+        QFETCH(double, bonusCD);
+        QFETCH(double, bonushealing);
+        MyHomePageState s = neutralState(QStringLiteral("ganyu"));
+        s.artifact5mainstatcat = choice;
+        computeCritBonusesResistances(s);
+        QCOMPARE_REL(s.bonusCR, bonusCR);
+        QCOMPARE_REL(s.bonusCD, bonusCD);
+        QCOMPARE_REL(s.bonushealing, bonushealing);
+    }
+
+    void caps_data()
+    {
+        QTest::addColumn<QString>("character");
+        QTest::addColumn<bool>("emblem");
+        QTest::addColumn<double>("allER");
+        QTest::addColumn<int>("allEM");
+        QTest::addColumn<double>("charged");
+        QTest::addColumn<double>("burst");
+        QTest::newRow("emblem at 300 ER") << "raiden" << true << 300.0 << 0 << 0.0 << 75.0;
+        QTest::newRow("emblem at 200 ER") << "ganyu" << true << 200.0 << 0 << 0.0 << 50.0;
+        QTest::newRow("emblem just below its cap") << "ganyu" << true << 299.0 << 0 << 0.0 << 74.75;
+        QTest::newRow("tighnari at 1200 EM") << "tighnari" << false << 100.0 << 1200 << 60.0 << 60.0;
+        QTest::newRow("tighnari at 500 EM") << "tighnari" << false << 100.0 << 500 << 30.0 << 30.0;
+        QTest::newRow("EM bonus is tighnari's own") << "yae" << false << 100.0 << 1200 << 0.0 << 0.0;
+    }
+    void caps()
+    {
+        QFETCH(QString, character);
+        QFETCH(bool, emblem);
+        QFETCH(double, allER);
+        QFETCH(int, allEM);
+        QFETCH(double, charged);
+        QFETCH(double, burst);
+        MyHomePageState s = neutralState(character);
+        s.tsuba4pc = emblem;
+        s.allER = allER;
+        s.allEM = allEM;
+        s.transcendenceburstbuff = 0.0; // keep Raiden's own burst bonus out of the sum
+        computeCritBonusesResistances(s);
+        QCOMPARE_REL(s.bonusChargedATKDMGpercent, charged);
+        QCOMPARE_REL(s.bonusBurstDMGpercent, burst);
+    }
+
+    // Amos' Bow r1: 12 flat on normal and charged, 8 per flight stack; the
+    // bloom hit counts three stacks more, at most five.
+    void amosBloom_data()
+    {
+        QTest::addColumn<bool>("stacksOn");
+        QTest::addColumn<int>("stacks");
+        QTest::addColumn<double>("charged");
+        QTest::addColumn<double>("bloom");
+        QTest::newRow("1 stack") << true << 1 << 20.0 << 44.0;
+        QTest::newRow("2 stacks") << true << 2 << 28.0 << 52.0;
+        QTest::newRow("4 stacks") << true << 4 << 44.0 << 52.0;
+        QTest::newRow("stacks off") << false << 4 << 12.0 << 12.0;
+    }
+    void amosBloom()
+    {
+        QFETCH(bool, stacksOn);
+        QFETCH(int, stacks);
+        QFETCH(double, charged);
+        QFETCH(double, bloom);
+        MyHomePageState s = neutralState(QStringLiteral("ganyu"));
+        weaponstatcontrol(s, u"amos");
+        s.amospassive2On = stacksOn;
+        s.amosstack = stacks;
+        computeCritBonusesResistances(s);
+        QCOMPARE_REL(s.bonusNormalATKDMGpercent, charged);
+        QCOMPARE_REL(s.bonusChargedATKDMGpercent, charged);
+        QCOMPARE_REL(s.bloomBonusChargedATKDMGpercent, bloom);
+    }
+
+    // Some character switches count whoever is current, others only for
+    // their own character.
+    void characterSwitches_data()
+    {
+        QTest::addColumn<QString>("character");
+        QTest::addColumn<QStringList>("flags");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("ganyu's passive for anyone")
+            << "hutao" << QStringList{"harmonybetweenheavenandearthOn"} << "bonusCryoDMGpercent" << 20.0;
+        QTest::newRow("eula c1 as eula")
+            << "eula" << QStringList{"eulac1On"} << "bonusPhysicalDMGpercent" << 30.0;
+        QTest::newRow("eula c1 as someone else")
+            << "ganyu" << QStringList{"eulac1On"} << "bonusPhysicalDMGpercent" << 0.0;
+        QTest::newRow("hu tao low hp as someone else")
+            << "xiangling" << QStringList{"lowhpOn"} << "bonusPyroDMGpercent" << 0.0;
+        // Ganyu's burst costs 40, Raiden's skill level 9 gives 0.3 per point.
+        QTest::newRow("raiden's skill on ganyu")
+            << "ganyu" << QStringList{"raideneOn"} << "bonusBurstDMGpercent" << 12.0;
+        QTest::newRow("raiden's skill on herself")
+            << "raiden" << QStringList{"raideneOn"} << "bonusBurstDMGpercent" << 27.0;
+        QTest::newRow("raiden's electro from ER")
+            << "raiden" << QStringList{} << "bonusElectroDMGpercent" << 24.0;
+        QTest::newRow("yae's skill from EM") << "yae" << QStringList{} << "bonusSkillDMGpercent" << 30.0;
+        QTest::newRow("yae c4 as someone else")
+            << "raiden" << QStringList{"yaec4On"} << "bonusElectroDMGpercent" << 24.0;
+        QTest::newRow("xiao's burst on plunges")
+            << "xiao" << QStringList{"baneofallevilOn"} << "bonusPlungeATKDMGpercent" << 50.0;
+        QTest::newRow("xiao's passive with the burst")
+            << "xiao" << QStringList{"baneofallevilOn"} << "bonusDMGpercent" << 25.0;
+        QTest::newRow("xiao's burst as someone else")
+            << "ganyu" << QStringList{"baneofallevilOn"} << "bonusPlungeATKDMGpercent" << 0.0;
+        QTest::newRow("zhongli's shield strength")
+            << "zhongli" << QStringList{"zhonglieOn"} << "bonusshieldstrength" << 5.0;
+        QTest::newRow("zhongli's shield strength as someone else")
+            << "ganyu" << QStringList{"zhonglieOn"} << "bonusshieldstrength" << 0.0;
+        QTest::newRow("kokomi heals more") << "kokomi" << QStringList{} << "bonushealing" << 25.0;
+        QTest::newRow("gladiator on a bow")
+            << "ganyu" << QStringList{"gladiator4pc"} << "bonusNormalATKDMGpercent" << 0.0;
+        QTest::newRow("gladiator on a polearm")
+            << "hutao" << QStringList{"gladiator4pc"} << "bonusNormalATKDMGpercent" << 35.0;
+        QTest::newRow("mistsplitter emblem on own element")
+            << "ayaka" << QStringList{"mistsplitterpassive2On"} << "bonusCryoDMGpercent" << 28.0;
+        QTest::newRow("mistsplitter emblem on another element")
+            << "ayaka" << QStringList{"mistsplitterpassive2On"} << "bonusPyroDMGpercent" << 0.0;
+        QTest::newRow("kazuha on pyro") << "ganyu" << QStringList{"kazuhatOn"} << "bonusPyroDMGpercent" << 32.0;
+        QTest::newRow("kazuha not on anemo")
+            << "ganyu" << QStringList{"kazuhatOn"} << "bonusAnemoDMGpercent" << 0.0;
+    }
+    void characterSwitches()
+    {
+        QFETCH(QString, character);
+        QFETCH(QStringList, flags);
+        QFETCH(QString, field);
+        QFETCH(double, expected);
+        MyHomePageState s = neutralState(character);
+        // What the base-stat phase would have written.
+        s.allER = 160.0;
+        s.allEM = 200;
+        s.transcendenceburstbuff = 0.3;
+        s.baneofallevilbonusdmgpercent = 50.0;
+        switchOn(s, flags);
+        computeCritBonusesResistances(s);
+        const auto got = getField<double>(s, field);
+        QVERIFY(got);
+        QCOMPARE_REL(*got, expected);
+    }
+
+    // A weapon table without an entry at the weapon level leaves the value as
+    // it was; a weapon change has already set it to 0.
+    void weaponValueWithoutEntryIsKept()
+    {
+        MyHomePageState s = neutralState(QStringLiteral("hutao"));
+        weaponstatcontrol(s, u"homa");
+        s.weaponlv = 90;
+        computeCritBonusesResistances(s);
+        QCOMPARE_REL(s.weaponCD, 66.2);
+        s.weaponlv = 83;
+        computeCritBonusesResistances(s);
+        QCOMPARE_REL(s.weaponCD, 66.2);
+        weaponstatcontrol(s, u"polearm");
+        computeCritBonusesResistances(s);
+        QCOMPARE(s.weaponCD, 0.0);
+    }
+
+    // The state as the program starts: Ganyu 80 with Amos' Bow r1, two
+    // Blizzard Strayer halves, crit damage circlet and cryo goblet, 5 stars at
+    // 20, against a Hilichurl.
+    void defaultSetUp()
+    {
+        MyHomePageState s;
+        s.allER = 100.0;
+        computeCritBonusesResistances(s);
+        QCOMPARE_REL(s.baseCR, 5.0);
+        QCOMPARE_REL(s.allCR, 5.0 + 20 + 20);
+        QCOMPARE_REL(s.burstCR, 0.0);
+        QCOMPARE_REL(s.allCD, 78.8 + 62.2);
+        QCOMPARE_REL(s.bonusCryoDMGpercent, 46.6 + 15);
+        QCOMPARE_REL(s.bonusPyroDMGpercent, 0.0);
+        QCOMPARE_REL(s.bonusNormalATKDMGpercent, 12.0 + 8);
+        QCOMPARE_REL(s.bonusChargedATKDMGpercent, 12.0 + 8);
+        QCOMPARE_REL(s.bloomBonusChargedATKDMGpercent, 12.0 + 4 * 8);
+        QCOMPARE_REL(s.bonusPlungeATKDMGpercent, 0.0);
+        QCOMPARE_REL(s.bonusBurstDMGpercent, 0.0);
+        QCOMPARE_REL(s.bonusDMGpercent, 0.0);
+        QCOMPARE_REL(s.bonusshieldstrength, 0.0);
+        QCOMPARE_REL(s.bonushealing, 0.0);
+        QCOMPARE_REL(s.enemyCryores, 0.9);
+    }
+
+    // Hu Tao 90 with Staff of Homa 90 r1, a crit rate circlet and pyro
+    // goblet, Crimson Witch 2+4 at one stack, at low HP, against a Pyro
+    // Hypostasis.
+    void hutaoSetUp()
+    {
+        MyHomePageState s = neutralState(QStringLiteral("hutao"));
+        s.level = 90;
+        weaponstatcontrol(s, u"homa");
+        s.weaponlv = 90;
+        s.artifact5mainstatcat = MainStatCategory::CircletCR;
+        s.artifact4mainstatcat = MainStatCategory::GobletPyro;
+        s.witch2pc = true;
+        s.witch4pc = true;
+        s.witch4pcstack = 1;
+        s.lowhpOn = true;
+        s.stat1CRpercent = 3.9;
+        s.stat1CRpercentOn = true;
+        s.stat2CDpercent = 7.8;
+        s.stat2CDpercentOn = true;
+        s.stat3CRpercent = 10.5; // switched off
+        s.enemytype = 51;
+        computeCritBonusesResistances(s);
+        QCOMPARE_REL(s.allCR, 5.0 + 31.1 + 3.9);
+        QCOMPARE_REL(s.allCD, 88.4 + 66.2 + 7.8);
+        QCOMPARE_REL(s.bonusPyroDMGpercent, 46.6 + 15 + 7.5 + 33);
+        QCOMPARE(s.enemyPyrores, 0.0);
+        QCOMPARE_REL(s.enemyHydrores, 0.9);
+    }
+};
+
+LUMIVANE_TEST(CritBonusTest)
+#include "critbonus_test.moc"
