@@ -1,6 +1,7 @@
 #include "core/state/fieldregistry.h"
 #include "core/state/state.h"
 #include "core/weapon/weaponstatcontrol.h"
+#include "main_screen/stats/buildpass.h"
 #include "main_screen/stats/critbonus.h"
 #include "testregistry.h"
 #include "testutil.h"
@@ -387,6 +388,19 @@ private slots:
         QCOMPARE_REL(s.bonusDMGpercent, 0.0);
         QCOMPARE_REL(s.bonusshieldstrength, 0.0);
         QCOMPARE_REL(s.bonushealing, 0.0);
+        QCOMPARE_REL(s.enemyCryores, 0.9);
+    }
+
+    // The same start through the whole pass: the earlier phases must leave
+    // these totals alone and feed the ones read here.
+    void defaultSetUpThroughThePass()
+    {
+        MyHomePageState s;
+        runBuildPass(s, 0);
+        QCOMPARE_REL(s.allCR, 45.0);
+        QCOMPARE_REL(s.allCD, 141.0);
+        QCOMPARE_REL(s.bonusCryoDMGpercent, 61.6);
+        QCOMPARE_REL(s.bloomBonusChargedATKDMGpercent, 44.0);
         QCOMPARE_REL(s.enemyCryores, 0.9);
     }
 
