@@ -1,0 +1,512 @@
+#include "online/buildrecord/buildrecord.h"
+
+#include "core/data/enemies.h"
+#include "core/data/levelstats.h"
+#include "core/data/roster.h"
+#include "core/data/weapons.h"
+#include "core/format/format.h"
+#include "core/state/fieldregistry.h"
+#include "core/state/state.h"
+#include "core/weapon/weaponstatcontrol.h"
+#include "equipment/sets/artifactsets.h"
+#include "equipment/sets/artifactstatcontrol.h"
+
+#include <QLoggingCategory>
+#include <algorithm>
+#include <QStringDecoder>
+#include <cmath>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+Q_LOGGING_CATEGORY(lcBuildRecord, "lumivane")
+
+using nlohmann::ordered_json;
+
+namespace {
+
+// Sub stats of a piece in record order: CRIT DMG before CRIT Rate, flat ATK
+// before flat HP (not the editor's row order).
+constexpr QStringView kSubStats[] = {u"atkpercent", u"hppercent", u"defpercent", u"CDpercent", u"CRpercent",
+                                     u"EM",         u"ERpercent", u"atk",        u"hp",        u"def"};
+
+struct Piece {
+    int number;
+    QStringView letter;
+    bool hasCategory;
+};
+constexpr Piece kPieces[] = {{1, u"f", false}, {2, u"p", false}, {3, u"s", true}, {4, u"g", true}, {5, u"c", true}};
+
+// Keys 125 to 173: enemy, resonances and team buffs (field = key).
+constexpr QStringView kPartyKeys[] = {
+    u"enemylv",        u"enemydefinput",   u"enemytype",         u"vsetOn",         u"pyro2On",
+    u"hydro2On",       u"tena4pOn",        u"nob4pOn",           u"cryo2On",        u"geo2On",
+    u"dendro2On",      u"dendro2p1On",     u"dendro2p2On",       u"deepwood4On",    u"zhonglieOn",
+    u"dragonslayerOn", u"bennetbasicatk",  u"kujobasicatk",      u"bennetqlv",      u"kujoelv",
+    u"bennetqOn",      u"bennetc1On",      u"kujoeOn",           u"kazuhatOn",      u"kazuhaem",
+    u"superconductOn", u"raideneOn",       u"raidenelv",         u"goroue1On",      u"goroue3On",
+    u"goroutalentOn",  u"gorouelv",        u"shenheepressOn",    u"shenheeholdOn",  u"shenheqOn",
+    u"shenheatk",      u"shenheelv",       u"shenheqlv",         u"yunjinqOn",      u"yunjinqlv",
+    u"yunjindef",      u"yunjinpartynum",  u"yunjinc2On",        u"monaqlv",        u"monaqOn",
+    u"elegyfortheendbuffOn", u"freedomswornbuffOn", u"elegyfortheendref", u"freedomswornref"};
+
+// The manual adjustments as written: HP %, DEF % and Energy Recharge % last.
+constexpr QStringView kManualWritten[] = {u"atk",        u"basicatk", u"atkpercent", u"CRpercent",
+                                          u"CDpercent",  u"EM",       u"DMGpercent", u"resdebuff",
+                                          u"hppercent",  u"defpercent", u"ERpercent"};
+// ... and as read: HP %, DEF % and Energy Recharge % right after ATK %.
+constexpr QStringView kManualRead[] = {u"atk",       u"basicatk",  u"atkpercent", u"hppercent",
+                                       u"defpercent", u"ERpercent", u"CRpercent",  u"CDpercent",
+                                       u"EM",        u"DMGpercent", u"resdebuff"};
+
+constexpr QStringView kMultipliers[] = {u"manualnormalatk", u"manualchargedatk", u"manualplungeatk",
+                                        u"manualelementalskill", u"manualelementalburst"};
+
+// Optional keys whose main-screen input is a text field ("<key>controller").
+constexpr QStringView kTextInputKeys[] = {
+    u"bennetbasicatk", u"kujobasicatk", u"kazuhaem", u"shenheatk", u"yunjindef",
+    u"manualatk", u"manualbasicatk", u"manualatkpercent", u"manualhppercent", u"manualdefpercent",
+    u"manualERpercent", u"manualCRpercent", u"manualCDpercent", u"manualEM", u"manualDMGpercent",
+    u"manualresdebuff", u"manualnormalatk", u"manualchargedatk", u"manualplungeatk",
+    u"manualelementalskill", u"manualelementalburst"};
+
+constexpr QStringView kCustomWeaponIds[] = {u"bow", u"sword", u"claymore", u"polearm", u"catalyst"};
+
+// Key strings live as long as the program; the views in BuildRecordKey point
+// into them.
+struct KeyTables {
+    std::vector<QString> storage;
+    std::vector<BuildRecordKey> written;  // all 200, in writing order
+    std::vector<QStringView> optionalRead; // the 76 optional keys, in reading order
+
+    QStringView keep(const QString &s)
+    {
+        storage.push_back(s);
+        return storage.back();
+    }
+};
+
+const KeyTables &keyTables()
+{
+    static const KeyTables tables = [] {
+        KeyTables t;
+        t.storage.reserve(256); // no reallocation: views stay valid
+        const auto same = [&t](QStringView key) { t.written.push_back({key, key}); };
+        const auto made = [&t](const QString &key) {
+            const QStringView v = t.keep(key);
+            t.written.push_back({v, v});
+            return v;
+        };
+
+        t.written.push_back({u"character", u"currentcharacter"});
+        for (QStringView k : {u"level", u"normalatklv", u"eskilllv", u"eburstlv"})
+            same(k);
+        t.written.push_back({u"Constellation", u"cons"});
+        for (QStringView k : {u"weapon", u"weaponlv", u"weaponref", u"artifactAselect", u"artifactBselect"})
+            same(k);
+        for (const Piece &p : kPieces) {
+            if (p.hasCategory)
+                made(QStringLiteral("artifact%1mainstatcat").arg(p.number));
+            made(p.letter.toString() + QStringLiteral("star"));
+            made(p.letter.toString() + QStringLiteral("lv"));
+            for (QStringView sub : kSubStats) {
+                made(QStringLiteral("stat%1%2On").arg(p.number).arg(sub));
+                made(QStringLiteral("stat%1%2").arg(p.number).arg(sub));
+            }
+        }
+        for (QStringView k : kPartyKeys) {
+            same(k);
+            t.optionalRead.push_back(k);
+        }
+        for (QStringView m : kManualWritten) {
+            made(QStringLiteral("manual%1On").arg(m));
+            made(QStringLiteral("manual%1").arg(m));
+        }
+        for (QStringView m : kManualRead) {
+            t.optionalRead.push_back(t.keep(QStringLiteral("manual%1On").arg(m)));
+            t.optionalRead.push_back(t.keep(QStringLiteral("manual%1").arg(m)));
+        }
+        for (QStringView k : kMultipliers) {
+            same(k);
+            t.optionalRead.push_back(k);
+        }
+        Q_ASSERT(t.storage.size() <= 256);
+        return t;
+    }();
+    return tables;
+}
+
+constexpr int kRequiredKeyCount = 124;
+
+QString qs(const std::string &utf8)
+{
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
+
+// A value as it stood in the record, for messages and the console.
+QString valueText(const ordered_json &v)
+{
+    QString text = qs(v.dump(-1, ' ', false, ordered_json::error_handler_t::replace));
+    if (text.size() > 60)
+        text = text.left(57) + QStringLiteral("...");
+    return text;
+}
+
+struct ReadError {
+    QString key;
+    QString message;
+};
+
+class Reader {
+public:
+    Reader(MyHomePageState &s, const ordered_json &record) : s_(s), record_(record) {}
+
+    std::optional<ReadError> error;
+
+    // The record's value for a key; nullptr when absent.
+    const ordered_json *find(QStringView key) const
+    {
+        const auto it = record_.find(key.toUtf8().toStdString());
+        return it == record_.end() ? nullptr : &*it;
+    }
+
+    void fail(QStringView key, const QString &message) { error = ReadError{key.toString(), message}; }
+
+    // Reads one key into its field. Required keys accept any number for a real
+    // field; optional keys take a real only when it is written as one.
+    // Returns whether a value was stored.
+    bool read(const BuildRecordKey &k, bool required)
+    {
+        const ordered_json *v = find(k.key);
+        if (!v || v->is_null()) {
+            if (required)
+                fail(k.key, (v ? QStringLiteral("\"%1\" has no value") : QStringLiteral("Missing key \"%1\"")).arg(k.key));
+            return false;
+        }
+        const auto ref = findField(k.field);
+        if (!ref) { // the key table and the field lists disagree
+            fail(k.key, QStringLiteral("Unknown field for \"%1\"").arg(k.key));
+            return false;
+        }
+        std::optional<FieldValue> value;
+        switch (ref->kind) {
+        case FieldKind::Bool:
+            if (v->is_boolean())
+                value = v->get<bool>();
+            else
+                return wrongKind(k.key, *v, u"true or false");
+            break;
+        case FieldKind::Int:
+            if (!v->is_number_integer())
+                return wrongKind(k.key, *v, u"an integer");
+            if (!fitsInt(*v)) {
+                fail(k.key, QStringLiteral("\"%1\": %2 is out of range").arg(k.key, valueText(*v)));
+                return false;
+            }
+            value = int(v->get<std::int64_t>());
+            break;
+        case FieldKind::Double:
+            if (required ? !v->is_number() : !v->is_number_float())
+                return wrongKind(k.key, *v, required ? u"a number" : u"a number with a decimal point");
+            value = v->get<double>();
+            if (!std::isfinite(std::get<double>(*value))) {
+                fail(k.key, QStringLiteral("\"%1\": %2 is out of range").arg(k.key, valueText(*v)));
+                return false;
+            }
+            break;
+        case FieldKind::Text:
+            if (!v->is_string())
+                return wrongKind(k.key, *v, u"a string");
+            value = qs(v->get<std::string>());
+            break;
+        }
+        if (!inSet(k.key, *value)) {
+            fail(k.key, QStringLiteral("\"%1\": %2 is not a valid value").arg(k.key, valueText(*v)));
+            return false;
+        }
+        ref->set(s_, *value);
+        return true;
+    }
+
+private:
+    bool wrongKind(QStringView key, const ordered_json &v, QStringView expected)
+    {
+        fail(key, QStringLiteral("\"%1\" must be %2, not %3").arg(key, expected, valueText(v)));
+        return false;
+    }
+
+    static bool fitsInt(const ordered_json &v)
+    {
+        if (v.is_number_unsigned())
+            return v.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<int>::max());
+        const auto i = v.get<std::int64_t>();
+        return i >= std::numeric_limits<int>::min() && i <= std::numeric_limits<int>::max();
+    }
+
+    template <class Table>
+    static bool hasEntry(const Table &table, int key)
+    {
+        return table.find(key) != table.end();
+    }
+
+    // Values the computation looks up in a table must have an entry there;
+    // anything else a record may hold is stored as it is.
+    bool inSet(QStringView key, const FieldValue &value) const
+    {
+        if (const QString *text = std::get_if<QString>(&value)) {
+            if (key == u"weapon")
+                return findWeaponData(*text).has_value() ||
+                       std::find(std::begin(kCustomWeaponIds), std::end(kCustomWeaponIds), *text) !=
+                           std::end(kCustomWeaponIds);
+            if (key == u"artifactAselect" || key == u"artifactBselect")
+                return artifactSet(*text) != nullptr;
+            return true;
+        }
+        const int *n = std::get_if<int>(&value);
+        if (!n)
+            return true;
+        const int v = *n;
+        if (key == u"level")
+            return levelBreakpointIndex(v).has_value();
+        if (key == u"normalatklv" || key == u"eskilllv" || key == u"eburstlv")
+            return v >= 1 && v <= 15;
+        if (key == u"weaponlv")
+            return weaponLevelIndex(v).has_value();
+        if (key.endsWith(u"star") && key.size() == 5)
+            return v == 4 || v == 5;
+        if (key.endsWith(u"lv") && key.size() == 3)
+            return v == 1 || v == 4 || v == 8 || v == 12 || v == 16 || v == 20;
+        if (key == u"enemytype")
+            return enemyEntry(v) != nullptr;
+        if (key == u"bennetqlv")
+            return hasEntry(s_.bennetqtable, v);
+        if (key == u"kujoelv")
+            return hasEntry(s_.kujoetable, v);
+        if (key == u"raidenelv")
+            return hasEntry(s_.raidenetable, v);
+        if (key == u"gorouelv")
+            return hasEntry(s_.gorouetable, v);
+        if (key == u"shenheelv")
+            return hasEntry(s_.shenheetable, v);
+        if (key == u"shenheqlv")
+            return hasEntry(s_.shenheqtable, v);
+        if (key == u"yunjinqlv")
+            return hasEntry(s_.yunjinqtable, v);
+        if (key == u"monaqlv")
+            return hasEntry(s_.monaqtable, v);
+        if (key == u"yunjinpartynum")
+            return hasEntry(s_.yunjinpartytable, v);
+        return true;
+    }
+
+    MyHomePageState &s_;
+    const ordered_json &record_;
+};
+
+// A piece's counter equals the number of its switches that are on.
+void recount(MyHomePageState &s, int piece)
+{
+    int on = 0;
+    for (QStringView sub : kSubStats)
+        on += getField<bool>(s, QStringLiteral("stat%1%2On").arg(piece).arg(sub)).value_or(false) ? 1 : 0;
+    setField<int>(s, QStringLiteral("stat%1count").arg(piece), on);
+}
+
+std::optional<int> pieceOfSwitch(QStringView key)
+{
+    if (key.startsWith(u"stat") && key.endsWith(u"On") && key.size() > 6) {
+        const int n = key[4].digitValue();
+        if (n >= 1 && n <= 5)
+            return n;
+    }
+    return std::nullopt;
+}
+
+bool isTextInputKey(QStringView key)
+{
+    return std::find(std::begin(kTextInputKeys), std::end(kTextInputKeys), key) != std::end(kTextInputKeys);
+}
+
+// The text a text field shows for a number set from outside the field.
+QString numberText(const FieldValue &v)
+{
+    if (const int *i = std::get_if<int>(&v))
+        return formatInt(*i);
+    if (const double *d = std::get_if<double>(&v))
+        return formatShortest(*d);
+    return {};
+}
+
+SetBuildResult failed(const QString &key, const QString &message)
+{
+    return {false, message, key};
+}
+
+} // namespace
+
+std::span<const BuildRecordKey> buildRecordKeys()
+{
+    return keyTables().written;
+}
+
+BuildRecordText exportdata(const MyHomePageState &s)
+{
+    ordered_json record = ordered_json::object();
+    for (const BuildRecordKey &k : buildRecordKeys()) {
+        const std::string key = k.key.toUtf8().toStdString();
+        const auto ref = findField(k.field);
+        if (!ref) {
+            record[key] = nullptr;
+            continue;
+        }
+        const FieldValue v = ref->get(s);
+        if (const bool *b = std::get_if<bool>(&v)) {
+            record[key] = *b;
+        } else if (const int *i = std::get_if<int>(&v)) {
+            record[key] = *i;
+        } else if (const double *d = std::get_if<double>(&v)) {
+            if (!std::isfinite(*d))
+                return {std::nullopt,
+                        QStringLiteral("\"%1\" holds %2, which a build record cannot hold").arg(k.key, formatShortest(*d))};
+            record[key] = *d;
+        } else {
+            record[key] = std::get<QString>(v).toStdString();
+        }
+    }
+    return {qs(record.dump(-1, ' ', false, ordered_json::error_handler_t::replace)), {}};
+}
+
+SetBuildResult setbuild(MyHomePageState &s, const QString &text, const std::function<void(int)> &switchTheme)
+{
+    ordered_json record;
+    try {
+        record = ordered_json::parse(text.toStdString());
+    } catch (const ordered_json::exception &e) {
+        return failed({}, QString::fromUtf8(e.what()));
+    }
+    if (!record.is_object())
+        return failed({}, QStringLiteral("The build record is not a JSON object"));
+
+    Reader reader(s, record);
+
+    // The character and its theme come first; an unknown character leaves the
+    // theme alone, and the next rebuild takes the character from the theme.
+    const ordered_json *character = reader.find(u"character");
+    if (!character)
+        return failed(QStringLiteral("character"), QStringLiteral("Missing key \"character\""));
+    if (!character->is_string())
+        return failed(QStringLiteral("character"),
+                      QStringLiteral("\"character\" must be a string, not %1").arg(valueText(*character)));
+    s.currentcharacter = qs(character->get<std::string>());
+    const RosterEntry *entry = rosterEntry(s.currentcharacter);
+    if (!entry)
+        return failed(QStringLiteral("character"),
+                      QStringLiteral("\"character\": %1 is not a known character").arg(valueText(*character)));
+    if (switchTheme)
+        switchTheme(entry->color);
+
+    // Keeps the record's weapon through the next rebuild.
+    s.manualset = true;
+
+    const auto keys = buildRecordKeys();
+    for (int i = 1; i < kRequiredKeyCount; ++i) {
+        const BuildRecordKey &k = keys[std::size_t(i)];
+        if (!reader.read(k, true))
+            return failed(reader.error->key, reader.error->message);
+        if (k.key == u"level" || k.key == u"artifactAselect")
+            qCInfo(lcBuildRecord).noquote() << valueText(*reader.find(k.key));
+        else if (k.key == u"weapon")
+            weaponstatcontrol(s, QString(s.weapon)); // a copy: the call reassigns s.weapon
+        else if (k.key == u"artifactBselect")
+            artifactstatcontrol(s);
+        else if (const auto piece = pieceOfSwitch(k.key))
+            recount(s, *piece);
+    }
+
+    for (QStringView key : keyTables().optionalRead) {
+        const bool stored = reader.read({key, key}, false);
+        if (reader.error)
+            return failed(reader.error->key, reader.error->message);
+        if (stored && isTextInputKey(key)) {
+            const auto ref = findField(key);
+            setField<QString>(s, key.toString() + QStringLiteral("controller"), numberText(ref->get(s)));
+        }
+        if (key == u"bennetbasicatk") {
+            const ordered_json *v = reader.find(key);
+            qCInfo(lcBuildRecord).noquote() << (v ? valueText(*v) : QStringLiteral("null"));
+        }
+    }
+    return {};
+}
+
+SetBuildResult setbuild(MyHomePageState &s, const QString &text, int &themeId)
+{
+    return setbuild(s, text, [&themeId](int id) { themeId = id; });
+}
+
+QString buildErrorText(const QString &message)
+{
+    return QStringLiteral("Error: ") + message;
+}
+
+QString exportFileName(QStringView currentcharacter)
+{
+    // The export forms a path; the save dialog proposes its last part.
+    const QString path = QStringLiteral("/") + currentcharacter.toString() + QStringLiteral(".txt");
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+BuildFileExport exportBuildFile(const MyHomePageState &s)
+{
+    const BuildRecordText record = exportdata(s);
+    if (!record.ok())
+        return {{}, {}, record.error};
+    return {exportFileName(s.currentcharacter), record.text->toUtf8(), {}};
+}
+
+std::optional<QString> decodeBuildFile(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+namespace {
+
+BuildApplyOutcome apply(MyHomePageState &s, const QString &text, const std::function<void(int)> &switchTheme)
+{
+    BuildApplyOutcome outcome;
+    outcome.result = setbuild(s, text, switchTheme);
+    outcome.kind = outcome.result.ok ? BuildApply::Applied : BuildApply::Failed;
+    return outcome;
+}
+
+} // namespace
+
+BuildApplyOutcome pastebuild(MyHomePageState &s, const std::optional<QString> &clipboardText,
+                             const std::function<void(int)> &switchTheme)
+{
+    if (!clipboardText || clipboardText->isEmpty()) {
+        qCInfo(lcBuildRecord) << "paste: the clipboard holds no text";
+        return {};
+    }
+    BuildApplyOutcome outcome = apply(s, *clipboardText, switchTheme);
+    if (outcome.kind == BuildApply::Failed)
+        qCWarning(lcBuildRecord).noquote() << outcome.result.message;
+    return outcome;
+}
+
+BuildApplyOutcome importbuildfile(MyHomePageState &s, const std::optional<QByteArray> &fileBytes,
+                                  const std::function<void(int)> &switchTheme)
+{
+    if (!fileBytes)
+        return {};
+    const std::optional<QString> text = decodeBuildFile(*fileBytes);
+    if (!text) {
+        qCInfo(lcBuildRecord) << "import: the file is not valid UTF-8";
+        return {};
+    }
+    return apply(s, *text, switchTheme);
+}
