@@ -38,6 +38,8 @@ build() {
     cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g0" >/dev/null
   fi
+  # AutoMoc does not notice a new file that includes its own .moc; rescanning is cheap.
+  find "$BUILD_DIR" -path '*_autogen/timestamp' -delete 2>/dev/null || true
   cmake --build "$BUILD_DIR" -j"$(nproc)"
 }
 

@@ -4,6 +4,8 @@
 #include "core/platform/firebase.h"
 #include "core/platform/platform.h"
 #include "core/theme/themetable.h"
+#include "pagecontroller.h"
+#include "platform/desktopurlopener.h"
 #include "platform/nofirebase.h"
 #include "platform/settingspreferences.h"
 
@@ -45,6 +47,9 @@ int main(int argc, char *argv[])
         theme.restore();
         static AppShell shell(theme, loc);
         AppShell::setInstance(&shell);
+        static DesktopUrlOpener urls;
+        static PageController page(theme, loc, urls, platform);
+        PageController::setInstance(&page);
 
         QQmlApplicationEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/"));

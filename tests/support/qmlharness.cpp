@@ -2,10 +2,12 @@
 
 #include "appshell.h"
 #include "assetimageprovider.h"
+#include "pagecontroller.h"
 #include "core/i18n/localization.h"
 #include "core/theme/themetable.h"
 
 #include <QQuickStyle>
+#include <functional>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(LumivanePlugin)
@@ -23,7 +25,7 @@ void capture(QtMsgType type, const QMessageLogContext &ctx, const QString &msg)
 }
 } // namespace
 
-QmlHarness::QmlHarness()
+QmlHarness::QmlHarness(Platform platform)
 {
     g_warnings.clear();
     g_previous = qInstallMessageHandler(capture);
@@ -39,6 +41,8 @@ QmlHarness::QmlHarness()
     theme = std::make_unique<ThemeSwitcher>(prefs);
     shell = std::make_unique<AppShell>(*theme, *localization);
     AppShell::setInstance(shell.get());
+    page = std::make_unique<PageController>(*theme, *localization, urls, platform);
+    PageController::setInstance(page.get());
 }
 
 QmlHarness::~QmlHarness()
@@ -46,6 +50,8 @@ QmlHarness::~QmlHarness()
     engine.reset();
     QCoreApplication::removeTranslator(translator.get());
     qInstallMessageHandler(g_previous);
+    page.reset();
+    PageController::setInstance(nullptr);
     AppShell::setInstance(nullptr);
 }
 
@@ -73,7 +79,21 @@ QObject *QmlHarness::find(const QString &objectName) const
         return nullptr;
     if (w->objectName() == objectName)
         return w;
-    return w->findChild<QObject *>(objectName);
+    if (QObject *o = w->findChild<QObject *>(objectName))
+        return o;
+    // View delegates have no QObject parent: walk the visual tree as well.
+    std::function<QQuickItem *(QQuickItem *)> walk = [&](QQuickItem *item) -> QQuickItem * {
+        if (item->objectName() == objectName)
+            return item;
+        for (QQuickItem *child : item->childItems())
+            if (QQuickItem *hit = walk(child))
+                return hit;
+        return nullptr;
+    };
+    QQuickItem *root = w->contentItem();
+    while (root->parentItem())
+        root = root->parentItem();
+    return walk(root);
 }
 
 const QStringList &QmlHarness::warnings() const { return g_warnings; }

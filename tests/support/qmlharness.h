@@ -11,12 +11,23 @@ class Localization;
 class ThemeSwitcher;
 class AppShell;
 class JsonTranslator;
+class PageController;
+
+#include "core/platform/platform.h"
+#include "core/platform/urlopener.h"
+
+class FakeUrlOpener : public UrlOpener {
+public:
+    bool canOpen(const QUrl &url) const override { return isWebUrl(url); }
+    void open(const QUrl &url) override { opened.append(url); }
+    QList<QUrl> opened;
+};
 
 // Loads the real QML module offscreen with in-memory platform services and
 // records every warning the engine or Qt prints while it lives.
 class QmlHarness {
 public:
-    QmlHarness();
+    explicit QmlHarness(Platform platform = Platform::Linux);
     ~QmlHarness();
 
     bool load();
@@ -31,6 +42,8 @@ public:
     std::unique_ptr<ThemeSwitcher> theme;
     std::unique_ptr<JsonTranslator> translator;
     std::unique_ptr<AppShell> shell;
+    FakeUrlOpener urls;
+    std::unique_ptr<PageController> page;
     std::unique_ptr<QQmlApplicationEngine> engine;
 };
 

@@ -14,28 +14,115 @@ ApplicationWindow {
     Material.primary: AppShell.primary
     Material.accent: AppShell.accent
 
-    header: ToolBar {
-        objectName: "appBar"
-        Material.background: AppShell.primary
-        Label {
-            objectName: "appBarTitle"
-            anchors.verticalCenter: parent.verticalCenter
-            x: 16
-            text: qsTr("title")
-            color: "white"
-            font.pixelSize: 20
+    PageDrawer {
+        id: drawer
+        objectName: "drawer"
+        width: Math.min(320, window.width * 0.85)
+        height: window.height
+    }
+
+    StackView {
+        id: stack
+        objectName: "pageStack"
+        anchors.fill: parent
+        initialItem: mainPage
+    }
+
+    Component {
+        id: placeholderPage
+        PlaceholderPage {}
+    }
+
+    Connections {
+        target: PageController
+        function onPageRequested(page, title) {
+            stack.push(placeholderPage, { "pageName": page, "pageTitle": title })
         }
     }
 
-    Flickable {
-        objectName: "pageBody"
-        anchors.fill: parent
-        contentHeight: body.height
-        boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
-        Column {
-            id: body
-            width: parent.width
+    Page {
+        id: mainPage
+        objectName: "mainPage"
+
+        header: ToolBar {
+            objectName: "appBar"
+            Material.background: AppShell.primary
+            ToolButton {
+                objectName: "drawerButton"
+                text: "\u2630"
+                font.pixelSize: 20
+                anchors.verticalCenter: parent.verticalCenter
+                onClicked: drawer.open()
+                Material.foreground: "white"
+            }
+            Row {
+                anchors.centerIn: parent
+                spacing: 10
+                Label {
+                    objectName: "appBarTitle"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: qsTr("title")
+                    color: "white"
+                    font.pixelSize: 20
+                }
+                Rectangle {
+                    width: 120
+                    height: 28
+                    radius: 10
+                    color: "white"
+                    anchors.verticalCenter: parent.verticalCenter
+                    Label {
+                        objectName: "appBarVersion"
+                        anchors.fill: parent
+                        anchors.margins: 4
+                        text: PageController.appBarText
+                        color: AppShell.primary
+                        font.pixelSize: 15
+                        fontSizeMode: Text.Fit
+                        minimumPixelSize: 6
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                    }
+                }
+            }
         }
+
+        Flickable {
+            id: body
+            objectName: "pageBody"
+            anchors.fill: parent
+            contentWidth: width
+            contentHeight: cells.height
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+            ScrollBar.vertical: ScrollBar {}
+
+            ResponsiveRow {
+                id: cells
+                objectName: "responsiveRow"
+                width: body.width
+                screenHeight: window.height
+            }
+        }
+
+        RoundButton {
+            objectName: "analysisButton"
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.margins: 16
+            width: 56
+            height: 56
+            text: "\u2261"
+            font.pixelSize: 22
+            highlighted: true
+            onClicked: PageController.openAnalysis()
+        }
+    }
+
+    SnackBarHost {
+        objectName: "snackBarHost"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
     }
 }

@@ -1,0 +1,16 @@
+#pragma once
+#include <QUrl>
+
+// Opens addresses in the system browser.
+class UrlOpener {
+public:
+    virtual ~UrlOpener() = default;
+    virtual bool canOpen(const QUrl &url) const = 0;
+    virtual void open(const QUrl &url) = 0;
+};
+
+// Only web addresses leave the app.
+inline bool isWebUrl(const QUrl &url)
+{
+    return url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+}

@@ -1,0 +1,53 @@
+#include "main_screen/panels/controlrows.h"
+
+namespace {
+QString kindName(ControlKind kind)
+{
+    switch (kind) {
+    case ControlKind::FilterChip: return QStringLiteral("filterChip");
+    case ControlKind::ChoiceChip: return QStringLiteral("choiceChip");
+    case ControlKind::Slider: return QStringLiteral("slider");
+    case ControlKind::DropDown: return QStringLiteral("dropDown");
+    case ControlKind::TextField: return QStringLiteral("textField");
+    case ControlKind::TappableIcon: return QStringLiteral("icon");
+    }
+    return {};
+}
+} // namespace
+
+const QStringList &controlRoles()
+{
+    static const QStringList roles{
+        QStringLiteral("kind"),       QStringLiteral("label"),         QStringLiteral("tooltip"),
+        QStringLiteral("selected"),   QStringLiteral("selectedColor"), QStringLiteral("backgroundColor"),
+        QStringLiteral("from"),       QStringLiteral("to"),            QStringLiteral("divisions"),
+        QStringLiteral("position"),   QStringLiteral("valueText"),     QStringLiteral("items"),
+        QStringLiteral("currentIndex"), QStringLiteral("text"),        QStringLiteral("maxLength"),
+        QStringLiteral("decimal"),
+    };
+    return roles;
+}
+
+KeyedRow controlRow(const ResolvedControl &c)
+{
+    QStringList items;
+    for (const ResolvedItem &item : c.items)
+        items.append(item.text);
+    return {c.id,
+            {kindName(c.kind), c.label, c.hasTooltip ? c.tooltip : QString(), c.selected, c.selectedColor,
+             c.backgroundColor, c.range.from, c.range.to, c.range.divisions, c.sliderPosition, c.valueText, items,
+             c.currentIndex, c.text, c.maxLength, c.family == HandlerFamily::DecimalField}};
+}
+
+std::vector<KeyedRow> controlRows(const std::vector<ControlDescriptor> &controls, const MyHomePageState &state,
+                                  const Translate &tr, ControlTable &table)
+{
+    std::vector<KeyedRow> rows;
+    for (const ControlDescriptor &d : controls) {
+        table.insert(d.id, d);
+        const ResolvedControl r = resolveControl(d, state, tr);
+        if (r.shown)
+            rows.push_back(controlRow(r));
+    }
+    return rows;
+}

@@ -1,0 +1,7 @@
+import QtQuick
+import Lumivane
+
+Column {
+    objectName: "ActionsCell"
+    width: parent ? parent.width : 0
+}

@@ -1,0 +1,7 @@
+import QtQuick
+import Lumivane
+
+Column {
+    objectName: "CharacterCell"
+    width: parent ? parent.width : 0
+}

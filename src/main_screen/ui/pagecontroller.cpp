@@ -1,0 +1,238 @@
+#include "pagecontroller.h"
+
+#include "core/config.h"
+#include "core/data/roster.h"
+#include "core/i18n/localization.h"
+#include "core/platform/urlopener.h"
+#include "core/theme/themetable.h"
+#include "main_screen/handlers/handlers.h"
+#include "main_screen/panels/frame.h"
+#include "main_screen/stats/buildpass.h"
+#include "panelpublisher.h"
+
+#include <QJSEngine>
+#include <QLoggingCategory>
+#include <QQmlEngine>
+
+Q_LOGGING_CATEGORY(lcPage, "lumivane")
+
+namespace {
+PageController *g_controller = nullptr;
+
+const QStringList kDrawerRoles{QStringLiteral("kind"), QStringLiteral("title"), QStringLiteral("subtitle"),
+                               QStringLiteral("alert"), QStringLiteral("icon")};
+
+QString drawerKindName(DrawerKind kind)
+{
+    switch (kind) {
+    case DrawerKind::Header: return QStringLiteral("header");
+    case DrawerKind::Website: return QStringLiteral("website");
+    case DrawerKind::Page: return QStringLiteral("page");
+    case DrawerKind::Section: return QStringLiteral("section");
+    case DrawerKind::Character: return QStringLiteral("character");
+    case DrawerKind::Language: return QStringLiteral("language");
+    }
+    return {};
+}
+} // namespace
+
+PageController::PageController(ThemeSwitcher &theme, Localization &loc, UrlOpener &urls, Platform platform,
+                               QObject *parent)
+    : QObject(parent), m_theme(theme), m_loc(loc), m_urls(urls), m_platform(platform),
+      m_drawer(new KeyedListModel(kDrawerRoles, this))
+{
+    // A theme read back from the store, or a new language, redraws the page.
+    connect(&m_theme, &ThemeSwitcher::themeChanged, this, [this] { scheduleRebuild(); });
+    connect(&m_loc, &Localization::localeChanged, this, [this] { scheduleRebuild(); });
+    rebuild();
+}
+
+PageController::~PageController() = default;
+
+PageController *PageController::create(QQmlEngine *, QJSEngine *)
+{
+    Q_ASSERT(g_controller);
+    QJSEngine::setObjectOwnership(g_controller, QJSEngine::CppOwnership);
+    return g_controller;
+}
+
+void PageController::setInstance(PageController *controller)
+{
+    g_controller = controller;
+}
+
+void PageController::setState(const std::function<void(MyHomePageState &)> &fn)
+{
+    fn(m_state);
+    scheduleRebuild();
+}
+
+void PageController::scheduleRebuild()
+{
+    if (m_rebuildPending)
+        return;
+    m_rebuildPending = true;
+    QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
+}
+
+void PageController::rebuild()
+{
+    m_rebuildPending = false;
+    try {
+        runBuildPass(m_state, m_theme.themeId());
+    } catch (const std::exception &e) {
+        // Nothing may escape into the event loop; the page shows what it has.
+        qCWarning(lcPage) << "build pass failed:" << e.what();
+    }
+    ++m_rebuildCount;
+    refreshViewModels();
+    emit rebuilt();
+}
+
+void PageController::addPanel(PanelPublisher *panel)
+{
+    panel->setParent(this);
+    m_panels.push_back(panel);
+    ControlTable scratch;
+    panel->refresh(m_state, m_loc.translations(), scratch);
+    for (auto it = scratch.cbegin(); it != scratch.cend(); ++it)
+        m_controls.insert(it.key(), it.value());
+}
+
+void PageController::refreshViewModels()
+{
+    const Translations &tr = m_loc.translations();
+    std::vector<KeyedRow> rows;
+    for (const DrawerEntry &e : drawerEntries(m_state, tr, m_platform))
+        rows.push_back({e.key, {drawerKindName(e.kind), e.title, e.subtitle, e.subtitleAlert, e.icon}});
+    m_drawer->setRows(std::move(rows));
+
+    ControlTable controls;
+    for (PanelPublisher *panel : m_panels)
+        panel->refresh(m_state, tr, controls);
+    m_controls = std::move(controls);
+}
+
+QString PageController::appBarText() const
+{
+    return appBarVersionText(m_state, m_loc.translations(), appConfig().version);
+}
+
+QString PageController::splashImage() const
+{
+    const RosterEntry *entry = rosterEntry(m_state.currentcharacter);
+    return entry ? entry->splashimage.toString() : QString();
+}
+
+void PageController::setLabel(const QVariant &result)
+{
+    // A dismissed dialog returns nothing and changes nothing.
+    if (!result.isValid() || result.isNull())
+        return;
+    const QString text = result.toString();
+    setState([text](MyHomePageState &s) { s.dialoglabel = text; });
+}
+
+void PageController::applyControl(const QString &id, const QVariant &value)
+{
+    const auto it = m_controls.constFind(id);
+    if (it == m_controls.constEnd()) {
+        qCWarning(lcPage) << "no control" << id;
+        return;
+    }
+    const ControlDescriptor descriptor = *it;
+    DispatchResult result;
+    try {
+        result = ::applyControl(m_state, descriptor, value);
+    } catch (const std::exception &e) {
+        result.error = QString::fromUtf8(e.what());
+    }
+    if (!result.consoleLine.isEmpty())
+        qCInfo(lcPage).noquote() << result.consoleLine;
+    if (!result.ok()) {
+        qCWarning(lcPage).noquote() << result.error;
+        emit controlError(result.error);
+    }
+    if (result.rebuild)
+        scheduleRebuild();
+}
+
+void PageController::drawerTap(const QString &key)
+{
+    if (key.startsWith(QLatin1String("char:")))
+        selectcharacter(key.mid(5));
+    else if (key.startsWith(QLatin1String("lang:")))
+        selectlanguage(drawerLocale(key));
+    else if (key == QLatin1String("website"))
+        openwebsite();
+    else if (key.startsWith(QLatin1String("page:"))) {
+        const QString page = key.mid(5);
+        const int row = m_drawer->indexOfKey(key);
+        emit pageRequested(page, row >= 0 ? m_drawer->get(row, QStringLiteral("title")).toString() : page);
+    }
+}
+
+void PageController::selectcharacter(const QString &key)
+{
+    const RosterEntry *entry = rosterEntry(key);
+    if (!entry)
+        return;
+    const int color = entry->color;
+    setState([this, key, color](MyHomePageState &s) {
+        s.currentcharacter = key;
+        m_theme.setThemeId(color);
+    });
+}
+
+void PageController::selectlanguage(const QString &locale)
+{
+    if (locale == m_loc.locale())
+        return;
+    m_loc.setLocale(locale);
+}
+
+void PageController::openwebsite()
+{
+    const QUrl url(m_loc.tr(appConfig().websiteUrl));
+    if (!isWebUrl(url)) {
+        qCWarning(lcPage) << "not a web address:" << url.toDisplayString();
+        return;
+    }
+    m_urls.open(url);
+}
+
+QObject *PageController::panel(const QString &name) const
+{
+    for (PanelPublisher *p : m_panels)
+        if (p->name() == name)
+            return p;
+    return nullptr;
+}
+
+QVariantList PageController::cellLayout(double width, double height) const
+{
+    QVariantList out;
+    for (const CellLayout &cell : layoutCells(width, height))
+        out.append(QVariantMap{{QStringLiteral("span"), cell.span}, {QStringLiteral("height"), cell.height}});
+    return out;
+}
+
+QString PageController::tr(const QString &key) const
+{
+    return m_loc.tr(key);
+}
+
+void PageController::showSnack(const QString &text, const QString &kind)
+{
+    m_snacks.enqueue({text, kind});
+    if (m_snacks.size() == 1)
+        emit snackChanged();
+}
+
+void PageController::closeSnack()
+{
+    if (m_snacks.isEmpty())
+        return;
+    m_snacks.dequeue();
+    emit snackChanged();
+}

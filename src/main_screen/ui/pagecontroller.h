@@ -1,0 +1,116 @@
+#pragma once
+#include "core/models/keyedlistmodel.h"
+#include "core/platform/platform.h"
+#include "core/state/state.h"
+#include "main_screen/panels/controlrows.h"
+
+#include <QObject>
+#include <QQueue>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class Localization;
+class ThemeSwitcher;
+class UrlOpener;
+class PanelPublisher;
+class QQmlEngine;
+class QJSEngine;
+
+// Owns the calculator state. Every change goes through setState(), which
+// schedules one rebuild for the next turn of the event loop: the build pass,
+// then every published view model.
+class PageController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QString appBarText READ appBarText NOTIFY rebuilt)
+    Q_PROPERTY(QString currentCharacter READ currentCharacter NOTIFY rebuilt)
+    Q_PROPERTY(QString splashImage READ splashImage NOTIFY rebuilt)
+    Q_PROPERTY(QObject *drawer READ drawer CONSTANT)
+    Q_PROPERTY(int rebuildCount READ rebuildCount NOTIFY rebuilt)
+    Q_PROPERTY(QString snackText READ snackText NOTIFY snackChanged)
+    Q_PROPERTY(QString snackKind READ snackKind NOTIFY snackChanged)
+    Q_PROPERTY(bool snackVisible READ snackVisible NOTIFY snackChanged)
+public:
+    PageController(ThemeSwitcher &theme, Localization &loc, UrlOpener &urls, Platform platform,
+                   QObject *parent = nullptr);
+    ~PageController() override;
+    static PageController *create(QQmlEngine *, QJSEngine *);
+    static void setInstance(PageController *controller);
+
+    MyHomePageState &state() { return m_state; }
+    const MyHomePageState &state() const { return m_state; }
+    Platform platform() const { return m_platform; }
+    ThemeSwitcher &theme() { return m_theme; }
+    Localization &localization() { return m_loc; }
+
+    // Runs fn on the state and schedules one rebuild.
+    void setState(const std::function<void(MyHomePageState &)> &fn);
+    // Runs the build pass and refreshes the view models now.
+    void rebuild();
+    void addPanel(PanelPublisher *panel);
+
+    QString appBarText() const;
+    QString currentCharacter() const { return m_state.currentcharacter; }
+    QString splashImage() const;
+    QObject *drawer() const { return m_drawer; }
+    int rebuildCount() const { return m_rebuildCount; }
+    QString snackText() const { return m_snacks.isEmpty() ? QString() : m_snacks.head().text; }
+    QString snackKind() const { return m_snacks.isEmpty() ? QString() : m_snacks.head().kind; }
+    bool snackVisible() const { return !m_snacks.isEmpty(); }
+
+    // A dialog's result: stored in dialoglabel and rebuilt; nothing when dismissed.
+    Q_INVOKABLE void setLabel(const QVariant &result);
+    // A touch on a control: its id and the new value.
+    Q_INVOKABLE void applyControl(const QString &id, const QVariant &value);
+    Q_INVOKABLE void drawerTap(const QString &key);
+    Q_INVOKABLE QObject *panel(const QString &name) const;
+    // [{span, height}] for the five cells; height < 0 means the content's height.
+    Q_INVOKABLE QVariantList cellLayout(double width, double height) const;
+    Q_INVOKABLE QString tr(const QString &key) const;
+    // The floating button: the analysis dialog.
+    Q_INVOKABLE void openAnalysis() { emit analysisRequested(); }
+
+    // Snack bars, one at a time: "error" (red, until closed), "info" (blue,
+    // until closed), "plain" (closes by itself).
+    Q_INVOKABLE void showSnack(const QString &text, const QString &kind);
+    Q_INVOKABLE void closeSnack();
+    // Closes only the bar on show (progress bars make way for the answer).
+    Q_INVOKABLE void closeCurrentSnack() { closeSnack(); }
+
+    void selectcharacter(const QString &key);
+    void selectlanguage(const QString &locale);
+    void openwebsite();
+
+signals:
+    void rebuilt();
+    void snackChanged();
+    // A full page above the main page; title is already translated.
+    void pageRequested(const QString &page, const QString &title);
+    void controlError(const QString &message);
+    void analysisRequested();
+
+private:
+    void scheduleRebuild();
+    void refreshViewModels();
+
+    struct Snack {
+        QString text;
+        QString kind;
+    };
+
+    MyHomePageState m_state;
+    ThemeSwitcher &m_theme;
+    Localization &m_loc;
+    UrlOpener &m_urls;
+    Platform m_platform;
+    KeyedListModel *m_drawer;
+    std::vector<PanelPublisher *> m_panels;
+    ControlTable m_controls;
+    QQueue<Snack> m_snacks;
+    bool m_rebuildPending = false;
+    int m_rebuildCount = 0;
+};

@@ -1,0 +1,64 @@
+#include "appshell.h"
+#include "core/config.h"
+#include "core/i18n/localization.h"
+#include "core/theme/themetable.h"
+#include "pagecontroller.h"
+#include "qmlharness.h"
+#include "testregistry.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+class DrawerTest : public QObject {
+    Q_OBJECT
+private slots:
+    void tapCharacterRebuildsOnce()
+    {
+        QmlHarness h;
+        QVERIFY(h.load());
+        QVERIFY(QTest::qWaitForWindowExposed(h.window()));
+        QTRY_VERIFY(h.page->rebuildCount() > 0);
+        QTest::qWait(50);
+        const int before = h.page->rebuildCount();
+
+        QMetaObject::invokeMethod(h.find(QStringLiteral("drawer")), "open");
+        QTRY_VERIFY(h.find(QStringLiteral("drawer:char:eula")));
+        auto *entry = qobject_cast<QQuickItem *>(h.find(QStringLiteral("drawer:char:eula")));
+        QVERIFY(entry);
+        QTRY_VERIFY(entry->isVisible() && entry->mapToScene({0, 0}).x() >= 0);
+        QTest::mouseClick(h.window(), Qt::LeftButton, {}, entry->mapToScene({entry->width() / 2, entry->height() / 2}).toPoint());
+
+        QTRY_COMPARE(h.page->state().currentcharacter, QStringLiteral("eula"));
+        QCOMPARE(h.theme->themeId(), 5);
+        QTRY_COMPARE(h.find(QStringLiteral("appBarVersion"))->property("text").toString(),
+                     QStringLiteral("ver ") + h.shell->tr(QStringLiteral("eula")) + appConfig().version);
+        QTest::qWait(50);
+        QCOMPARE(h.page->rebuildCount(), before + 1);
+        QVERIFY(h.find(QStringLiteral("drawer"))->property("opened").toBool()); // stays open
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    void languageAndPages()
+    {
+        QmlHarness h;
+        QVERIFY(h.load());
+        h.page->drawerTap(QStringLiteral("lang:zh_CN"));
+        QCOMPARE(h.localization->locale(), QStringLiteral("zh_CN"));
+        QCOMPARE(h.prefs.values.value(QStringLiteral("locale")), QStringLiteral("zh_CN"));
+        QTRY_VERIFY(h.find(QStringLiteral("drawer:page:VideoPage")) || h.page->drawer()->property("count").toInt() > 0);
+        auto *drawer = qobject_cast<KeyedListModel *>(h.page->drawer());
+        QTRY_VERIFY(drawer->indexOfKey(QStringLiteral("page:VideoPage")) >= 0);
+
+        QSignalSpy pages(h.page.get(), &PageController::pageRequested);
+        h.page->drawerTap(QStringLiteral("page:RevudAvidPage"));
+        QCOMPARE(pages.count(), 1);
+        QTRY_VERIFY(h.find(QStringLiteral("placeholderPage")));
+
+        h.page->drawerTap(QStringLiteral("website"));
+        QCOMPARE(h.urls.opened.size(), 1);
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+};
+
+LUMIVANE_TEST(DrawerTest)
+#include "drawer_test.moc"
