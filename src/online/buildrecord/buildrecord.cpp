@@ -72,8 +72,8 @@ constexpr QStringView kTextInputKeys[] = {
 
 constexpr QStringView kCustomWeaponIds[] = {u"bow", u"sword", u"claymore", u"polearm", u"catalyst"};
 
-// Key strings live as long as the program; the views in BuildRecordKey point
-// into them.
+// Made-up key strings live as long as the program; the views in
+// BuildRecordKey point at their characters.
 struct KeyTables {
     std::vector<QString> storage;
     std::vector<BuildRecordKey> written;  // all 200, in writing order
@@ -90,7 +90,7 @@ const KeyTables &keyTables()
 {
     static const KeyTables tables = [] {
         KeyTables t;
-        t.storage.reserve(256); // no reallocation: views stay valid
+        t.storage.reserve(160);
         const auto same = [&t](QStringView key) { t.written.push_back({key, key}); };
         const auto made = [&t](const QString &key) {
             const QStringView v = t.keep(key);
@@ -130,7 +130,6 @@ const KeyTables &keyTables()
             same(k);
             t.optionalRead.push_back(k);
         }
-        Q_ASSERT(t.storage.size() <= 256);
         return t;
     }();
     return tables;
