@@ -208,6 +208,19 @@ private slots:
         QCOMPARE(twice.amospassive2On, true);
     }
 
+    void reapplyingTheStoredIdItself()
+    {
+        // A record reader passes the state's own weapon field back in.
+        MyHomePageState once;
+        weaponstatcontrol(once, u"amos");
+        MyHomePageState self;
+        self.weapon = QStringLiteral("amos");
+        weaponstatcontrol(self, self.weapon);
+        QCOMPARE(self.weapon, QStringLiteral("amos"));
+        QCOMPARE(self.weaponatktable, once.weaponatktable);
+        QCOMPARE(self.weaponatkpercenttable, once.weaponatkpercenttable);
+    }
+
     void levelKeyForAnyLevel_data()
     {
         QTest::addColumn<int>("lv");

@@ -48,9 +48,11 @@ void fillSubStatTable(MyHomePageState &s, const WeaponData &w)
 
 } // namespace
 
-void weaponstatcontrol(MyHomePageState &s, QStringView weaponId)
+void weaponstatcontrol(MyHomePageState &s, QStringView weaponIdView)
 {
-    s.weapon = weaponId.toString();
+    // The id may be a view of s.weapon itself: own a copy before overwriting it.
+    const QString weaponId = weaponIdView.toString();
+    s.weapon = weaponId;
 
     // Every level keeps an entry for base ATK, so a custom weapon reads 0 there.
     s.weaponatktable = tableFromRow<decltype(s.weaponatktable)>(WeaponAtkRow{});
