@@ -23,7 +23,7 @@ const QStringList &controlRoles()
         QStringLiteral("from"),       QStringLiteral("to"),            QStringLiteral("divisions"),
         QStringLiteral("position"),   QStringLiteral("valueText"),     QStringLiteral("items"),
         QStringLiteral("currentIndex"), QStringLiteral("text"),        QStringLiteral("maxLength"),
-        QStringLiteral("decimal"),
+        QStringLiteral("decimal"),    QStringLiteral("itemValues"),
     };
     return roles;
 }
@@ -31,12 +31,15 @@ const QStringList &controlRoles()
 KeyedRow controlRow(const ResolvedControl &c)
 {
     QStringList items;
-    for (const ResolvedItem &item : c.items)
+    QVariantList itemValues; // what a drop-down hands back for each item
+    for (const ResolvedItem &item : c.items) {
         items.append(item.text);
+        itemValues.append(item.value);
+    }
     return {c.id,
             {kindName(c.kind), c.label, c.hasTooltip ? c.tooltip : QString(), c.selected, c.selectedColor,
              c.backgroundColor, c.range.from, c.range.to, c.range.divisions, c.sliderPosition, c.valueText, items,
-             c.currentIndex, c.text, c.maxLength, c.family == HandlerFamily::DecimalField}};
+             c.currentIndex, c.text, c.maxLength, c.family == HandlerFamily::DecimalField, itemValues}};
 }
 
 std::vector<KeyedRow> controlRows(const std::vector<ControlDescriptor> &controls, const MyHomePageState &state,
