@@ -18,7 +18,9 @@ QtMessageHandler g_previous = nullptr;
 
 void capture(QtMsgType type, const QMessageLogContext &ctx, const QString &msg)
 {
-    if (type != QtDebugMsg && type != QtInfoMsg)
+    // Our own console lines (category "lumivane") are expected output, not faults.
+    const bool ours = ctx.category && qstrcmp(ctx.category, "lumivane") == 0;
+    if (type != QtDebugMsg && type != QtInfoMsg && !ours)
         g_warnings.append(msg);
     if (g_previous)
         g_previous(type, ctx, msg);
@@ -62,7 +64,10 @@ bool QmlHarness::load()
     engine->addImageProvider(QStringLiteral("assets"), new AssetImageProvider);
     QObject::connect(localization.get(), &Localization::localeChanged, engine.get(), &QQmlEngine::retranslate);
     engine->load(QUrl(QStringLiteral("qrc:/Lumivane/src/main_screen/ui/MainPage.qml")));
-    return !engine->rootObjects().isEmpty();
+    if (engine->rootObjects().isEmpty())
+        return false;
+    page->start(network, &deepLinks, versionCheck);
+    return true;
 }
 
 QQuickWindow *QmlHarness::window() const

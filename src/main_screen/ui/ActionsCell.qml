@@ -4,4 +4,5 @@ import Lumivane
 Column {
     objectName: "ActionsCell"
     width: parent ? parent.width : 0
+    ActionsRow {}
 }

@@ -6,9 +6,14 @@
 #include "core/platform/urlopener.h"
 #include "core/theme/themetable.h"
 #include "main_screen/handlers/handlers.h"
+#include "main_screen/lifecycle/unilinks.h"
 #include "main_screen/panels/frame.h"
 #include "main_screen/stats/buildpass.h"
 #include "panelpublisher.h"
+#include "cardspanel.h"
+#include "statpanelspublisher.h"
+#include "equipmentpickers.h"
+#include "buildactions.h"
 
 #include <QJSEngine>
 #include <QLoggingCategory>
@@ -44,6 +49,11 @@ PageController::PageController(ThemeSwitcher &theme, Localization &loc, UrlOpene
     // A theme read back from the store, or a new language, redraws the page.
     connect(&m_theme, &ThemeSwitcher::themeChanged, this, [this] { scheduleRebuild(); });
     connect(&m_loc, &Localization::localeChanged, this, [this] { scheduleRebuild(); });
+    // The page's published parts, in page order.
+    addPanel(new CardsPanel);
+    addPanel(new StatPanelsPublisher);
+    addPanel(new EquipmentPickers(*this));
+    addPanel(new BuildActions(*this));
     rebuild();
 }
 
@@ -59,6 +69,11 @@ PageController *PageController::create(QQmlEngine *, QJSEngine *)
 void PageController::setInstance(PageController *controller)
 {
     g_controller = controller;
+}
+
+PageController *PageController::instance()
+{
+    return g_controller;
 }
 
 void PageController::setState(const std::function<void(MyHomePageState &)> &fn)
@@ -97,6 +112,36 @@ void PageController::addPanel(PanelPublisher *panel)
     panel->refresh(m_state, m_loc.translations(), scratch);
     for (auto it = scratch.cbegin(); it != scratch.cend(); ++it)
         m_controls.insert(it.key(), it.value());
+}
+
+void PageController::start(QNetworkAccessManager *network, DeepLinkSource *deepLinks,
+                           const VersionCheckConfig &versionCheck)
+{
+    if (m_started)
+        return;
+    m_started = true;
+    // Neither is waited for: the page is usable before any answer.
+    if (network)
+        fetchserverversion(*network, versionCheck, this, [this](const VersionReply &reply) {
+            if (applyVersionReply(m_state, reply))
+                setState([](MyHomePageState &) {});
+        });
+    if (deepLinks) {
+        m_uniLinks = new UniLinks(m_platform, *deepLinks, [this] { openAppWidgetPage(); }, this);
+        m_uniLinks->initUniLinks();
+    }
+}
+
+void PageController::dispose()
+{
+    if (m_uniLinks)
+        m_uniLinks->cancel();
+}
+
+void PageController::openAppWidgetPage()
+{
+    emit closeAboveMainPage();
+    emit pageRequested(QStringLiteral("AppWidgetPage"), m_loc.tr(QStringLiteral("Setup Widget")));
 }
 
 void PageController::refreshViewModels()

@@ -1,0 +1,21 @@
+#include "online/actions/actionsrow.h"
+
+std::vector<ControlDescriptor> barScaleControls()
+{
+    const SliderRange range{1, 10, 9};
+    ControlDescriptor stat = intSlider(QStringLiteral("statbarscale"), range, {labelKey(QStringLiteral("Stat scale"))});
+    ControlDescriptor dmg = intSlider(QStringLiteral("damagebarscale"), range, {labelKey(QStringLiteral("Dmg scale"))});
+    return {stat, dmg};
+}
+
+const std::vector<ActionButton> &actionButtons()
+{
+    static const std::vector<ActionButton> buttons{
+        {QStringLiteral("import"), QStringLiteral("Import Data")},
+        {QStringLiteral("export"), QStringLiteral("Export Data")},
+        {QStringLiteral("share"), QStringLiteral("Share Build")},
+        {QStringLiteral("uid"), QStringLiteral("Import from uid")},
+        {QStringLiteral("paste"), QStringLiteral("Paste Build")},
+    };
+    return buttons;
+}

@@ -1,0 +1,82 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Dialogs
+import Lumivane
+
+// The actions row: five buttons, the two bar-scale sliders and the credit line.
+Rectangle {
+    id: row
+    objectName: "actionsRow"
+    readonly property var actions: PageController.panel("actions")
+    width: parent ? parent.width : 0
+    height: content.height + 20
+    color: "#EEEEEE"
+
+    Column {
+        id: content
+        y: 10
+        width: parent.width - 20
+        x: 10
+        spacing: 10
+
+        Flow {
+            width: parent.width
+            spacing: 10
+            Repeater {
+                model: row.actions ? row.actions.buttons : null
+                delegate: Button {
+                    required property string key
+                    required property string label
+                    objectName: "action:" + key
+                    text: label
+                    highlighted: true
+                    onClicked: row.trigger(key)
+                }
+            }
+            Repeater {
+                model: row.actions ? row.actions.sliders : null
+                delegate: SliderControl {
+                    width: 300
+                }
+            }
+        }
+        Label {
+            objectName: "creditLine"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: qsTr("Lumivane, a damage calculator")
+        }
+    }
+
+    function trigger(key) {
+        if (key === "paste") row.actions.pasteBuild()
+        else if (key === "export") { saveDialog.currentFile = "file:///" + row.actions.exportFileName; saveDialog.open() }
+        else if (key === "import") openDialog.open()
+        else if (key === "share") row.actions.shareBuild()
+        else if (key === "uid") uidDialog.open()
+    }
+
+    FileDialog {
+        id: openDialog
+        objectName: "importFileDialog"
+        nameFilters: [qsTr("files") + " (*.txt)"]
+        fileMode: FileDialog.OpenFile
+        onAccepted: row.actions.importFrom(selectedFile)
+    }
+    FileDialog {
+        id: saveDialog
+        objectName: "exportFileDialog"
+        nameFilters: [qsTr("files") + " (*.txt)"]
+        fileMode: FileDialog.SaveFile
+        onAccepted: row.actions.exportTo(selectedFile)
+    }
+    Dialog {
+        id: uidDialog
+        objectName: "uidImportDialog"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        title: qsTr("Import from uid")
+        standardButtons: Dialog.Close
+    }
+}

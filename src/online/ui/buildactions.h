@@ -1,0 +1,41 @@
+#pragma once
+#include "core/models/keyedlistmodel.h"
+#include "panelpublisher.h"
+
+#include <QUrl>
+
+class PageController;
+
+// The actions row: build-record exchange through the clipboard and files, and
+// the bar-scale sliders. QML calls the actions; file choice happens in QML
+// dialogs, which hand the chosen address here.
+class BuildActions : public PanelPublisher {
+    Q_OBJECT
+    Q_PROPERTY(QObject *buttons READ buttons CONSTANT)
+    Q_PROPERTY(QObject *sliders READ sliders CONSTANT)
+    Q_PROPERTY(QString exportFileName READ exportFileName NOTIFY refreshed)
+public:
+    explicit BuildActions(PageController &page);
+    QString name() const override { return QStringLiteral("actions"); }
+    void refresh(const MyHomePageState &state, const Translations &tr, ControlTable &controls) override;
+
+    QObject *buttons() const { return m_buttons; }
+    QObject *sliders() const { return m_sliders; }
+    QString exportFileName() const;
+
+    Q_INVOKABLE void pasteBuild();
+    // Applies text as a record, as a paste does (also the clipboard's path).
+    Q_INVOKABLE void applyText(const QString &text, bool fromClipboard);
+    Q_INVOKABLE void importFrom(const QUrl &file);
+    Q_INVOKABLE void exportTo(const QUrl &file);
+    Q_INVOKABLE void shareBuild();
+
+signals:
+    void refreshed();
+
+private:
+    void report(int kind, const QString &message);
+    PageController &m_page;
+    KeyedListModel *m_buttons;
+    KeyedListModel *m_sliders;
+};

@@ -1,0 +1,121 @@
+#include "appshell.h"
+#include "buildactions.h"
+#include "core/theme/themetable.h"
+#include "online/buildrecord/buildrecord.h"
+#include "pagecontroller.h"
+#include "qmlharness.h"
+#include "testregistry.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+void click(QmlHarness &h, const QString &name)
+{
+    auto *item = h.find<QQuickItem>(name);
+    QVERIFY2(item, qPrintable(name));
+    QTest::mouseClick(h.window(), Qt::LeftButton, {}, item->mapToScene({item->width() / 2, item->height() / 2}).toPoint());
+}
+
+QString hutaoRecord()
+{
+    MyHomePageState s;
+    s.currentcharacter = QStringLiteral("hutao");
+    s.level = 90;
+    return *exportdata(s).text;
+}
+} // namespace
+
+class BuildActionsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void pasteShowsTheRecordsCharacter()
+    {
+        QmlHarness h;
+        QVERIFY(h.load());
+        QVERIFY(QTest::qWaitForWindowExposed(h.window()));
+        QGuiApplication::clipboard()->setText(hutaoRecord());
+        auto *button = h.find<QQuickItem>(QStringLiteral("action:paste"));
+        QVERIFY(button);
+        // The row sits at the bottom of a scrolling page; press it directly.
+        QMetaObject::invokeMethod(button, "clicked");
+        QTRY_COMPARE(h.page->state().currentcharacter, QStringLiteral("hutao"));
+        QCOMPARE(h.theme->themeId(), 4);
+        QCOMPARE(h.page->state().level, 90);
+        QTRY_VERIFY(h.find(QStringLiteral("appBarVersion"))->property("text").toString().contains(h.shell->tr(QStringLiteral("hutao"))));
+        QVERIFY(!h.page->snackVisible());
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    void badPasteShowsOneErrorAtATime()
+    {
+        QmlHarness h;
+        QVERIFY(h.load());
+        auto *actions = qobject_cast<BuildActions *>(h.page->panel(QStringLiteral("actions")));
+        QVERIFY(actions);
+        const MyHomePageState before = h.page->state();
+        actions->applyText(QStringLiteral("abc"), true);
+        QVERIFY(h.page->snackVisible());
+        QCOMPARE(h.page->snackKind(), QStringLiteral("error"));
+        QVERIFY(h.page->snackText().startsWith(QStringLiteral("Error: ")));
+        QCOMPARE(h.page->state().currentcharacter, before.currentcharacter);
+        QCOMPARE(h.page->state().level, before.level);
+
+        actions->applyText(QStringLiteral("[1]"), true);
+        const QString first = h.page->snackText();
+        QTRY_VERIFY(h.find(QStringLiteral("snackClose")));
+        click(h, QStringLiteral("snackClose"));
+        QVERIFY(h.page->snackVisible()); // the second waited for the first
+        QVERIFY(h.page->snackText() != first);
+        h.page->closeSnack();
+        QVERIFY(!h.page->snackVisible());
+
+        // An empty clipboard changes nothing and shows nothing.
+        QGuiApplication::clipboard()->clear();
+        actions->pasteBuild();
+        QVERIFY(!h.page->snackVisible());
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    void exportThenImportRestoresTheRecord()
+    {
+        QmlHarness h;
+        QVERIFY(h.load());
+        auto *actions = qobject_cast<BuildActions *>(h.page->panel(QStringLiteral("actions")));
+        h.page->setState([](MyHomePageState &s) { s.eskilllv = 13; s.enemylv = 93; });
+        QTRY_COMPARE(actions->exportFileName(), QStringLiteral("ganyu.txt"));
+        QTemporaryDir dir;
+        const QUrl file = QUrl::fromLocalFile(dir.filePath(actions->exportFileName()));
+        actions->exportTo(file);
+        h.page->setState([](MyHomePageState &s) { s.eskilllv = 2; s.enemylv = 1; });
+        actions->importFrom(file);
+        QCOMPARE(h.page->state().eskilllv, 13);
+        QCOMPARE(h.page->state().enemylv, 93);
+        QVERIFY(h.page->state().manualset);
+
+        // Not UTF-8, or a cancelled pick: nothing changes, nothing shows.
+        QFile bad(dir.filePath(QStringLiteral("bad.txt")));
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write("\xff\xfe{");
+        bad.close();
+        actions->importFrom(QUrl::fromLocalFile(bad.fileName()));
+        actions->importFrom(QUrl::fromLocalFile(dir.filePath(QStringLiteral("missing.txt"))));
+        QVERIFY(!h.page->snackVisible());
+        QCOMPARE(h.page->state().eskilllv, 13);
+    }
+
+    void scaleSliderWritesItsField()
+    {
+        QmlHarness h;
+        QVERIFY(h.load());
+        QTRY_VERIFY(h.find(QStringLiteral("slider:slider:statbarscale")));
+        h.page->applyControl(QStringLiteral("slider:statbarscale"), 4); // step 4 of 0..9
+        QCOMPARE(h.page->state().statbarscale, 5);
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+};
+
+LUMIVANE_TEST(BuildActionsTest)
+#include "buildactions_test.moc"
