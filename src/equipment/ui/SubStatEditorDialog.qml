@@ -1,12 +1,129 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Lumivane
 
-// The sub-stat editor of one artifact piece (1 flower .. 5 circlet).
+// The sub-stat editor of one artifact piece (1 flower .. 5 circlet). Every
+// control writes the state at once and the page behind follows; there is no
+// confirm and no cancel: the dialog closes only by dismissal (a tap outside,
+// Escape or back).
 Dialog {
     id: dialog
     objectName: "subStatEditorDialog"
     property int piece: 1
     modal: true
     anchors.centerIn: Overlay.overlay
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    title: editor.title
+    padding: 12
+    height: Math.min(implicitHeight, (parent ? parent.height : implicitHeight) - 32)
+
+    SubStatEditor {
+        id: editor
+        piece: dialog.piece
+        active: dialog.visible
+    }
+
+    contentItem: Flickable {
+        id: list
+        objectName: "subStatRows:" + dialog.piece
+        implicitWidth: rows.width
+        implicitHeight: rows.height
+        contentWidth: rows.width
+        contentHeight: rows.height
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+
+        Column {
+            id: rows
+            Repeater {
+                model: editor.rows
+                delegate: Item {
+                    id: row
+                    required property int index
+                    required property bool checked
+                    required property string label
+                    required property string valueText
+                    required property real sliderMaximum
+                    required property real sliderPosition
+                    objectName: "subStat:" + dialog.piece + ":" + index
+                    width: line.x + line.width
+                    height: Math.max(box.height, line.height) + 4
+
+                    // A tap on the row outside its controls only rebuilds the page.
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: editor.tapRow(row.index)
+                    }
+
+                    CheckBox {
+                        id: box
+                        objectName: "subStatCheck:" + dialog.piece + ":" + row.index
+                        anchors.verticalCenter: parent.verticalCenter
+                        // The tick comes from the state, so a refused tick shows empty again.
+                        checkable: false
+                        checked: row.checked
+                        onClicked: editor.toggle(row.index, !row.checked)
+                    }
+
+                    Column {
+                        id: line
+                        x: box.width
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 400
+
+                        Item {
+                            width: parent.width
+                            height: 40
+                            RoundButton {
+                                objectName: "subStatDown:" + dialog.piece + ":" + row.index
+                                anchors.left: parent.left
+                                anchors.verticalCenter: parent.verticalCenter
+                                flat: true
+                                width: 40
+                                height: 40
+                                text: "\u25C0"
+                                font.pixelSize: 20
+                                Material.foreground: AppShell.primary
+                                onClicked: editor.stepDown(row.index)
+                            }
+                            Label {
+                                objectName: "subStatLabel:" + dialog.piece + ":" + row.index
+                                anchors.centerIn: parent
+                                text: row.label
+                                font.pixelSize: 15
+                            }
+                            RoundButton {
+                                objectName: "subStatUp:" + dialog.piece + ":" + row.index
+                                anchors.right: parent.right
+                                anchors.verticalCenter: parent.verticalCenter
+                                flat: true
+                                width: 40
+                                height: 40
+                                text: "\u25B6"
+                                font.pixelSize: 20
+                                Material.foreground: AppShell.primary
+                                onClicked: editor.stepUp(row.index)
+                            }
+                        }
+
+                        Slider {
+                            id: slider
+                            objectName: "subStatSlider:" + dialog.piece + ":" + row.index
+                            width: parent.width
+                            from: 0
+                            to: row.sliderMaximum
+                            value: row.sliderPosition
+                            Material.accent: AppShell.primary
+                            // Only the user's moves write; a rebuild's new value does not.
+                            onMoved: editor.slide(row.index, value)
+                            ToolTip.visible: pressed
+                            ToolTip.text: row.valueText
+                        }
+                    }
+                }
+            }
+        }
+    }
 }

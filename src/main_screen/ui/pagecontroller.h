@@ -2,6 +2,7 @@
 #include "core/models/keyedlistmodel.h"
 #include "core/platform/platform.h"
 #include "core/state/state.h"
+#include "main_screen/lifecycle/versioncheck.h"
 #include "main_screen/panels/controlrows.h"
 
 #include <QObject>
@@ -18,6 +19,9 @@ class UrlOpener;
 class PanelPublisher;
 class QQmlEngine;
 class QJSEngine;
+class QNetworkAccessManager;
+class DeepLinkSource;
+class UniLinks;
 
 // Owns the calculator state. Every change goes through setState(), which
 // schedules one rebuild for the next turn of the event loop: the build pass,
@@ -40,6 +44,8 @@ public:
     ~PageController() override;
     static PageController *create(QQmlEngine *, QJSEngine *);
     static void setInstance(PageController *controller);
+    // The controller C++ built for QML (bridges reach the state through it).
+    static PageController *instance();
 
     MyHomePageState &state() { return m_state; }
     const MyHomePageState &state() const { return m_state; }
@@ -52,6 +58,15 @@ public:
     // Runs the build pass and refreshes the view models now.
     void rebuild();
     void addPanel(PanelPublisher *panel);
+
+    // The page is in place (initState), once: starts the version check (none
+    // without a network) and, on iOS, the deep-link listener.
+    void start(QNetworkAccessManager *network, DeepLinkSource *deepLinks,
+               const VersionCheckConfig &versionCheck = VersionCheckConfig::fromAppConfig());
+    // The page is going (dispose): cancels the deep-link subscription.
+    void dispose();
+    // Back to the main page, then the home-screen panel set-up page on top.
+    void openAppWidgetPage();
 
     QString appBarText() const;
     QString currentCharacter() const { return m_state.currentcharacter; }
@@ -92,6 +107,8 @@ signals:
     void pageRequested(const QString &page, const QString &title);
     void controlError(const QString &message);
     void analysisRequested();
+    // Close every page, dialog and drawer above the main page.
+    void closeAboveMainPage();
 
 private:
     void scheduleRebuild();
@@ -112,5 +129,7 @@ private:
     ControlTable m_controls;
     QQueue<Snack> m_snacks;
     bool m_rebuildPending = false;
+    bool m_started = false;
+    UniLinks *m_uniLinks = nullptr;
     int m_rebuildCount = 0;
 };
