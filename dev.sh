@@ -34,6 +34,10 @@ BUILD_DIR=${BUILD_DIR:-build}
 
 build() {
   install_deps
+  # Several people may build in one tree at once: one build at a time per folder.
+  mkdir -p "$BUILD_DIR"
+  exec 9>"$BUILD_DIR/.build.lock"
+  flock 9
   if [ ! -f "$BUILD_DIR/build.ninja" ]; then
     cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g0" >/dev/null
