@@ -76,11 +76,6 @@ PageController *PageController::instance()
     return g_controller;
 }
 
-PageController *PageController::instance()
-{
-    return g_controller;
-}
-
 void PageController::setState(const std::function<void(MyHomePageState &)> &fn)
 {
     fn(m_state);
