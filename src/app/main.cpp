@@ -6,12 +6,14 @@
 #include "core/theme/themetable.h"
 #include "pagecontroller.h"
 #include "platform/desktopurlopener.h"
+#include "platform/nodeeplinks.h"
 #include "platform/nofirebase.h"
 #include "platform/settingspreferences.h"
 
 #include <QGuiApplication>
 #include <QLocale>
 #include <QLoggingCategory>
+#include <QNetworkAccessManager>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -69,7 +71,13 @@ int main(int argc, char *argv[])
         engine.load(QUrl(QStringLiteral("qrc:/Lumivane/src/main_screen/ui/MainPage.qml")));
         if (engine.rootObjects().isEmpty())
             return 1;
-        return app.exec();
+        // The main page is in place: version check and (iOS) deep links.
+        QNetworkAccessManager network;
+        NoDeepLinks deepLinks;
+        page.start(&network, &deepLinks);
+        const int rc = app.exec();
+        page.dispose();
+        return rc;
     } catch (const std::exception &e) {
         qCCritical(lcApp) << "start-up failed:" << e.what();
         return 1;

@@ -15,6 +15,10 @@ class PageController;
 
 #include "core/platform/platform.h"
 #include "core/platform/urlopener.h"
+#include "fakedeeplinks.h"
+#include "main_screen/lifecycle/versioncheck.h"
+
+class QNetworkAccessManager;
 
 class FakeUrlOpener : public UrlOpener {
 public:
@@ -43,6 +47,11 @@ public:
     std::unique_ptr<JsonTranslator> translator;
     std::unique_ptr<AppShell> shell;
     FakeUrlOpener urls;
+    // load() starts the page with these: no version check unless a test sets
+    // a network (and points versionCheck at a local server).
+    FakeDeepLinks deepLinks;
+    QNetworkAccessManager *network = nullptr;
+    VersionCheckConfig versionCheck;
     std::unique_ptr<PageController> page;
     std::unique_ptr<QQmlApplicationEngine> engine;
 };

@@ -38,6 +38,10 @@ ApplicationWindow {
         function onPageRequested(page, title) {
             stack.push(placeholderPage, { "pageName": page, "pageTitle": title })
         }
+        function onCloseAboveMainPage() {
+            PopupSweeper.closeAll(window)
+            stack.pop(null, StackView.Immediate)
+        }
     }
 
     Page {
