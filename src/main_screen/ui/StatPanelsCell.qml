@@ -4,4 +4,7 @@ import Lumivane
 Column {
     objectName: "StatPanelsCell"
     width: parent ? parent.width : 0
+
+    BasicPanel {}
+    CritPanel {}
 }

@@ -1,0 +1,37 @@
+#pragma once
+#include "panelpublisher.h"
+
+class KeyedListModel;
+
+// The "Basic Panel" and "Crit Panel" for QML ("statPanels"). Each panel is a
+// list of sections keyed by their total ("atk", "hp", "def", "er", "shield",
+// "healing"; "cr", "cd", "burstcr") with roles
+//   sumLine, legend (child model: colour, label, value),
+//   barRows (child model of rows, each with bars: kind "solid" | "gradient",
+//   colour, length).
+// Rows keep their keys across rebuilds, so a bar animates from its old length.
+class StatPanelsPublisher : public PanelPublisher {
+    Q_OBJECT
+    Q_PROPERTY(QString basicTitle READ basicTitle NOTIFY titlesChanged)
+    Q_PROPERTY(QString critTitle READ critTitle NOTIFY titlesChanged)
+    Q_PROPERTY(QObject *basicSections READ basicSections CONSTANT)
+    Q_PROPERTY(QObject *critSections READ critSections CONSTANT)
+public:
+    explicit StatPanelsPublisher(QObject *parent = nullptr);
+    QString name() const override { return QStringLiteral("statPanels"); }
+    void refresh(const MyHomePageState &state, const Translations &tr, ControlTable &controls) override;
+
+    QString basicTitle() const { return m_basicTitle; }
+    QString critTitle() const { return m_critTitle; }
+    QObject *basicSections() const;
+    QObject *critSections() const;
+
+signals:
+    void titlesChanged();
+
+private:
+    QString m_basicTitle;
+    QString m_critTitle;
+    KeyedListModel *m_basic;
+    KeyedListModel *m_crit;
+};

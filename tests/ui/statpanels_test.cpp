@@ -1,0 +1,60 @@
+#include "pagecontroller.h"
+#include "qmlharness.h"
+#include "testregistry.h"
+
+#include <QQuickItem>
+#include <QTest>
+
+class StatPanelsUiTest : public QObject {
+    Q_OBJECT
+private slots:
+    // A new length runs through the same bar object, from the old width to the
+    // new one; a bar that first appears starts at its length.
+    void barAnimatesToNewWidth()
+    {
+        QmlHarness h;
+        QVERIFY(h.load());
+        QVERIFY(QTest::qWaitForWindowExposed(h.window()));
+        auto *bar = h.find<QQuickItem>(QStringLiteral("statbar:atk:level"));
+        QVERIFY(bar);
+        const double before = bar->width();
+        QVERIFY(before > 0);
+        QCOMPARE(before, bar->property("length").toDouble());
+
+        h.page->setState([](MyHomePageState &s) {
+            s.statbarscale = 20;
+            s.manualatkOn = true;
+            s.manualatk = 70;
+        });
+        QTRY_COMPARE(bar->property("length").toDouble(), 2 * before);
+        QCOMPARE(h.find<QQuickItem>(QStringLiteral("statbar:atk:level")), bar);
+
+        auto *added = h.find<QQuickItem>(QStringLiteral("statbar:atk:manualflat"));
+        QVERIFY(added);
+        QCOMPARE(added->width(), 20.0);
+
+        QTRY_VERIFY(bar->width() > before && bar->width() < 2 * before);
+        QTRY_COMPARE(bar->width(), 2 * before);
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    void panelsShowTheirSections()
+    {
+        QmlHarness h;
+        QVERIFY(h.load());
+        h.page->selectcharacter(QStringLiteral("kokomi"));
+        QTRY_VERIFY(h.find(QStringLiteral("statbar:cr:kokomi")));
+        auto *gradient = h.find<QQuickItem>(QStringLiteral("statbar:cr:kokomi"));
+        QCOMPARE(gradient->property("kind").toString(), QStringLiteral("gradient"));
+        QCOMPARE(gradient->width(), 200.0);
+        QVERIFY(h.find(QStringLiteral("legend:cr:kokomi")));
+        QVERIFY(h.find(QStringLiteral("sumline:healing")));
+        QCOMPARE(h.find(QStringLiteral("basicPanel:title"))->property("text").toString(),
+                 h.page->tr(QStringLiteral("Basic Panel")));
+        QCOMPARE(h.find(QStringLiteral("sumline:atk"))->property("readOnly").toBool(), true);
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+};
+
+LUMIVANE_TEST(StatPanelsUiTest)
+#include "statpanels_test.moc"
