@@ -4,4 +4,5 @@ import Lumivane
 Column {
     objectName: "CharacterCell"
     width: parent ? parent.width : 0
+    CharacterCard {}
 }

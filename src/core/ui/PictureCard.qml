@@ -1,0 +1,57 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Controls.Material.impl
+import Lumivane
+
+// A picture on a raised card with rounded corners, fitted inside its box, and
+// an optional caption below. The picture is a tap target when tappable.
+Column {
+    id: card
+    property string image          // asset path under images/
+    property real pictureWidth: 150
+    property real pictureHeight: 150
+    property int elevation: 3
+    property string caption
+    property real captionPixelSize: 20
+    property bool tappable: true
+
+    signal tapped()
+
+    spacing: 4
+
+    Rectangle {
+        objectName: card.objectName + ":picture"
+        width: card.pictureWidth
+        height: card.pictureHeight
+        radius: 10
+        color: "white"
+        layer.enabled: card.elevation > 0
+        layer.effect: ElevationEffect { elevation: card.elevation }
+
+        Image {
+            anchors.fill: parent
+            anchors.margins: 4
+            source: card.image.length > 0 ? "image://assets/" + card.image : ""
+            sourceSize.width: 2 * card.pictureWidth
+            sourceSize.height: 2 * card.pictureHeight
+            fillMode: Image.PreserveAspectFit
+            asynchronous: true
+        }
+
+        MouseArea {
+            anchors.fill: parent
+            enabled: card.tappable
+            cursorShape: card.tappable ? Qt.PointingHandCursor : Qt.ArrowCursor
+            onClicked: card.tapped()
+        }
+    }
+
+    Label {
+        visible: card.caption.length > 0
+        anchors.horizontalCenter: parent.horizontalCenter
+        text: card.caption
+        color: "black"
+        font.pixelSize: card.captionPixelSize
+    }
+}

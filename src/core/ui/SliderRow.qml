@@ -1,0 +1,61 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Lumivane
+
+// A label and a slider for one slider control. A discrete slider runs over the
+// steps 0..divisions and C++ turns the step into the value. Thumb and label
+// show what the model says (a stored value off the track is shown clamped);
+// only the user's move writes, through PageController.applyControl.
+Row {
+    id: row
+    property string controlId
+    property string label
+    property real from: 0
+    property real to: 1
+    property int divisions: 0
+    property real position: 0
+    property string valueText
+    // A negative label width takes the text's own width.
+    property real labelWidth: -1
+    property real sliderWidth: 200
+    property real pixelSize: 20
+    property color textColor: "black"
+    readonly property Slider slider: control
+
+    objectName: "sliderRow:" + controlId
+    spacing: 4
+
+    Label {
+        objectName: row.controlId + ":label"
+        width: row.labelWidth >= 0 ? row.labelWidth : implicitWidth
+        anchors.verticalCenter: parent.verticalCenter
+        text: row.label
+        color: row.textColor
+        font.pixelSize: row.pixelSize
+        elide: Text.ElideRight
+    }
+
+    Slider {
+        id: control
+        objectName: row.controlId
+        width: row.sliderWidth
+        anchors.verticalCenter: parent.verticalCenter
+        from: row.divisions > 0 ? 0 : row.from
+        to: row.divisions > 0 ? row.divisions : row.to
+        stepSize: row.divisions > 0 ? 1 : 0
+        snapMode: row.divisions > 0 ? Slider.SnapAlways : Slider.NoSnap
+        value: row.position
+        onMoved: PageController.applyControl(row.controlId, value)
+        // A drag leaves the thumb where the finger was; after it, the model
+        // decides where the thumb stands again.
+        onPressedChanged: if (!pressed) value = Qt.binding(function () { return row.position })
+
+        // Value indicator while dragging.
+        ToolTip {
+            parent: control.handle
+            visible: control.pressed && row.valueText.length > 0
+            text: row.valueText
+        }
+    }
+}

@@ -1,0 +1,46 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Controls.Material.impl
+import Lumivane
+
+// A raised card listing lines of text, centred; the whole card is a tap target.
+Rectangle {
+    id: card
+    property var lines: []
+    property int elevation: 1
+    property real pixelSize: 12
+
+    signal tapped()
+
+    width: 170
+    height: 100
+    radius: 4
+    color: "white"
+    layer.enabled: elevation > 0
+    layer.effect: ElevationEffect { elevation: card.elevation }
+
+    Column {
+        anchors.centerIn: parent
+        width: parent.width - 8
+        Repeater {
+            model: card.lines
+            Label {
+                required property string modelData
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                text: modelData
+                color: "black"
+                font.pixelSize: card.pixelSize
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 6
+            }
+        }
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        cursorShape: Qt.PointingHandCursor
+        onClicked: card.tapped()
+    }
+}

@@ -1,0 +1,100 @@
+import QtQuick
+import QtQuick.Controls
+import Lumivane
+
+// The character card: the splash picture over the whole cell, the element and
+// name box, and the level, talent and constellation sliders. Rows keep their
+// natural size and are scaled down (never up) to the cell's width.
+Item {
+    id: card
+    objectName: "characterCard"
+    readonly property QtObject cards: PageController.panel("cards")
+    // The cell is as high as the page-height value.
+    readonly property real cellHeight: {
+        const layout = PageController.cellLayout(Window.width, Window.height)
+        return layout.length > 0 && layout[0].height > 0 ? layout[0].height : 800
+    }
+
+    width: parent ? parent.width : 0
+    height: Math.max(cellHeight, column.height * column.scale)
+
+    Image {
+        objectName: "characterSplash"
+        anchors.fill: parent
+        source: card.cards && card.cards.splashImage.length > 0 ? "image://assets/" + card.cards.splashImage : ""
+        fillMode: Image.PreserveAspectCrop
+        asynchronous: true
+    }
+
+    Column {
+        id: column
+        readonly property real naturalWidth: Math.max(nameBox.width, sliderBox.width)
+        anchors.centerIn: parent
+        scale: naturalWidth > 0 ? Math.min(1, card.width / naturalWidth) : 1
+
+        Rectangle {
+            id: nameBox
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: nameRow.width + 20
+            height: nameRow.height + 10
+            radius: 10
+            color: Qt.rgba(0, 0, 0, 0.3)
+
+            Row {
+                id: nameRow
+                anchors.centerIn: parent
+                spacing: 10
+                Image {
+                    objectName: "characterElement"
+                    height: 100
+                    width: 100
+                    anchors.verticalCenter: parent.verticalCenter
+                    source: card.cards && card.cards.elementIcon.length > 0 ? "image://assets/" + card.cards.elementIcon : ""
+                    sourceSize.height: 200
+                    fillMode: Image.PreserveAspectFit
+                }
+                Label {
+                    objectName: "characterName"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: card.cards ? card.cards.characterName : ""
+                    color: "white"
+                    font.pixelSize: 40
+                }
+            }
+        }
+
+        Item { width: 1; height: 200 }
+
+        Rectangle {
+            id: sliderBox
+            width: 450
+            height: 400
+            radius: 10
+            color: Qt.rgba(1, 1, 1, 0.8)
+
+            Column {
+                anchors.centerIn: parent
+                Repeater {
+                    model: card.cards ? card.cards.characterSliders : null
+                    delegate: Item {
+                        required property var model
+                        width: 440
+                        height: 76
+                        SliderRow {
+                            anchors.verticalCenter: parent.verticalCenter
+                            controlId: model.key
+                            label: model.label
+                            from: model.from
+                            to: model.to
+                            divisions: model.divisions
+                            position: model.position
+                            valueText: model.valueText
+                            labelWidth: 240
+                            sliderWidth: 200
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

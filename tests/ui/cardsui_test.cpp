@@ -1,0 +1,119 @@
+#include "pagecontroller.h"
+#include "qmlharness.h"
+#include "testregistry.h"
+
+#include <QQuickItem>
+#include <QTest>
+
+namespace {
+
+QString textOf(QmlHarness &h, const QString &objectName)
+{
+    QObject *o = h.find(objectName);
+    return o ? o->property("text").toString() : QStringLiteral("<missing %1>").arg(objectName);
+}
+
+// The scene point of a discrete slider's stop, where a click puts the thumb.
+QPoint stopPoint(QQuickItem *slider, int step, int divisions)
+{
+    auto *handle = slider->property("handle").value<QQuickItem *>();
+    const double hw = handle ? handle->width() : 0;
+    const double left = slider->property("leftPadding").toDouble();
+    const double extent = slider->property("availableWidth").toDouble() - hw;
+    const QPointF local(left + hw / 2 + extent * step / divisions, slider->height() / 2);
+    return slider->mapToScene(local).toPoint();
+}
+
+} // namespace
+
+class CardsUiTest : public QObject {
+    Q_OBJECT
+private slots:
+    void movingTheLevelSliderSetsLevelAndLabel()
+    {
+        QmlHarness h;
+        QVERIFY(h.load());
+        QVERIFY(QTest::qWaitForWindowExposed(h.window()));
+        QTRY_VERIFY(h.find(QStringLiteral("slider:level")));
+        auto *slider = h.find<QQuickItem>(QStringLiteral("slider:level"));
+        QTRY_COMPARE(textOf(h, QStringLiteral("slider:level:label")), QStringLiteral("Lv: 80"));
+        QCOMPARE(slider->property("value").toDouble(), 8.0);
+        const double atkBefore = h.page->state().allatk;
+
+        QTest::mouseClick(h.window(), Qt::LeftButton, {}, stopPoint(slider, 1, 9));
+        QTRY_COMPARE(h.page->state().level, 10); // the second stop stores 10, not 11
+        QTRY_COMPARE(textOf(h, QStringLiteral("slider:level:label")), QStringLiteral("Lv: 10"));
+        QCOMPARE(slider->property("value").toDouble(), 1.0);
+        QVERIFY(h.page->state().allatk < atkBefore); // the results follow
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    // A build record's value no control offers: shown as stored, never written back.
+    void valuesOffTheControlsAreShownAndKept()
+    {
+        QmlHarness h;
+        QVERIFY(h.load());
+        QVERIFY(QTest::qWaitForWindowExposed(h.window()));
+        h.page->setState([](MyHomePageState &s) {
+            s.level = 85;
+            s.artifact3mainstatcat = 9;
+            s.weaponref = 7;
+        });
+        QTRY_COMPARE(textOf(h, QStringLiteral("slider:level:label")), QStringLiteral("Lv: 85"));
+        QTRY_COMPARE(textOf(h, QStringLiteral("slider:weaponref:label")), QStringLiteral("Refinement: 7"));
+        auto *level = h.find(QStringLiteral("slider:level"));
+        QVERIFY(qAbs(level->property("value").toDouble() - 84.0 / 89.0 * 9.0) < 1e-9);
+        QCOMPARE(h.find(QStringLiteral("slider:weaponref"))->property("value").toDouble(), 4.0);
+        QCOMPARE(h.find(QStringLiteral("dropdown:artifact3mainstatcat"))->property("currentIndex").toInt(), -1);
+
+        QTest::qWait(50);
+        QCOMPARE(h.page->state().level, 85);
+        QCOMPARE(h.page->state().weaponref, 7);
+        QCOMPARE(h.page->state().artifact3mainstatcat, 9);
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    void choosingAMainStatStoresItsCode()
+    {
+        QmlHarness h;
+        QVERIFY(h.load());
+        QObject *goblet = nullptr;
+        QTRY_VERIFY((goblet = h.find(QStringLiteral("dropdown:artifact4mainstatcat"))));
+        QCOMPARE(goblet->property("currentIndex").toInt(), 7); // Cryo, code 8
+        QCOMPARE(goblet->property("count").toInt(), 12);
+        QMetaObject::invokeMethod(goblet, "activated", Q_ARG(int, 11));
+        QCOMPARE(h.page->state().artifact4mainstatcat, 12);
+        QTRY_COMPARE(goblet->property("currentIndex").toInt(), 11);
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    void cardsOpenTheirDialogs()
+    {
+        QmlHarness h;
+        QVERIFY(h.load());
+        QVERIFY(QTest::qWaitForWindowExposed(h.window()));
+        QTRY_VERIFY(h.find(QStringLiteral("summary4")));
+
+        QMetaObject::invokeMethod(h.find(QStringLiteral("summary4")), "tapped");
+        QObject *editor = h.find(QStringLiteral("subStatEditorDialog"));
+        QVERIFY(editor);
+        QTRY_VERIFY(editor->property("visible").toBool());
+        QCOMPARE(editor->property("piece").toInt(), 4);
+        QMetaObject::invokeMethod(editor, "close");
+        QTRY_VERIFY(!editor->property("visible").toBool());
+
+        QMetaObject::invokeMethod(h.find(QStringLiteral("setCardB")), "tapped");
+        QObject *sets = h.find(QStringLiteral("artifactSetPickerDialog"));
+        QTRY_VERIFY(sets->property("visible").toBool());
+        QCOMPARE(sets->property("slot").toString(), QStringLiteral("B"));
+        QMetaObject::invokeMethod(sets, "close");
+        QTRY_VERIFY(!sets->property("visible").toBool());
+
+        QMetaObject::invokeMethod(h.find(QStringLiteral("weaponPicture")), "tapped");
+        QTRY_VERIFY(h.find(QStringLiteral("weaponPickerDialog"))->property("visible").toBool());
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+};
+
+LUMIVANE_TEST(CardsUiTest)
+#include "cardsui_test.moc"
