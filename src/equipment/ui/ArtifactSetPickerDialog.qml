@@ -2,11 +2,46 @@ import QtQuick
 import QtQuick.Controls
 import Lumivane
 
-// The artifact-set picker of one slot ("A" or "B").
+// The artifact-set picker of one slot ("A" or "B"): the 23 sets. Choosing one
+// stores it in the slot and closes with "user1"; dismissing closes with
+// nothing, which the page ignores.
 Dialog {
     id: dialog
     objectName: "artifactSetPickerDialog"
     property string slot: "A"
     modal: true
     anchors.centerIn: Overlay.overlay
+
+    readonly property QtObject pickers: PageController.panel("pickers")
+    // What the dialog hands to the page when it closes.
+    property var choice: null
+
+    title: pickers ? (slot === "B" ? pickers.setTitleB : pickers.setTitleA) : ""
+    width: Math.min(460, Overlay.overlay ? Overlay.overlay.width - 32 : 460)
+    height: Overlay.overlay ? Overlay.overlay.height * 0.85 : 600
+
+    onAboutToShow: choice = null
+    onClosed: PageController.setLabel(choice)
+
+    ListView {
+        id: list
+        objectName: "artifactSetPickerList" + dialog.slot
+        anchors.fill: parent
+        clip: true
+        model: dialog.pickers ? dialog.pickers.sets : null
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        delegate: PickerOption {
+            width: list.width
+            rowHeight: 110
+            pictureSize: 100
+            spreadEvenly: false
+            onChosen: function (key) {
+                dialog.pickers.chooseSet(dialog.slot, key)
+                dialog.choice = "user1"
+                dialog.close()
+            }
+        }
+    }
 }

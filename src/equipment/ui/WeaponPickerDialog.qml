@@ -2,10 +2,42 @@ import QtQuick
 import QtQuick.Controls
 import Lumivane
 
-// The weapon picker: the weapons of the current character's type.
+// The weapon picker: the weapons of the current character's type. Choosing one
+// applies it and closes with "user1"; dismissing closes with nothing, which
+// the page ignores.
 Dialog {
     id: dialog
     objectName: "weaponPickerDialog"
     modal: true
     anchors.centerIn: Overlay.overlay
+
+    readonly property QtObject pickers: PageController.panel("pickers")
+    // What the dialog hands to the page when it closes.
+    property var choice: null
+
+    title: pickers ? pickers.weaponTitle : ""
+    width: Math.min(460, Overlay.overlay ? Overlay.overlay.width - 32 : 460)
+    height: Overlay.overlay ? Overlay.overlay.height * 0.85 : 600
+
+    onAboutToShow: choice = null
+    onClosed: PageController.setLabel(choice)
+
+    ListView {
+        id: list
+        objectName: "weaponPickerList"
+        anchors.fill: parent
+        clip: true
+        model: dialog.pickers ? dialog.pickers.weapons : null
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        delegate: PickerOption {
+            width: list.width
+            onChosen: function (key) {
+                dialog.pickers.chooseWeapon(key)
+                dialog.choice = "user1"
+                dialog.close()
+            }
+        }
+    }
 }

@@ -1,0 +1,61 @@
+#include "equipmentpickers.h"
+
+#include "core/models/keyedlistmodel.h"
+#include "core/weapon/weaponstatcontrol.h"
+#include "equipment/pickers/pickerviews.h"
+#include "equipment/sets/artifactstatcontrol.h"
+#include "pagecontroller.h"
+
+namespace {
+const QStringList kOptionRoles{QStringLiteral("label"), QStringLiteral("image")};
+
+std::vector<KeyedRow> optionRows(const PickerView &view)
+{
+    std::vector<KeyedRow> rows;
+    rows.reserve(view.options.size());
+    for (const PickerOption &o : view.options)
+        rows.push_back({o.id, {o.label, o.image}});
+    return rows;
+}
+} // namespace
+
+EquipmentPickers::EquipmentPickers(PageController &page)
+    : m_page(page), m_weapons(new KeyedListModel(kOptionRoles, this)), m_sets(new KeyedListModel(kOptionRoles, this))
+{
+}
+
+QObject *EquipmentPickers::weapons() const
+{
+    return m_weapons;
+}
+
+QObject *EquipmentPickers::sets() const
+{
+    return m_sets;
+}
+
+void EquipmentPickers::refresh(const MyHomePageState &state, const Translations &tr, ControlTable &)
+{
+    const PickerView weapons = weaponPickerView(state, tr);
+    const PickerView setsA = artifactSetPickerView(u"A", tr);
+    const PickerView setsB = artifactSetPickerView(u"B", tr);
+    // Both slots list the same options; only the titles differ.
+    m_weapons->setRows(optionRows(weapons));
+    m_sets->setRows(optionRows(setsA));
+    if (weapons.title != m_weaponTitle || setsA.title != m_setTitleA || setsB.title != m_setTitleB) {
+        m_weaponTitle = weapons.title;
+        m_setTitleA = setsA.title;
+        m_setTitleB = setsB.title;
+        emit titlesChanged();
+    }
+}
+
+void EquipmentPickers::chooseWeapon(const QString &weaponId)
+{
+    m_page.setState([weaponId](MyHomePageState &s) { weaponstatcontrol(s, weaponId); });
+}
+
+void EquipmentPickers::chooseSet(const QString &slot, const QString &setKey)
+{
+    m_page.setState([slot, setKey](MyHomePageState &s) { artifactstatcontrol(s, slot, setKey); });
+}

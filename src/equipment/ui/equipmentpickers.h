@@ -1,0 +1,43 @@
+#pragma once
+#include "panelpublisher.h"
+
+class KeyedListModel;
+class PageController;
+
+// The weapon picker's and the set pickers' options for QML ("pickers"), and
+// the choices they make. Rows are keyed by WeaponId / ArtifactSetKey (role
+// "key") and carry "label" and "image".
+class EquipmentPickers : public PanelPublisher {
+    Q_OBJECT
+    Q_PROPERTY(QObject *weapons READ weapons CONSTANT)
+    Q_PROPERTY(QObject *sets READ sets CONSTANT)
+    Q_PROPERTY(QString weaponTitle READ weaponTitle NOTIFY titlesChanged)
+    Q_PROPERTY(QString setTitleA READ setTitleA NOTIFY titlesChanged)
+    Q_PROPERTY(QString setTitleB READ setTitleB NOTIFY titlesChanged)
+public:
+    explicit EquipmentPickers(PageController &page);
+    QString name() const override { return QStringLiteral("pickers"); }
+    void refresh(const MyHomePageState &state, const Translations &tr, ControlTable &controls) override;
+
+    QObject *weapons() const;
+    QObject *sets() const;
+    QString weaponTitle() const { return m_weaponTitle; }
+    QString setTitleA() const { return m_setTitleA; }
+    QString setTitleB() const { return m_setTitleB; }
+
+    // Applies the weapon through weaponstatcontrol (one rebuild follows).
+    Q_INVOKABLE void chooseWeapon(const QString &weaponId);
+    // Stores the set in slot "A" or "B" through artifactstatcontrol (one rebuild follows).
+    Q_INVOKABLE void chooseSet(const QString &slot, const QString &setKey);
+
+signals:
+    void titlesChanged();
+
+private:
+    PageController &m_page;
+    KeyedListModel *m_weapons;
+    KeyedListModel *m_sets;
+    QString m_weaponTitle;
+    QString m_setTitleA;
+    QString m_setTitleB;
+};
