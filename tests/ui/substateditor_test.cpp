@@ -1,0 +1,111 @@
+#include "core/state/state.h"
+#include "pagecontroller.h"
+#include "qmlharness.h"
+#include "testregistry.h"
+#include "testutil.h"
+
+#include <QQmlComponent>
+#include <QTest>
+
+namespace {
+
+void click(QmlHarness &h, const QString &objectName)
+{
+    auto *item = h.find<QQuickItem>(objectName);
+    QVERIFY2(item, qPrintable(objectName));
+    QTRY_VERIFY(item->isVisible());
+    // Rows below the dialog's fold: scroll the list until the item shows.
+    if (auto *list = h.find<QQuickItem>(QStringLiteral("subStatRows:3"))) {
+        const qreal top = item->mapToItem(list, {0, 0}).y();
+        const qreal bottom = top + item->height();
+        const qreal contentY = list->property("contentY").toReal();
+        if (top < 0)
+            list->setProperty("contentY", contentY + top);
+        else if (bottom > list->height())
+            list->setProperty("contentY", contentY + bottom - list->height());
+    }
+    QTest::mouseClick(h.window(), Qt::LeftButton, {},
+                      item->mapToScene({item->width() / 2, item->height() / 2}).toPoint());
+}
+
+QString text(QmlHarness &h, const QString &objectName)
+{
+    QObject *o = h.find(objectName);
+    return o ? o->property("text").toString() : QString();
+}
+
+bool ticked(QmlHarness &h, const QString &objectName)
+{
+    QObject *o = h.find(objectName);
+    return o && o->property("checked").toBool();
+}
+
+} // namespace
+
+class SubStatEditorTest : public QObject {
+    Q_OBJECT
+private slots:
+    // The page behind the open editor follows each change: a row edited while
+    // off leaves the totals alone, ticking it adds its value.
+    void tickChangesTotalsWhileOpen()
+    {
+        QmlHarness h;
+        QVERIFY(h.load());
+        QVERIFY(QTest::qWaitForWindowExposed(h.window()));
+
+        QQmlComponent component(h.engine.get());
+        component.setData("import Lumivane\nSubStatEditorDialog {}", QUrl(QStringLiteral("qrc:/tests/editor.qml")));
+        std::unique_ptr<QObject> dialog(component.createWithInitialProperties(
+            {{QStringLiteral("piece"), 3},
+             {QStringLiteral("parent"), QVariant::fromValue(h.window()->contentItem())}}));
+        QVERIFY2(dialog, qPrintable(component.errorString()));
+        QMetaObject::invokeMethod(dialog.get(), "open");
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QCOMPARE(dialog->property("title").toString(), QStringLiteral("Set artifact stats:"));
+        QCOMPARE(text(h, "subStatLabel:3:3"), QStringLiteral("Critical Rate%:0.0"));
+
+        const double crBefore = h.page->state().allCR;
+        const int rebuilds = h.page->rebuildCount();
+        for (int i = 0; i < 3; ++i)
+            click(h, "subStatUp:3:3");
+        QTRY_COMPARE(text(h, "subStatLabel:3:3"), QStringLiteral("Critical Rate%:0.3"));
+        QVERIFY(h.page->state().stat3CRpercent == 0.3);
+        QTRY_VERIFY(h.page->rebuildCount() > rebuilds);
+        QCOMPARE(h.page->state().dialoglabel, QStringLiteral("0.3"));
+        QCOMPARE(h.page->state().allCR, crBefore); // off: no total moves
+
+        click(h, "subStatCheck:3:3");
+        QTRY_VERIFY(ticked(h, "subStatCheck:3:3"));
+        QTRY_VERIFY(qFuzzyRel(h.page->state().allCR, crBefore + 0.3));
+        QVERIFY(dialog->property("opened").toBool());
+        QCOMPARE(h.page->state().stat3count, 1);
+
+        // Three more fill the piece; a fifth box stays empty.
+        for (const char *name : {"subStatCheck:3:0", "subStatCheck:3:1", "subStatCheck:3:5"})
+            click(h, name);
+        QTRY_COMPARE(h.page->state().stat3count, 4);
+        click(h, "subStatCheck:3:9");
+        QTest::qWait(50);
+        QVERIFY(!ticked(h, "subStatCheck:3:9"));
+        QVERIFY(!h.page->state().stat3defOn);
+        QCOMPARE(h.page->state().stat3count, 4);
+        click(h, "subStatCheck:3:0");
+        QTRY_COMPARE(h.page->state().stat3count, 3);
+        click(h, "subStatCheck:3:9");
+        QTRY_VERIFY(ticked(h, "subStatCheck:3:9"));
+        QVERIFY(h.page->state().stat3defOn);
+
+        // Dismissal closes it and keeps everything; reopening shows it again.
+        QTest::keyClick(h.window(), Qt::Key_Escape);
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QVERIFY(h.page->state().stat3CRpercentOn);
+        QMetaObject::invokeMethod(dialog.get(), "open");
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QTRY_VERIFY(ticked(h, "subStatCheck:3:3"));
+        QCOMPARE(text(h, "subStatLabel:3:3"), QStringLiteral("Critical Rate%:0.3"));
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+};
+
+LUMIVANE_TEST(SubStatEditorTest)
+#include "substateditor_test.moc"
