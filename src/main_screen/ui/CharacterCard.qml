@@ -30,7 +30,7 @@ Item {
         id: column
         readonly property real naturalWidth: Math.max(nameBox.width, sliderBox.width)
         anchors.centerIn: parent
-        scale: naturalWidth > 0 ? Math.min(1, card.width / naturalWidth) : 1
+        scale: naturalWidth > 0 ? Math.min(1, (card.width - 20) / naturalWidth) : 1
 
         Rectangle {
             id: nameBox
