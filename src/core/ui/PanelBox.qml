@@ -30,6 +30,8 @@ Item {
             spacing: 10
             SelectableText {
                 objectName: box.objectName ? box.objectName + ":title" : ""
+                width: parent.width
+                wrapMode: TextEdit.Wrap
                 text: box.title
                 font.pixelSize: 20
             }

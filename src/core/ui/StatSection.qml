@@ -14,6 +14,8 @@ Column {
 
     SelectableText {
         objectName: "sumline:" + section.sectionKey
+        width: section.width
+        wrapMode: TextEdit.Wrap
         text: section.sumLine
         font.pixelSize: 15
     }
@@ -21,7 +23,8 @@ Column {
     Flickable {
         id: scroller
         width: section.width
-        height: inner.height + (hbar.visible ? hbar.height : 0)
+        // Room for the scroll bar under every section, so sections stand evenly.
+        height: inner.height + hbar.implicitHeight
         contentWidth: inner.width
         contentHeight: inner.height
         flickableDirection: Flickable.HorizontalFlick
