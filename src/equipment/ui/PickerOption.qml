@@ -1,7 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
-import QtQuick.Controls.Material.impl
 import Lumivane
 
 // One picker option: the picture on a card and the translated name, laid out
@@ -41,25 +39,14 @@ Item {
             x: option.spreadEvenly ? gap : 0
             spacing: gap
 
-            Rectangle {
+            PictureCard {
                 id: card
-                width: option.pictureSize
-                height: option.pictureSize
-                radius: 10
-                color: "white"
-                layer.enabled: true
-                layer.effect: ElevationEffect { elevation: 3 }
-
-                Image {
-                    anchors.fill: parent
-                    // Inside the rounded corners.
-                    anchors.margins: 4
-                    source: option.image.length > 0 ? "image://assets/" + option.image : ""
-                    sourceSize.width: 2 * option.pictureSize
-                    sourceSize.height: 2 * option.pictureSize
-                    fillMode: Image.PreserveAspectFit
-                    asynchronous: true
-                }
+                image: option.image
+                pictureWidth: option.pictureSize
+                pictureHeight: option.pictureSize
+                elevation: 3
+                // The whole row is the tap target.
+                tappable: false
             }
 
             Label {
