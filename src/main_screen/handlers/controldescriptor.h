@@ -12,8 +12,9 @@ struct MyHomePageState;
 // localisation layer does).
 using Translate = std::function<QString(const QString &key)>;
 
-// What the user touches.
-enum class ControlKind { FilterChip, ChoiceChip, Slider, DropDown, TextField, TappableIcon };
+// What the user touches; a heading is a line of text between controls that
+// nothing applies to.
+enum class ControlKind { FilterChip, ChoiceChip, Slider, DropDown, TextField, TappableIcon, Heading };
 
 // What a touch does to the state. Every control of the main screen uses one
 // of these ten families; sixteen controls add a linked effect, found from the

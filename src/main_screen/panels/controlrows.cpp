@@ -10,6 +10,7 @@ QString kindName(ControlKind kind)
     case ControlKind::DropDown: return QStringLiteral("dropDown");
     case ControlKind::TextField: return QStringLiteral("textField");
     case ControlKind::TappableIcon: return QStringLiteral("icon");
+    case ControlKind::Heading: return QStringLiteral("heading");
     }
     return {};
 }
