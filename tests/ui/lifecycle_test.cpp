@@ -1,0 +1,133 @@
+#include "core/i18n/localization.h"
+#include "core/models/keyedlistmodel.h"
+#include "httpfixture.h"
+#include "main_screen/lifecycle/unilinks.h"
+#include "pagecontroller.h"
+#include "qmlharness.h"
+#include "testregistry.h"
+
+#include <QNetworkAccessManager>
+#include <QQmlComponent>
+#include <QTcpServer>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+QObject *topPage(const QmlHarness &h)
+{
+    return h.find(QStringLiteral("pageStack"))->property("currentItem").value<QObject *>();
+}
+
+int depth(const QmlHarness &h)
+{
+    return h.find(QStringLiteral("pageStack"))->property("depth").toInt();
+}
+
+QVariant websiteRole(const QmlHarness &h, const char *role)
+{
+    auto *drawer = qobject_cast<KeyedListModel *>(h.page->drawer());
+    return drawer->get(drawer->indexOfKey(QStringLiteral("website")), QString::fromLatin1(role));
+}
+} // namespace
+
+class PageLifecycleTest : public QObject {
+    Q_OBJECT
+private slots:
+    void newerVersionShowsInDrawer()
+    {
+        HttpFixture server;
+        QVERIFY(server.start());
+        server.setResponder([](const HttpFixture::Request &) {
+            return HttpFixture::Reply{200, R"({"data":{"id":1,"attributes":{"version":"2.2"}}})"};
+        });
+        QNetworkAccessManager network;
+        QmlHarness h;
+        h.network = &network;
+        h.versionCheck = {server.baseUrl().toString(), QStringLiteral("2.1")};
+        QVERIFY(h.load());
+        QTRY_VERIFY(websiteRole(h, "alert").toBool());
+        QCOMPARE(websiteRole(h, "subtitle").toString(), QStringLiteral("New version 2.2 is available,please update"));
+        QCOMPARE(server.requests().size(), 1);
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    // No server: the drawer keeps saying this is the latest version.
+    void unreachableServerChangesNothing()
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        QNetworkAccessManager network;
+        QmlHarness h;
+        h.network = &network;
+        h.versionCheck = {QStringLiteral("http://127.0.0.1:%1").arg(port), QStringLiteral("2.1")};
+        QSignalSpy answered(&network, &QNetworkAccessManager::finished);
+        QVERIFY(h.load());
+        QTRY_COMPARE(answered.count(), 1);
+        QCOMPARE(websiteRole(h, "alert").toBool(), false);
+        QCOMPARE(websiteRole(h, "subtitle").toString(), QStringLiteral("This is the latest version"));
+        QCOMPARE(h.page->state().serverversion, QStringLiteral("2.1"));
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    void launchLinkOpensSetupPage()
+    {
+        QmlHarness h(Platform::IOS);
+        h.deepLinks.initialLink = kAppWidgetLink;
+        QVERIFY(h.load());
+        QTRY_COMPARE(depth(h), 2);
+        QCOMPARE(topPage(h)->property("pageName").toString(), QStringLiteral("AppWidgetPage"));
+        QCOMPARE(topPage(h)->property("pageTitle").toString(), QStringLiteral("Setup Widget"));
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    // A link while the app runs closes what is above the main page first.
+    void laterLinkReturnsToMainPageFirst()
+    {
+        QmlHarness h(Platform::IOS);
+        QVERIFY(h.load());
+        QTRY_COMPARE(h.deepLinks.asked, 1);
+        h.page->drawerTap(QStringLiteral("page:RevudAvidPage"));
+        h.page->drawerTap(QStringLiteral("page:WebsitePage"));
+        QTRY_COMPARE(depth(h), 3);
+        QObject *drawer = h.find(QStringLiteral("drawer"));
+        QMetaObject::invokeMethod(drawer, "open");
+        QTRY_VERIFY(drawer->property("opened").toBool());
+        // A dialog declared deep inside the page, as the cards declare theirs.
+        QQmlComponent component(h.engine.get());
+        component.setData("import QtQuick.Controls\nDialog { modal: true; width: 100; height: 100 }", QUrl());
+        QObject *cell = h.find(QStringLiteral("responsiveRow"));
+        QVERIFY(cell);
+        QObject *dialog = component.createWithInitialProperties({{QStringLiteral("parent"), QVariant::fromValue(cell)}});
+        QVERIFY2(dialog, qPrintable(component.errorString()));
+        dialog->setParent(cell);
+        QMetaObject::invokeMethod(dialog, "open");
+        QTRY_VERIFY(dialog->property("opened").toBool());
+
+        emit h.deepLinks.linkReceived(QStringLiteral("tarnwick://widget/open/"));
+        QTest::qWait(20);
+        QCOMPARE(depth(h), 3);
+
+        emit h.deepLinks.linkReceived(kAppWidgetLink);
+        QTRY_COMPARE(depth(h), 2);
+        QCOMPARE(topPage(h)->property("pageName").toString(), QStringLiteral("AppWidgetPage"));
+        QTRY_VERIFY(!drawer->property("visible").toBool());
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    void desktopIgnoresLinks()
+    {
+        QmlHarness h(Platform::Linux);
+        h.deepLinks.initialLink = kAppWidgetLink;
+        QVERIFY(h.load());
+        emit h.deepLinks.linkReceived(kAppWidgetLink);
+        QTest::qWait(20);
+        QCOMPARE(h.deepLinks.asked, 0);
+        QCOMPARE(depth(h), 1);
+    }
+};
+
+LUMIVANE_TEST(PageLifecycleTest)
+#include "lifecycle_test.moc"
