@@ -4,26 +4,32 @@
 #include "testregistry.h"
 #include "testutil.h"
 
-#include <QQmlComponent>
 #include <QTest>
 
 namespace {
+
+// Scrolls the flickable until the item lies inside it.
+void reveal(QmlHarness &h, QQuickItem *item, const QString &flickable)
+{
+    auto *list = h.find<QQuickItem>(flickable);
+    if (!list || !list->isAncestorOf(item))
+        return;
+    const qreal top = item->mapToItem(list, {0, 0}).y();
+    const qreal bottom = top + item->height();
+    const qreal contentY = list->property("contentY").toReal();
+    if (top < 0)
+        list->setProperty("contentY", contentY + top);
+    else if (bottom > list->height())
+        list->setProperty("contentY", contentY + bottom - list->height());
+}
 
 void click(QmlHarness &h, const QString &objectName)
 {
     auto *item = h.find<QQuickItem>(objectName);
     QVERIFY2(item, qPrintable(objectName));
     QTRY_VERIFY(item->isVisible());
-    // Rows below the dialog's fold: scroll the list until the item shows.
-    if (auto *list = h.find<QQuickItem>(QStringLiteral("subStatRows:3"))) {
-        const qreal top = item->mapToItem(list, {0, 0}).y();
-        const qreal bottom = top + item->height();
-        const qreal contentY = list->property("contentY").toReal();
-        if (top < 0)
-            list->setProperty("contentY", contentY + top);
-        else if (bottom > list->height())
-            list->setProperty("contentY", contentY + bottom - list->height());
-    }
+    reveal(h, item, QStringLiteral("pageBody"));
+    reveal(h, item, QStringLiteral("subStatRows:3"));
     QTest::mouseClick(h.window(), Qt::LeftButton, {},
                       item->mapToScene({item->width() / 2, item->height() / 2}).toPoint());
 }
@@ -53,13 +59,11 @@ private slots:
         QVERIFY(h.load());
         QVERIFY(QTest::qWaitForWindowExposed(h.window()));
 
-        QQmlComponent component(h.engine.get());
-        component.setData("import Lumivane\nSubStatEditorDialog {}", QUrl(QStringLiteral("qrc:/tests/editor.qml")));
-        std::unique_ptr<QObject> dialog(component.createWithInitialProperties(
-            {{QStringLiteral("piece"), 3},
-             {QStringLiteral("parent"), QVariant::fromValue(h.window()->contentItem())}}));
-        QVERIFY2(dialog, qPrintable(component.errorString()));
-        QMetaObject::invokeMethod(dialog.get(), "open");
+        // The sands' summary card opens the editor for piece 3.
+        click(h, "summary3");
+        QObject *dialog = h.find(QStringLiteral("subStatEditorDialog"));
+        QVERIFY(dialog);
+        QCOMPARE(dialog->property("piece").toInt(), 3);
         QTRY_VERIFY(dialog->property("opened").toBool());
         QCOMPARE(dialog->property("title").toString(), QStringLiteral("Set artifact stats:"));
         QCOMPARE(text(h, "subStatLabel:3:3"), QStringLiteral("Critical Rate%:0.0"));
@@ -79,6 +83,7 @@ private slots:
         QTRY_VERIFY(qFuzzyRel(h.page->state().allCR, crBefore + 0.3));
         QVERIFY(dialog->property("opened").toBool());
         QCOMPARE(h.page->state().stat3count, 1);
+        QTRY_COMPARE(h.find("summary3")->property("lines").toStringList(), QStringList{"Critical Rate%:0.3"});
 
         // Three more fill the piece; a fifth box stays empty.
         for (const char *name : {"subStatCheck:3:0", "subStatCheck:3:1", "subStatCheck:3:5"})
@@ -99,7 +104,7 @@ private slots:
         QTest::keyClick(h.window(), Qt::Key_Escape);
         QTRY_VERIFY(!dialog->property("visible").toBool());
         QVERIFY(h.page->state().stat3CRpercentOn);
-        QMetaObject::invokeMethod(dialog.get(), "open");
+        click(h, "summary3");
         QTRY_VERIFY(dialog->property("opened").toBool());
         QTRY_VERIFY(ticked(h, "subStatCheck:3:3"));
         QCOMPARE(text(h, "subStatLabel:3:3"), QStringLiteral("Critical Rate%:0.3"));

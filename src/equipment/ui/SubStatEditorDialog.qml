@@ -16,7 +16,7 @@ Dialog {
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     title: editor.title
     padding: 12
-    height: Math.min(implicitHeight, (parent ? parent.height : implicitHeight) - 32)
+    height: Math.min(implicitHeight, Overlay.overlay ? Overlay.overlay.height - 32 : implicitHeight)
 
     SubStatEditor {
         id: editor
