@@ -100,6 +100,17 @@ private slots:
         QTRY_VERIFY(ticked(h, "subStatCheck:3:9"));
         QVERIFY(h.page->state().stat3defOn);
 
+        // A press on the CD slider's track moves it there; the value is kept in tenths.
+        auto *slider = h.find<QQuickItem>(QStringLiteral("subStatSlider:3:4"));
+        QVERIFY(slider);
+        reveal(h, slider, QStringLiteral("subStatRows:3"));
+        QTest::mouseClick(h.window(), Qt::LeftButton, {}, slider->mapToScene({slider->width() / 2, slider->height() / 2}).toPoint());
+        QTRY_VERIFY(h.page->state().stat3CDpercent > 0);
+        const double cd = h.page->state().stat3CDpercent;
+        QVERIFY(cd < 46.8);
+        QVERIFY(QString::number(cd, 'f', 1).toDouble() == cd);
+        QTRY_COMPARE(text(h, "subStatLabel:3:4"), "Critical Damage%:" + QString::number(cd, 'f', 1));
+
         // Dismissal closes it and keeps everything; reopening shows it again.
         QTest::keyClick(h.window(), Qt::Key_Escape);
         QTRY_VERIFY(!dialog->property("visible").toBool());
