@@ -48,6 +48,20 @@ double addendOf(const S &s, Addend addend, CritMode mode, EchoesShares shares)
 
 } // namespace
 
+std::vector<MultiplierRow> hitAndPlungeMultipliers(int hits)
+{
+    static constexpr double S::*fields[] = {&S::hit1dmgpercent, &S::hit2dmgpercent, &S::hit3dmgpercent,
+                                            &S::hit4dmgpercent, &S::hit5dmgpercent, &S::hit6dmgpercent};
+    static constexpr QStringView keys[] = {u"1hitDMG", u"2hitDMG", u"3hitDMG", u"4hitDMG", u"5hitDMG", u"6hitDMG"};
+    std::vector<MultiplierRow> rows;
+    for (int i = 0; i < hits && i < 6; ++i)
+        rows.push_back({fields[i], keys[i], TalentLevel::NormalAttack});
+    rows.push_back({&S::plungedmgpercent, u"PlungeDMG", TalentLevel::NormalAttack});
+    rows.push_back({&S::lplungedmgpercent, u"LPlungeDMG", TalentLevel::NormalAttack});
+    rows.push_back({&S::hplungedmgpercent, u"HPlungeDMG", TalentLevel::NormalAttack});
+    return rows;
+}
+
 void useElement(const MyHomePageState &s, HitParts &parts, Element element)
 {
     parts.element = element;

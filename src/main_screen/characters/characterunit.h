@@ -18,6 +18,10 @@ class Translations;
 // three damage panels. The tables are read by the generic code in
 // characterunit.cpp; irregular formulas are small named hooks beside a unit's
 // table.
+//
+// Adding a character: a file <key>.cpp in this folder defining
+// `const CharacterUnit &<key>Unit()` (a function-local static built once from
+// the tables), and the line UNIT(<key>) in units.def.
 
 // ---- Phase 4: talent multipliers ----
 
@@ -31,6 +35,11 @@ struct MultiplierRow {
     QStringView talentKey;
     TalentLevel level;
 };
+
+// The rows nearly every character has, at the normal-attack level: "1hitDMG"
+// ... "<hits>hitDMG" into hit1dmgpercent ..., then "PlungeDMG", "LPlungeDMG"
+// and "HPlungeDMG" into the three plunge multipliers. hits: 1 to 6.
+std::vector<MultiplierRow> hitAndPlungeMultipliers(int hits);
 
 // ---- Phase 7: attacks ----
 

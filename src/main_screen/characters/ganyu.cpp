@@ -29,16 +29,8 @@ CharacterUnit make()
 {
     CharacterUnit u;
     u.key = QStringLiteral("ganyu");
-    u.multipliers = {
-        {&S::hit1dmgpercent, u"1hitDMG", NormalAttack},
-        {&S::hit2dmgpercent, u"2hitDMG", NormalAttack},
-        {&S::hit3dmgpercent, u"3hitDMG", NormalAttack},
-        {&S::hit4dmgpercent, u"4hitDMG", NormalAttack},
-        {&S::hit5dmgpercent, u"5hitDMG", NormalAttack},
-        {&S::hit6dmgpercent, u"6hitDMG", NormalAttack},
-        {&S::plungedmgpercent, u"PlungeDMG", NormalAttack},
-        {&S::lplungedmgpercent, u"LPlungeDMG", NormalAttack},
-        {&S::hplungedmgpercent, u"HPlungeDMG", NormalAttack},
+    u.multipliers = hitAndPlungeMultipliers(6);
+    u.multipliers.insert(u.multipliers.end(), {
         {&S::aimdmgpercent, u"AimShootDMG", NormalAttack},
         {&S::ganyucaimdmgpercent, u"ChargedAimShootDMG", NormalAttack},
         {&S::frostflakedmgpercent, u"Frostflake Arrow DMG", NormalAttack},
@@ -46,7 +38,7 @@ CharacterUnit make()
         {&S::trailoftheqilindmgpercent, u"Trail of the Qilin DMG", Skill},
         {&S::trailoftheqilinhppercent, u"Trail of the Qilin HP", Skill},
         {&S::celestialshowerdmgpercent, u"Celestial Shower DMG", Burst},
-    };
+    });
     u.attacks = {
         {&S::ganyucaimdmg, &S::ganyucaimdmgpercent, Element::Cryo, AttackKind::Charged, {Quill, Hunter}},
         {&S::frostflakedmg, &S::frostflakedmgpercent, Element::Cryo, AttackKind::Charged, {Quill, Hunter}},

@@ -48,21 +48,13 @@ CharacterUnit make()
 {
     CharacterUnit u;
     u.key = QStringLiteral("hutao");
-    u.multipliers = {
-        {&S::hit1dmgpercent, u"1hitDMG", NormalAttack},
-        {&S::hit2dmgpercent, u"2hitDMG", NormalAttack},
-        {&S::hit3dmgpercent, u"3hitDMG", NormalAttack},
-        {&S::hit4dmgpercent, u"4hitDMG", NormalAttack},
-        {&S::hit5dmgpercent, u"5hitDMG", NormalAttack},
-        {&S::hit6dmgpercent, u"6hitDMG", NormalAttack},
+    u.multipliers = hitAndPlungeMultipliers(6);
+    u.multipliers.insert(u.multipliers.end(), {
         {&S::chargedattackdmgpercent, u"ChargedAttackDMG", NormalAttack},
-        {&S::plungedmgpercent, u"PlungeDMG", NormalAttack},
-        {&S::lplungedmgpercent, u"LPlungeDMG", NormalAttack},
-        {&S::hplungedmgpercent, u"HPlungeDMG", NormalAttack},
         {&S::bloodblossomdmgpercent, u"Blood Blossom DMG", Skill},
         {&S::spiritsootherdmgpercent, u"Spirit Soother DMG", Burst},
         {&S::spiritsootherlowhpdmgpercent, u"Spirit Soother Low HP DMG", Burst},
-    };
+    });
     const auto hit = [](DamageTriple S::*result, double S::*percent, AttackKind kind,
                         std::array<Addend, 4> addends = {}) {
         return AttackRow{result, percent, Element::Physical, kind, addends, CritRate::All, echoesUsual,

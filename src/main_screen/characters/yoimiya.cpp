@@ -49,22 +49,15 @@ CharacterUnit make()
 {
     CharacterUnit u;
     u.key = QStringLiteral("yoimiya");
-    u.multipliers = {
-        {&S::hit1dmgpercent, u"1hitDMG", NormalAttack},
-        {&S::hit2dmgpercent, u"2hitDMG", NormalAttack},
-        {&S::hit3dmgpercent, u"3hitDMG", NormalAttack},
-        {&S::hit4dmgpercent, u"4hitDMG", NormalAttack},
-        {&S::hit5dmgpercent, u"5hitDMG", NormalAttack},
-        {&S::plungedmgpercent, u"PlungeDMG", NormalAttack},
-        {&S::lplungedmgpercent, u"LPlungeDMG", NormalAttack},
-        {&S::hplungedmgpercent, u"HPlungeDMG", NormalAttack},
+    u.multipliers = hitAndPlungeMultipliers(5);
+    u.multipliers.insert(u.multipliers.end(), {
         {&S::aimdmgpercent, u"AimShootDMG", NormalAttack},
         {&S::yoimiyacaimdmgpercent, u"ChargedAimShootDMG", NormalAttack},
         {&S::kindlingdmgpercent, u"KindlingArrowDMG", NormalAttack},
         {&S::teikafiredancebonuspercent, u"Teika Fire Dance Bonus", Skill},
         {&S::ryukinsaxifragedmgpercent, u"Ryukin Saxifrage DMG", Burst},
         {&S::aurousblazedmgpercent, u"Aurous Blaze DMG", Burst},
-    };
+    });
     const auto teika = [](DamageTriple S::*result, ScalingHook scaling) {
         return AttackRow{result, nullptr, Element::Pyro, AttackKind::Normal, {Echoes, YunJin},
                          CritRate::All, teikaEchoes, Stat::Atk, scaling};
