@@ -110,7 +110,7 @@ private slots:
     {
         QmlHarness h;
         QVERIFY(h.load());
-        QTRY_VERIFY(h.find(QStringLiteral("slider:slider:statbarscale")));
+        QTRY_VERIFY(h.find(QStringLiteral("sliderRow:slider:statbarscale")));
         h.page->applyControl(QStringLiteral("slider:statbarscale"), 4); // step 4 of 0..9
         QCOMPARE(h.page->state().statbarscale, 5);
         QVERIFY_NO_QML_WARNINGS(h);

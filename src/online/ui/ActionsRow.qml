@@ -36,8 +36,17 @@ Rectangle {
             }
             Repeater {
                 model: row.actions ? row.actions.sliders : null
-                delegate: SliderControl {
-                    width: 300
+                delegate: SliderRow {
+                    required property var model
+                    controlId: model.key
+                    label: model.label
+                    from: model.from
+                    to: model.to
+                    divisions: model.divisions
+                    position: model.position
+                    valueText: model.valueText
+                    pixelSize: 15
+                    sliderWidth: 300 - 110
                 }
             }
         }
