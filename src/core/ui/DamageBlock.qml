@@ -1,0 +1,94 @@
+import QtQuick
+import QtQuick.Controls
+import Lumivane
+
+// A damage block: the label, then the non-crit, expectation and crit values
+// with their captions, then the three bars stacked from the top left and
+// painted crit, expectation, non-crit, so the shorter ones lie on top. The
+// whole block scrolls sideways when a bar is wider than the panel.
+Flickable {
+    id: block
+    property string label
+    property color labelColour: "black"
+    property string nonCritCaption
+    property string expectationCaption
+    property string critCaption
+    property string ncText
+    property color ncColour: "black"
+    property real ncLength: 0
+    property string expText
+    property color expColour: "black"
+    property real expLength: 0
+    property string cText
+    property color cColour: "black"
+    property real cLength: 0
+
+    width: parent ? parent.width : 0
+    height: inner.height + (hbar.visible ? hbar.implicitHeight : 0)
+    contentWidth: Math.max(width, inner.width)
+    contentHeight: inner.height
+    flickableDirection: Flickable.HorizontalFlick
+    boundsBehavior: Flickable.StopAtBounds
+    interactive: inner.width > width
+    clip: true
+    ScrollBar.horizontal: ScrollBar {
+        id: hbar
+        visible: block.interactive
+    }
+
+    Column {
+        id: inner
+        SelectableText {
+            objectName: block.objectName ? block.objectName + ":label" : ""
+            text: block.label
+            color: block.labelColour
+            font.pixelSize: 15
+            lineHeight: 1.1
+        }
+        Row {
+            SelectableText { text: block.nonCritCaption; font.pixelSize: 15 }
+            SelectableText {
+                objectName: block.objectName ? block.objectName + ":nc" : ""
+                text: block.ncText
+                color: block.ncColour
+                font.pixelSize: 15
+            }
+            SelectableText { text: block.expectationCaption; font.pixelSize: 15 }
+            SelectableText {
+                objectName: block.objectName ? block.objectName + ":exp" : ""
+                text: block.expText
+                color: block.expColour
+                font.pixelSize: 15
+            }
+            SelectableText { text: block.critCaption; font.pixelSize: 15 }
+            SelectableText {
+                objectName: block.objectName ? block.objectName + ":c" : ""
+                text: block.cText
+                color: block.cColour
+                font.pixelSize: 15
+            }
+        }
+        Item {
+            width: Math.max(critBar.width, expBar.width, ncBar.width)
+            height: 20
+            StatBar {
+                id: critBar
+                objectName: block.objectName ? block.objectName + ":cbar" : ""
+                colour: block.cColour
+                length: block.cLength
+            }
+            StatBar {
+                id: expBar
+                objectName: block.objectName ? block.objectName + ":expbar" : ""
+                colour: block.expColour
+                length: block.expLength
+            }
+            StatBar {
+                id: ncBar
+                objectName: block.objectName ? block.objectName + ":ncbar" : ""
+                colour: block.ncColour
+                length: block.ncLength
+            }
+        }
+    }
+}

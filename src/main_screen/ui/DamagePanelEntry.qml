@@ -1,0 +1,68 @@
+import QtQuick
+import Lumivane
+
+// One top-level entry of a damage panel: a group tile (its title block as
+// header; when open, the group's other entries, each followed by 10 px), or
+// a leaf entry. The open state lives in the publisher, by key.
+Item {
+    id: entry
+    property var row
+    property var publisher
+
+    width: parent ? parent.width : 0
+    height: entry.row.kind === "tile" ? tileLoader.height : leafEntry.height
+
+    DamagePanelLeaf {
+        id: leafEntry
+        visible: entry.row.kind !== "tile"
+        width: entry.width
+        row: entry.row
+        publisher: entry.publisher
+    }
+
+    Loader {
+        id: tileLoader
+        width: entry.width
+        active: entry.row.kind === "tile"
+        sourceComponent: ExpansionTile {
+            id: tile
+            objectName: "damageTile:" + entry.row.key
+            width: entry.width
+            expanded: entry.row.expanded
+            onToggled: wanted => entry.publisher.setExpanded(entry.row.key, wanted)
+            header: Component {
+                DamageBlock {
+                    objectName: "damageBlock:" + entry.row.key
+                    label: entry.row.label
+                    labelColour: entry.row.labelColour
+                    nonCritCaption: entry.publisher.nonCritCaption
+                    expectationCaption: entry.publisher.expectationCaption
+                    critCaption: entry.publisher.critCaption
+                    ncText: entry.row.ncText
+                    ncColour: entry.row.ncColour
+                    ncLength: entry.row.ncLength
+                    expText: entry.row.expText
+                    expColour: entry.row.expColour
+                    expLength: entry.row.expLength
+                    cText: entry.row.cText
+                    cColour: entry.row.cColour
+                    cLength: entry.row.cLength
+                }
+            }
+
+            Repeater {
+                model: tile.expanded ? entry.row.children : null
+                delegate: Item {
+                    width: tile.width
+                    height: child.height + 10
+                    DamagePanelLeaf {
+                        id: child
+                        width: parent.width
+                        row: model
+                        publisher: entry.publisher
+                    }
+                }
+            }
+        }
+    }
+}
