@@ -36,7 +36,7 @@ Flow {
         objectName: "cell4"
         width: row.cellWidth(3)
         height: row.cellHeight(3, implicitContentHeight)
-        tint: "#FFF8F2"
+        tint: "#FFEBEE" // red 50
         DamagePanelsCell {}
     }
     PageCell {
