@@ -1,0 +1,96 @@
+#include "pagecontroller.h"
+#include "qmlharness.h"
+#include "testregistry.h"
+
+#include <QQuickItem>
+#include <QTest>
+
+namespace {
+
+QString textOf(const QmlHarness &h, const QString &name)
+{
+    QObject *o = h.find(name);
+    return o ? o->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
+}
+
+void tap(QmlHarness &h, QQuickItem *item)
+{
+    QTest::mouseClick(h.window(), Qt::LeftButton, {},
+                      item->mapToScene({item->width() / 2, item->height() / 2}).toPoint());
+}
+
+} // namespace
+
+class DamagePanelsUiTest : public QObject {
+    Q_OBJECT
+private slots:
+    // A tapped group tile opens onto its rows and stays open, with the same
+    // delegates, while a slider move rebuilds the page; a second tap closes it.
+    void openTileStaysOpenAcrossRebuilds()
+    {
+        QmlHarness h;
+        QVERIFY(h.load());
+        QVERIFY(QTest::qWaitForWindowExposed(h.window()));
+        const QString tileName = QStringLiteral("damageTile:ganyu/burst/0");
+        const QString childName = QStringLiteral("damageBlock:ganyu/burst/0.0");
+        auto *tile = h.find<QQuickItem>(tileName);
+        QVERIFY(tile);
+        QCOMPARE(tile->property("expanded").toBool(), false);
+        QVERIFY(!h.find(childName));
+
+        auto *header = h.find<QQuickItem>(tileName + QStringLiteral(":header"));
+        QVERIFY(header);
+        QTRY_VERIFY(header->isVisible() && header->height() > 0);
+        tap(h, header);
+        QTRY_COMPARE(tile->property("expanded").toBool(), true);
+        QTRY_VERIFY(h.find(childName));
+        auto *child = h.find<QQuickItem>(childName);
+        QVERIFY(child->isVisible());
+        const QString before = textOf(h, childName + QStringLiteral(":exp"));
+        const QString titleBefore = textOf(h, QStringLiteral("damageBlock:ganyu/burst/0:exp"));
+
+        const int rebuilds = h.page->rebuildCount();
+        h.page->applyControl(QStringLiteral("slider:eburstlv"), 14); // burst talent level 15
+        QTRY_VERIFY(h.page->rebuildCount() > rebuilds);
+        QTRY_VERIFY(textOf(h, QStringLiteral("damageBlock:ganyu/burst/0:exp")) != titleBefore);
+        QCOMPARE(h.find<QQuickItem>(tileName), tile);
+        QCOMPARE(tile->property("expanded").toBool(), true);
+        QCOMPARE(h.find<QQuickItem>(childName), child);
+        QVERIFY(textOf(h, childName + QStringLiteral(":exp")) != before);
+
+        tap(h, header);
+        QTRY_COMPARE(tile->property("expanded").toBool(), false);
+        QTRY_VERIFY(!h.find(childName));
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    // Panels per character, texts from the translation table, and reaction
+    // bars that ignore the damage-bar scale.
+    void panelsAndReactions()
+    {
+        QmlHarness h;
+        QVERIFY(h.load());
+        QVERIFY(QTest::qWaitForWindowExposed(h.window()));
+        QCOMPARE(textOf(h, QStringLiteral("damagePanel:reactions:title")),
+                 h.page->tr(QStringLiteral("Elemental Reactions Panel")));
+        auto *burst = h.find<QQuickItem>(QStringLiteral("damagePanel:burst"));
+        QVERIFY(burst->isVisible());
+
+        h.page->setState([](MyHomePageState &s) { s.damagebarscale = 1; });
+        h.page->selectcharacter(QStringLiteral("xiao"));
+        QTRY_VERIFY(!burst->isVisible());
+        auto *bar = h.find<QQuickItem>(QStringLiteral("reactionBar:superconduct:dmg"));
+        QVERIFY(bar);
+        QCOMPARE(bar->property("length").toDouble(), h.page->state().superconductDMG / 50);
+        QVERIFY(h.find(QStringLiteral("reactionBar:swirl:electro")));
+        QVERIFY(!h.find(QStringLiteral("damageTile:ganyu/burst/0")));
+
+        h.page->selectcharacter(QStringLiteral("hutao"));
+        QTRY_VERIFY(burst->isVisible());
+        QTRY_VERIFY(h.find(QStringLiteral("damageTile:hutao/burst/0")));
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+};
+
+LUMIVANE_TEST(DamagePanelsUiTest)
+#include "damagepanels_test.moc"
