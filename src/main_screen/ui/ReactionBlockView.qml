@@ -3,8 +3,9 @@ import QtQuick.Controls
 import Lumivane
 
 // One block of the reactions panel: the label line, then per value line the
-// caption and value, and a bar of unscaled length.
-Column {
+// caption and value, and a bar of unscaled length. Content wider than the
+// panel is cut off, except in a block that scrolls sideways (the foam's).
+Flickable {
     id: view
     property string blockKey
     property string label
@@ -12,44 +13,45 @@ Column {
     property var lines
 
     width: parent ? parent.width : 0
+    height: inner.height + (hbar.visible ? hbar.implicitHeight : 0)
+    contentWidth: Math.max(width, inner.width)
+    contentHeight: inner.height
+    flickableDirection: Flickable.HorizontalFlick
+    boundsBehavior: Flickable.StopAtBounds
+    interactive: view.scrolls && inner.width > width
+    clip: true
+    ScrollBar.horizontal: ScrollBar {
+        id: hbar
+        visible: view.interactive
+    }
 
-    Flickable {
-        id: labelScroller
-        width: view.width
-        height: labelText.height
-        contentWidth: Math.max(width, labelText.width)
-        contentHeight: labelText.height
-        flickableDirection: Flickable.HorizontalFlick
-        boundsBehavior: Flickable.StopAtBounds
-        interactive: view.scrolls && labelText.width > width
-        clip: view.scrolls
+    Column {
+        id: inner
         SelectableText {
-            id: labelText
             objectName: "reaction:" + view.blockKey + ":label"
             text: view.label
             font.pixelSize: 15
         }
-    }
-
-    Repeater {
-        model: view.lines
-        delegate: Column {
-            Row {
-                SelectableText {
-                    text: model.caption
-                    font.pixelSize: 15
+        Repeater {
+            model: view.lines
+            delegate: Column {
+                Row {
+                    SelectableText {
+                        text: model.caption
+                        font.pixelSize: 15
+                    }
+                    SelectableText {
+                        objectName: "reaction:" + view.blockKey + ":" + model.key
+                        text: model.value
+                        color: model.colour
+                        font.pixelSize: 15
+                    }
                 }
-                SelectableText {
-                    objectName: "reaction:" + view.blockKey + ":" + model.key
-                    text: model.value
-                    color: model.colour
-                    font.pixelSize: 15
+                StatBar {
+                    objectName: "reactionBar:" + view.blockKey + ":" + model.key
+                    colour: model.colour
+                    length: model.length
                 }
-            }
-            StatBar {
-                objectName: "reactionBar:" + view.blockKey + ":" + model.key
-                colour: model.colour
-                length: model.length
             }
         }
     }
