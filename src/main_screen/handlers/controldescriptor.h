@@ -100,6 +100,7 @@ struct ControlDescriptor {
     QString backgroundColor;
     SelectionRule selection;
     std::function<bool(const MyHomePageState &)> shownWhen; // empty: always shown
+    bool ownRow = false;          // a chip that does not share its wrapping row with the chips around it
 };
 
 // Factories with each family's usual look; callers adjust colours, ids,

@@ -7,4 +7,5 @@ Column {
 
     BasicPanel {}
     CritPanel {}
+    OptionsPanel {}
 }

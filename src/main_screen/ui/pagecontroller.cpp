@@ -12,6 +12,7 @@
 #include "panelpublisher.h"
 #include "cardspanel.h"
 #include "statpanelspublisher.h"
+#include "optionspanelpublisher.h"
 #include "damagepanelspublisher.h"
 #include "equipmentpickers.h"
 #include "buildactions.h"
@@ -53,6 +54,7 @@ PageController::PageController(ThemeSwitcher &theme, Localization &loc, UrlOpene
     // The page's published parts, in page order.
     addPanel(new CardsPanel);
     addPanel(new StatPanelsPublisher);
+    addPanel(new OptionsPanelPublisher);
     addPanel(new DamagePanelsPublisher);
     addPanel(new EquipmentPickers(*this));
     addPanel(new BuildActions(*this));

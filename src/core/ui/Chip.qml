@@ -1,0 +1,83 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Lumivane
+
+// A filter or choice chip. It is not a checkable button: `selected` comes from
+// the model and a tap only emits tapped(), so a refused or display-only tap
+// keeps showing the state. A filter chip shows a check mark while selected.
+// The tooltip appears above the chip while the pointer rests on it or after a
+// long press.
+Rectangle {
+    id: chip
+    property string text
+    property string tooltip
+    property bool selected: false
+    property bool checkmark: true
+    // "#RRGGBB"; empty: the theme's chip colours.
+    property string selectedColor
+    property string backgroundColor
+    // Widest the chip may grow; a longer label wraps.
+    property real maxWidth: 100000
+    property real pixelSize: 14
+
+    signal tapped()
+
+    readonly property bool showsCheck: checkmark && selected
+    readonly property real padding: 12
+
+    implicitWidth: Math.min(maxWidth, label.implicitWidth + padding * 2 + (showsCheck ? check.width + 4 : 0))
+    implicitHeight: Math.max(32, label.height + 12)
+    width: implicitWidth
+    height: implicitHeight
+    radius: 16
+    color: selected ? (selectedColor.length > 0 ? selectedColor : "#BDBDBD")
+                    : (backgroundColor.length > 0 ? backgroundColor : "#E0E0E0")
+
+    Text {
+        id: check
+        visible: chip.showsCheck
+        x: chip.padding
+        anchors.verticalCenter: parent.verticalCenter
+        text: "\u2713"
+        font.pixelSize: chip.pixelSize + 2
+        color: Qt.rgba(0, 0, 0, 0.87)
+    }
+
+    Text {
+        id: label
+        objectName: chip.objectName ? chip.objectName + ":label" : ""
+        x: chip.padding + (chip.showsCheck ? check.width + 4 : 0)
+        width: Math.min(implicitWidth, chip.maxWidth - x - chip.padding)
+        anchors.verticalCenter: parent.verticalCenter
+        text: chip.text
+        font.pixelSize: chip.pixelSize
+        color: Qt.rgba(0, 0, 0, 0.87)
+        wrapMode: Text.Wrap
+    }
+
+    // Pressed shade.
+    Rectangle {
+        anchors.fill: parent
+        radius: parent.radius
+        color: "black"
+        opacity: tap.pressed ? 0.1 : 0
+    }
+
+    HoverHandler {
+        id: hover
+    }
+    TapHandler {
+        id: tap
+        onTapped: chip.tapped()
+        onLongPressed: tip.visible = true
+    }
+
+    ToolTip {
+        id: tip
+        y: -height - 4
+        text: chip.tooltip
+        visible: chip.tooltip.length > 0 && hover.hovered
+        delay: 500
+    }
+}

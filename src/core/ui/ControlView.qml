@@ -1,0 +1,83 @@
+import QtQuick
+import QtQuick.Controls.Material
+import Lumivane
+
+// Draws one control row (the roles of controlRoles()) by its kind: filter and
+// choice chips, a heading, a slider row or a drop-down row. Every touch goes to
+// PageController.applyControl with the row's key; a filter chip hands over its
+// new selection, a choice chip true.
+Loader {
+    id: view
+    // The control row: the delegate's model.
+    property var row
+    // Widest the control may be; a wider slider row is scaled down to fit.
+    property real maxWidth: parent ? parent.width : 0
+
+    readonly property string kind: row ? row.kind : ""
+
+    sourceComponent: kind === "filterChip" || kind === "choiceChip" ? chipView
+                   : kind === "heading" ? headingView
+                   : kind === "slider" ? sliderView
+                   : kind === "dropDown" ? dropDownView
+                   : null
+
+    Component {
+        id: chipView
+        Chip {
+            objectName: view.row.key
+            text: view.row.label
+            tooltip: view.row.tooltip
+            selected: view.row.selected
+            checkmark: view.kind === "filterChip"
+            selectedColor: view.row.selectedColor
+            backgroundColor: view.row.backgroundColor
+            maxWidth: view.maxWidth
+            onTapped: PageController.applyControl(view.row.key, view.kind === "filterChip" ? !selected : true)
+        }
+    }
+
+    Component {
+        id: headingView
+        Text {
+            objectName: view.row.key
+            width: view.maxWidth
+            text: view.row.label
+            font.pixelSize: 15
+            color: "black"
+            wrapMode: Text.Wrap
+        }
+    }
+
+    Component {
+        id: sliderView
+        Item {
+            width: Math.min(slider.implicitWidth, view.maxWidth)
+            height: slider.implicitHeight * slider.scale
+            SliderRow {
+                id: slider
+                transformOrigin: Item.TopLeft
+                scale: implicitWidth > view.maxWidth && implicitWidth > 0 ? view.maxWidth / implicitWidth : 1
+                controlId: view.row.key
+                label: view.row.label
+                from: view.row.from
+                to: view.row.to
+                divisions: view.row.divisions
+                position: view.row.position
+                valueText: view.row.valueText
+                pixelSize: 15
+                Material.accent: view.row.selectedColor.length > 0 ? view.row.selectedColor : Material.Pink
+            }
+        }
+    }
+
+    Component {
+        id: dropDownView
+        DropDownRow {
+            controlId: view.row.key
+            label: view.row.label
+            items: view.row.items
+            itemValues: view.row.itemValues
+            currentIndex: view.row.currentIndex
+        }
+    }
+}

@@ -1,0 +1,75 @@
+#include "main_screen/panels/optionspanel.h"
+
+#include "core/state/state.h"
+#include "main_screen/characters/charactertile.h"
+
+namespace {
+
+bool isChip(ControlKind kind)
+{
+    return kind == ControlKind::FilterChip || kind == ControlKind::ChoiceChip;
+}
+
+OptionsTile tile(const QString &key, const QString &titleKey, bool open, const Translate &tr)
+{
+    return {key, tr(titleKey), open, {}};
+}
+
+} // namespace
+
+std::vector<ControlLine> controlLines(const std::vector<ControlDescriptor> &controls, const MyHomePageState &state,
+                                      const Translate &tr, ControlTable &table)
+{
+    std::vector<ControlLine> lines;
+    bool chipLineOpen = false; // the last line takes further chips
+    for (const ControlDescriptor &d : controls) {
+        table.insert(d.id, d);
+        const ResolvedControl r = resolveControl(d, state, tr);
+        if (!r.shown)
+            continue;
+        const bool sharing = isChip(d.kind) && !d.ownRow;
+        if (!(sharing && chipLineOpen))
+            lines.push_back({QStringLiteral("line:") + d.id, {}});
+        lines.back().controls.push_back(controlRow(r));
+        chipLineOpen = sharing;
+    }
+    return lines;
+}
+
+OptionsPanelView optionsPanel(const MyHomePageState &state, const Translate &tr, ControlTable &table)
+{
+    OptionsPanelView view;
+    view.title = tr(QStringLiteral("Options Panel"));
+
+    OptionsTile character = tile(QStringLiteral("character"), QStringLiteral("Character"), true, tr);
+    character.lines = controlLines(characterTileControls(), state, tr, table);
+    view.tiles.push_back(std::move(character));
+    // Filled by the weapon, set, team-buff and manual-adjustment options.
+    view.tiles.push_back(tile(QStringLiteral("weapon"), QStringLiteral("Weapon"), true, tr));
+    view.tiles.push_back(tile(QStringLiteral("artifact"), QStringLiteral("Artifact"), true, tr));
+    view.tiles.push_back(tile(QStringLiteral("usualBuffs"), QStringLiteral("Usual Buffs"), false, tr));
+    view.tiles.push_back(tile(QStringLiteral("manualAdjusts"), QStringLiteral("Manual Adjusts"), false, tr));
+    if (state.currentcharacter == u"diy")
+        view.tiles.push_back(tile(QStringLiteral("diy"), QStringLiteral("diy"), false, tr));
+    return view;
+}
+
+const QStringList &optionsTileRoles()
+{
+    static const QStringList roles{QStringLiteral("title"), QStringLiteral("expanded"), QStringLiteral("lines")};
+    return roles;
+}
+
+void prepareOptionsTileModel(KeyedListModel &model)
+{
+    model.setChildRoles(QStringLiteral("lines"), {QStringLiteral("controls")});
+    model.setChildRoles(QStringLiteral("controls"), controlRoles());
+}
+
+KeyedRow optionsTileRow(const OptionsTile &tile, bool expanded)
+{
+    KeyedRows lines;
+    for (const ControlLine &line : tile.lines)
+        lines.rows.push_back({line.key, {QVariant::fromValue(KeyedRows{line.controls})}});
+    return {tile.key, {tile.title, expanded, QVariant::fromValue(lines)}};
+}

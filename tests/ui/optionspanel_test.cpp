@@ -1,0 +1,134 @@
+#include "pagecontroller.h"
+#include "qmlharness.h"
+#include "testregistry.h"
+
+#include <QQuickItem>
+#include <QTest>
+
+namespace {
+
+// Narrow: the cells stand one below the other in the page's scrolling body.
+bool showPage(QmlHarness &h)
+{
+    h.window()->resize(800, 1000);
+    return QTest::qWaitForWindowExposed(h.window());
+}
+
+// Scrolls the page body so the item stands near the top of the window, then
+// clicks its centre.
+void tap(QmlHarness &h, QQuickItem *item)
+{
+    auto *body = h.find<QQuickItem>(QStringLiteral("pageBody"));
+    auto *content = body->property("contentItem").value<QQuickItem *>();
+    const double y = item->mapToItem(content, QPointF(0, 0)).y();
+    const double most = qMax(0.0, body->property("contentHeight").toDouble() - body->height());
+    body->setProperty("contentY", qBound(0.0, y - 100, most));
+    const QPointF centre(item->width() / 2, item->height() / 2);
+    QTest::mouseClick(h.window(), Qt::LeftButton, {}, item->mapToScene(centre).toPoint());
+}
+
+QString textOf(QmlHarness &h, const QString &objectName)
+{
+    QObject *o = h.find(objectName);
+    return o ? o->property("text").toString() : QStringLiteral("<missing %1>").arg(objectName);
+}
+
+bool tileOpen(QmlHarness &h, const QString &key)
+{
+    QObject *tile = h.find(QStringLiteral("optionsTile:") + key);
+    return tile && tile->property("expanded").toBool();
+}
+
+} // namespace
+
+class OptionsPanelUiTest : public QObject {
+    Q_OBJECT
+private slots:
+    void talentChipChangesTheCritPanel()
+    {
+        QmlHarness h;
+        QVERIFY(h.load());
+        QVERIFY(showPage(h));
+        const QString id = QStringLiteral("ganyu/flagchip:undividedheartOn");
+        QTRY_VERIFY(h.find(id));
+        auto *chip = h.find<QQuickItem>(id);
+        QVERIFY(chip->isVisible());
+        QCOMPARE(chip->property("selected").toBool(), false);
+        const QString before = textOf(h, QStringLiteral("sumline:cr"));
+        const double crBefore = h.page->state().allCR;
+
+        tap(h, chip);
+        QTRY_VERIFY(h.page->state().undividedheartOn);
+        QTRY_VERIFY(textOf(h, QStringLiteral("sumline:cr")) != before);
+        QCOMPARE(h.page->state().allCR, crBefore + 20);
+        QCOMPARE(h.find<QQuickItem>(id), chip); // the same delegate, now selected
+        QTRY_COMPARE(chip->property("selected").toBool(), true);
+
+        tap(h, chip);
+        QTRY_COMPARE(chip->property("selected").toBool(), false);
+        QCOMPARE(textOf(h, QStringLiteral("sumline:cr")), before);
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    // Another character's options replace the first one's; the slider of
+    // Yoimiya's talent writes its stack.
+    void optionsFollowTheCharacter()
+    {
+        QmlHarness h;
+        QVERIFY(h.load());
+        QVERIFY(showPage(h));
+        QTRY_VERIFY(h.find(QStringLiteral("ganyu/flagchip:ganyuc1On")));
+        h.page->selectcharacter(QStringLiteral("yoimiya"));
+        const QString sliderId = QStringLiteral("yoimiya/slider:tricksofthetroublemakerstack");
+        QTRY_VERIFY(h.find(sliderId));
+        QVERIFY(!h.find(QStringLiteral("ganyu/flagchip:ganyuc1On")));
+        QVERIFY(h.find(QStringLiteral("heading:Talents")));
+
+        auto *slider = h.find<QQuickItem>(sliderId);
+        QMetaObject::invokeMethod(h.page.get(), "applyControl", Q_ARG(QString, sliderId), Q_ARG(QVariant, 4.0));
+        QTRY_COMPARE(h.page->state().tricksofthetroublemakerstack, 4);
+        QTRY_COMPARE(slider->property("value").toDouble(), 4.0);
+        QCOMPARE(textOf(h, sliderId + QStringLiteral(":label")),
+                 h.page->tr(QStringLiteral("Tricks of the Trouble-Maker:2% pryo per stack")));
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    // A tile opened or closed by the user stays so across rebuilds and while
+    // it is away (the custom character's tile).
+    void tilesKeepTheirOpenState()
+    {
+        QmlHarness h;
+        QVERIFY(h.load());
+        QVERIFY(showPage(h));
+        QTRY_VERIFY(h.find(QStringLiteral("optionsTile:usualBuffs")));
+        QVERIFY(tileOpen(h, QStringLiteral("character")));
+        QVERIFY(!tileOpen(h, QStringLiteral("usualBuffs")));
+        QVERIFY(!h.find(QStringLiteral("optionsTile:diy")));
+
+        tap(h, h.find<QQuickItem>(QStringLiteral("optionsTile:usualBuffs:header")));
+        QTRY_VERIFY(tileOpen(h, QStringLiteral("usualBuffs")));
+        tap(h, h.find<QQuickItem>(QStringLiteral("optionsTile:character:header")));
+        QTRY_VERIFY(!tileOpen(h, QStringLiteral("character")));
+        QVERIFY(!h.find<QQuickItem>(QStringLiteral("ganyu/flagchip:ganyuc1On"))->isVisible());
+
+        h.page->selectcharacter(QStringLiteral("diy"));
+        QTRY_VERIFY(h.find(QStringLiteral("optionsTile:diy")));
+        // Laid out below the other tiles before it is tapped.
+        QTRY_VERIFY(h.find<QQuickItem>(QStringLiteral("optionsTile:diy"))->y() > 0);
+        QVERIFY(!tileOpen(h, QStringLiteral("diy")));
+        tap(h, h.find<QQuickItem>(QStringLiteral("optionsTile:diy:header")));
+        QTRY_VERIFY(tileOpen(h, QStringLiteral("diy")));
+
+        h.page->selectcharacter(QStringLiteral("ganyu"));
+        QTRY_VERIFY(!h.find(QStringLiteral("optionsTile:diy")));
+        h.page->selectcharacter(QStringLiteral("diy"));
+        QTRY_VERIFY(h.find(QStringLiteral("optionsTile:diy")));
+        QVERIFY(tileOpen(h, QStringLiteral("diy")));
+        QVERIFY(tileOpen(h, QStringLiteral("usualBuffs")));
+        QVERIFY(!tileOpen(h, QStringLiteral("character")));
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+};
+
+LUMIVANE_TEST(OptionsPanelUiTest)
+#include "optionspanel_test.moc"
