@@ -25,14 +25,23 @@ Rectangle {
 
     readonly property bool showsCheck: checkmark && selected
     readonly property real padding: 12
+    // A long press shows the tooltip until the finger lifts.
+    property bool held: false
 
-    implicitWidth: Math.min(maxWidth, label.implicitWidth + padding * 2 + (showsCheck ? check.width + 4 : 0))
+    implicitWidth: Math.min(maxWidth, Math.ceil(metrics.advanceWidth) + padding * 2 + (showsCheck ? check.width + 4 : 0))
     implicitHeight: Math.max(32, label.height + 12)
     width: implicitWidth
     height: implicitHeight
     radius: 16
     color: selected ? (selectedColor.length > 0 ? selectedColor : "#BDBDBD")
                     : (backgroundColor.length > 0 ? backgroundColor : "#E0E0E0")
+
+    // The label's one-line width (a wrapping text's own width follows its width).
+    TextMetrics {
+        id: metrics
+        font: label.font
+        text: chip.text
+    }
 
     Text {
         id: check
@@ -48,7 +57,7 @@ Rectangle {
         id: label
         objectName: chip.objectName ? chip.objectName + ":label" : ""
         x: chip.padding + (chip.showsCheck ? check.width + 4 : 0)
-        width: Math.min(implicitWidth, chip.maxWidth - x - chip.padding)
+        width: Math.min(Math.ceil(metrics.advanceWidth), chip.maxWidth - x - chip.padding)
         anchors.verticalCenter: parent.verticalCenter
         text: chip.text
         font.pixelSize: chip.pixelSize
@@ -70,14 +79,15 @@ Rectangle {
     TapHandler {
         id: tap
         onTapped: chip.tapped()
-        onLongPressed: tip.visible = true
+        onLongPressed: chip.held = true
+        onPressedChanged: if (!pressed) chip.held = false
     }
 
     ToolTip {
         id: tip
         y: -height - 4
         text: chip.tooltip
-        visible: chip.tooltip.length > 0 && hover.hovered
+        visible: chip.tooltip.length > 0 && (hover.hovered || chip.held)
         delay: 500
     }
 }

@@ -65,7 +65,7 @@ Loader {
                 position: view.row.position
                 valueText: view.row.valueText
                 pixelSize: 15
-                Material.accent: view.row.selectedColor.length > 0 ? view.row.selectedColor : Material.Pink
+                Material.accent: view.row.selectedColor.length > 0 ? view.row.selectedColor : view.Material.accent
             }
         }
     }
