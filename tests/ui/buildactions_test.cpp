@@ -88,8 +88,10 @@ private slots:
         QTRY_COMPARE(actions->exportFileName(), QStringLiteral("ganyu.txt"));
         QTemporaryDir dir;
         const QUrl file = QUrl::fromLocalFile(dir.filePath(actions->exportFileName()));
-        actions->exportTo(file);
+        QVERIFY(actions->prepareExport());
+        // A change while the save dialog is open does not reach the file.
         h.page->setState([](MyHomePageState &s) { s.eskilllv = 2; s.enemylv = 1; });
+        actions->exportTo(file);
         actions->importFrom(file);
         QCOMPARE(h.page->state().eskilllv, 13);
         QCOMPARE(h.page->state().enemylv, 93);
@@ -104,6 +106,15 @@ private slots:
         actions->importFrom(QUrl::fromLocalFile(dir.filePath(QStringLiteral("missing.txt"))));
         QVERIFY(!h.page->snackVisible());
         QCOMPARE(h.page->state().eskilllv, 13);
+
+        // A set-up that cannot be written says so at the press and saves nothing.
+        h.page->setState([](MyHomePageState &s) { s.manualchargedatk = qInf(); });
+        QVERIFY(!actions->prepareExport());
+        QCOMPARE(h.page->snackKind(), QStringLiteral("error"));
+        QVERIFY(h.page->snackText().contains(QStringLiteral("manualchargedatk")));
+        const QString none = dir.filePath(QStringLiteral("none.txt"));
+        actions->exportTo(QUrl::fromLocalFile(none));
+        QVERIFY(!QFile::exists(none));
     }
 
     void scaleSliderWritesItsField()

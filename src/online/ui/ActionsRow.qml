@@ -59,7 +59,12 @@ Rectangle {
 
     function trigger(key) {
         if (key === "paste") row.actions.pasteBuild()
-        else if (key === "export") { saveDialog.currentFile = "file:///" + row.actions.exportFileName; saveDialog.open() }
+        else if (key === "export") {
+            if (row.actions.prepareExport()) {
+                saveDialog.currentFile = "file:///" + row.actions.exportFileName
+                saveDialog.open()
+            }
+        }
         else if (key === "import") openDialog.open()
         else if (key === "share") row.actions.shareBuild()
         else if (key === "uid") uidDialog.open()

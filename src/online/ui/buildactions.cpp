@@ -82,16 +82,24 @@ void BuildActions::importFrom(const QUrl &file)
     report(int(outcome.kind), outcome.result.message);
 }
 
-void BuildActions::exportTo(const QUrl &file)
+bool BuildActions::prepareExport()
 {
     // The bytes are fixed at the press: later changes don't reach the file.
     const BuildFileExport out = exportBuildFile(m_page.state());
+    m_exportBytes = out.bytes;
     if (!out.ok()) {
         m_page.showSnack(m_page.tr(buildErrorText(out.error)), QStringLiteral("error"));
-        return;
+        return false;
     }
+    return true;
+}
+
+void BuildActions::exportTo(const QUrl &file)
+{
+    if (m_exportBytes.isEmpty())
+        return;
     QFile f(file.isLocalFile() ? file.toLocalFile() : file.toString());
-    if (!f.open(QIODevice::WriteOnly) || f.write(out.bytes) != out.bytes.size())
+    if (!f.open(QIODevice::WriteOnly) || f.write(m_exportBytes) != m_exportBytes.size())
         qCWarning(lcActions) << "export failed:" << f.fileName();
 }
 

@@ -27,6 +27,10 @@ public:
     // Applies text as a record, as a paste does (also the clipboard's path).
     Q_INVOKABLE void applyText(const QString &text, bool fromClipboard);
     Q_INVOKABLE void importFrom(const QUrl &file);
+    // "Export Data" pressed: fixes the bytes to save, before any dialog opens.
+    // False (with a red bar) when the set-up cannot be written.
+    Q_INVOKABLE bool prepareExport();
+    // Writes the bytes the last press fixed to the file the user chose.
     Q_INVOKABLE void exportTo(const QUrl &file);
     Q_INVOKABLE void shareBuild();
 
@@ -38,4 +42,5 @@ private:
     PageController &m_page;
     KeyedListModel *m_buttons;
     KeyedListModel *m_sliders;
+    QByteArray m_exportBytes;
 };
