@@ -7,6 +7,8 @@
 #include "testregistry.h"
 
 #include <QClipboard>
+#include <QQmlProperty>
+#include <QQmlContext>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
@@ -124,6 +126,13 @@ private slots:
         QTRY_VERIFY(h.find(QStringLiteral("sliderRow:slider:statbarscale")));
         h.page->applyControl(QStringLiteral("slider:statbarscale"), 4); // step 4 of 0..9
         QCOMPARE(h.page->state().statbarscale, 5);
+        // Grey tracks whatever the theme's colours.
+        for (const QString id : {QStringLiteral("slider:statbarscale"), QStringLiteral("slider:damagebarscale")}) {
+            auto *slider = h.find<QQuickItem>(id);
+            QVERIFY2(slider, qPrintable(id));
+            QCOMPARE(QQmlProperty::read(slider, QStringLiteral("Material.accent"), qmlContext(slider)).value<QColor>(),
+                     QColor(0x9E, 0x9E, 0x9E));
+        }
         QVERIFY_NO_QML_WARNINGS(h);
     }
 };

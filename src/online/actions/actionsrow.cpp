@@ -1,10 +1,14 @@
 #include "online/actions/actionsrow.h"
 
+#include "core/palette.h"
+
 std::vector<ControlDescriptor> barScaleControls()
 {
     const SliderRange range{1, 10, 9};
     ControlDescriptor stat = intSlider(QStringLiteral("statbarscale"), range, {labelKey(QStringLiteral("Stat scale"))});
     ControlDescriptor dmg = intSlider(QStringLiteral("damagebarscale"), range, {labelKey(QStringLiteral("Dmg scale"))});
+    // Grey tracks: the bar scales are page settings, not part of the theme.
+    stat.selectedColor = dmg.selectedColor = swatchColor(Swatch::Grey);
     return {stat, dmg};
 }
 

@@ -47,6 +47,7 @@ Rectangle {
                     valueText: model.valueText
                     pixelSize: 15
                     sliderWidth: 300 - 110
+                    Material.accent: model.selectedColor
                 }
             }
         }
