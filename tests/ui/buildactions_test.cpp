@@ -126,6 +126,10 @@ private slots:
         QTRY_VERIFY(h.find(QStringLiteral("sliderRow:slider:statbarscale")));
         h.page->applyControl(QStringLiteral("slider:statbarscale"), 4); // step 4 of 0..9
         QCOMPARE(h.page->state().statbarscale, 5);
+        auto *credit = h.find(QStringLiteral("creditLine"));
+        QVERIFY(credit);
+        QVERIFY(credit->property("selectByMouse").toBool());
+        QVERIFY(credit->property("readOnly").toBool());
         // Grey tracks whatever the theme's colours.
         for (const QString id : {QStringLiteral("slider:statbarscale"), QStringLiteral("slider:damagebarscale")}) {
             auto *slider = h.find<QQuickItem>(id);

@@ -51,9 +51,14 @@ Rectangle {
                 }
             }
         }
-        Label {
+        // Selectable, so the maker's name can be copied.
+        TextEdit {
             objectName: "creditLine"
             anchors.horizontalCenter: parent.horizontalCenter
+            readOnly: true
+            selectByMouse: true
+            color: row.Material.foreground
+            font: Qt.application.font
             text: qsTr("Lumivane, a damage calculator")
         }
     }
