@@ -126,10 +126,6 @@ private slots:
         QTRY_VERIFY(h.find(QStringLiteral("sliderRow:slider:statbarscale")));
         h.page->applyControl(QStringLiteral("slider:statbarscale"), 4); // step 4 of 0..9
         QCOMPARE(h.page->state().statbarscale, 5);
-        auto *credit = h.find(QStringLiteral("creditLine"));
-        QVERIFY(credit);
-        QVERIFY(credit->property("selectByMouse").toBool());
-        QVERIFY(credit->property("readOnly").toBool());
         // Grey tracks whatever the theme's colours.
         for (const QString id : {QStringLiteral("slider:statbarscale"), QStringLiteral("slider:damagebarscale")}) {
             auto *slider = h.find<QQuickItem>(id);
@@ -137,6 +133,22 @@ private slots:
             QCOMPARE(QQmlProperty::read(slider, QStringLiteral("Material.accent"), qmlContext(slider)).value<QColor>(),
                      QColor(0x9E, 0x9E, 0x9E));
         }
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    // The credit line can be copied; the analysis button names itself.
+    void creditLineAndAnalysisButton()
+    {
+        QmlHarness h;
+        QVERIFY(h.load());
+        auto *credit = h.find(QStringLiteral("creditLine"));
+        QVERIFY(credit);
+        QVERIFY(credit->property("selectByMouse").toBool());
+        QVERIFY(credit->property("readOnly").toBool());
+        auto *analysis = h.find<QQuickItem>(QStringLiteral("analysisButton"));
+        QVERIFY(analysis);
+        QCOMPARE(QQmlProperty::read(analysis, QStringLiteral("ToolTip.text"), qmlContext(analysis)).toString(),
+                 h.shell->tr(QStringLiteral("Panel Analysis")));
         QVERIFY_NO_QML_WARNINGS(h);
     }
 };

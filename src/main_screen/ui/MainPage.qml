@@ -119,6 +119,8 @@ ApplicationWindow {
             text: "\u2261"
             font.pixelSize: 22
             highlighted: true
+            ToolTip.visible: hovered
+            ToolTip.text: qsTr("Panel Analysis")
             onClicked: PageController.openAnalysis()
         }
     }
