@@ -136,6 +136,43 @@ private slots:
         QVERIFY_NO_QML_WARNINGS(h);
     }
 
+    // On a wide screen the controls sit at the row's right end, the credit
+    // line centred under them; on a narrow one they wrap from the left.
+    void controlsSitAtTheRightEnd_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("oneLine");
+        QTest::newRow("wide") << 2000 << true;
+        QTest::newRow("narrow") << 500 << false;
+    }
+    void controlsSitAtTheRightEnd()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, oneLine);
+        QmlHarness h;
+        QVERIFY(h.load());
+        h.window()->resize(width, 800);
+        auto *row = h.find<QQuickItem>(QStringLiteral("actionsRow"));
+        QVERIFY(row);
+        QTRY_VERIFY(h.find(QStringLiteral("sliderRow:slider:damagebarscale")));
+        const auto box = [&](const QString &name) {
+            auto *item = h.find<QQuickItem>(name);
+            return item ? item->mapRectToItem(row, QRectF(0, 0, item->width(), item->height())) : QRectF();
+        };
+        QTRY_COMPARE(row->width(), qreal(width));
+        const QRectF first = box(QStringLiteral("action:import"));
+        const QRectF last = box(QStringLiteral("sliderRow:slider:damagebarscale"));
+        const QRectF credit = box(QStringLiteral("creditLine"));
+        QCOMPARE(qFuzzyCompare(first.top(), last.top()), oneLine);
+        QVERIFY2(qAbs(last.right() - (width - 10)) < 1 || !oneLine, qPrintable(QString::number(last.right())));
+        QVERIFY(first.left() >= 10 - 0.5);
+        if (oneLine) {
+            QVERIFY(first.left() > width / 4);
+            QVERIFY(qAbs(credit.center().x() - (first.left() + last.right()) / 2) < 1);
+        }
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
     // The credit line can be copied; the analysis button names itself.
     void creditLineAndAnalysisButton()
     {

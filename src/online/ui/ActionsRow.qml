@@ -15,13 +15,17 @@ Rectangle {
 
     Column {
         id: content
+        // The block sits at the right end of the cell, as wide as its widest
+        // line; each line still starts at the block's left.
+        readonly property real room: row.width - 20
         y: 10
-        width: parent.width - 20
-        x: 10
+        width: Math.min(room, flow.childrenRect.width)
+        x: 10 + room - width
         spacing: 10
 
         Flow {
-            width: parent.width
+            id: flow
+            width: content.room
             spacing: 10
             Repeater {
                 model: row.actions ? row.actions.buttons : null
