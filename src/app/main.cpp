@@ -65,6 +65,17 @@ int main(int argc, char *argv[])
                                  qCWarning(lcApp) << "main page failed to load";
                                  return;
                              }
+                             // Dev aid: a fixed window size for screenshots under a server
+                             // without a window manager, where maximising does nothing.
+                             const QByteArray devSize = qgetenv("LUMIVANE_WINDOW_SIZE");
+                             const qsizetype x = devSize.indexOf('x');
+                             if (x > 0) {
+                                 const int w = devSize.left(x).toInt(), h = devSize.mid(x + 1).toInt();
+                                 if (w > 0 && h > 0) {
+                                     window->resize(w, h);
+                                     return;
+                                 }
+                             }
                              if (!isPhone(platform))
                                  QTimer::singleShot(0, window, [window] { window->showMaximized(); });
                          });
