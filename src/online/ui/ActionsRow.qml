@@ -55,14 +55,9 @@ Rectangle {
                 }
             }
         }
-        // Selectable, so the maker's name can be copied.
-        TextEdit {
+        SelectableText {
             objectName: "creditLine"
             anchors.horizontalCenter: parent.horizontalCenter
-            readOnly: true
-            selectByMouse: true
-            color: row.Material.foreground
-            font: Qt.application.font
             text: qsTr("Lumivane, a damage calculator")
         }
     }
