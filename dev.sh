@@ -11,7 +11,7 @@ PACKAGES=(
   qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript qml6-module-qtquick
   qml6-module-qtquick-controls qml6-module-qtquick-templates qml6-module-qtquick-layouts
   qml6-module-qtquick-window qml6-module-qtquick-dialogs qml6-module-qt-labs-platform
-  qml6-module-qtcore qml6-module-qttest qml6-module-qtquick-shapes
+  qml6-module-qtcore qml6-module-qttest qml6-module-qtquick-shapes qml6-module-qt-labs-folderlistmodel
   nlohmann-json3-dev libbenchmark-dev libgl-dev libxkbcommon-dev
   xvfb xauth fonts-wqy-microhei dbus gnome-keyring libsecret-1-dev
 )
