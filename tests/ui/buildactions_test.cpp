@@ -10,6 +10,7 @@
 #include <QQmlProperty>
 #include <QQmlContext>
 #include <QGuiApplication>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -88,6 +89,16 @@ private slots:
         auto *actions = qobject_cast<BuildActions *>(h.page->panel(QStringLiteral("actions")));
         h.page->setState([](MyHomePageState &s) { s.eskilllv = 13; s.enemylv = 93; });
         QTRY_COMPARE(actions->exportFileName(), QStringLiteral("ganyu.txt"));
+        // The press proposes "ganyu.txt" in the user's documents.
+        auto *row = h.find<QQuickItem>(QStringLiteral("actionsRow"));
+        QVERIFY(QMetaObject::invokeMethod(row, "trigger", Q_ARG(QVariant, QStringLiteral("export"))));
+        auto *dialog = h.find(QStringLiteral("exportFileDialog"));
+        QVERIFY(dialog);
+        QCOMPARE(dialog->property("selectedFile").toUrl(),
+                 QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
+                                     QStringLiteral("/ganyu.txt")));
+        QVERIFY(QMetaObject::invokeMethod(dialog, "reject"));
+
         QTemporaryDir dir;
         const QUrl file = QUrl::fromLocalFile(dir.filePath(actions->exportFileName()));
         QVERIFY(actions->prepareExport());
@@ -117,6 +128,7 @@ private slots:
         const QString none = dir.filePath(QStringLiteral("none.txt"));
         actions->exportTo(QUrl::fromLocalFile(none));
         QVERIFY(!QFile::exists(none));
+        QVERIFY_NO_QML_WARNINGS(h);
     }
 
     void scaleSliderWritesItsField()

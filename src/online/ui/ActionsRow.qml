@@ -1,3 +1,4 @@
+import QtCore
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -66,7 +67,9 @@ Rectangle {
         if (key === "paste") row.actions.pasteBuild()
         else if (key === "export") {
             if (row.actions.prepareExport()) {
-                saveDialog.currentFile = "file:///" + row.actions.exportFileName
+                // The dialog proposes the name in the user's documents, not in "/".
+                saveDialog.currentFolder = StandardPaths.writableLocation(StandardPaths.DocumentsLocation)
+                saveDialog.selectedFile = saveDialog.currentFolder + "/" + row.actions.exportFileName
                 saveDialog.open()
             }
         }
