@@ -98,6 +98,13 @@ private slots:
                  QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
                                      QStringLiteral("/ganyu.txt")));
         QVERIFY(QMetaObject::invokeMethod(dialog, "reject"));
+        // "Import Data" offers ".txt" files.
+        QVERIFY(QMetaObject::invokeMethod(row, "trigger", Q_ARG(QVariant, QStringLiteral("import"))));
+        auto *picker = h.find(QStringLiteral("importFileDialog"));
+        QVERIFY(picker);
+        QVERIFY(picker->property("visible").toBool());
+        QCOMPARE(picker->property("nameFilters").toStringList(), QStringList{h.shell->tr(QStringLiteral("files")) + QStringLiteral(" (*.txt)")});
+        QVERIFY(QMetaObject::invokeMethod(picker, "reject"));
 
         QTemporaryDir dir;
         const QUrl file = QUrl::fromLocalFile(dir.filePath(actions->exportFileName()));
