@@ -44,6 +44,9 @@ Row {
         anchors.verticalCenter: parent.verticalCenter
         model: row.items
         currentIndex: row.currentIndex
+        // A new item list (a language switch) puts the box back on its first
+        // item; the stored value decides again.
+        onModelChanged: currentIndex = Qt.binding(function () { return row.currentIndex })
         displayText: currentIndex >= 0 ? currentText : ""
         font.pixelSize: row.sizeOf(currentIndex)
         onActivated: function (index) {
