@@ -52,6 +52,7 @@ ApplicationWindow {
             objectName: "appBar"
             Material.background: AppShell.primary
             ToolButton {
+                id: drawerButton
                 objectName: "drawerButton"
                 text: "\u2630"
                 font.pixelSize: 20
@@ -60,7 +61,10 @@ ApplicationWindow {
                 Material.foreground: "white"
             }
             Row {
+                objectName: "appBarTitleRow"
                 anchors.centerIn: parent
+                // Scaled down to fit between the drawer button and its mirror on the right.
+                scale: Math.min(1, Math.max(0, parent.width - 2 * drawerButton.width) / Math.max(1, implicitWidth))
                 spacing: 10
                 Label {
                     objectName: "appBarTitle"
