@@ -82,6 +82,20 @@ private slots:
         QVERIFY_NO_QML_WARNINGS(h);
     }
 
+    void shareWithoutServerQueuesItsFailure()
+    {
+        QmlHarness h;
+        QVERIFY(h.load());
+        auto *actions = qobject_cast<BuildActions *>(h.page->panel(QStringLiteral("actions")));
+        actions->applyText(QStringLiteral("abc"), true);
+        const QString pasteError = h.page->snackText();
+        actions->shareBuild();
+        QCOMPARE(h.page->snackText(), pasteError); // the bar on show stays
+        h.page->closeSnack();
+        QCOMPARE(h.page->snackKind(), QStringLiteral("error"));
+        QVERIFY(h.page->snackText().startsWith(QStringLiteral("Failed to post ")));
+    }
+
     void exportThenImportRestoresTheRecord()
     {
         QmlHarness h;

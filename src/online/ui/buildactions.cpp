@@ -105,8 +105,7 @@ void BuildActions::exportTo(const QUrl &file)
 
 void BuildActions::shareBuild()
 {
-    // No REST client yet: say what an unreachable server would.
-    m_page.showSnack(m_page.tr(QStringLiteral("Loading.....")), QStringLiteral("info"));
-    m_page.closeSnack();
+    // No REST client yet: say what an unreachable server would. (A progress
+    // bar here could only be closed by closing whatever bar is on show.)
     m_page.showSnack(m_page.tr(QStringLiteral("Failed to post ")) + formatInt(0), QStringLiteral("error"));
 }
