@@ -17,6 +17,9 @@ Dialog {
     title: editor.title
     padding: 12
     height: Math.min(implicitHeight, Overlay.overlay ? Overlay.overlay.height - 32 : implicitHeight)
+    // On a window narrower than the rows the rows are scaled down, so the
+    // right arrows stay on screen.
+    width: Math.min(implicitWidth, Overlay.overlay ? Overlay.overlay.width - 32 : implicitWidth)
 
     SubStatEditor {
         id: editor
@@ -29,14 +32,16 @@ Dialog {
         objectName: "subStatRows:" + dialog.piece
         implicitWidth: rows.width
         implicitHeight: rows.height
-        contentWidth: rows.width
-        contentHeight: rows.height
+        contentWidth: rows.width * rows.scale
+        contentHeight: rows.height * rows.scale
         boundsBehavior: Flickable.StopAtBounds
         clip: true
         ScrollBar.vertical: ScrollBar {}
 
         Column {
             id: rows
+            transformOrigin: Item.TopLeft
+            scale: Math.min(1, list.width / Math.max(1, rows.width))
             Repeater {
                 model: editor.rows
                 delegate: Item {
