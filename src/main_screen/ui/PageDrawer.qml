@@ -31,13 +31,29 @@ Drawer {
                 visible: entry.kind === "header"
                 anchors.fill: parent
                 color: AppShell.primary
-                Image {
+                // The account picture, cut to a circle.
+                Canvas {
                     id: avatar
+                    objectName: "drawerAvatar"
+                    readonly property string source: entry.icon.length > 0 ? "image://assets/" + entry.icon : ""
                     x: 16; y: 16
                     width: 64; height: 64
-                    source: entry.icon.length > 0 ? "image://assets/" + entry.icon : ""
-                    sourceSize.width: 128
-                    sourceSize.height: 128
+                    onSourceChanged: {
+                        if (source.length > 0 && !isImageLoaded(source))
+                            loadImage(source)
+                        requestPaint()
+                    }
+                    onImageLoaded: requestPaint()
+                    onPaint: {
+                        const ctx = getContext("2d")
+                        ctx.reset()
+                        if (source.length === 0 || !isImageLoaded(source))
+                            return
+                        ctx.beginPath()
+                        ctx.arc(width / 2, height / 2, width / 2, 0, 2 * Math.PI)
+                        ctx.clip()
+                        ctx.drawImage(source, 0, 0, width, height)
+                    }
                 }
                 Label {
                     x: 16; y: 92
