@@ -157,6 +157,7 @@ private slots:
         QmlHarness h;
         QVERIFY(h.load());
         QTRY_VERIFY(h.find(QStringLiteral("sliderRow:slider:statbarscale")));
+        QCOMPARE(h.find<QQuickItem>(QStringLiteral("sliderRow:slider:statbarscale"))->width(), 300.0);
         h.page->applyControl(QStringLiteral("slider:statbarscale"), 4); // step 4 of 0..9
         QCOMPARE(h.page->state().statbarscale, 5);
         // Grey tracks whatever the theme's colours.

@@ -26,7 +26,10 @@ Row {
     objectName: "sliderRow:" + controlId
     spacing: 4
 
+    readonly property real labelImplicitWidth: labelItem.implicitWidth
+
     Label {
+        id: labelItem
         objectName: row.controlId + ":label"
         width: row.labelWidth >= 0 ? row.labelWidth : implicitWidth
         anchors.verticalCenter: parent.verticalCenter

@@ -51,7 +51,10 @@ Rectangle {
                     position: model.position
                     valueText: model.valueText
                     pixelSize: 15
-                    sliderWidth: 300 - 110
+                    // The row is 300 wide: the label takes what its text needs
+                    // (at most 110), the slider the rest.
+                    labelWidth: Math.min(110, labelImplicitWidth)
+                    sliderWidth: 300 - spacing - labelWidth
                     Material.accent: model.selectedColor
                 }
             }
