@@ -349,9 +349,10 @@ private slots:
         QCOMPARE_REL(*got, expected);
     }
 
-    // A weapon table without an entry at the weapon level leaves the value as
-    // it was; a weapon change has already set it to 0.
-    void weaponValueWithoutEntryIsKept()
+    // A weapon level between keys reads the key at or below it, as the base
+    // stats do; a table without that key (a custom weapon's emptied tables)
+    // leaves the value as it was, which a weapon change has set to 0.
+    void weaponValueAtItsLevelKey()
     {
         MyHomePageState s = neutralState(QStringLiteral("hutao"));
         weaponstatcontrol(s, u"homa");
@@ -360,10 +361,34 @@ private slots:
         QCOMPARE_REL(s.weaponCD, 66.2);
         s.weaponlv = 83;
         computeCritBonusesResistances(s);
-        QCOMPARE_REL(s.weaponCD, 66.2);
+        QCOMPARE_REL(s.weaponCD, 60.3);
         weaponstatcontrol(s, u"polearm");
         computeCritBonusesResistances(s);
         QCOMPARE(s.weaponCD, 0.0);
+        s.weaponCD = 5.0;
+        computeCritBonusesResistances(s);
+        QCOMPARE(s.weaponCD, 5.0);
+    }
+
+    // Off-table levels from outside input read the same keys in every phase:
+    // level 83 is level 80 for the base stats and for crit alike.
+    void offTableLevelsMatchTheBaseStats()
+    {
+        MyHomePageState s = neutralState(QStringLiteral("ganyu"));
+        s.level = 80;
+        computeCritBonusesResistances(s);
+        const double cdAt80 = s.baseCD;
+        s.level = 83;
+        computeCritBonusesResistances(s);
+        QCOMPARE_REL(s.baseCD, cdAt80);
+        s.clv = 19;
+        s.cstar = 6;
+        computeCritBonusesResistances(s);
+        MyHomePageState keyed = s;
+        keyed.clv = 16;
+        keyed.cstar = 5;
+        computeCritBonusesResistances(keyed);
+        QCOMPARE_REL(s.a5CDmain, keyed.a5CDmain);
     }
 
     // The state as the program starts: Ganyu 80 with Amos' Bow r1, two

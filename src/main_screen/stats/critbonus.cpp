@@ -1,6 +1,9 @@
 #include "main_screen/stats/critbonus.h"
 
+#include "main_screen/stats/statkeys.h"
+
 #include "core/data/enemies.h"
+#include "core/data/weapons.h"
 #include "core/data/levelstats.h"
 #include "core/data/roster.h"
 #include "core/lookup.h"
@@ -31,9 +34,9 @@ static void computeCrit(MyHomePageState &s)
     const int R = s.weaponref;
 
     // A level outside the table's breakpoints gets the stat every character starts with.
-    s.baseCR = levelStat(BaseCRTable, s.currentcharacter, s.level).value_or(5.0);
-    s.weaponCR = lookup(s.weaponCRtable, s.weaponlv).value_or(0.0);
-    s.a5CRmain = lookup(s.a5CRtable, s.cstar, s.clv).value_or(0.0);
+    s.baseCR = levelStat(BaseCRTable, s.currentcharacter, characterLevelKeyFor(s.level)).value_or(5.0);
+    s.weaponCR = lookup(s.weaponCRtable, weaponLevelKeyFor(s.weaponlv)).value_or(0.0);
+    s.a5CRmain = lookup(s.a5CRtable, pieceRarityKeyFor(s.cstar), pieceLevelKeyFor(s.clv)).value_or(0.0);
     s.a5CR = s.artifact5mainstatcat == MainStatCategory::CircletCR ? s.a5CRmain : 0.0;
 
     double cr = s.weaponCR;
@@ -72,10 +75,10 @@ static void computeCrit(MyHomePageState &s)
     // Only burst rows add this, so it stays out of allCR.
     s.burstCR = hasWeapon(s, u"catch") ? 4.5 + 1.5 * R : 0.0;
 
-    s.baseCD = levelStat(BaseCDTable, s.currentcharacter, s.level).value_or(50.0);
-    if (const auto v = lookup(s.weaponCDtable, s.weaponlv))
+    s.baseCD = levelStat(BaseCDTable, s.currentcharacter, characterLevelKeyFor(s.level)).value_or(50.0);
+    if (const auto v = lookup(s.weaponCDtable, weaponLevelKeyFor(s.weaponlv)))
         s.weaponCD = *v;
-    s.a5CDmain = lookup(s.a5CDtable, s.cstar, s.clv).value_or(0.0);
+    s.a5CDmain = lookup(s.a5CDtable, pieceRarityKeyFor(s.cstar), pieceLevelKeyFor(s.clv)).value_or(0.0);
     s.a5CD = s.artifact5mainstatcat == MainStatCategory::CircletCD ? s.a5CDmain : 0.0;
 
     double cd = s.weaponCD;
@@ -115,7 +118,7 @@ static void computeShieldAndHealing(MyHomePageState &s)
         shield += 5 * s.resonantwavesstack;
     s.bonusshieldstrength = shield;
 
-    s.a5HBmain = lookup(s.a5HBtable, s.cstar, s.clv).value_or(0.0);
+    s.a5HBmain = lookup(s.a5HBtable, pieceRarityKeyFor(s.cstar), pieceLevelKeyFor(s.clv)).value_or(0.0);
     double healing = 0.0;
     if (isCurrent(s, u"kokomi"))
         healing += 25;
@@ -264,7 +267,7 @@ static void computeKindBonuses(MyHomePageState &s, const RosterEntry *roster)
     } else if (s.raideneOn) {
         // The burst energy of whoever is current; a level outside the table buffs nothing.
         const int energy = roster ? roster->energy : 0;
-        burst += energy * lookup(s.raidenetable, s.raidenelv).value_or(0.0);
+        burst += energy * lookup(s.raidenetable, talentLevelKeyFor(s.raidenelv)).value_or(0.0);
     }
     if (hasWeapon(s, u"sealord"))
         burst += 9 + 3 * R;
@@ -278,7 +281,7 @@ static void computeKindBonuses(MyHomePageState &s, const RosterEntry *roster)
 
     double dmg = 0.0;
     if (s.monaqOn)
-        dmg += lookup(s.monaqtable, s.monaqlv).value_or(0.0);
+        dmg += lookup(s.monaqtable, talentLevelKeyFor(s.monaqlv)).value_or(0.0);
     if (s.thundersoother4pc)
         dmg += 35;
     if (s.primordialjadewingedspearpassive2On)
@@ -380,13 +383,13 @@ static const ElementBonusFields DendroFields{
 static double elementBaseBonus(MyHomePageState &s, const ElementBonusFields &f)
 {
     if (f.levelStatTable) {
-        s.*f.level = levelStat(*f.levelStatTable, s.currentcharacter, s.level).value_or(0.0);
-    } else if (const auto v = lookup(*f.levelTable, s.level)) {
+        s.*f.level = levelStat(*f.levelStatTable, s.currentcharacter, characterLevelKeyFor(s.level)).value_or(0.0);
+    } else if (const auto v = lookup(*f.levelTable, characterLevelKeyFor(s.level))) {
         s.*f.level = *v;
     }
-    if (const auto v = lookup(s.*f.weaponTable, s.weaponlv))
+    if (const auto v = lookup(s.*f.weaponTable, weaponLevelKeyFor(s.weaponlv)))
         s.*f.weapon = *v;
-    s.*f.gobletMain = lookup(*f.gobletTable, s.gstar, s.glv).value_or(0.0);
+    s.*f.gobletMain = lookup(*f.gobletTable, pieceRarityKeyFor(s.gstar), pieceLevelKeyFor(s.glv)).value_or(0.0);
     s.*f.goblet = s.artifact4mainstatcat == f.gobletCode ? s.*f.gobletMain : 0.0;
 
     double total = s.*f.level;
@@ -534,7 +537,7 @@ static void computeResistances(MyHomePageState &s)
         everyElement += s.manualresdebuff;
     const int icetide = s.grimheart1On ? s.icetideresdecreasepercent : 0;
     // A burst level outside the table cuts nothing.
-    const int shenheBurst = s.shenheqOn ? lookup(s.shenheqtable, s.shenheqlv).value_or(0) : 0;
+    const int shenheBurst = s.shenheqOn ? lookup(s.shenheqtable, talentLevelKeyFor(s.shenheqlv)).value_or(0) : 0;
     const int venerer = s.vsetOn ? 40 : 0;
 
     struct Row {
