@@ -158,6 +158,11 @@ private slots:
         QVERIFY(h.load());
         QTRY_VERIFY(h.find(QStringLiteral("sliderRow:slider:statbarscale")));
         QCOMPARE(h.find<QQuickItem>(QStringLiteral("sliderRow:slider:statbarscale"))->width(), 300.0);
+        // Active part grey, inactive part light grey.
+        auto *active = h.find<QQuickItem>(QStringLiteral("slider:statbarscale:active"));
+        QVERIFY(active);
+        QCOMPARE(active->property("color").value<QColor>(), QColor(QStringLiteral("#9E9E9E")));
+        QCOMPARE(active->parentItem()->property("color").value<QColor>(), QColor(QStringLiteral("#EEEEEE")));
         h.page->applyControl(QStringLiteral("slider:statbarscale"), 4); // step 4 of 0..9
         QCOMPARE(h.page->state().statbarscale, 5);
         // Grey tracks whatever the theme's colours.

@@ -65,7 +65,8 @@ Loader {
                 position: view.row.position
                 valueText: view.row.valueText
                 pixelSize: 15
-                Material.accent: view.row.selectedColor.length > 0 ? view.row.selectedColor : view.Material.accent
+                activeColor: view.row.selectedColor.length > 0 ? view.row.selectedColor : "transparent"
+                inactiveColor: view.row.backgroundColor.length > 0 ? view.row.backgroundColor : "transparent"
             }
         }
     }

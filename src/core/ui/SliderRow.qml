@@ -27,6 +27,11 @@ Row {
     spacing: 4
 
     readonly property real labelImplicitWidth: labelItem.implicitWidth
+    // Track colours from the control's data; transparent: the theme's accent,
+    // and that accent faded for the inactive part.
+    property color activeColor: "transparent"
+    property color inactiveColor: "transparent"
+    readonly property color trackColor: activeColor.a > 0 ? activeColor : control.Material.accent
 
     Label {
         id: labelItem
@@ -50,6 +55,26 @@ Row {
         snapMode: row.divisions > 0 ? Slider.SnapAlways : Slider.NoSnap
         value: row.position
         onMoved: PageController.applyControl(row.controlId, value)
+        Material.accent: row.trackColor
+
+        background: Rectangle {
+            x: control.leftPadding
+            y: control.topPadding + control.availableHeight / 2 - height / 2
+            implicitWidth: 200
+            implicitHeight: 4
+            width: control.availableWidth
+            height: 4
+            radius: 2
+            color: row.inactiveColor.a > 0 ? row.inactiveColor
+                                           : Qt.rgba(row.trackColor.r, row.trackColor.g, row.trackColor.b, 0.33)
+            Rectangle {
+                objectName: row.controlId + ":active"
+                width: control.visualPosition * parent.width
+                height: parent.height
+                radius: 2
+                color: row.trackColor
+            }
+        }
         // A drag leaves the thumb where the finger was; after it, the model
         // decides where the thumb stands again.
         onPressedChanged: if (!pressed) value = Qt.binding(function () { return row.position })

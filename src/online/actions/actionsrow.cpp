@@ -9,6 +9,7 @@ std::vector<ControlDescriptor> barScaleControls()
     ControlDescriptor dmg = intSlider(QStringLiteral("damagebarscale"), range, {labelKey(QStringLiteral("Dmg scale"))});
     // Grey tracks: the bar scales are page settings, not part of the theme.
     stat.selectedColor = dmg.selectedColor = swatchColor(Swatch::Grey);
+    stat.backgroundColor = dmg.backgroundColor = swatchColor(Swatch::Grey, 200);
     return {stat, dmg};
 }
 

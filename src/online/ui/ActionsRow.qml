@@ -55,7 +55,8 @@ Rectangle {
                     // (at most 110), the slider the rest.
                     labelWidth: Math.min(110, labelImplicitWidth)
                     sliderWidth: 300 - spacing - labelWidth
-                    Material.accent: model.selectedColor
+                    activeColor: model.selectedColor
+                    inactiveColor: model.backgroundColor
                 }
             }
         }
