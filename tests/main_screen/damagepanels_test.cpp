@@ -59,7 +59,7 @@ private slots:
         QTest::newRow("yoimiya") << "yoimiya" << true << true;
         QTest::newRow("hutao") << "hutao" << true << true;
         QTest::newRow("itto") << "itto" << false << false;
-        QTest::newRow("xiao") << "xiao" << false << false;
+        QTest::newRow("xiao") << "xiao" << false << true;
         QTest::newRow("eula") << "eula" << true << false;
     }
     void panelsPerCharacter()

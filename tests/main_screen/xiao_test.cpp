@@ -1,0 +1,233 @@
+#include "core/i18n/localization.h"
+#include "core/palette.h"
+#include "main_screen/characters/characterunit.h"
+
+#include "characterfixture.h"
+#include "testregistry.h"
+#include "testutil.h"
+
+#include <QTest>
+
+namespace {
+
+// Physical factors (x DEF 0.5 x RES 0.8): normal 1.4, charged 1.6, plunge
+// 1.7. Anemo factors (x 0.5 x 0.9): normal 1.8, charged 2.0, plunge 2.1,
+// skill 1.8.
+MyHomePageState xiao()
+{
+    MyHomePageState s = characterFixture(QStringLiteral("xiao"));
+    s.bonusAnemoDMGpercent = 50;
+    s.bonusPhysicalDMGpercent = 10;
+    s.bonusNormalATKDMGpercent = 10;
+    s.bonusChargedATKDMGpercent = 30;
+    s.bonusPlungeATKDMGpercent = 40;
+    s.bonusSkillDMGpercent = 10;
+    for (double MyHomePageState::*m :
+         {&MyHomePageState::hit1dmgpercent, &MyHomePageState::hit2dmgpercent, &MyHomePageState::hit3dmgpercent,
+          &MyHomePageState::hit4dmgpercent, &MyHomePageState::hit5dmgpercent, &MyHomePageState::hit6dmgpercent,
+          &MyHomePageState::chargedattackdmgpercent, &MyHomePageState::plungedmgpercent,
+          &MyHomePageState::lplungedmgpercent, &MyHomePageState::hplungedmgpercent,
+          &MyHomePageState::lemniscaticwindcyclingdmgpercent})
+        s.*m = 100;
+    s.yunjindef = 2000;
+    s.yunjinqlv = 8;      // 51.46 %
+    s.yunjinpartynum = 3; // 7.5 %: 1179.2 in all
+    return s;
+}
+
+const QVariantMap bane{{"baneofallevilOn", true}};
+
+} // namespace
+
+class XiaoTest : public QObject {
+    Q_OBJECT
+private slots:
+    void multipliers_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<double>("value");
+        QTest::newRow("hit 1 at 1") << 1 << "hit1dmgpercent" << 27.54;
+        QTest::newRow("hit 1 at 10") << 10 << "hit1dmgpercent" << 49.13;
+        QTest::newRow("charged at 1") << 1 << "chargedattackdmgpercent" << 121.09;
+        QTest::newRow("charged at 10") << 10 << "chargedattackdmgpercent" << 216.03;
+        QTest::newRow("high plunge at 10") << 10 << "hplungedmgpercent" << 404.03;
+        QTest::newRow("skill at 1") << 1 << "lemniscaticwindcyclingdmgpercent" << 252.8;
+        QTest::newRow("skill at 10") << 10 << "lemniscaticwindcyclingdmgpercent" << 455.04;
+    }
+
+    void multipliers()
+    {
+        QFETCH(int, level);
+        QFETCH(QString, field);
+        QFETCH(double, value);
+        MyHomePageState s = xiao();
+        s.normalatklv = level;
+        s.eskilllv = level;
+        s.eburstlv = 1;
+        characterUnit(u"xiao")->computeMultipliers(s);
+        QCOMPARE_REL(readDoubleField(s, field).value(), value);
+    }
+
+    void triples_data()
+    {
+        QTest::addColumn<QVariantMap>("setup");
+        QTest::addColumn<QString>("triple");
+        QTest::addColumn<double>("nc");
+        QTest::addColumn<double>("exp");
+        QTest::addColumn<double>("c");
+
+        QTest::newRow("hit 1 physical") << QVariantMap{} << "xiaohit1dmg" << 1120.0 << 1680.0 << 2240.0;
+        QTest::newRow("hit 6 physical") << QVariantMap{} << "xiaohit6dmg" << 1120.0 << 1680.0 << 2240.0;
+        QTest::newRow("hit 1 anemo") << bane << "xiaohit1dmg" << 1620.0 << 2430.0 << 3240.0;
+        QTest::newRow("hit 6 anemo") << bane << "xiaohit6dmg" << 1620.0 << 2430.0 << 3240.0;
+        // Echoes: 35.28 % of ATK (705.6) in the expectation, 70 % (1400) on a crit.
+        QTest::newRow("echoes on hit 1")
+            << QVariantMap{{"echo4pc", true}} << "xiaohit1dmg" << 1120.0 << 2272.704 << 3808.0;
+        QTest::newRow("echoes on hit 6")
+            << QVariantMap{{"echo4pc", true}} << "xiaohit6dmg" << 1120.0 << 2272.704 << 3808.0;
+        QTest::newRow("yun jin on hit 2")
+            << QVariantMap{{"yunjinqOn", true}} << "xiaohit2dmg" << 1780.352 << 2670.528 << 3560.704;
+        QTest::newRow("charged physical") << QVariantMap{} << "xiaochargedatkdmg" << 1280.0 << 1920.0 << 2560.0;
+        QTest::newRow("charged anemo") << bane << "xiaochargedatkdmg" << 1800.0 << 2700.0 << 3600.0;
+        QTest::newRow("no echoes or yun jin on charged")
+            << QVariantMap{{"echo4pc", true}, {"yunjinqOn", true}} << "xiaochargedatkdmg" << 1280.0 << 1920.0
+            << 2560.0;
+        QTest::newRow("plunge physical") << QVariantMap{} << "xiaoplungedmg" << 1360.0 << 2040.0 << 2720.0;
+        QTest::newRow("low plunge physical") << QVariantMap{} << "xiaolplungedmg" << 1360.0 << 2040.0 << 2720.0;
+        QTest::newRow("high plunge anemo") << bane << "xiaohplungedmg" << 1890.0 << 2835.0 << 3780.0;
+        QTest::newRow("no echoes on plunge")
+            << QVariantMap{{"echo4pc", true}} << "xiaohplungedmg" << 1360.0 << 2040.0 << 2720.0;
+        QTest::newRow("skill") << QVariantMap{} << "lemniscaticwindcyclingdmg" << 1620.0 << 2430.0 << 3240.0;
+        QTest::newRow("skill the same in the burst state")
+            << bane << "lemniscaticwindcyclingdmg" << 1620.0 << 2430.0 << 3240.0;
+        QTest::newRow("skill takes no burst crit rate")
+            << QVariantMap{{"allCR", 70.0}} << "lemniscaticwindcyclingdmg" << 1620.0 << 2754.0 << 3240.0;
+        QTest::newRow("crit rate capped at 100")
+            << QVariantMap{{"allCR", 130.0}} << "xiaohit1dmg" << 1120.0 << 2240.0 << 2240.0;
+        QTest::newRow("immune to anemo, anemo hit")
+            << QVariantMap{{"enemyAnemores", 0.0}, {"baneofallevilOn", true}} << "xiaohit4dmg" << 0.0 << 0.0 << 0.0;
+        QTest::newRow("immune to anemo, physical hit")
+            << QVariantMap{{"enemyAnemores", 0.0}} << "xiaohit4dmg" << 1120.0 << 1680.0 << 2240.0;
+    }
+
+    void triples()
+    {
+        QFETCH(QVariantMap, setup);
+        QFETCH(QString, triple);
+        QFETCH(double, nc);
+        QFETCH(double, exp);
+        QFETCH(double, c);
+        MyHomePageState s = xiao();
+        storeFields(s, setup);
+        characterUnit(u"xiao")->computeDamage(s);
+        QCOMPARE_TRIPLE(tripleNamed(s, triple), nc, exp, c);
+    }
+
+    void rows_data()
+    {
+        QTest::addColumn<bool>("bane");
+        QTest::addColumn<QString>("ncColour");
+        QTest::addColumn<QString>("cColour");
+        QTest::newRow("physical") << false << swatchColor(Swatch::Grey, 500) << swatchColor(Swatch::Grey, 900);
+        QTest::newRow("anemo") << true << swatchColor(Swatch::Green, 200) << swatchColor(Swatch::Green, 600);
+    }
+
+    void rows()
+    {
+        QFETCH(bool, bane);
+        QFETCH(QString, ncColour);
+        QFETCH(QString, cColour);
+        MyHomePageState s = xiao();
+        s.baneofallevilOn = bane;
+        s.hit1dmgpercent = 27.54;
+        characterUnit(u"xiao")->computeDamage(s);
+        const CharacterPanels p = characterUnit(u"xiao")->damageRows(s, Translations::identity());
+
+        QCOMPARE(p.normal.size(), 1u);
+        const PanelEntry &title = p.normal[0];
+        QCOMPARE(title.kind, PanelEntry::Kind::Tile);
+        QCOMPARE(title.row.label, QStringLiteral("High Plunge Damage:(100.0%)"));
+        QCOMPARE(title.row.labelColour, kBlack);
+        QCOMPARE(title.row.ncColour, ncColour);
+        QCOMPARE(title.row.cColour, cColour);
+        QCOMPARE(title.row.values, s.xiaohplungedmg);
+        QCOMPARE(title.children.size(), 9u);
+        QCOMPARE(title.children[0].row.label, QString::fromUtf16(u"1-Hit Damage:(27.54% × 2)"));
+        QCOMPARE(title.children[0].row.ncColour, ncColour);
+        QCOMPARE(title.children[0].row.values, s.xiaohit1dmg);
+        QCOMPARE(title.children[3].row.label, QString::fromUtf16(u"4-Hit Damage:(100.0% × 2)"));
+        QCOMPARE(title.children[5].row.label, QStringLiteral("6-Hit Damage:(100.0%)"));
+        QCOMPARE(title.children[6].row.label, QStringLiteral("Charged Attack Damage:(100.0% )"));
+        QCOMPARE(title.children[6].row.values, s.xiaochargedatkdmg);
+        QCOMPARE(title.children[8].row.label, QStringLiteral("Low Plunge Damage:(100.0%)"));
+        QCOMPARE(title.children[8].row.values, s.xiaolplungedmg);
+
+        QCOMPARE(p.skill.size(), 1u);
+        QCOMPARE(p.skill[0].kind, PanelEntry::Kind::Row);
+        QCOMPARE(p.skill[0].row.label, QStringLiteral("Lemniscatic Wind Cycling DMG:(100.0%)"));
+        QCOMPARE(p.skill[0].row.ncColour, swatchColor(Swatch::Green, 200));
+        QCOMPARE(p.skill[0].row.values, s.lemniscaticwindcyclingdmg);
+        QVERIFY(p.burst.empty());
+    }
+
+    void options_data()
+    {
+        QTest::addColumn<QString>("character");
+        QTest::addColumn<bool>("bane");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("selected");
+        const QString bane = QStringLiteral("Bane of All Evil: Normal/Charged/Plunging Attack DMG + 70.0%");
+        const QString conqueror = QStringLiteral("Conqueror of Evil: DMG + 25%");
+        const QString eon = QStringLiteral("Dissolution Eon: Skill DMG + 0%");
+        const QStringList all{bane, conqueror, "5", "10", "15", "20", "25", eon, "0", "15", "30", "45"};
+        QTest::newRow("off") << "xiao" << false << all << QStringList{"25", eon, "0"};
+        QTest::newRow("burst state") << "xiao" << true << all << QStringList{bane, conqueror, "25", eon, "0"};
+        QTest::newRow("another character") << "hutao" << true << QStringList{} << QStringList{};
+    }
+
+    void options()
+    {
+        QFETCH(QString, character);
+        QFETCH(bool, bane);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, selected);
+        MyHomePageState s = xiao();
+        s.currentcharacter = character;
+        s.baneofallevilOn = bane;
+        s.baneofallevilbonusdmgpercent = 70;
+        const OptionControls o = characterUnit(u"xiao")->optionControls();
+        QVERIFY(o.constellation.empty());
+        QStringList labels, on;
+        const Translate tr = [](const QString &k) { return k; };
+        for (const ControlDescriptor &d : o.talents) {
+            const ResolvedControl r = resolveControl(d, s, tr);
+            if (!r.shown)
+                continue;
+            labels << r.label;
+            if (r.selected)
+                on << r.label;
+            if (r.kind == ControlKind::FilterChip) {
+                QCOMPARE(r.tooltip, r.label);
+                QCOMPARE(r.selectedColor, swatchColor(Swatch::Green));
+            }
+        }
+        QCOMPARE(labels, shown);
+        QCOMPARE(on, selected);
+    }
+
+    void chipsWriteTheirFields()
+    {
+        const OptionControls o = characterUnit(u"xiao")->optionControls();
+        QCOMPARE(o.talents[0].id, QStringLiteral("xiao/flagchip:baneofallevilOn"));
+        QCOMPARE(o.talents[1].family, HandlerFamily::DisplayChip);
+        QCOMPARE(o.talents[6].field, QStringLiteral("conquerorofevildmgpercent"));
+        QCOMPARE(o.talents[6].constant, 25);
+        QCOMPARE(o.talents[7].family, HandlerFamily::DisplayChip);
+        QCOMPARE(o.talents[11].field, QStringLiteral("dissolutioneondmgpercent"));
+        QCOMPARE(o.talents[11].constant, 45);
+    }
+};
+
+LUMIVANE_TEST(XiaoTest)
+#include "xiao_test.moc"
