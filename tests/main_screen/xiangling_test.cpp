@@ -1,0 +1,296 @@
+#include "core/data/roster.h"
+#include "core/data/talents.h"
+#include "core/i18n/localization.h"
+#include "core/palette.h"
+#include "main_screen/characters/charactertile.h"
+#include "main_screen/characters/characterunit.h"
+#include "main_screen/handlers/handlers.h"
+#include "main_screen/stats/buildpass.h"
+#include "main_screen/stats/phases.h"
+
+#include "characterfixture.h"
+#include "testregistry.h"
+#include "testutil.h"
+
+#include <QTest>
+
+namespace {
+
+using S = MyHomePageState;
+
+// Bonus factors with Pyro 30: skill 1 + 0.3 + 0.1 + 0.2 = 1.6, burst 1.7,
+// no kind 1.5; with DEF 0.5 and Pyro resistance 0.9. Every attack of hers
+// crits at CR 50 + burst CR 30.
+MyHomePageState xiangling()
+{
+    MyHomePageState s = characterFixture(QStringLiteral("xiangling"));
+    s.bonusPyroDMGpercent = 30;
+    s.bonusSkillDMGpercent = 10;
+    s.bonusBurstDMGpercent = 20;
+    s.bonusNormalATKDMGpercent = 40;
+    s.guobaattackdmgpercent = 100;
+    s.pyronadodmgpercent = 100;
+    s.pyronado1hitswingdmgpercent = 100;
+    s.pyronado2hitswingdmgpercent = 50;
+    s.pyronado3hitswingdmgpercent = 200;
+    return s;
+}
+
+// The stat pass put constellation 6's 15 points into the Pyro bonus.
+const QVariantMap c6{{"xianglingc6On", true}, {"bonusPyroDMGpercent", 45.0}};
+
+const ControlDescriptor &control(const QString &id)
+{
+    for (const ControlDescriptor &c : characterTileControls())
+        if (c.id == id)
+            return c;
+    qFatal("no control %s", qPrintable(id));
+}
+
+} // namespace
+
+class XianglingTest : public QObject {
+    Q_OBJECT
+private slots:
+    void multipliers_data()
+    {
+        QTest::addColumn<int>("normal");
+        QTest::addColumn<int>("skill");
+        QTest::addColumn<int>("burst");
+        QTest::newRow("1/6/11") << 1 << 6 << 11;
+        QTest::newRow("15/9/2") << 15 << 9 << 2;
+    }
+
+    void multipliers()
+    {
+        QFETCH(int, normal);
+        QFETCH(int, skill);
+        QFETCH(int, burst);
+        MyHomePageState s;
+        s.currentcharacter = QStringLiteral("xiangling");
+        s.normalatklv = normal;
+        s.eskilllv = skill;
+        s.eburstlv = burst;
+        computeCharacterMultipliers(s);
+        const auto at = [](const char16_t *key, int level) { return *talentValue(u"xiangling", key, level); };
+        QCOMPARE(s.hit1dmgpercent, at(u"1hitDMG", normal));
+        QCOMPARE(s.hit4dmgpercent, at(u"4hitDMG", normal));
+        QCOMPARE(s.chargedattackdmgpercent, at(u"ChargedAttackDMG", normal));
+        QCOMPARE(s.lplungedmgpercent, at(u"LPlungeDMG", normal));
+        QCOMPARE(s.guobaattackdmgpercent, at(u"Guoba Attack DMG", skill));
+        QCOMPARE(s.pyronadodmgpercent, at(u"Pyronado DMG", burst));
+        QCOMPARE(s.pyronado1hitswingdmgpercent, at(u"Pyronado 1hit Swing DMG", burst));
+        QCOMPARE(s.pyronado2hitswingdmgpercent, at(u"Pyronado 2hit Swing DMG", burst));
+        QCOMPARE(s.pyronado3hitswingdmgpercent, at(u"Pyronado 3hit Swing DMG", burst));
+    }
+
+    void triples_data()
+    {
+        QTest::addColumn<QVariantMap>("setup");
+        QTest::addColumn<QString>("triple");
+        QTest::addColumn<double>("nc");
+        QTest::addColumn<double>("exp");
+        QTest::addColumn<double>("c");
+
+        QTest::newRow("guoba") << QVariantMap{} << "guobaattackdmg" << 1440.0 << 2592.0 << 2880.0;
+        QTest::newRow("pyronado") << QVariantMap{} << "pyronadodmg" << 1530.0 << 2754.0 << 3060.0;
+        QTest::newRow("swing 1") << QVariantMap{} << "pyronado1hitswingdmg" << 1530.0 << 2754.0 << 3060.0;
+        QTest::newRow("swing 2") << QVariantMap{} << "pyronado2hitswingdmg" << 765.0 << 1377.0 << 1530.0;
+        QTest::newRow("swing 3") << QVariantMap{} << "pyronado3hitswingdmg" << 3060.0 << 5508.0 << 6120.0;
+        // 75 % of 2000 x 1.5 x 0.45.
+        QTest::newRow("oil meets fire") << QVariantMap{} << "oilmeetsfiredmg" << 1012.5 << 1822.5 << 2025.0;
+        QTest::newRow("oil meets fire without its switch too")
+            << QVariantMap{{"xianglingc2On", false}} << "oilmeetsfiredmg" << 1012.5 << 1822.5 << 2025.0;
+        QTest::newRow("oil meets fire takes no kind bonus")
+            << QVariantMap{{"bonusNormalATKDMGpercent", 90.0}, {"bonusSkillDMGpercent", 90.0},
+                           {"bonusBurstDMGpercent", 90.0}}
+            << "oilmeetsfiredmg" << 1012.5 << 1822.5 << 2025.0;
+        QTest::newRow("c6: pyronado gives the bonus back") << c6 << "pyronadodmg" << 1530.0 << 2754.0 << 3060.0;
+        // 2000 x (1 + 0.45 + 0.2 + 0.2) x 0.45
+        QTest::newRow("c6: swings keep it") << c6 << "pyronado1hitswingdmg" << 1665.0 << 2997.0 << 3330.0;
+        QTest::newRow("c6: guoba keeps it") << c6 << "guobaattackdmg" << 1575.0 << 2835.0 << 3150.0;
+        QTest::newRow("guoba at CR + burst CR 90")
+            << QVariantMap{{"allCR", 60.0}} << "guobaattackdmg" << 1440.0 << 2736.0 << 2880.0;
+        QTest::newRow("oil meets fire reaches crit at 100")
+            << QVariantMap{{"allCR", 70.0}} << "oilmeetsfiredmg" << 1012.5 << 2025.0 << 2025.0;
+        QTest::newRow("no addends")
+            << QVariantMap{{"echo4pc", true}, {"yunjinqOn", true}} << "oilmeetsfiredmg" << 1012.5 << 1822.5
+            << 2025.0;
+        QTest::newRow("immune to pyro")
+            << QVariantMap{{"enemyPyrores", 0.0}} << "pyronado3hitswingdmg" << 0.0 << 0.0 << 0.0;
+    }
+
+    void triples()
+    {
+        QFETCH(QVariantMap, setup);
+        QFETCH(QString, triple);
+        QFETCH(double, nc);
+        QFETCH(double, exp);
+        QFETCH(double, c);
+        MyHomePageState s = xiangling();
+        storeFields(s, setup);
+        characterUnit(u"xiangling")->computeDamage(s);
+        QCOMPARE_TRIPLE(tripleNamed(s, triple), nc, exp, c);
+    }
+
+    void normalPanel_data()
+    {
+        QTest::addColumn<bool>("c2");
+        QTest::addColumn<int>("children");
+        QTest::newRow("c2 off") << false << 9;
+        QTest::newRow("c2 on") << true << 11;
+    }
+
+    void normalPanel()
+    {
+        QFETCH(bool, c2);
+        QFETCH(int, children);
+        MyHomePageState s = xiangling();
+        s.xianglingc2On = c2;
+        s.vaporizeDMGpercent = 110.04; // x 1.5 = 165.06
+        s.natkalldmg = {10, 20, 30};
+        s.hit4dmgpercent = 16.4;
+        s.chargedattackdmgpercent = 141.5;
+        characterUnit(u"xiangling")->computeDamage(s);
+        const CharacterPanels p = characterUnit(u"xiangling")->damageRows(s, Translations::identity());
+
+        QCOMPARE(p.normal.size(), 1u);
+        const PanelEntry &loop = p.normal[0];
+        QCOMPARE(loop.row.label, QStringLiteral("Normal Attack Damage/per loop:(100%)"));
+        QCOMPARE(loop.row.values, (DamageTriple{10, 20, 30}));
+        QCOMPARE(int(loop.children.size()), children);
+        QCOMPARE(loop.children[2].row.label, QString::fromUtf16(u"3-Hit Damage:(0.0% × 2)"));
+        QCOMPARE(loop.children[3].row.label, QString::fromUtf16(u"4-Hit Damage:(16.4% × 4)"));
+        QCOMPARE(loop.children[5].row.label, QString::fromUtf16(u"Charged Attack Damage:(141.5% × 3)"));
+        QCOMPARE(loop.children[5].row.ncColour, swatchColor(Swatch::Grey, 500));
+        QCOMPARE(loop.children[8].row.label, QStringLiteral("High Plunge Damage:(0.0%)"));
+        if (c2) {
+            const DamageRow &oil = loop.children[9].row;
+            QCOMPARE(oil.label, QStringLiteral("Oil Meets Fire Damage:(75%)"));
+            QCOMPARE(oil.labelColour, kBlack);
+            QCOMPARE(oil.ncColour, swatchColor(Swatch::Red, 500));
+            QCOMPARE(oil.values, s.oilmeetsfiredmg);
+            // Reacts on the blast, not on the loop total.
+            const DamageRow &vaporize = loop.children[10].row;
+            QCOMPARE(vaporize.label, QStringLiteral("Vaporize:(165.1%)"));
+            QCOMPARE(vaporize.labelColour, swatchColor(Swatch::Red));
+            QCOMPARE(vaporize.cColour, swatchColor(Swatch::Red, 900));
+            QCOMPARE_TRIPLE(vaporize.values, 1012.5 * 1.6506, 1822.5 * 1.6506, 2025 * 1.6506);
+        }
+    }
+
+    void skillAndBurstPanels()
+    {
+        MyHomePageState s = xiangling();
+        s.vaporizeDMGpercent = 110.04;
+        characterUnit(u"xiangling")->computeDamage(s);
+        const CharacterPanels p = characterUnit(u"xiangling")->damageRows(s, Translations::identity());
+
+        QCOMPARE(p.skill.size(), 1u);
+        QCOMPARE(p.skill[0].row.label, QStringLiteral("Guoba Attack Damage:(100.0%)"));
+        QCOMPARE(p.skill[0].row.expColour, swatchColor(Swatch::Red, 700));
+        QCOMPARE(p.skill[0].children.size(), 1u);
+        QCOMPARE_TRIPLE(p.skill[0].children[0].row.values, 1440 * 1.6506, 2592 * 1.6506, 2880 * 1.6506);
+
+        QCOMPARE(p.burst.size(), 1u);
+        const PanelEntry &pyronado = p.burst[0];
+        QCOMPARE(pyronado.row.label, QStringLiteral("Pyronado Damage:(100.0%)"));
+        QCOMPARE(pyronado.children.size(), 7u);
+        const QStringList labels{"Vaporize:(165.1%)",
+                                 "Pyronado 1hit Swing Damage:(100.0%)",
+                                 "Vaporize:(165.1%)",
+                                 "Pyronado 2hit Swing Damage:(50.0%)",
+                                 "Vaporize:(165.1%)",
+                                 "Pyronado 3hit Swing Damage:(200.0%)",
+                                 "Vaporize:(165.1%)"};
+        for (int i = 0; i < labels.size(); ++i)
+            QCOMPARE(pyronado.children[i].row.label, labels[i]);
+        QCOMPARE_REL(pyronado.children[0].row.values.nc, 1530 * 1.6506);
+        QCOMPARE_REL(pyronado.children[4].row.values.nc, 765 * 1.6506);
+        QCOMPARE_REL(pyronado.children[6].row.values.c, 6120 * 1.6506);
+        QCOMPARE(pyronado.children[6].row.labelColour, swatchColor(Swatch::Red));
+    }
+
+    void options_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("passive") << "xiangling/flagchip:bewareitssuperhotOn" << "bewareitssuperhotOn"
+                                 << "Beware,It's Super Hot:Picking up a chili pepper ATK + 10% for 10s";
+        QTest::newRow("c1") << "xiangling/flagchip:xianglingc1On" << "xianglingc1On"
+                            << "Constellation1: Enemies hit by Guoba Attack Pyro RES - 15% for 6s";
+        QTest::newRow("c2") << "xiangling/flagchip:xianglingc2On" << "xianglingc2On"
+                            << "Constellation2: Last Normal Attack applies 75% ATK AoE Pyro DMG";
+        QTest::newRow("c6") << "xiangling/flagchip:xianglingc6On" << "xianglingc6On"
+                            << "Constellation6:For the duration of Pyronado all member + 15% Pyro DMG Bonus";
+    }
+
+    void options()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, field);
+        QFETCH(QString, label);
+        const ControlDescriptor &c = control(id);
+        QVERIFY(c.ownRow);
+        MyHomePageState s;
+        s.currentcharacter = QStringLiteral("xiangling");
+        s.cons = 0;
+        QVERIFY(isShown(c, s));
+        const ResolvedControl r = resolveControl(c, s, [](const QString &k) { return k; });
+        QCOMPARE(r.label, label);
+        QCOMPARE(r.tooltip, label);
+        QCOMPARE(r.selectedColor, swatchColor(Swatch::Red, 300));
+        QVERIFY(applyControl(s, c, QVariant(true)).rebuild);
+        QCOMPARE(readBoolField(s, field), std::optional<bool>(true));
+        s.currentcharacter = QStringLiteral("xingqiu");
+        QVERIFY(!isShown(c, s));
+    }
+
+    // Her switches count only while she is current.
+    void switches_data()
+    {
+        QTest::addColumn<QVariantMap>("setup");
+        QTest::addColumn<QString>("character");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("moves");
+        QTest::newRow("chili, xiangling") << QVariantMap{{"bewareitssuperhotOn", true}} << "xiangling" << "allatk"
+                                          << true;
+        QTest::newRow("chili, hutao") << QVariantMap{{"bewareitssuperhotOn", true}} << "hutao" << "allatk" << false;
+        QTest::newRow("c1, xiangling") << QVariantMap{{"xianglingc1On", true}} << "xiangling" << "enemyPyrores"
+                                       << true;
+        QTest::newRow("c1, yoimiya") << QVariantMap{{"xianglingc1On", true}} << "yoimiya" << "enemyPyrores"
+                                     << false;
+        QTest::newRow("c6, xiangling") << QVariantMap{{"xianglingc6On", true}} << "xiangling"
+                                       << "bonusPyroDMGpercent" << true;
+    }
+
+    void switches()
+    {
+        QFETCH(QVariantMap, setup);
+        QFETCH(QString, character);
+        QFETCH(QString, field);
+        QFETCH(bool, moves);
+        MyHomePageState off;
+        MyHomePageState on;
+        storeFields(on, setup);
+        runBuildPass(off, *themeForCharacter(character));
+        runBuildPass(on, *themeForCharacter(character));
+        QCOMPARE(*readDoubleField(on, field) != *readDoubleField(off, field), moves);
+    }
+
+    // Through the whole pass the spinning Pyronado's factor ignores c6.
+    void c6ThroughThePass()
+    {
+        MyHomePageState off;
+        MyHomePageState on;
+        on.xianglingc6On = true;
+        runBuildPass(off, *themeForCharacter(u"xiangling"));
+        runBuildPass(on, *themeForCharacter(u"xiangling"));
+        QCOMPARE_REL(on.pyronadodmg.nc, off.pyronadodmg.nc);
+        QVERIFY(on.pyronado1hitswingdmg.nc > off.pyronado1hitswingdmg.nc);
+    }
+};
+
+LUMIVANE_TEST(XianglingTest)
+#include "xiangling_test.moc"
