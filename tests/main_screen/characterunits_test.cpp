@@ -213,7 +213,9 @@ private slots:
                                << QStringList{t, "hutao/flagchip:lowhpOn", "hutao/flagchip:paramitapapilioOn", c,
                                               "hutao/flagchip:hutaoc2On", "hutao/flagchip:hutaoc6On"};
         QTest::newRow("tartaglia: the headings alone") << "tartaglia" << QStringList{t, c};
-        QTest::newRow("raiden") << "raiden" << QStringList{"flagchip:aggravateOn", t, c};
+        QTest::newRow("raiden") << "raiden"
+                                << QStringList{"flagchip:aggravateOn", t, "raiden/inertchip:enlightenedone",
+                                               "raiden/slider:resolvestack", c, "raiden/flagchip:raidenc2On"};
         QTest::newRow("yae") << "yae" << QStringList{"flagchip:aggravateOn", t, c};
         QTest::newRow("tighnari") << "tighnari" << QStringList{"flagchip:spreadOn", t, c};
         QTest::newRow("diy") << "diy" << QStringList{"flagchip:aggravateOn", "flagchip:spreadOn", t, c};
