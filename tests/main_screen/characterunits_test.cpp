@@ -216,7 +216,10 @@ private slots:
         QTest::newRow("raiden") << "raiden"
                                 << QStringList{"flagchip:aggravateOn", t, "raiden/inertchip:enlightenedone",
                                                "raiden/slider:resolvestack", c, "raiden/flagchip:raidenc2On"};
-        QTest::newRow("yae") << "yae" << QStringList{"flagchip:aggravateOn", t, c};
+        QTest::newRow("yae") << "yae"
+                             << QStringList{"flagchip:aggravateOn", t, "yae/displaychip:enlightenedblessing",
+                                            "yae/slider:sesshousakuralv", c, "yae/flagchip:yaec2On",
+                                            "yae/flagchip:yaec4On", "yae/flagchip:yaec6On"};
         QTest::newRow("tighnari") << "tighnari" << QStringList{"flagchip:spreadOn", t, c};
         QTest::newRow("diy") << "diy" << QStringList{"flagchip:aggravateOn", "flagchip:spreadOn", t, c};
     }

@@ -220,7 +220,9 @@ void CharacterUnit::computeMultipliers(MyHomePageState &s) const
 {
     for (const MultiplierRow &m : multipliers) {
         const int level = talentLevelKeyFor(levelOf(s, m.level));
-        s.*m.field = talentValue(key, m.talentKey, level).value_or(0.0);
+        const std::optional<double> value = m.talentKeyOf ? talentValue(key, m.talentKeyOf(s), level)
+                                                          : talentValue(key, m.talentKey, level);
+        s.*m.field = value.value_or(0.0);
     }
 }
 

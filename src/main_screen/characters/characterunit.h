@@ -34,6 +34,7 @@ struct MultiplierRow {
     double MyHomePageState::*field;
     QStringView talentKey;
     TalentLevel level;
+    QString (*talentKeyOf)(const MyHomePageState &) = nullptr; // a key the state picks, in place of talentKey
 };
 
 // The rows nearly every character has, at the normal-attack level: "1hitDMG"

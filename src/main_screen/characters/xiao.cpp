@@ -28,8 +28,10 @@ LabelPart lit(const char16_t *text)
     return labelLiteral(QString::fromUtf16(text));
 }
 
-ControlDescriptor greenChip(ControlDescriptor c)
+ControlDescriptor greenChip(ControlDescriptor c, const QString &id = {})
 {
+    if (!id.isEmpty())
+        c.id = id;
     c.selectedColor = swatchColor(Swatch::Green);
     c.ownRow = true;
     return c;
@@ -73,14 +75,16 @@ CharacterUnit make()
         greenChip(displayChip({labelKey(QStringLiteral("Conqueror of Evil: DMG + ")),
                                labelFigure([](const S &s) { return formatInt(s.conquerorofevildmgpercent); }),
                                lit(u"%")},
-                              SelectionRule::flag(QStringLiteral("baneofallevilOn")))),
+                              SelectionRule::flag(QStringLiteral("baneofallevilOn"))),
+                  QStringLiteral("displaychip:conquerorofevil")),
     };
     for (int k : {5, 10, 15, 20, 25})
         talents.push_back(choiceChip(QStringLiteral("conquerorofevildmgpercent"), k, {labelLiteral(QString::number(k))}));
     talents.push_back(greenChip(displayChip({labelKey(QStringLiteral("Dissolution Eon: Skill DMG + ")),
                                              labelFigure([](const S &s) { return formatInt(s.dissolutioneondmgpercent); }),
                                              lit(u"%")},
-                                            SelectionRule::always())));
+                                            SelectionRule::always()),
+                                QStringLiteral("displaychip:dissolutioneon")));
     for (int k : {0, 15, 30, 45})
         talents.push_back(choiceChip(QStringLiteral("dissolutioneondmgpercent"), k, {labelLiteral(QString::number(k))}));
     u.talentControls = std::move(talents);

@@ -83,6 +83,7 @@ CharacterUnit make()
     ControlDescriptor dominance = amber(displayChip(
         keyLabel(QStringLiteral("Dominance of Earth: Zhongli deals bonus DMG based on Max HP")),
         SelectionRule::always()));
+    dominance.id = QStringLiteral("displaychip:dominanceofearth");
     dominance.ownRow = true;
     u.talentControls = {jade, waves, stacks, dominance};
 
