@@ -220,6 +220,23 @@ private slots:
                              << QStringList{"flagchip:aggravateOn", t, "yae/displaychip:enlightenedblessing",
                                             "yae/slider:sesshousakuralv", c, "yae/flagchip:yaec2On",
                                             "yae/flagchip:yaec4On", "yae/flagchip:yaec6On"};
+        QTest::newRow("xiao: no constellation chips")
+            << "xiao"
+            << QStringList{t, "xiao/flagchip:baneofallevilOn", "xiao/displaychip:conquerorofevil",
+                           "xiao/choicechip:conquerorofevildmgpercent:5", "xiao/choicechip:conquerorofevildmgpercent:10",
+                           "xiao/choicechip:conquerorofevildmgpercent:15", "xiao/choicechip:conquerorofevildmgpercent:20",
+                           "xiao/choicechip:conquerorofevildmgpercent:25", "xiao/displaychip:dissolutioneon",
+                           "xiao/choicechip:dissolutioneondmgpercent:0", "xiao/choicechip:dissolutioneondmgpercent:15",
+                           "xiao/choicechip:dissolutioneondmgpercent:30", "xiao/choicechip:dissolutioneondmgpercent:45",
+                           c};
+        QTest::newRow("zhongli: two chips on one switch")
+            << "zhongli"
+            << QStringList{t, "zhongli/flagchip:zhonglieOn", "zhongli/flagchip:zhonglieOn:resonantwaves",
+                           "zhongli/slider:resonantwavesstack", "zhongli/displaychip:dominanceofearth", c};
+        QTest::newRow("ayato") << "ayato"
+                               << QStringList{t, "ayato/displaychip:namisen", "ayato/slider:namisenstack",
+                                              "ayato/flagchip:suiyuuOn", c, "ayato/flagchip:ayatoc1On",
+                                              "ayato/flagchip:ayatoc2On", "ayato/flagchip:ayatoc6On"};
         QTest::newRow("tighnari") << "tighnari" << QStringList{"flagchip:spreadOn", t, c};
         QTest::newRow("diy") << "diy" << QStringList{"flagchip:aggravateOn", "flagchip:spreadOn", t, c};
     }
