@@ -60,7 +60,7 @@ private slots:
         QTest::newRow("hutao") << "hutao" << true << true;
         QTest::newRow("itto") << "itto" << false << false;
         QTest::newRow("xiao") << "xiao" << false << true;
-        QTest::newRow("eula") << "eula" << true << false;
+        QTest::newRow("eula") << "eula" << true << true;
     }
     void panelsPerCharacter()
     {
