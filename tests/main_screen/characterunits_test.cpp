@@ -237,7 +237,16 @@ private slots:
                                << QStringList{t, "ayato/displaychip:namisen", "ayato/slider:namisenstack",
                                               "ayato/flagchip:suiyuuOn", c, "ayato/flagchip:ayatoc1On",
                                               "ayato/flagchip:ayatoc2On", "ayato/flagchip:ayatoc6On"};
-        QTest::newRow("tighnari") << "tighnari" << QStringList{"flagchip:spreadOn", t, c};
+        QTest::newRow("kokomi: two chips on one switch")
+            << "kokomi"
+            << QStringList{t, "kokomi/flagchip:nereidsascensionOn", "kokomi/flagchip:nereidsascensionOn:songofpearls",
+                           c, "kokomi/flagchip:kokomic1On", "kokomi/flagchip:kokomic2On", "kokomi/flagchip:kokomic6On"};
+        QTest::newRow("tighnari")
+            << "tighnari"
+            << QStringList{"flagchip:spreadOn", t, "tighnari/flagchip:keensightOn", "tighnari/displaychip:scholarlyblade",
+                           c, "tighnari/flagchip:tighnaric1On", "tighnari/flagchip:tighnaric2On",
+                           "tighnari/flagchip:tighnaric4p1On", "tighnari/flagchip:tighnaric4p2On",
+                           "tighnari/flagchip:tighnaric6On"};
         QTest::newRow("diy") << "diy" << QStringList{"flagchip:aggravateOn", "flagchip:spreadOn", t, c};
     }
 
