@@ -58,7 +58,7 @@ private slots:
         QTest::newRow("ganyu") << "ganyu" << true << true;
         QTest::newRow("yoimiya") << "yoimiya" << true << true;
         QTest::newRow("hutao") << "hutao" << true << true;
-        QTest::newRow("itto") << "itto" << false << false;
+        QTest::newRow("itto") << "itto" << false << true;
         QTest::newRow("xiao") << "xiao" << false << true;
         QTest::newRow("eula") << "eula" << true << true;
     }
