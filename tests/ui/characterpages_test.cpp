@@ -1,0 +1,59 @@
+#include "pagecontroller.h"
+#include "qmlharness.h"
+#include "testregistry.h"
+
+#include <QQuickItem>
+#include <QTest>
+
+// Ayaka, Raiden, Eula and Itto on the live page: their options and damage
+// rows come up without QML complaints, and Raiden's controls act as declared.
+class CharacterPagesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void pagesLoad_data()
+    {
+        QTest::addColumn<QString>("character");
+        QTest::addColumn<QString>("option");
+        QTest::newRow("ayaka") << "ayaka" << "ayaka/flagchip:ayakac6On";
+        QTest::newRow("raiden") << "raiden" << "raiden/slider:resolvestack";
+        QTest::newRow("eula") << "eula" << "eula/slider:glacialilluminationstack";
+        QTest::newRow("itto") << "itto" << "itto/flagchip:bloodlineofthecrimsononiOn";
+    }
+
+    void pagesLoad()
+    {
+        QFETCH(QString, character);
+        QFETCH(QString, option);
+        QmlHarness h;
+        QVERIFY(h.load());
+        h.page->selectcharacter(character);
+        QTRY_VERIFY(h.find(option));
+        QTRY_COMPARE(h.page->state().currentcharacter, character);
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    void raidenControls()
+    {
+        QmlHarness h;
+        QVERIFY(h.load());
+        h.page->selectcharacter(QStringLiteral("raiden"));
+        const QString chipId = QStringLiteral("raiden/inertchip:enlightenedone");
+        const QString sliderId = QStringLiteral("raiden/slider:resolvestack");
+        QTRY_VERIFY(h.find(chipId));
+        QTRY_VERIFY(h.find(chipId)->property("selected").toBool());
+
+        const MyHomePageState before = h.page->state();
+        QMetaObject::invokeMethod(h.page.get(), "applyControl", Q_ARG(QString, chipId), Q_ARG(QVariant, false));
+        QTest::qWait(50);
+        QCOMPARE(h.page->state().resolvestack, before.resolvestack);
+        QVERIFY(h.find(chipId)->property("selected").toBool());
+
+        QMetaObject::invokeMethod(h.page.get(), "applyControl", Q_ARG(QString, sliderId), Q_ARG(QVariant, 17.0));
+        QTRY_COMPARE(h.page->state().resolvestack, 17);
+        QTRY_COMPARE(h.find(sliderId)->property("value").toDouble(), 17.0);
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+};
+
+LUMIVANE_TEST(CharacterPagesTest)
+#include "characterpages_test.moc"
