@@ -1,6 +1,7 @@
 #pragma once
 #include "core/state/fieldregistry.h"
 #include "core/state/state.h"
+#include "main_screen/characters/charactertile.h"
 #include "main_screen/handlers/fieldaccess.h"
 
 #include <QTest>
@@ -76,3 +77,12 @@ inline DamageTriple tripleNamed(const MyHomePageState &s, const QString &name)
         QCOMPARE_REL(t_.exp, exp_);            \
         QCOMPARE_REL(t_.c, c_);                \
     } while (0)
+
+// A control of the "Character" tile by its id; a missing id ends the test run.
+inline const ControlDescriptor &tileControl(const QString &id)
+{
+    for (const ControlDescriptor &c : characterTileControls())
+        if (c.id == id)
+            return c;
+    qFatal("no control %s", qPrintable(id));
+}

@@ -73,14 +73,6 @@ QStringList shownIds(const MyHomePageState &s)
     return ids;
 }
 
-const ControlDescriptor &control(const QString &id)
-{
-    for (const ControlDescriptor &c : characterTileControls())
-        if (c.id == id)
-            return c;
-    qFatal("no control %s", qPrintable(id));
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(const Multiplier *)
@@ -301,7 +293,7 @@ private slots:
         QFETCH(QString, selectedColor);
         QFETCH(QString, backgroundColor);
         const MyHomePageState s;
-        const ResolvedControl r = resolveControl(control(id), s, [](const QString &k) { return k; });
+        const ResolvedControl r = resolveControl(tileControl(id), s, [](const QString &k) { return k; });
         QCOMPARE(r.label, label);
         QCOMPARE(r.selectedColor, selectedColor);
         QCOMPARE(r.backgroundColor, backgroundColor);
@@ -311,7 +303,7 @@ private slots:
 
     void tricksSlider()
     {
-        const ControlDescriptor &c = control(QStringLiteral("yoimiya/slider:tricksofthetroublemakerstack"));
+        const ControlDescriptor &c = tileControl(QStringLiteral("yoimiya/slider:tricksofthetroublemakerstack"));
         MyHomePageState s;
         s.currentcharacter = QStringLiteral("yoimiya");
         QCOMPARE(sliderRange(c, s).from, 0.0);
@@ -339,7 +331,7 @@ private slots:
         QFETCH(QString, id);
         QFETCH(QString, field);
         MyHomePageState s;
-        const ControlDescriptor &c = control(id);
+        const ControlDescriptor &c = tileControl(id);
         QVERIFY(applyControl(s, c, QVariant(true)).rebuild);
         QCOMPARE(readBoolField(s, field), std::optional<bool>(true));
         QVERIFY(isSelected(c, s));

@@ -39,14 +39,6 @@ MyHomePageState xiangling()
 // The stat pass put constellation 6's 15 points into the Pyro bonus.
 const QVariantMap c6{{"xianglingc6On", true}, {"bonusPyroDMGpercent", 45.0}};
 
-const ControlDescriptor &control(const QString &id)
-{
-    for (const ControlDescriptor &c : characterTileControls())
-        if (c.id == id)
-            return c;
-    qFatal("no control %s", qPrintable(id));
-}
-
 } // namespace
 
 class XianglingTest : public QObject {
@@ -231,7 +223,7 @@ private slots:
         QFETCH(QString, id);
         QFETCH(QString, field);
         QFETCH(QString, label);
-        const ControlDescriptor &c = control(id);
+        const ControlDescriptor &c = tileControl(id);
         QVERIFY(c.ownRow);
         MyHomePageState s;
         s.currentcharacter = QStringLiteral("xiangling");

@@ -34,14 +34,6 @@ MyHomePageState xingqiu()
     return s;
 }
 
-const ControlDescriptor &control(const QString &id)
-{
-    for (const ControlDescriptor &c : characterTileControls())
-        if (c.id == id)
-            return c;
-    qFatal("no control %s", qPrintable(id));
-}
-
 } // namespace
 
 class XingqiuTest : public QObject {
@@ -193,7 +185,7 @@ private slots:
         QFETCH(QString, id);
         QFETCH(QString, field);
         QFETCH(QString, label);
-        const ControlDescriptor &c = control(id);
+        const ControlDescriptor &c = tileControl(id);
         QVERIFY(c.ownRow);
         MyHomePageState s;
         s.currentcharacter = QStringLiteral("xingqiu");

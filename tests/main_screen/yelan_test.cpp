@@ -38,14 +38,6 @@ MyHomePageState yelan()
 
 const QVariantMap hunter{{"hunterpassiveOn", true}};
 
-const ControlDescriptor &control(const QString &id)
-{
-    for (const ControlDescriptor &c : characterTileControls())
-        if (c.id == id)
-            return c;
-    qFatal("no control %s", qPrintable(id));
-}
-
 QStringList labels(const std::vector<PanelEntry> &entries)
 {
     QStringList out;
@@ -263,7 +255,7 @@ private slots:
         QFETCH(QString, id);
         QFETCH(QString, field);
         QFETCH(QString, label);
-        const ControlDescriptor &c = control(id);
+        const ControlDescriptor &c = tileControl(id);
         MyHomePageState s;
         s.currentcharacter = QStringLiteral("yelan");
         const ResolvedControl r = resolveControl(c, s, [](const QString &k) { return k; });
@@ -277,7 +269,7 @@ private slots:
     // Tapping it only rebuilds; it always shows selected.
     void turnControlChip()
     {
-        const ControlDescriptor &c = control(QStringLiteral(
+        const ControlDescriptor &c = tileControl(QStringLiteral(
             "yelan/displaychip:Turn Control:When the party has 1/2/3/4 Elemental Types, Yelan's Max HP + "
             "6%/12%/18%/30%"));
         MyHomePageState s;
@@ -304,7 +296,7 @@ private slots:
         QFETCH(QString, id);
         QFETCH(QString, field);
         QFETCH(QString, label);
-        const ControlDescriptor &c = control(id);
+        const ControlDescriptor &c = tileControl(id);
         MyHomePageState s;
         s.currentcharacter = QStringLiteral("yelan");
         ResolvedControl r = resolveControl(c, s, [](const QString &k) { return k; });
@@ -334,7 +326,7 @@ private slots:
         QFETCH(int, step);
         QFETCH(double, percent);
         QFETCH(QString, label);
-        const ControlDescriptor &c = control(QStringLiteral("yelan/slider:adaptwitheasetime"));
+        const ControlDescriptor &c = tileControl(QStringLiteral("yelan/slider:adaptwitheasetime"));
         MyHomePageState s;
         s.currentcharacter = QStringLiteral("yelan");
         QCOMPARE(sliderRange(c, s).to, 14.0);
