@@ -42,12 +42,7 @@ S ayaka()
 // 52.5 % of 2000 = 1050, once although both switches are on.
 const QVariantMap quills{{"shenheepressOn", true}, {"shenheeholdOn", true}, {"shenheatk", 2000}, {"shenheelv", 3}};
 
-struct Multiplier {
-    double S::*field;
-    const char16_t *key;
-    char source;
-};
-const Multiplier ayakaMultipliers[] = {
+const TalentMultiplier ayakaMultipliers[] = {
     {&S::hit1dmgpercent, u"1hitDMG", 'n'},
     {&S::hit5dmgpercent, u"5hitDMG", 'n'},
     {&S::chargedattackdmgpercent, u"ChargedAttackDMG", 'n'},
@@ -64,35 +59,15 @@ class AyakaTest : public QObject {
 private slots:
     void multipliers_data()
     {
-        QTest::addColumn<int>("index");
-        QTest::addColumn<int>("normal");
-        QTest::addColumn<int>("skill");
-        QTest::addColumn<int>("burst");
-        for (int i = 0; i < int(std::size(ayakaMultipliers)); ++i) {
-            const QString name = QString::fromUtf16(ayakaMultipliers[i].key);
-            QTest::newRow(qPrintable(name + QStringLiteral(" 1/6/11"))) << i << 1 << 6 << 11;
-            QTest::newRow(qPrintable(name + QStringLiteral(" 15/9/2"))) << i << 15 << 9 << 2;
-        }
+        QTest::addColumn<TalentMultiplier>("m");
+        for (const TalentMultiplier &m : ayakaMultipliers)
+            QTest::newRow(qPrintable(QString::fromUtf16(m.talentKey))) << m;
     }
 
     void multipliers()
     {
-        QFETCH(int, index);
-        QFETCH(int, normal);
-        QFETCH(int, skill);
-        QFETCH(int, burst);
-        const Multiplier &m = ayakaMultipliers[index];
-        S s;
-        s.currentcharacter = QStringLiteral("ayaka");
-        s.normalatklv = normal;
-        s.eskilllv = skill;
-        s.eburstlv = burst;
-        s.*m.field = -1;
-        characterUnit(u"ayaka")->computeMultipliers(s);
-        const int level = m.source == 'n' ? normal : m.source == 's' ? skill : burst;
-        const std::optional<double> want = talentValue(u"ayaka", QString::fromUtf16(m.key), level);
-        QVERIFY(want);
-        QCOMPARE(s.*m.field, *want);
+        QFETCH(TalentMultiplier, m);
+        checkTalentMultiplier(QStringLiteral("ayaka"), m);
     }
 
     void triples_data()

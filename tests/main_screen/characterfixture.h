@@ -1,11 +1,14 @@
 #pragma once
 #include "core/state/fieldregistry.h"
 #include "core/state/state.h"
+#include "core/data/talents.h"
 #include "main_screen/characters/charactertile.h"
+#include "main_screen/stats/phases.h"
 #include "main_screen/handlers/fieldaccess.h"
 
 #include <QTest>
 #include <QVariantMap>
+#include <tuple>
 
 // A state whose totals are set by hand, so a character's triples can be
 // worked out on paper: level 90 against 90 without DEF reduction (DEF factor
@@ -85,4 +88,32 @@ inline const ControlDescriptor &tileControl(const QString &id)
         if (c.id == id)
             return c;
     qFatal("no control %s", qPrintable(id));
+}
+
+// A talent-multiplier field and the talent row it is read from; source is the
+// talent whose level applies: 'n' normal attack, 's' skill, 'b' burst.
+struct TalentMultiplier {
+    double MyHomePageState::*field;
+    const char16_t *talentKey;
+    char source;
+};
+Q_DECLARE_METATYPE(TalentMultiplier)
+
+// Checks one multiplier at two sets of talent levels that differ per talent,
+// so a row read at the wrong level, or not written at all, shows.
+inline void checkTalentMultiplier(const QString &character, const TalentMultiplier &m)
+{
+    for (const auto &[normal, skill, burst] : {std::tuple{1, 6, 11}, std::tuple{15, 9, 2}}) {
+        MyHomePageState s;
+        s.currentcharacter = character;
+        s.normalatklv = normal;
+        s.eskilllv = skill;
+        s.eburstlv = burst;
+        s.*m.field = -1;
+        computeCharacterMultipliers(s);
+        const int level = m.source == 'n' ? normal : m.source == 's' ? skill : burst;
+        const std::optional<double> want = talentValue(character, QString::fromUtf16(m.talentKey), level);
+        QVERIFY(want);
+        QCOMPARE(s.*m.field, *want);
+    }
 }

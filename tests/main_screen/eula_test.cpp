@@ -36,12 +36,7 @@ S eula()
 const QVariantMap quills{{"shenheepressOn", true}, {"shenheeholdOn", true}, {"shenheatk", 2000}, {"shenheelv", 3}};
 const QVariantMap c4{{"eulac4On", true}};
 
-struct Multiplier {
-    double S::*field;
-    const char16_t *key;
-    char source;
-};
-const Multiplier eulaMultipliers[] = {
+const TalentMultiplier eulaMultipliers[] = {
     {&S::hit3dmgpercent, u"3hitDMG", 'n'},
     {&S::chargedattackspinningdmgpercent, u"ChargedAttackSpinningDMG", 'n'},
     {&S::chargedattackfinaldmgpercent, u"ChargedAttackFinalDMG", 'n'},
@@ -61,35 +56,15 @@ class EulaTest : public QObject {
 private slots:
     void multipliers_data()
     {
-        QTest::addColumn<int>("index");
-        QTest::addColumn<int>("normal");
-        QTest::addColumn<int>("skill");
-        QTest::addColumn<int>("burst");
-        for (int i = 0; i < int(std::size(eulaMultipliers)); ++i) {
-            const QString name = QString::fromUtf16(eulaMultipliers[i].key);
-            QTest::newRow(qPrintable(name + QStringLiteral(" 1/6/11"))) << i << 1 << 6 << 11;
-            QTest::newRow(qPrintable(name + QStringLiteral(" 15/9/2"))) << i << 15 << 9 << 2;
-        }
+        QTest::addColumn<TalentMultiplier>("m");
+        for (const TalentMultiplier &m : eulaMultipliers)
+            QTest::newRow(qPrintable(QString::fromUtf16(m.talentKey))) << m;
     }
 
     void multipliers()
     {
-        QFETCH(int, index);
-        QFETCH(int, normal);
-        QFETCH(int, skill);
-        QFETCH(int, burst);
-        const Multiplier &m = eulaMultipliers[index];
-        S s;
-        s.currentcharacter = QStringLiteral("eula");
-        s.normalatklv = normal;
-        s.eskilllv = skill;
-        s.eburstlv = burst;
-        s.*m.field = -1;
-        characterUnit(u"eula")->computeMultipliers(s);
-        const int level = m.source == 'n' ? normal : m.source == 's' ? skill : burst;
-        const std::optional<double> want = talentValue(u"eula", QString::fromUtf16(m.key), level);
-        QVERIFY(want);
-        QCOMPARE(s.*m.field, *want);
+        QFETCH(TalentMultiplier, m);
+        checkTalentMultiplier(QStringLiteral("eula"), m);
     }
 
     void triples_data()

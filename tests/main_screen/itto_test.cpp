@@ -44,12 +44,7 @@ const QVariantMap c6{{"ittoc6On", true}};
 const QVariantMap oni{{"bloodlineofthecrimsononiOn", true}};
 const QVariantMap redhorn{{"weapon", QStringLiteral("redhorn")}}; // 40 % of DEF at refinement 1
 
-struct Multiplier {
-    double S::*field;
-    const char16_t *key;
-    char source;
-};
-const Multiplier ittoMultipliers[] = {
+const TalentMultiplier ittoMultipliers[] = {
     {&S::hit1dmgpercent, u"1hitDMG", 'n'},
     {&S::hit4dmgpercent, u"4hitDMG", 'n'},
     {&S::aratakikesagiricomboslashdmgpercent, u"Arataki Kesagiri Combo Slash DMG", 'n'},
@@ -66,35 +61,15 @@ class IttoTest : public QObject {
 private slots:
     void multipliers_data()
     {
-        QTest::addColumn<int>("index");
-        QTest::addColumn<int>("normal");
-        QTest::addColumn<int>("skill");
-        QTest::addColumn<int>("burst");
-        for (int i = 0; i < int(std::size(ittoMultipliers)); ++i) {
-            const QString name = QString::fromUtf16(ittoMultipliers[i].key);
-            QTest::newRow(qPrintable(name + QStringLiteral(" 1/6/11"))) << i << 1 << 6 << 11;
-            QTest::newRow(qPrintable(name + QStringLiteral(" 15/9/2"))) << i << 15 << 9 << 2;
-        }
+        QTest::addColumn<TalentMultiplier>("m");
+        for (const TalentMultiplier &m : ittoMultipliers)
+            QTest::newRow(qPrintable(QString::fromUtf16(m.talentKey))) << m;
     }
 
     void multipliers()
     {
-        QFETCH(int, index);
-        QFETCH(int, normal);
-        QFETCH(int, skill);
-        QFETCH(int, burst);
-        const Multiplier &m = ittoMultipliers[index];
-        S s;
-        s.currentcharacter = QStringLiteral("itto");
-        s.normalatklv = normal;
-        s.eskilllv = skill;
-        s.eburstlv = burst;
-        s.*m.field = -1;
-        characterUnit(u"itto")->computeMultipliers(s);
-        const int level = m.source == 'n' ? normal : m.source == 's' ? skill : burst;
-        const std::optional<double> want = talentValue(u"itto", QString::fromUtf16(m.key), level);
-        QVERIFY(want);
-        QCOMPARE(s.*m.field, *want);
+        QFETCH(TalentMultiplier, m);
+        checkTalentMultiplier(QStringLiteral("itto"), m);
     }
 
     void triples_data()

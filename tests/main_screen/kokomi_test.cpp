@@ -43,27 +43,19 @@ MyHomePageState kokomi()
     return s;
 }
 
-struct Multiplier {
-    double S::*field;
-    const char16_t *talentKey;
-    char source; // 'n' normal attack, 's' skill, 'b' burst
-};
-
 // With 20 % healing bonus the burst state adds (5 + 3) % of HP to a normal
 // hit, (7 + 3) % to the charged attack and 8 % to the jellyfish.
 const QVariantMap burstState{{"nereidsascensionOn", true}, {"bonushealing", 20.0}};
 
 } // namespace
 
-Q_DECLARE_METATYPE(Multiplier)
-
 class KokomiTest : public QObject {
     Q_OBJECT
 private slots:
     void multipliers_data()
     {
-        QTest::addColumn<Multiplier>("m");
-        const Multiplier rows[] = {
+        QTest::addColumn<TalentMultiplier>("m");
+        const TalentMultiplier rows[] = {
             {&S::hit3dmgpercent, u"3hitDMG", 'n'},
             {&S::chargedattackdmgpercent, u"ChargedAttackDMG", 'n'},
             {&S::hplungedmgpercent, u"HPlungeDMG", 'n'},
@@ -77,27 +69,15 @@ private slots:
             {&S::nereidsascensionregenerationpercent, u"Nereids Ascension Regeneration", 'b'},
             {&S::nereidsascensionregenerationplus, u"Nereids Ascension Regeneration Plus", 'b'},
         };
-        for (const Multiplier &m : rows)
+        for (const TalentMultiplier &m : rows)
             QTest::newRow(qPrintable(QString::fromUtf16(m.talentKey))) << m;
     }
 
     // Levels differ per source, so a multiplier read at the wrong level shows.
     void multipliers()
     {
-        QFETCH(Multiplier, m);
-        for (const auto &[normal, skill, burst] : {std::tuple{1, 6, 11}, std::tuple{15, 9, 2}}) {
-            MyHomePageState s;
-            s.currentcharacter = QStringLiteral("kokomi");
-            s.normalatklv = normal;
-            s.eskilllv = skill;
-            s.eburstlv = burst;
-            computeCharacterMultipliers(s);
-            const int level = m.source == 'n' ? normal : m.source == 's' ? skill : burst;
-            const std::optional<double> want =
-                talentValue(QStringLiteral("kokomi"), QString::fromUtf16(m.talentKey), level);
-            QVERIFY(want);
-            QCOMPARE(s.*m.field, *want);
-        }
+        QFETCH(TalentMultiplier, m);
+        checkTalentMultiplier(QStringLiteral("kokomi"), m);
     }
 
     void triples_data()

@@ -39,12 +39,7 @@ const QVariantMap stacks60{{"resolvestack", 60}};
 const QVariantMap c2{{"raidenc2On", true}};
 const QVariantMap aggravate{{"aggravatebaseDMG", 500.0}};
 
-struct Multiplier {
-    double S::*field;
-    const char16_t *key;
-    char source;
-};
-const Multiplier raidenMultipliers[] = {
+const TalentMultiplier raidenMultipliers[] = {
     {&S::hit4dmgpercent, u"4hitDMG", 'n'},
     {&S::chargedattackdmgpercent, u"ChargedAttackDMG", 'n'},
     {&S::lplungedmgpercent, u"LPlungeDMG", 'n'},
@@ -73,35 +68,15 @@ class RaidenTest : public QObject {
 private slots:
     void multipliers_data()
     {
-        QTest::addColumn<int>("index");
-        QTest::addColumn<int>("normal");
-        QTest::addColumn<int>("skill");
-        QTest::addColumn<int>("burst");
-        for (int i = 0; i < int(std::size(raidenMultipliers)); ++i) {
-            const QString name = QString::fromUtf16(raidenMultipliers[i].key);
-            QTest::newRow(qPrintable(name + QStringLiteral(" 1/6/11"))) << i << 1 << 6 << 11;
-            QTest::newRow(qPrintable(name + QStringLiteral(" 15/9/2"))) << i << 15 << 9 << 2;
-        }
+        QTest::addColumn<TalentMultiplier>("m");
+        for (const TalentMultiplier &m : raidenMultipliers)
+            QTest::newRow(qPrintable(QString::fromUtf16(m.talentKey))) << m;
     }
 
     void multipliers()
     {
-        QFETCH(int, index);
-        QFETCH(int, normal);
-        QFETCH(int, skill);
-        QFETCH(int, burst);
-        const Multiplier &m = raidenMultipliers[index];
-        S s;
-        s.currentcharacter = QStringLiteral("raiden");
-        s.normalatklv = normal;
-        s.eskilllv = skill;
-        s.eburstlv = burst;
-        s.*m.field = -1;
-        characterUnit(u"raiden")->computeMultipliers(s);
-        const int level = m.source == 'n' ? normal : m.source == 's' ? skill : burst;
-        const std::optional<double> want = talentValue(u"raiden", QString::fromUtf16(m.key), level);
-        QVERIFY(want);
-        QCOMPARE(s.*m.field, *want);
+        QFETCH(TalentMultiplier, m);
+        checkTalentMultiplier(QStringLiteral("raiden"), m);
     }
 
     void triples_data()

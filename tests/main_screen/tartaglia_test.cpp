@@ -38,23 +38,15 @@ MyHomePageState tartaglia()
     return s;
 }
 
-struct Multiplier {
-    double S::*field;
-    const char16_t *talentKey;
-    char source; // 'n' normal attack, 's' skill, 'b' burst
-};
-
 } // namespace
-
-Q_DECLARE_METATYPE(Multiplier)
 
 class TartagliaTest : public QObject {
     Q_OBJECT
 private slots:
     void multipliers_data()
     {
-        QTest::addColumn<Multiplier>("m");
-        const Multiplier rows[] = {
+        QTest::addColumn<TalentMultiplier>("m");
+        const TalentMultiplier rows[] = {
             {&S::hit6dmgpercent, u"6hitDMG", 'n'},
             {&S::aimdmgpercent, u"AimShootDMG", 'n'},
             {&S::tartagliacaimdmgpercent, u"ChargedAimShootDMG", 'n'},
@@ -69,27 +61,15 @@ private slots:
             {&S::havocobliterationrangeddmgpercent, u"Havoc:Obliteration Ranged DMG", 'b'},
             {&S::riptideblastdmgpercent, u"Riptide Blast DMG", 'b'},
         };
-        for (const Multiplier &m : rows)
+        for (const TalentMultiplier &m : rows)
             QTest::newRow(qPrintable(QString::fromUtf16(m.talentKey))) << m;
     }
 
     // Levels differ per source, so a multiplier read at the wrong level shows.
     void multipliers()
     {
-        QFETCH(Multiplier, m);
-        for (const auto &[normal, skill, burst] : {std::tuple{1, 6, 11}, std::tuple{15, 9, 2}}) {
-            MyHomePageState s;
-            s.currentcharacter = QStringLiteral("tartaglia");
-            s.normalatklv = normal;
-            s.eskilllv = skill;
-            s.eburstlv = burst;
-            computeCharacterMultipliers(s);
-            const int level = m.source == 'n' ? normal : m.source == 's' ? skill : burst;
-            const std::optional<double> want =
-                talentValue(QStringLiteral("tartaglia"), QString::fromUtf16(m.talentKey), level);
-            QVERIFY(want);
-            QCOMPARE(s.*m.field, *want);
-        }
+        QFETCH(TalentMultiplier, m);
+        checkTalentMultiplier(QStringLiteral("tartaglia"), m);
     }
 
     void triples_data()

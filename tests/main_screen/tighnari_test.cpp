@@ -32,27 +32,19 @@ MyHomePageState tighnari()
     return s;
 }
 
-struct Multiplier {
-    double S::*field;
-    const char16_t *talentKey;
-    char source; // 'n' normal attack, 's' skill, 'b' burst
-};
-
 const QVariantMap c1{{"tighnaric1On", true}};
 const QVariantMap spread{{"spreadbaseDMG", 500.0}};
 const QVariantMap hunter{{"hunterpassiveOn", true}};
 
 } // namespace
 
-Q_DECLARE_METATYPE(Multiplier)
-
 class TighnariTest : public QObject {
     Q_OBJECT
 private slots:
     void multipliers_data()
     {
-        QTest::addColumn<Multiplier>("m");
-        const Multiplier rows[] = {
+        QTest::addColumn<TalentMultiplier>("m");
+        const TalentMultiplier rows[] = {
             {&S::hit4dmgpercent, u"4hitDMG", 'n'},
             {&S::aimdmgpercent, u"AimShootDMG", 'n'},
             {&S::tighnaricaimdmgpercent, u"ChargedAimShootDMG", 'n'},
@@ -62,27 +54,15 @@ private slots:
             {&S::tanglevineshaftdmgpercent, u"Tanglevine Shaft DMG", 'b'},
             {&S::secondarytanglevineshaftdmgpercent, u"Secondary Tanglevine Shaft DMG", 'b'},
         };
-        for (const Multiplier &m : rows)
+        for (const TalentMultiplier &m : rows)
             QTest::newRow(qPrintable(QString::fromUtf16(m.talentKey))) << m;
     }
 
     // Levels differ per source, so a multiplier read at the wrong level shows.
     void multipliers()
     {
-        QFETCH(Multiplier, m);
-        for (const auto &[normal, skill, burst] : {std::tuple{1, 6, 11}, std::tuple{15, 9, 2}}) {
-            MyHomePageState s;
-            s.currentcharacter = QStringLiteral("tighnari");
-            s.normalatklv = normal;
-            s.eskilllv = skill;
-            s.eburstlv = burst;
-            computeCharacterMultipliers(s);
-            const int level = m.source == 'n' ? normal : m.source == 's' ? skill : burst;
-            const std::optional<double> want =
-                talentValue(QStringLiteral("tighnari"), QString::fromUtf16(m.talentKey), level);
-            QVERIFY(want);
-            QCOMPARE(s.*m.field, *want);
-        }
+        QFETCH(TalentMultiplier, m);
+        checkTalentMultiplier(QStringLiteral("tighnari"), m);
     }
 
     void triples_data()
