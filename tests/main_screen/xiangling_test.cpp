@@ -46,34 +46,26 @@ class XianglingTest : public QObject {
 private slots:
     void multipliers_data()
     {
-        QTest::addColumn<int>("normal");
-        QTest::addColumn<int>("skill");
-        QTest::addColumn<int>("burst");
-        QTest::newRow("1/6/11") << 1 << 6 << 11;
-        QTest::newRow("15/9/2") << 15 << 9 << 2;
+        QTest::addColumn<TalentMultiplier>("m");
+        const TalentMultiplier rows[] = {
+            {&MyHomePageState::hit1dmgpercent, u"1hitDMG", 'n'},
+            {&MyHomePageState::hit4dmgpercent, u"4hitDMG", 'n'},
+            {&MyHomePageState::chargedattackdmgpercent, u"ChargedAttackDMG", 'n'},
+            {&MyHomePageState::lplungedmgpercent, u"LPlungeDMG", 'n'},
+            {&MyHomePageState::guobaattackdmgpercent, u"Guoba Attack DMG", 's'},
+            {&MyHomePageState::pyronadodmgpercent, u"Pyronado DMG", 'b'},
+            {&MyHomePageState::pyronado1hitswingdmgpercent, u"Pyronado 1hit Swing DMG", 'b'},
+            {&MyHomePageState::pyronado2hitswingdmgpercent, u"Pyronado 2hit Swing DMG", 'b'},
+            {&MyHomePageState::pyronado3hitswingdmgpercent, u"Pyronado 3hit Swing DMG", 'b'},
+        };
+        for (const TalentMultiplier &m : rows)
+            QTest::newRow(qPrintable(QString::fromUtf16(m.talentKey))) << m;
     }
 
     void multipliers()
     {
-        QFETCH(int, normal);
-        QFETCH(int, skill);
-        QFETCH(int, burst);
-        MyHomePageState s;
-        s.currentcharacter = QStringLiteral("xiangling");
-        s.normalatklv = normal;
-        s.eskilllv = skill;
-        s.eburstlv = burst;
-        computeCharacterMultipliers(s);
-        const auto at = [](const char16_t *key, int level) { return *talentValue(u"xiangling", key, level); };
-        QCOMPARE(s.hit1dmgpercent, at(u"1hitDMG", normal));
-        QCOMPARE(s.hit4dmgpercent, at(u"4hitDMG", normal));
-        QCOMPARE(s.chargedattackdmgpercent, at(u"ChargedAttackDMG", normal));
-        QCOMPARE(s.lplungedmgpercent, at(u"LPlungeDMG", normal));
-        QCOMPARE(s.guobaattackdmgpercent, at(u"Guoba Attack DMG", skill));
-        QCOMPARE(s.pyronadodmgpercent, at(u"Pyronado DMG", burst));
-        QCOMPARE(s.pyronado1hitswingdmgpercent, at(u"Pyronado 1hit Swing DMG", burst));
-        QCOMPARE(s.pyronado2hitswingdmgpercent, at(u"Pyronado 2hit Swing DMG", burst));
-        QCOMPARE(s.pyronado3hitswingdmgpercent, at(u"Pyronado 3hit Swing DMG", burst));
+        QFETCH(TalentMultiplier, m);
+        checkTalentMultiplier(QStringLiteral("xiangling"), m);
     }
 
     void triples_data()

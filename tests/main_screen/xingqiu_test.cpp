@@ -41,32 +41,24 @@ class XingqiuTest : public QObject {
 private slots:
     void multipliers_data()
     {
-        QTest::addColumn<int>("normal");
-        QTest::addColumn<int>("skill");
-        QTest::addColumn<int>("burst");
-        QTest::newRow("1/6/11") << 1 << 6 << 11;
-        QTest::newRow("15/9/2") << 15 << 9 << 2;
+        QTest::addColumn<TalentMultiplier>("m");
+        const TalentMultiplier rows[] = {
+            {&MyHomePageState::hit1dmgpercent, u"1hitDMG", 'n'},
+            {&MyHomePageState::hit5dmgpercent, u"5hitDMG", 'n'},
+            {&MyHomePageState::chargedattackdmgpercent, u"ChargedAttackDMG", 'n'},
+            {&MyHomePageState::hplungedmgpercent, u"HPlungeDMG", 'n'},
+            {&MyHomePageState::fatalrainscreen1hitdmgpercent, u"Guhua Sword:Fatal Rainscreen 1hit DMG", 's'},
+            {&MyHomePageState::fatalrainscreen2hitdmgpercent, u"Guhua Sword:Fatal Rainscreen 2hit DMG", 's'},
+            {&MyHomePageState::raincutterdmgpercent, u"Guhua Sword:Raincutter DMG", 'b'},
+        };
+        for (const TalentMultiplier &m : rows)
+            QTest::newRow(qPrintable(QString::fromUtf16(m.talentKey))) << m;
     }
 
     void multipliers()
     {
-        QFETCH(int, normal);
-        QFETCH(int, skill);
-        QFETCH(int, burst);
-        MyHomePageState s;
-        s.currentcharacter = QStringLiteral("xingqiu");
-        s.normalatklv = normal;
-        s.eskilllv = skill;
-        s.eburstlv = burst;
-        computeCharacterMultipliers(s);
-        const auto at = [](const char16_t *key, int level) { return *talentValue(u"xingqiu", key, level); };
-        QCOMPARE(s.hit1dmgpercent, at(u"1hitDMG", normal));
-        QCOMPARE(s.hit5dmgpercent, at(u"5hitDMG", normal));
-        QCOMPARE(s.chargedattackdmgpercent, at(u"ChargedAttackDMG", normal));
-        QCOMPARE(s.hplungedmgpercent, at(u"HPlungeDMG", normal));
-        QCOMPARE(s.fatalrainscreen1hitdmgpercent, at(u"Guhua Sword:Fatal Rainscreen 1hit DMG", skill));
-        QCOMPARE(s.fatalrainscreen2hitdmgpercent, at(u"Guhua Sword:Fatal Rainscreen 2hit DMG", skill));
-        QCOMPARE(s.raincutterdmgpercent, at(u"Guhua Sword:Raincutter DMG", burst));
+        QFETCH(TalentMultiplier, m);
+        checkTalentMultiplier(QStringLiteral("xingqiu"), m);
     }
 
     void triples_data()

@@ -53,33 +53,25 @@ class YelanTest : public QObject {
 private slots:
     void multipliers_data()
     {
-        QTest::addColumn<int>("normal");
-        QTest::addColumn<int>("skill");
-        QTest::addColumn<int>("burst");
-        QTest::newRow("1/6/11") << 1 << 6 << 11;
-        QTest::newRow("15/9/2") << 15 << 9 << 2;
+        QTest::addColumn<TalentMultiplier>("m");
+        const TalentMultiplier rows[] = {
+            {&MyHomePageState::hit4dmgpercent, u"4hitDMG", 'n'},
+            {&MyHomePageState::plungedmgpercent, u"PlungeDMG", 'n'},
+            {&MyHomePageState::aimdmgpercent, u"AimShootDMG", 'n'},
+            {&MyHomePageState::yelancaimdmgpercent, u"ChargedAimShootDMG", 'n'},
+            {&MyHomePageState::breakthroughbarbdmgpercent, u"Breakthrough Barb DMG", 'n'},
+            {&MyHomePageState::lingeringlifelinedmgpercent, u"Lingering Lifeline DMG", 's'},
+            {&MyHomePageState::depthclariondicedmgpercent, u"Depth-Clarion Dice DMG", 'b'},
+            {&MyHomePageState::exquisitethrowdmgpercent, u"Exquisite Throw DMG", 'b'},
+        };
+        for (const TalentMultiplier &m : rows)
+            QTest::newRow(qPrintable(QString::fromUtf16(m.talentKey))) << m;
     }
 
     void multipliers()
     {
-        QFETCH(int, normal);
-        QFETCH(int, skill);
-        QFETCH(int, burst);
-        MyHomePageState s;
-        s.currentcharacter = QStringLiteral("yelan");
-        s.normalatklv = normal;
-        s.eskilllv = skill;
-        s.eburstlv = burst;
-        computeCharacterMultipliers(s);
-        const auto at = [](const char16_t *key, int level) { return *talentValue(u"yelan", key, level); };
-        QCOMPARE(s.hit4dmgpercent, at(u"4hitDMG", normal));
-        QCOMPARE(s.plungedmgpercent, at(u"PlungeDMG", normal));
-        QCOMPARE(s.aimdmgpercent, at(u"AimShootDMG", normal));
-        QCOMPARE(s.yelancaimdmgpercent, at(u"ChargedAimShootDMG", normal));
-        QCOMPARE(s.breakthroughbarbdmgpercent, at(u"Breakthrough Barb DMG", normal));
-        QCOMPARE(s.lingeringlifelinedmgpercent, at(u"Lingering Lifeline DMG", skill));
-        QCOMPARE(s.depthclariondicedmgpercent, at(u"Depth-Clarion Dice DMG", burst));
-        QCOMPARE(s.exquisitethrowdmgpercent, at(u"Exquisite Throw DMG", burst));
+        QFETCH(TalentMultiplier, m);
+        checkTalentMultiplier(QStringLiteral("yelan"), m);
     }
 
     void triples_data()
