@@ -1,17 +1,14 @@
-#include "core/data/roster.h"
 #include "core/data/talents.h"
 #include "core/i18n/localization.h"
 #include "core/palette.h"
 #include "main_screen/characters/charactertile.h"
 #include "main_screen/characters/characterunit.h"
-#include "main_screen/stats/buildpass.h"
 
 #include "characterfixture.h"
 #include "testregistry.h"
 #include "testutil.h"
 
 #include <QTest>
-#include <cmath>
 
 namespace {
 
@@ -196,19 +193,6 @@ private slots:
         }
         QCOMPARE(composeLabel(o.constellation[1].label, mine, tr),
                  QStringLiteral("Constellation6: Charged Atk DMG +298%"));
-    }
-    // Through the whole pass from the default set-up, every attack of hers or
-    // his comes out finite and positive, expectation between the other two.
-    void wholePass()
-    {
-        S s;
-        runBuildPass(s, *themeForCharacter(u"ayaka"));
-        QCOMPARE(s.currentcharacter, QStringLiteral("ayaka"));
-        for (const AttackRow &a : characterUnit(u"ayaka")->attacks) {
-            const DamageTriple t = s.*a.result;
-            QVERIFY(std::isfinite(t.nc) && t.nc > 0);
-            QVERIFY(t.nc <= t.exp && t.exp <= t.c);
-        }
     }
 };
 

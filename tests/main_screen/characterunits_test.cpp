@@ -166,6 +166,10 @@ private slots:
         QTest::newRow("ganyu") << "ganyu";
         QTest::newRow("yoimiya") << "yoimiya";
         QTest::newRow("hutao") << "hutao";
+        QTest::newRow("ayaka") << "ayaka";
+        QTest::newRow("eula") << "eula";
+        QTest::newRow("itto") << "itto";
+        QTest::newRow("raiden") << "raiden";
     }
 
     void wholePass()

@@ -1,16 +1,13 @@
-#include "core/data/roster.h"
 #include "core/data/talents.h"
 #include "core/i18n/localization.h"
 #include "core/palette.h"
 #include "main_screen/characters/characterunit.h"
-#include "main_screen/stats/buildpass.h"
 
 #include "characterfixture.h"
 #include "testregistry.h"
 #include "testutil.h"
 
 #include <QTest>
-#include <cmath>
 
 namespace {
 
@@ -204,19 +201,6 @@ private slots:
         for (const ControlDescriptor &c : {g1, stack, o.constellation[1]}) {
             QVERIFY(isShown(c, s));
             QVERIFY(!isShown(c, other));
-        }
-    }
-    // Through the whole pass from the default set-up, every attack of hers or
-    // his comes out finite and positive, expectation between the other two.
-    void wholePass()
-    {
-        S s;
-        runBuildPass(s, *themeForCharacter(u"eula"));
-        QCOMPARE(s.currentcharacter, QStringLiteral("eula"));
-        for (const AttackRow &a : characterUnit(u"eula")->attacks) {
-            const DamageTriple t = s.*a.result;
-            QVERIFY(std::isfinite(t.nc) && t.nc > 0);
-            QVERIFY(t.nc <= t.exp && t.exp <= t.c);
         }
     }
 };

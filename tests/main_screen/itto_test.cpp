@@ -1,16 +1,13 @@
-#include "core/data/roster.h"
 #include "core/data/talents.h"
 #include "core/i18n/localization.h"
 #include "core/palette.h"
 #include "main_screen/characters/characterunit.h"
-#include "main_screen/stats/buildpass.h"
 
 #include "characterfixture.h"
 #include "testregistry.h"
 #include "testutil.h"
 
 #include <QTest>
-#include <cmath>
 
 namespace {
 
@@ -206,19 +203,6 @@ private slots:
         }
         QCOMPARE(composeLabel(o.constellation[0].label, mine, tr),
                  QStringLiteral("Constellation6: Charged Attacks Crit DMG +70%"));
-    }
-    // Through the whole pass from the default set-up, every attack of hers or
-    // his comes out finite and positive, expectation between the other two.
-    void wholePass()
-    {
-        S s;
-        runBuildPass(s, *themeForCharacter(u"itto"));
-        QCOMPARE(s.currentcharacter, QStringLiteral("itto"));
-        for (const AttackRow &a : characterUnit(u"itto")->attacks) {
-            const DamageTriple t = s.*a.result;
-            QVERIFY(std::isfinite(t.nc) && t.nc > 0);
-            QVERIFY(t.nc <= t.exp && t.exp <= t.c);
-        }
     }
 };
 
