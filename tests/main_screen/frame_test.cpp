@@ -64,6 +64,7 @@ private slots:
             QCOMPARE(cells[size_t(i)].span, span);
             QCOMPARE(cells[size_t(i)].height, fixed ? 1000.0 : -1.0);
         }
+        QCOMPARE(cells[3].tint, QStringLiteral("#FFEBEE")); // the damage cell is red 50
         QCOMPARE(cells[4].span, 12);
         QCOMPARE(cells[4].height, -1.0);
     }

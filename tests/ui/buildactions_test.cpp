@@ -62,6 +62,7 @@ private slots:
         actions->applyText(QStringLiteral("abc"), true);
         QVERIFY(h.page->snackVisible());
         QCOMPARE(h.page->snackKind(), QStringLiteral("error"));
+        QCOMPARE(h.page->snackColor(), QStringLiteral("#F44336"));
         QVERIFY(h.page->snackText().startsWith(QStringLiteral("Error: ")));
         QCOMPARE(h.page->state().currentcharacter, before.currentcharacter);
         QCOMPARE(h.page->state().level, before.level);
@@ -166,7 +167,7 @@ private slots:
         h.page->applyControl(QStringLiteral("slider:statbarscale"), 4); // step 4 of 0..9
         QCOMPARE(h.page->state().statbarscale, 5);
         // Grey tracks whatever the theme's colours.
-        for (const QString id : {QStringLiteral("slider:statbarscale"), QStringLiteral("slider:damagebarscale")}) {
+        for (const QString &id : {QStringLiteral("slider:statbarscale"), QStringLiteral("slider:damagebarscale")}) {
             auto *slider = h.find<QQuickItem>(id);
             QVERIFY2(slider, qPrintable(id));
             QCOMPARE(QQmlProperty::read(slider, QStringLiteral("Material.accent"), qmlContext(slider)).value<QColor>(),

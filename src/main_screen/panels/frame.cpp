@@ -2,6 +2,7 @@
 
 #include "core/config.h"
 #include "core/data/roster.h"
+#include "core/palette.h"
 #include "core/state/state.h"
 
 double cardheight(double screenHeight)
@@ -14,8 +15,11 @@ std::array<CellLayout, 5> layoutCells(double width, double height)
     const int span = width >= 1200 ? 3 : width >= 992 ? 6 : 12;
     // The fixed height starts strictly above 1200 while the span switches at 1200.
     const double fixed = width > 1200 ? cardheight(height) : -1;
-    return {CellLayout{span, cardheight(height)}, CellLayout{span, fixed}, CellLayout{span, fixed},
-            CellLayout{span, fixed}, CellLayout{12, -1}};
+    return {CellLayout{span, cardheight(height), QStringLiteral("#F3F8FF")},
+            CellLayout{span, fixed, QStringLiteral("#F8F5FF")},
+            CellLayout{span, fixed, QStringLiteral("#F5FBF5")},
+            CellLayout{span, fixed, swatchColor(Swatch::Red, 50)},
+            CellLayout{12, -1, QStringLiteral("#FAFAFA")}};
 }
 
 std::vector<DrawerEntry> drawerEntries(const MyHomePageState &state, const Translations &tr, Platform platform)

@@ -16,6 +16,8 @@ struct CellLayout {
     int span = 12;
     // A fixed height, or a negative value when the cell takes its content's height.
     double height = -1;
+    // Each cell's own light background; the damage cell is red 50.
+    QString tint;
 };
 
 // The five cells (character card, equipment, stat panels, damage panels,

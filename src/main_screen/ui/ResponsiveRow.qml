@@ -15,35 +15,35 @@ Flow {
         objectName: "cell1"
         width: row.cellWidth(0)
         height: row.cellHeight(0, implicitContentHeight)
-        tint: "#F3F8FF"
+        tint: row.layout[0].tint
         CharacterCell {}
     }
     PageCell {
         objectName: "cell2"
         width: row.cellWidth(1)
         height: row.cellHeight(1, implicitContentHeight)
-        tint: "#F8F5FF"
+        tint: row.layout[1].tint
         EquipmentCell {}
     }
     PageCell {
         objectName: "cell3"
         width: row.cellWidth(2)
         height: row.cellHeight(2, implicitContentHeight)
-        tint: "#F5FBF5"
+        tint: row.layout[2].tint
         StatPanelsCell {}
     }
     PageCell {
         objectName: "cell4"
         width: row.cellWidth(3)
         height: row.cellHeight(3, implicitContentHeight)
-        tint: "#FFEBEE" // red 50
+        tint: row.layout[3].tint
         DamagePanelsCell {}
     }
     PageCell {
         objectName: "cell5"
         width: row.cellWidth(4)
         height: implicitContentHeight
-        tint: "#FAFAFA"
+        tint: row.layout[4].tint
         ActionsCell {}
     }
 }

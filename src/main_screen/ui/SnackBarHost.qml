@@ -9,8 +9,7 @@ Rectangle {
     id: host
     visible: PageController.snackVisible
     height: visible ? Math.max(48, message.implicitHeight + 24) : 0
-    color: PageController.snackKind === "error" ? "#F44336"
-         : PageController.snackKind === "info" ? "#2196F3" : "#323232"
+    color: PageController.snackColor
 
     Label {
         id: message

@@ -3,6 +3,7 @@
 #include "core/config.h"
 #include "core/data/roster.h"
 #include "core/i18n/localization.h"
+#include "core/palette.h"
 #include "core/platform/urlopener.h"
 #include "core/theme/themetable.h"
 #include "main_screen/handlers/handlers.h"
@@ -262,7 +263,9 @@ QVariantList PageController::cellLayout(double width, double height) const
 {
     QVariantList out;
     for (const CellLayout &cell : layoutCells(width, height))
-        out.append(QVariantMap{{QStringLiteral("span"), cell.span}, {QStringLiteral("height"), cell.height}});
+        out.append(QVariantMap{{QStringLiteral("span"), cell.span},
+                               {QStringLiteral("height"), cell.height},
+                               {QStringLiteral("tint"), cell.tint}});
     return out;
 }
 
@@ -276,6 +279,16 @@ void PageController::showSnack(const QString &text, const QString &kind)
     m_snacks.enqueue({text, kind});
     if (m_snacks.size() == 1)
         emit snackChanged();
+}
+
+QString PageController::snackColor() const
+{
+    const QString kind = snackKind();
+    if (kind == QLatin1String("error"))
+        return swatchColor(Swatch::Red);
+    if (kind == QLatin1String("info"))
+        return swatchColor(Swatch::Blue);
+    return QStringLiteral("#323232");
 }
 
 void PageController::closeSnack()

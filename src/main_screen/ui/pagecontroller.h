@@ -38,6 +38,7 @@ class PageController : public QObject {
     Q_PROPERTY(QString snackText READ snackText NOTIFY snackChanged)
     Q_PROPERTY(QString snackKind READ snackKind NOTIFY snackChanged)
     Q_PROPERTY(bool snackVisible READ snackVisible NOTIFY snackChanged)
+    Q_PROPERTY(QString snackColor READ snackColor NOTIFY snackChanged)
 public:
     PageController(ThemeSwitcher &theme, Localization &loc, UrlOpener &urls, Platform platform,
                    QObject *parent = nullptr);
@@ -76,6 +77,8 @@ public:
     QString snackText() const { return m_snacks.isEmpty() ? QString() : m_snacks.head().text; }
     QString snackKind() const { return m_snacks.isEmpty() ? QString() : m_snacks.head().kind; }
     bool snackVisible() const { return !m_snacks.isEmpty(); }
+    // Red for failures, blue for progress, the default dark grey otherwise.
+    QString snackColor() const;
 
     // A dialog's result: stored in dialoglabel and rebuilt; nothing when dismissed.
     Q_INVOKABLE void setLabel(const QVariant &result);
