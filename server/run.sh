@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# server/run.sh [--fresh] — installs the server's packages (once per machine,
+# cached outside the checkout), starts it on 127.0.0.1, waits until it answers
+# and seeds a new database with demo content. --fresh starts from an empty
+# database. server/stop.sh stops it.
+#
+# Environment: LUMIVANE_SERVER_PORT (1337), LUMIVANE_ACCESS_TOKEN (the app's
+# upload token; made up and kept in .tmp/access-token when unset),
+# LUMIVANE_SERVER_CACHE (where the install is cached), LUMIVANE_SEED (1).
+set -euo pipefail
+cd "$(dirname "$0")"
+HERE=$(pwd)
+PORT=${LUMIVANE_SERVER_PORT:-1337}
+STATE="$HERE/.tmp"
+mkdir -p "$STATE"
+chmod 700 "$STATE"
+
+fresh=0
+[ "${1:-}" = "--fresh" ] && fresh=1
+
+if [ -f "$STATE/server.pid" ] && kill -0 "$(cat "$STATE/server.pid")" 2>/dev/null; then
+  echo "server already running (pid $(cat "$STATE/server.pid")) on port $(cat "$STATE/server.port" 2>/dev/null || echo "$PORT")"
+  exit 0
+fi
+
+command -v node >/dev/null || { echo "run.sh needs Node.js 18 to 22" >&2; exit 1; }
+command -v curl >/dev/null || { echo "run.sh needs curl" >&2; exit 1; }
+
+# ---- install, cached by the package list and the Node version ----
+if [ -n "${LUMIVANE_SERVER_CACHE:-}" ]; then
+  CACHE_ROOT=$LUMIVANE_SERVER_CACHE
+elif mkdir -p /var/cache/lumivane-server 2>/dev/null && [ -w /var/cache/lumivane-server ]; then
+  CACHE_ROOT=/var/cache/lumivane-server
+else
+  CACHE_ROOT=${XDG_CACHE_HOME:-$HOME/.cache}/lumivane-server
+fi
+KEY=$( (cat package.json; node --version) | sha256sum | cut -c1-16)
+CACHE="$CACHE_ROOT/$KEY"
+mkdir -p "$CACHE_ROOT"
+(
+  flock 8
+  if [ ! -f "$CACHE/.complete" ]; then
+    echo "installing the server's packages into $CACHE (once per machine, a few minutes)"
+    rm -rf "$CACHE.part"
+    mkdir -p "$CACHE.part"
+    cp package.json "$CACHE.part/"
+    # No install scripts: sharp would download native libraries and nothing
+    # but the npm registry is reachable; better-sqlite3 is built from source.
+    (cd "$CACHE.part" &&
+      STRAPI_TELEMETRY_DISABLED=true npm install --ignore-scripts --no-audit --no-fund --loglevel=error &&
+      npm_config_build_from_source=true npm rebuild better-sqlite3 --nodedir=/usr --loglevel=error) \
+      > "$CACHE_ROOT/install-$KEY.log" 2>&1 || { tail -30 "$CACHE_ROOT/install-$KEY.log" >&2; exit 1; }
+    rm -rf "$CACHE"
+    mv "$CACHE.part" "$CACHE"
+    touch "$CACHE/.complete"
+  fi
+) 8>"$CACHE_ROOT/.lock"
+ln -sfn "$CACHE/node_modules" node_modules
+
+# ---- secrets of this run (never committed) ----
+secret() { node -e "process.stdout.write(require('crypto').randomBytes(${1:-16}).toString('base64'))"; }
+if [ -z "${LUMIVANE_ACCESS_TOKEN:-}" ]; then
+  if [ ! -s "$STATE/access-token" ]; then
+    (umask 077; node -e "process.stdout.write(require('crypto').randomBytes(128).toString('hex'))" > "$STATE/access-token")
+  fi
+  LUMIVANE_ACCESS_TOKEN=$(cat "$STATE/access-token")
+  echo "upload token: export LUMIVANE_ACCESS_TOKEN=\$(cat $STATE/access-token)"
+fi
+
+[ "$fresh" = 1 ] && rm -f "$STATE/data.db" "$STATE/data.db-journal"
+
+export HOST=127.0.0.1 PORT NODE_ENV=production
+export DATABASE_FILENAME="$STATE/data.db"
+export APP_KEYS="$(secret),$(secret)" API_TOKEN_SALT="$(secret)" ADMIN_JWT_SECRET="$(secret)"
+export TRANSFER_TOKEN_SALT="$(secret)" JWT_SECRET="$(secret)"
+export STRAPI_TELEMETRY_DISABLED=true STRAPI_DISABLE_UPDATE_NOTIFICATION=true STRAPI_HIDE_STARTUP_MESSAGE=true
+export LUMIVANE_ACCESS_TOKEN LUMIVANE_SEED=${LUMIVANE_SEED:-1}
+export LUMIVANE_PUBLIC_URL="http://127.0.0.1:$PORT"
+
+nohup node node_modules/@strapi/strapi/bin/strapi.js start > "$STATE/server.log" 2>&1 < /dev/null &
+pid=$!
+echo "$pid" > "$STATE/server.pid"
+echo "$PORT" > "$STATE/server.port"
+
+# ---- wait until it answers ----
+for _ in $(seq 1 240); do
+  if ! kill -0 "$pid" 2>/dev/null; then
+    echo "the server stopped while starting:" >&2
+    tail -40 "$STATE/server.log" >&2
+    rm -f "$STATE/server.pid"
+    exit 1
+  fi
+  if curl -fs -o /dev/null "http://127.0.0.1:$PORT/api/version"; then
+    echo "server up at http://127.0.0.1:$PORT (pid $pid, log $STATE/server.log)"
+    exit 0
+  fi
+  sleep 0.5
+done
+echo "the server did not answer within 120 s" >&2
+tail -40 "$STATE/server.log" >&2
+kill "$pid" 2>/dev/null || true
+rm -f "$STATE/server.pid"
+exit 1

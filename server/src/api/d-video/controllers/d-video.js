@@ -1,0 +1,15 @@
+const { factories } = require('@strapi/strapi');
+
+// The app reads a video's id among its attributes, so each item carries it there too.
+const withIdInAttributes = (item) => (item && item.attributes ? { ...item, attributes: { id: item.id, ...item.attributes } } : item);
+
+module.exports = factories.createCoreController('api::d-video.d-video', () => ({
+  async find(ctx) {
+    const reply = await super.find(ctx);
+    return { ...reply, data: (reply.data || []).map(withIdInAttributes) };
+  },
+  async findOne(ctx) {
+    const reply = await super.findOne(ctx);
+    return reply ? { ...reply, data: withIdInAttributes(reply.data) } : reply;
+  },
+}));

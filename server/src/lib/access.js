@@ -1,0 +1,45 @@
+// Who may do what: everyone reads builds, videos and the version; only the
+// app's token creates builds, and it can do nothing else.
+const PUBLIC_ACTIONS = [
+  'api::dbuild.dbuild.find',
+  'api::dbuild.dbuild.findOne',
+  'api::d-video.d-video.find',
+  'api::d-video.d-video.findOne',
+  'api::version.version.find',
+];
+const TOKEN_NAME = 'lumivane-app-upload';
+const TOKEN_ACTIONS = ['api::dbuild.dbuild.create'];
+
+async function ensurePublicReads(strapi) {
+  const role = await strapi.query('plugin::users-permissions.role').findOne({ where: { type: 'public' } });
+  if (!role) throw new Error('users-permissions has no public role');
+  for (const action of PUBLIC_ACTIONS) {
+    const found = await strapi.query('plugin::users-permissions.permission').findOne({ where: { action, role: role.id } });
+    if (!found) await strapi.query('plugin::users-permissions.permission').create({ data: { action, role: role.id } });
+  }
+}
+
+// The token's value comes from the environment and is never stored: only its
+// salted hash, written at every start so a new value takes effect at once.
+async function ensureUploadToken(strapi, accessKey) {
+  const tokens = strapi.service('admin::api-token');
+  let token = await tokens.getByName(TOKEN_NAME);
+  if (!token) {
+    token = await tokens.create({
+      name: TOKEN_NAME,
+      description: 'The app: create builds only',
+      type: 'custom',
+      lifespan: null,
+      permissions: TOKEN_ACTIONS,
+    });
+  }
+  // Without a usable value the token keeps the random key it was made with,
+  // which nobody knows: uploads are then refused.
+  if (typeof accessKey === 'string' && /^[0-9a-f]{64,}$/.test(accessKey)) {
+    await strapi.query('admin::api-token').update({ where: { id: token.id }, data: { accessKey: tokens.hash(accessKey) } });
+  } else {
+    strapi.log.warn('LUMIVANE_ACCESS_TOKEN is not set (lower-case hex, at least 64 digits): uploads will be refused');
+  }
+}
+
+module.exports = { ensurePublicReads, ensureUploadToken, PUBLIC_ACTIONS, TOKEN_ACTIONS };
