@@ -13,7 +13,7 @@ PACKAGES=(
   qml6-module-qtquick-window qml6-module-qtquick-dialogs qml6-module-qt-labs-platform
   qml6-module-qtcore qml6-module-qttest qml6-module-qtquick-shapes qml6-module-qt-labs-folderlistmodel
   nlohmann-json3-dev libbenchmark-dev libgl-dev libxkbcommon-dev
-  xvfb xauth fonts-wqy-microhei dbus gnome-keyring libsecret-1-dev
+  xvfb xauth fonts-wqy-microhei dbus gnome-keyring libsecret-1-dev curl
 )
 
 install_deps() {
@@ -50,6 +50,35 @@ build() {
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-/tmp/lumivane-runtime-$(id -u)}
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
+# The REST server for the integration tests: reuse one that already answers
+# (a developer's), else start a fresh one and stop it when the tests end.
+SERVER_PORT=${LUMIVANE_SERVER_PORT:-1337}
+start_test_server() {
+  export LUMIVANE_TEST_SERVER="http://127.0.0.1:$SERVER_PORT"
+  if curl -fs -o /dev/null "$LUMIVANE_TEST_SERVER/api/version"; then
+    if [ -z "${LUMIVANE_ACCESS_TOKEN:-}" ] && [ -s server/.tmp/access-token ]; then
+      LUMIVANE_ACCESS_TOKEN=$(cat server/.tmp/access-token)
+      export LUMIVANE_ACCESS_TOKEN
+    fi
+    echo "using the REST server already running at $LUMIVANE_TEST_SERVER"
+    return 0
+  fi
+  if ! command -v node >/dev/null; then
+    echo "no Node.js: the server's integration tests will be skipped" >&2
+    return 0
+  fi
+  if [ -z "${LUMIVANE_ACCESS_TOKEN:-}" ]; then
+    LUMIVANE_ACCESS_TOKEN=$(node -e "process.stdout.write(require('crypto').randomBytes(128).toString('hex'))")
+    export LUMIVANE_ACCESS_TOKEN
+  fi
+  if LUMIVANE_SERVER_PORT=$SERVER_PORT server/run.sh --fresh; then
+    trap "'$PWD/server/stop.sh' >/dev/null" EXIT
+  elif [ "${CI:-}" = "true" ]; then
+    echo "the REST server did not start" >&2
+    exit 1
+  fi
+}
+
 case "${1:-}" in
   build)
     build
@@ -61,6 +90,7 @@ case "${1:-}" in
   test)
     build
     export QT_QPA_PLATFORM=offscreen
+    start_test_server
     cd "$BUILD_DIR"
     ctest --output-on-failure -j"$(nproc)"
     ;;

@@ -5,6 +5,7 @@
 #include "core/platform/platform.h"
 #include "core/theme/themetable.h"
 #include "pagecontroller.h"
+#include "netimageprovider.h"
 #include "platform/desktopurlopener.h"
 #include "platform/nodeeplinks.h"
 #include "platform/nofirebase.h"
@@ -56,6 +57,7 @@ int main(int argc, char *argv[])
         QQmlApplicationEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/"));
         engine.addImageProvider(QStringLiteral("assets"), new AssetImageProvider);
+        engine.addImageProvider(QStringLiteral("net"), new NetImageProvider);
         QObject::connect(&loc, &Localization::localeChanged, &engine, &QQmlEngine::retranslate);
         // 3. Desktops: maximise once the window is ready, without holding up start-up.
         QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &app,

@@ -18,6 +18,11 @@ const AppConfig &appConfig()
         setting("LUMIVANE_SHOWCASE_URL", LUMIVANE_SHOWCASE_URL),
         setting("LUMIVANE_VERSION", LUMIVANE_VERSION),
         qEnvironmentVariable("LUMIVANE_ACCESS_TOKEN"),
+        setting("LUMIVANE_WIKI_URL", LUMIVANE_WIKI_URL),
+        setting("LUMIVANE_WIKI_IMAGE_URL", LUMIVANE_WIKI_IMAGE_URL),
+        setting("LUMIVANE_WISH_URL", LUMIVANE_WISH_URL),
+        setting("LUMIVANE_WISH_IMAGE_URL", LUMIVANE_WISH_IMAGE_URL),
+        setting("LUMIVANE_WISH_NAME", LUMIVANE_WISH_NAME),
     };
     return config;
 }

@@ -10,6 +10,13 @@ struct AppConfig {
     QString showcaseUrl;
     QString version;
     QString accessToken;
+    // The fan-site links page: two outside sites, a picture of each, and the
+    // wish counter's name.
+    QString wikiUrl;
+    QString wikiImageUrl;
+    QString wishUrl;
+    QString wishImageUrl;
+    QString wishName;
 };
 
 const AppConfig &appConfig();

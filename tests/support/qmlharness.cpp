@@ -3,6 +3,7 @@
 #include "appshell.h"
 #include "assetimageprovider.h"
 #include "pagecontroller.h"
+#include "netimageprovider.h"
 #include "core/i18n/localization.h"
 #include "core/theme/themetable.h"
 
@@ -62,6 +63,7 @@ bool QmlHarness::load()
     engine = std::make_unique<QQmlApplicationEngine>();
     engine->addImportPath(QStringLiteral("qrc:/"));
     engine->addImageProvider(QStringLiteral("assets"), new AssetImageProvider);
+    engine->addImageProvider(QStringLiteral("net"), new NetImageProvider);
     QObject::connect(localization.get(), &Localization::localeChanged, engine.get(), &QQmlEngine::retranslate);
     engine->load(QUrl(QStringLiteral("qrc:/Lumivane/src/main_screen/ui/MainPage.qml")));
     if (engine->rootObjects().isEmpty())

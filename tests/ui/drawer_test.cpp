@@ -52,7 +52,7 @@ private slots:
         QSignalSpy pages(h.page.get(), &PageController::pageRequested);
         h.page->drawerTap(QStringLiteral("page:RevudAvidPage"));
         QCOMPARE(pages.count(), 1);
-        QTRY_VERIFY(h.find(QStringLiteral("placeholderPage")));
+        QTRY_VERIFY(h.find(QStringLiteral("revudAvidPage")));
 
         h.page->drawerTap(QStringLiteral("website"));
         QCOMPARE(h.urls.opened.size(), 1);

@@ -17,13 +17,19 @@ QString AssetImageProvider::resourcePath(const QString &id)
     return QStringLiteral(":/Lumivane/assets/images/") + clean;
 }
 
-QImage AssetImageProvider::requestImage(const QString &id, QSize *size, const QSize &requestedSize)
+QImage AssetImageProvider::requestImage(const QString &rawId, QSize *size, const QSize &requestedSize)
 {
+    // "<path>?blank": a backdrop that shows nothing when we ship no picture.
+    const bool blank = rawId.endsWith(QLatin1String("?blank"));
+    const QString id = blank ? rawId.chopped(6) : rawId;
     const QString path = resourcePath(id);
     QImage image;
     if (!path.isEmpty() && QFile::exists(path))
         image.load(path);
-    if (image.isNull()) {
+    if (image.isNull() && blank) {
+        image = QImage(1, 1, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+    } else if (image.isNull()) {
         const QSize s(requestedSize.width() > 0 ? requestedSize.width() : 128,
                       requestedSize.height() > 0 ? requestedSize.height() : 128);
         image = QImage(s, QImage::Format_ARGB32_Premultiplied);

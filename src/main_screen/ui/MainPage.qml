@@ -32,11 +32,15 @@ ApplicationWindow {
         id: placeholderPage
         PlaceholderPage {}
     }
+    Component { id: revudAvidPage; RevudAvidPage {} }
+    Component { id: videoPage; VideoPage {} }
+    Component { id: websitePage; WebsitePage {} }
 
     Connections {
         target: PageController
         function onPageRequested(page, title) {
-            stack.push(placeholderPage, { "pageName": page, "pageTitle": title })
+            const built = { "RevudAvidPage": revudAvidPage, "VideoPage": videoPage, "WebsitePage": websitePage }
+            stack.push(built[page] || placeholderPage, { "pageName": page, "pageTitle": title })
         }
         function onCloseAboveMainPage() {
             PopupSweeper.closeAll(window)

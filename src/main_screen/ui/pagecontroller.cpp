@@ -18,6 +18,8 @@
 #include "equipmentpickers.h"
 #include "buildactions.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QJSEngine>
 #include <QLoggingCategory>
 #include <QQmlEngine>
@@ -125,6 +127,7 @@ void PageController::start(QNetworkAccessManager *network, DeepLinkSource *deepL
     if (m_started)
         return;
     m_started = true;
+    m_network = network;
     // Neither is waited for: the page is usable before any answer.
     if (network)
         fetchserverversion(*network, versionCheck, this, [this](const VersionReply &reply) {
@@ -297,4 +300,10 @@ void PageController::closeSnack()
         return;
     m_snacks.dequeue();
     emit snackChanged();
+}
+
+void PageController::copyToClipboard(const QString &text)
+{
+    QGuiApplication::clipboard()->setText(text);
+    showSnack(m_loc.tr(QStringLiteral("Copied to your clipboard !")), QStringLiteral("plain"));
 }

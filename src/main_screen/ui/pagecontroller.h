@@ -4,6 +4,7 @@
 #include "core/state/state.h"
 #include "main_screen/lifecycle/versioncheck.h"
 #include "main_screen/panels/controlrows.h"
+#include "online/rest/restclient.h"
 
 #include <QObject>
 #include <QQueue>
@@ -53,6 +54,14 @@ public:
     Platform platform() const { return m_platform; }
     ThemeSwitcher &theme() { return m_theme; }
     Localization &localization() { return m_loc; }
+    UrlOpener &urls() { return m_urls; }
+    // The network the page was started with (none before start()).
+    QNetworkAccessManager *network() const { return m_network; }
+    // Where the REST server and website are; tests point it at a local server.
+    const RestConfig &restConfig() const { return m_rest; }
+    void setRestConfig(const RestConfig &config) { m_rest = config; }
+    // Puts text on the clipboard, then confirms with a plain bar.
+    Q_INVOKABLE void copyToClipboard(const QString &text);
 
     // Runs fn on the state and schedules one rebuild.
     void setState(const std::function<void(MyHomePageState &)> &fn);
@@ -112,6 +121,8 @@ signals:
     void analysisRequested();
     // Close every page, dialog and drawer above the main page.
     void closeAboveMainPage();
+    // A build was shared: the share dialog for its id and link.
+    void shareDialogRequested(const QString &buildId, const QString &link);
 
 private:
     void scheduleRebuild();
@@ -134,5 +145,7 @@ private:
     bool m_rebuildPending = false;
     bool m_started = false;
     UniLinks *m_uniLinks = nullptr;
+    QNetworkAccessManager *m_network = nullptr;
+    RestConfig m_rest = RestConfig::fromAppConfig();
     int m_rebuildCount = 0;
 };

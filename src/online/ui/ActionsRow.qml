@@ -82,6 +82,18 @@ Rectangle {
         else if (key === "uid") uidDialog.open()
     }
 
+    // Each shared build opens its own dialog; two uploads give two, stacked.
+    Component {
+        id: shareDialogComponent
+        ShareDialog {}
+    }
+    Connections {
+        target: PageController
+        function onShareDialogRequested(buildId, link) {
+            shareDialogComponent.createObject(row, { "buildId": buildId, "link": link }).open()
+        }
+    }
+
     FileDialog {
         id: openDialog
         objectName: "importFileDialog"

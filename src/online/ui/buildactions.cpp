@@ -4,6 +4,8 @@
 #include "core/theme/themetable.h"
 #include "online/actions/actionsrow.h"
 #include "online/buildrecord/buildrecord.h"
+#include "online/rest/buildupload.h"
+#include "core/platform/urlopener.h"
 #include "pagecontroller.h"
 
 #include <QClipboard>
@@ -11,6 +13,7 @@
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QMimeData>
+#include <QNetworkAccessManager>
 
 Q_LOGGING_CATEGORY(lcActions, "lumivane")
 
@@ -105,7 +108,80 @@ void BuildActions::exportTo(const QUrl &file)
 
 void BuildActions::shareBuild()
 {
-    // No REST client yet: say what an unreachable server would. (A progress
-    // bar here could only be closed by closing whatever bar is on show.)
-    m_page.showSnack(m_page.tr(QStringLiteral("Failed to post ")) + formatInt(0), QStringLiteral("error"));
+    // The record and the character are taken now; later changes don't travel.
+    const MyHomePageState &state = m_page.state();
+    const BuildRecordText record = exportdata(state);
+    if (!record.ok()) {
+        qCWarning(lcActions).noquote() << "share: the set-up cannot be written:" << record.error;
+        return;
+    }
+    const RestConfig config = m_page.restConfig();
+    const std::optional<BuildUploadRequest> request = buildUploadRequest(config, state.currentcharacter, *record.text);
+    if (!request) {
+        qCWarning(lcActions) << "share: the upload cannot be written";
+        return;
+    }
+    if (request->tokenWithheld)
+        qCWarning(lcActions) << "share: upload token withheld: the server is neither HTTPS nor on this machine";
+    m_page.showSnack(m_page.tr(QStringLiteral("Loading.....")), QStringLiteral("info"));
+    QNetworkAccessManager *network = m_page.network();
+    if (!network) {
+        // Like a request that got no reply: the busy bar stays until closed.
+        qCWarning(lcActions) << "share: no network";
+        return;
+    }
+    const QString website = config.websiteUrl;
+    httpPost(*network, request->url, request->headers, request->body, this, [this, website](const HttpResult &reply) {
+        if (reply.status == 0) {
+            qCWarning(lcActions).noquote() << "share: no reply:" << reply.transportError;
+            return;
+        }
+        m_page.closeCurrentSnack();
+        qCInfo(lcActions).noquote() << QString::fromUtf8(reply.body);
+        const UploadOutcome outcome = readUploadReply(reply.status, reply.body);
+        switch (outcome.kind) {
+        case UploadOutcome::Shared:
+            emit m_page.shareDialogRequested(outcome.buildId, shareLinkText(outcome.buildId));
+            break;
+        case UploadOutcome::Refused:
+            m_page.setState([](MyHomePageState &) {});
+            m_page.showSnack(failedToPostText(reply.status), QStringLiteral("error"));
+            break;
+        case UploadOutcome::Unreadable:
+            qCWarning(lcActions).noquote() << "share:" << outcome.why;
+            break;
+        }
+    });
+}
+
+QString BuildActions::failedToPostText(int status) const
+{
+    // The whole text is looked up first; without an entry of its own the
+    // prefix is translated, so the bar still speaks the chosen language.
+    const QString whole = QStringLiteral("Failed to post ") + QString::number(status);
+    const QString translated = m_page.tr(whole);
+    if (translated != whole)
+        return translated;
+    return m_page.tr(QStringLiteral("Failed to post ")) + QString::number(status);
+}
+
+QString BuildActions::shareLinkText(const QString &buildId) const
+{
+    return shareLink([this](const QString &key) { return m_page.tr(key); }, m_page.restConfig().websiteUrl, buildId);
+}
+
+void BuildActions::openShareLink(const QString &buildId)
+{
+    const QUrl url(shareLinkText(buildId));
+    if (!m_page.urls().canOpen(url)) {
+        qCWarning(lcActions).noquote() << shareLinkFailure([this](const QString &key) { return m_page.tr(key); },
+                                                           m_page.restConfig().websiteUrl, buildId);
+        return;
+    }
+    m_page.urls().open(url);
+}
+
+void BuildActions::copyShareLink(const QString &buildId)
+{
+    m_page.copyToClipboard(shareLinkText(buildId));
 }

@@ -32,7 +32,14 @@ public:
     Q_INVOKABLE bool prepareExport();
     // Writes the bytes the last press fixed to the file the user chose.
     Q_INVOKABLE void exportTo(const QUrl &file);
+    // "Share Build": uploads the set-up; a 200 with an id opens the share dialog.
     Q_INVOKABLE void shareBuild();
+    // The share dialog's buttons.
+    Q_INVOKABLE void openShareLink(const QString &buildId);
+    Q_INVOKABLE void copyShareLink(const QString &buildId);
+    QString shareLinkText(const QString &buildId) const;
+    // "Failed to post " and the status, translated.
+    QString failedToPostText(int status) const;
 
 signals:
     void refreshed();

@@ -1,0 +1,12 @@
+#pragma once
+// Included only from .cpp files: nlohmann is heavy.
+#include <QByteArray>
+#include <QString>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+// Parses JSON text; nothing (and *error set) when it is not JSON.
+std::optional<nlohmann::ordered_json> parseJson(const QByteArray &text, QString *error);
+// A value's text form: a string as itself, anything else as its JSON text
+// (57 -> "57", null -> "null").
+QString jsonTextForm(const nlohmann::ordered_json &value);

@@ -1,0 +1,61 @@
+#include "online/rest/restclient.h"
+
+#include "core/config.h"
+
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+RestConfig RestConfig::fromAppConfig()
+{
+    const AppConfig &c = appConfig();
+    return {c.serverUrl, c.websiteUrl, c.accessToken};
+}
+
+bool tokenMaySendTo(const QUrl &url)
+{
+    if (!url.isValid())
+        return false;
+    if (url.scheme() == QLatin1String("https"))
+        return true;
+    if (url.scheme() != QLatin1String("http"))
+        return false;
+    const QString host = url.host();
+    if (host == QLatin1String("localhost"))
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+namespace {
+void finish(QNetworkReply *reply, QObject *context, HttpDone done)
+{
+    // Freed even when the context is gone before the answer.
+    QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+    QObject::connect(reply, &QNetworkReply::finished, context, [reply, done = std::move(done)] {
+        HttpResult result;
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        result.status = status.isValid() ? status.toInt() : 0;
+        result.body = reply->readAll();
+        if (result.status == 0)
+            result.transportError = reply->errorString();
+        done(result);
+    });
+}
+} // namespace
+
+void httpGet(QNetworkAccessManager &network, const QUrl &url, QObject *context, HttpDone done)
+{
+    QNetworkRequest request(url);
+    finish(network.get(request), context, std::move(done));
+}
+
+void httpPost(QNetworkAccessManager &network, const QUrl &url, const HttpHeaders &headers, const QByteArray &body,
+              QObject *context, HttpDone done)
+{
+    QNetworkRequest request(url);
+    for (const auto &[name, value] : headers)
+        request.setRawHeader(name, value);
+    finish(network.post(request, body), context, std::move(done));
+}

@@ -1,0 +1,37 @@
+#pragma once
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <utility>
+
+class QNetworkAccessManager;
+class QObject;
+
+// Where the maker's REST server and website are, and the app's upload token.
+struct RestConfig {
+    QString serverUrl;   // origin without a trailing slash
+    QString websiteUrl;  // origin without a trailing slash
+    QString accessToken; // sent only as the bearer token of a build upload
+    static RestConfig fromAppConfig();
+};
+
+// The token travels only over HTTPS, or over plain HTTP to this machine.
+bool tokenMaySendTo(const QUrl &url);
+
+// One finished request: status 0 when no reply came (refused, dropped, TLS).
+struct HttpResult {
+    int status = 0;
+    QByteArray body;
+    QString transportError;
+};
+using HttpDone = std::function<void(const HttpResult &)>;
+using HttpHeaders = QList<std::pair<QByteArray, QByteArray>>;
+
+// GET with no headers of our own. `done` runs on the event loop, never after
+// `context` is gone; the reply is freed either way.
+void httpGet(QNetworkAccessManager &network, const QUrl &url, QObject *context, HttpDone done);
+// POST of `body` with `headers` in their order.
+void httpPost(QNetworkAccessManager &network, const QUrl &url, const HttpHeaders &headers, const QByteArray &body,
+              QObject *context, HttpDone done);

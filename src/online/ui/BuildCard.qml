@@ -1,0 +1,219 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Controls.Material.impl
+import Lumivane
+
+// One shared build: splash on the accent colour, "C" + constellation, "#" +
+// id, the weapon with its refinement and both sets, and the two buttons. The
+// verified form adds a title bar, a description box and its marks.
+Item {
+    id: card
+    property bool verifiedForm: false
+    property string buildId
+    property string consText
+    property string numberText
+    property string splashImage
+    property color accentColor
+    property string weaponImage
+    property string refinementText
+    property string setAImage
+    property string setBImage
+    property string title
+    property string info
+    property bool official: false
+    property string buildinfo
+    signal copyPanel(string buildinfo)
+    signal openLink(string buildId)
+
+    readonly property real inset: 8
+    width: frame.width + (card.verifiedForm ? 20 : 8)
+    height: frame.y + frame.height + 4
+
+    Rectangle {
+        id: frame
+        x: 4
+        // Room above for the verified badge, which reaches over the top edge.
+        y: card.verifiedForm ? 18 : 4
+        width: content.width
+        height: content.height
+        radius: 4
+        color: card.accentColor
+        layer.enabled: true
+        layer.effect: ElevationEffect { elevation: 2 }
+
+        Item {
+            id: content
+            width: 300
+            height: column.height + 2 * card.inset
+
+            Image {
+                anchors.fill: parent
+                source: card.splashImage.length > 0 ? "image://assets/" + card.splashImage + "?blank" : ""
+                fillMode: Image.PreserveAspectCrop
+                sourceSize.width: 600
+                asynchronous: true
+                clip: true
+            }
+
+            Column {
+                id: column
+                x: card.inset
+                y: card.inset
+                width: parent.width - 2 * card.inset
+
+                Label {
+                    objectName: "buildCardCons"
+                    text: card.consText
+                    color: "white"
+                    font.pixelSize: 50
+                    font.weight: Font.Bold
+                    lineHeight: 1.1
+                }
+                Label {
+                    objectName: "buildCardNumber"
+                    text: card.numberText
+                    color: "white"
+                    font.pixelSize: 10
+                }
+                Item { width: 1; height: 140 }
+                Item {
+                    // The weapon box sets the group's size; the set boxes reach out of it.
+                    width: 170
+                    height: 170
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: 10
+                        color: Qt.rgba(1, 1, 1, 0.8)
+                        Image {
+                            anchors.fill: parent
+                            source: "image://assets/" + card.weaponImage
+                            sourceSize.width: 170
+                            sourceSize.height: 170
+                            fillMode: Image.PreserveAspectFit
+                            asynchronous: true
+                        }
+                    }
+                    Label {
+                        objectName: "buildCardRefinement"
+                        x: 110
+                        y: 120
+                        text: card.refinementText
+                        color: card.accentColor
+                        font.pixelSize: 40
+                        font.bold: true
+                        lineHeight: 1.1
+                    }
+                    Repeater {
+                        model: [ { "y": -40, "image": card.setAImage }, { "y": 70, "image": card.setBImage } ]
+                        delegate: Rectangle {
+                            required property var modelData
+                            x: 180
+                            y: modelData.y
+                            width: 100
+                            height: 100
+                            radius: 10
+                            color: Qt.rgba(1, 1, 1, 0.8)
+                            Image {
+                                anchors.fill: parent
+                                source: "image://assets/" + parent.modelData.image
+                                sourceSize.width: 100
+                                sourceSize.height: 100
+                                fillMode: Image.PreserveAspectFit
+                                asynchronous: true
+                            }
+                        }
+                    }
+                }
+                Item { width: 1; height: card.verifiedForm ? 25 : 20 }
+                Rectangle {
+                    // Title bar: rounded on top only.
+                    visible: card.verifiedForm
+                    width: parent.width
+                    height: 20
+                    radius: 10
+                    color: card.accentColor
+                    Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 10; color: parent.color }
+                    Label {
+                        objectName: "buildCardTitle"
+                        anchors.centerIn: parent
+                        width: parent.width - 8
+                        horizontalAlignment: Text.AlignHCenter
+                        elide: Text.ElideRight
+                        text: card.title
+                        color: "white"
+                        font.bold: true
+                        lineHeight: 1.1
+                    }
+                }
+                Rectangle {
+                    // Description box: rounded below only; its text scrolls inside.
+                    visible: card.verifiedForm
+                    width: parent.width
+                    height: 100
+                    radius: 10
+                    color: "white"
+                    Rectangle { width: parent.width; height: 10; color: "white" }
+                    Flickable {
+                        id: infoScroll
+                        anchors.fill: parent
+                        anchors.margins: 8
+                        contentHeight: infoText.height
+                        clip: true
+                        boundsBehavior: Flickable.StopAtBounds
+                        ScrollBar.vertical: ScrollBar {}
+                        SelectableText {
+                            id: infoText
+                            objectName: "buildCardInfo"
+                            width: infoScroll.width
+                            text: card.info
+                            wrapMode: TextEdit.Wrap
+                        }
+                    }
+                }
+                Item { visible: card.verifiedForm; width: 1; height: 10 }
+                Button {
+                    objectName: "buildCardOpenLink"
+                    width: parent.width
+                    text: qsTr("Open Link")
+                    Material.background: card.accentColor
+                    Material.foreground: "white"
+                    onClicked: card.openLink(card.buildId)
+                }
+                Item { width: 1; height: 10 }
+                Button {
+                    objectName: "buildCardCopyPanel"
+                    width: parent.width
+                    text: qsTr("Copy Panel")
+                    Material.background: card.accentColor
+                    Material.foreground: "white"
+                    onClicked: card.copyPanel(card.buildinfo)
+                }
+            }
+        }
+    }
+
+    // The verified badge, and the gear of an official build: over the card's edge.
+    Rectangle {
+        objectName: "buildCardVerified"
+        visible: card.verifiedForm
+        x: frame.x + 235
+        y: frame.y - 15
+        width: 80
+        height: 80
+        radius: 40
+        color: "#FFC107"
+        Label { anchors.centerIn: parent; text: "\u2713"; color: "white"; font.pixelSize: 48; font.bold: true }
+    }
+    Rectangle {
+        objectName: "buildCardOfficial"
+        visible: card.verifiedForm && card.official
+        x: frame.x + 235
+        y: frame.y + 65
+        width: 80
+        height: 80
+        radius: 40
+        color: "#FF8A65"
+        Label { anchors.centerIn: parent; text: "\u2699"; color: "white"; font.pixelSize: 48 }
+    }
+}

@@ -1,0 +1,48 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Lumivane
+
+// Previous, "page/count", next: three equal parts of a centred box.
+Item {
+    id: row
+    property var paging: ({ "label": "1/1", "previousEnabled": false, "nextEnabled": false })
+    property real rowWidth: 320
+    signal previous()
+    signal next()
+
+    width: parent ? parent.width : rowWidth
+    height: 40
+
+    Row {
+        anchors.centerIn: parent
+        width: row.rowWidth
+        height: row.height
+        OutlinedButton {
+            objectName: row.objectName + ":previous"
+            width: row.rowWidth / 3
+            height: row.height
+            text: "\u2039"
+            font.pixelSize: 24
+            enabled: row.paging.previousEnabled
+            onClicked: row.previous()
+        }
+        Label {
+            objectName: row.objectName + ":label"
+            width: row.rowWidth / 3
+            height: row.height
+            text: row.paging.label
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+        }
+        OutlinedButton {
+            objectName: row.objectName + ":next"
+            width: row.rowWidth / 3
+            height: row.height
+            text: "\u203A"
+            font.pixelSize: 24
+            enabled: row.paging.nextEnabled
+            onClicked: row.next()
+        }
+    }
+}

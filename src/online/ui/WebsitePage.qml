@@ -1,0 +1,75 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Lumivane
+
+// Links to two fan sites, one tab each: a picture and a button that opens
+// the site.
+Page {
+    id: page
+    objectName: "websitePage"
+    property string pageName
+    property string pageTitle
+
+    WebsiteLinks { id: links }
+
+    header: Column {
+        OnlinePageBar {
+            width: page.width
+            title: qsTr("Veyra toolbox")
+            onBack: page.StackView.view.pop()
+        }
+        TabBar {
+            id: tabs
+            objectName: "websiteTabs"
+            width: page.width
+            currentIndex: swipe.currentIndex
+            Material.background: AppShell.primary
+            Material.foreground: "white"
+            Material.accent: "white"
+            TabButton { objectName: "websiteTab0"; text: qsTr("Veyra Wiki") }
+            TabButton { objectName: "websiteTab1"; text: qsTr("Wish Counter") }
+        }
+    }
+
+    SwipeView {
+        id: swipe
+        objectName: "websiteSwipe"
+        anchors.fill: parent
+        currentIndex: tabs.currentIndex
+        clip: true
+
+        Repeater {
+            model: [
+                { "picture": links.wikiImageUrl, "label": "Amber project", "site": links.wikiUrl },
+                { "picture": links.wishImageUrl, "label": links.wishName, "site": links.wishUrl }
+            ]
+            delegate: Item {
+                id: panel
+                required property var modelData
+                required property int index
+                Column {
+                    anchors.centerIn: parent
+                    spacing: 8
+                    NetPicture {
+                        objectName: "websitePicture" + panel.index
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        source: panel.modelData.picture
+                        maxWidth: panel.width
+                        // Sized from the whole window's height, as the tab asks.
+                        requestedWidth: Math.max(0.0001, links.pictureWidth(panel.index, page.Window.height, panel.width))
+                        visible: links.pictureWidth(panel.index, page.Window.height, panel.width) > 0
+                    }
+                    OutlinedButton {
+                        objectName: "websiteOpen" + panel.index
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: panel.modelData.label
+                        font.pixelSize: 30
+                        font.bold: true
+                        onClicked: links.open(panel.modelData.site)
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,33 @@
+#include "testserver.h"
+
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimer>
+
+int syncGet(const QString &url, QByteArray *body, int timeoutMs)
+{
+    QNetworkAccessManager network;
+    QNetworkRequest request{QUrl(url)};
+    request.setTransferTimeout(timeoutMs);
+    QNetworkReply *reply = network.get(request);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(timeoutMs + 500, &loop, &QEventLoop::quit);
+    loop.exec();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (body)
+        *body = reply->readAll();
+    reply->abort();
+    delete reply;
+    return status.isValid() ? status.toInt() : 0;
+}
+
+TestServer testServer()
+{
+    TestServer s;
+    s.url = qEnvironmentVariable("LUMIVANE_TEST_SERVER", QStringLiteral("http://127.0.0.1:1337"));
+    s.token = qEnvironmentVariable("LUMIVANE_ACCESS_TOKEN");
+    s.running = syncGet(s.url + QStringLiteral("/api/version"), nullptr, 3000) == 200;
+    return s;
+}

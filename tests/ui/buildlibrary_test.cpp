@@ -1,0 +1,174 @@
+#include "buildlibrarymodel.h"
+#include "httpfixture.h"
+#include "pagecontroller.h"
+#include "qmlharness.h"
+#include "testregistry.h"
+
+#include <QNetworkAccessManager>
+#include <QTest>
+#include <QUrlQuery>
+
+namespace {
+QByteArray buildItem(int id, const QByteArray &character)
+{
+    const QByteArray record = "{\\\"character\\\":\\\"" + character
+        + "\\\",\\\"Constellation\\\":0,\\\"weapon\\\":\\\"homa\\\",\\\"weaponref\\\":1,"
+          "\\\"artifactAselect\\\":\\\"witch\\\",\\\"artifactBselect\\\":\\\"witch\\\"}";
+    return "{\"id\":" + QByteArray::number(id) + ",\"attributes\":{\"character\":\"" + character + "\",\"buildinfo\":\""
+        + record + "\"}}";
+}
+
+// A server of `count` pages whose page n holds builds n*100 and n*100+1;
+// the "delay" list slows chosen pages down.
+struct LibraryServer {
+    HttpFixture server;
+    QNetworkAccessManager network;
+    int count = 3;
+    QHash<int, int> delayOfPage;
+
+    bool start(QmlHarness &h)
+    {
+        server.setResponder([this](const HttpFixture::Request &req) {
+            const QUrlQuery q(req.url);
+            const int page = q.queryItemValue(QStringLiteral("pagination[page]"), QUrl::FullyDecoded).toInt();
+            const QByteArray items = buildItem(page * 100, "hutao") + "," + buildItem(page * 100 + 1, "paimon");
+            HttpFixture::Reply r{200, "{\"data\":[" + items + "],\"meta\":{\"pagination\":{\"pageCount\":"
+                                          + QByteArray::number(count) + "}}}"};
+            r.delayMs = delayOfPage.value(page, 0);
+            return r;
+        });
+        if (!server.start())
+            return false;
+        // The version check goes to the fixture too, never outside.
+        h.page->start(&network, nullptr, {server.baseUrl().toString(), QStringLiteral("2.1")});
+        h.page->setRestConfig({server.baseUrl().toString(), QStringLiteral("https://site.example"), {}});
+        return true;
+    }
+    QList<QString> listRequests() const
+    {
+        QList<QString> out;
+        for (const auto &r : server.requests())
+            if (r.url.path() == QLatin1String("/api/dbuilds"))
+                out.append(r.url.toString(QUrl::FullyDecoded));
+        return out;
+    }
+    int requestsFor(bool verified) const
+    {
+        int n = 0;
+        for (const QString &r : listRequests())
+            n += r.contains(QLatin1String("filters[verified]")) == verified;
+        return n;
+    }
+};
+
+QString label(const QVariantMap &paging) { return paging.value(QStringLiteral("label")).toString(); }
+} // namespace
+
+class BuildLibraryTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void pagesThroughOneListOnly()
+    {
+        QmlHarness h;
+        LibraryServer s;
+        QVERIFY(s.start(h));
+        BuildLibraryModel library;
+        QCOMPARE(label(library.allPaging()), QStringLiteral("1/1"));
+        QVERIFY(library.allLoading() && library.verifiedLoading());
+        library.start();
+        QTRY_VERIFY(!library.allLoading() && !library.verifiedLoading());
+        QCOMPARE(label(library.allPaging()), QStringLiteral("1/3"));
+        QVERIFY(!library.allPaging().value(QStringLiteral("previousEnabled")).toBool());
+        QVERIFY(library.allPaging().value(QStringLiteral("nextEnabled")).toBool());
+        // The build naming no roster character takes no room.
+        auto *cards = qobject_cast<KeyedListModel *>(library.allCards());
+        QCOMPARE(cards->count(), 1);
+        QCOMPARE(cards->get(0, QStringLiteral("buildId")).toString(), QStringLiteral("100"));
+
+        const int verifiedBefore = s.requestsFor(true);
+        library.nextPage(false);
+        QVERIFY(library.allLoading());
+        QTRY_VERIFY(!library.allLoading());
+        QCOMPARE(label(library.allPaging()), QStringLiteral("2/3"));
+        QCOMPARE(cards->get(0, QStringLiteral("buildId")).toString(), QStringLiteral("200"));
+        library.nextPage(false);
+        QTRY_COMPARE(label(library.allPaging()), QStringLiteral("3/3"));
+        QVERIFY(!library.allPaging().value(QStringLiteral("nextEnabled")).toBool());
+        QCOMPARE(s.requestsFor(true), verifiedBefore); // the other list sent nothing
+        QCOMPARE(label(library.verifiedPaging()), QStringLiteral("1/3"));
+    }
+
+    void onlyTheLatestReplyIsShown()
+    {
+        QmlHarness h;
+        LibraryServer s;
+        QVERIFY(s.start(h));
+        BuildLibraryModel library;
+        library.start();
+        QTRY_VERIFY(!library.allLoading());
+        s.delayOfPage.insert(2, 400); // page 2 answers after page 3
+        library.nextPage(false);
+        library.nextPage(false);
+        QTRY_VERIFY(!library.allLoading());
+        auto *cards = qobject_cast<KeyedListModel *>(library.allCards());
+        QCOMPARE(cards->get(0, QStringLiteral("buildId")).toString(), QStringLiteral("300"));
+        QTest::qWait(600);
+        QCOMPARE(cards->get(0, QStringLiteral("buildId")).toString(), QStringLiteral("300"));
+        QCOMPARE(label(library.allPaging()), QStringLiteral("3/3"));
+    }
+
+    void filterAsksBothListsAgainKeepingPages()
+    {
+        QmlHarness h;
+        LibraryServer s;
+        QVERIFY(s.start(h));
+        BuildLibraryModel library;
+        library.start();
+        QTRY_VERIFY(!library.allLoading() && !library.verifiedLoading());
+        library.nextPage(false);
+        QTRY_VERIFY(!library.allLoading());
+        const int before = s.listRequests().size();
+        library.chooseFilter(QStringLiteral("hutao"));
+        library.chooseFilter(QStringLiteral("hutao")); // the same item asks again
+        QTRY_COMPARE(s.listRequests().size(), before + 4);
+        const QString last = s.listRequests().last();
+        QVERIFY2(last.contains(QLatin1String("pagination[page]=2")) && last.endsWith(QLatin1String("filters[character][$eq]=hutao")),
+                 qPrintable(last));
+        QCOMPARE(library.filterIndex(), 6); // "ALL", then the roster: hutao is sixth
+        QCOMPARE(library.filterItems().size(), 19);
+    }
+
+    void failedListKeepsItsBusyCircle()
+    {
+        QmlHarness h;
+        HttpFixture server;
+        QNetworkAccessManager network;
+        server.setResponder([](const HttpFixture::Request &) { return HttpFixture::Reply{500, "{}"}; });
+        QVERIFY(server.start());
+        h.page->start(&network, nullptr, {server.baseUrl().toString(), QStringLiteral("2.1")});
+        h.page->setRestConfig({server.baseUrl().toString(), {}, {}});
+        BuildLibraryModel library;
+        library.start();
+        QTRY_COMPARE(server.requests().size(), 3);
+        QTest::qWait(100);
+        QVERIFY(library.allLoading() && library.verifiedLoading());
+        QCOMPARE(label(library.allPaging()), QStringLiteral("1/1"));
+    }
+
+    void cardButtons()
+    {
+        QmlHarness h;
+        BuildLibraryModel library;
+        h.page->setRestConfig({{}, QStringLiteral("https://site.example"), {}});
+        library.openBuildLink(QStringLiteral("42"));
+        QCOMPARE(h.urls.opened, QList<QUrl>{QUrl(QStringLiteral("https://site.example/build.html?id=42"))});
+        // An address the opener cannot take opens nothing.
+        h.page->setRestConfig({{}, QStringLiteral("javascript:alert(1)//"), {}});
+        library.openBuildLink(QStringLiteral("1"));
+        QCOMPARE(h.urls.opened.size(), 1);
+    }
+};
+
+LUMIVANE_TEST(BuildLibraryTest)
+#include "buildlibrary_test.moc"

@@ -1,0 +1,163 @@
+#include "buildactions.h"
+#include "buildlibrarymodel.h"
+#include "online/buildrecord/buildrecord.h"
+#include "pagecontroller.h"
+#include "qmlharness.h"
+#include "testregistry.h"
+#include "testserver.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QNetworkAccessManager>
+#include <QSignalSpy>
+#include <QTest>
+#include <nlohmann/json.hpp>
+
+// The app against the project's own REST server (server/run.sh, seeded).
+namespace {
+struct Online {
+    TestServer server = testServer();
+    QNetworkAccessManager network;
+    QmlHarness h;
+
+    bool load(const QString &token)
+    {
+        h.network = &network;
+        h.versionCheck = {server.url, QStringLiteral("2.1")};
+        if (!h.load())
+            return false;
+        h.page->setRestConfig({server.url, server.url, token});
+        return true;
+    }
+    BuildActions *actions() const { return qobject_cast<BuildActions *>(h.page->panel(QStringLiteral("actions"))); }
+};
+
+QString attribute(const QByteArray &reply, const char *key)
+{
+    const auto j = nlohmann::json::parse(reply.toStdString(), nullptr, false);
+    if (j.is_discarded() || !j.contains("data") || !j["data"].is_object())
+        return {};
+    return QString::fromStdString(j["data"]["attributes"].value(key, std::string()));
+}
+} // namespace
+
+class ServerIntegrationTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void sharedBuildReadsBackAndOpensItsPage()
+    {
+        Online o;
+        REQUIRE_TEST_SERVER(o.server);
+        QVERIFY(o.load(o.server.token));
+        o.h.page->setState([](MyHomePageState &s) {
+            s.currentcharacter = QStringLiteral("hutao");
+            s.level = 90;
+            s.eskilllv = 13;
+        });
+        QTRY_COMPARE(o.h.page->state().currentcharacter, QStringLiteral("hutao"));
+        const QString record = *exportdata(o.h.page->state()).text;
+        QSignalSpy dialogs(o.h.page.get(), &PageController::shareDialogRequested);
+        o.actions()->shareBuild();
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs.count(), 1, 15000);
+        const QString id = dialogs[0][0].toString();
+        QCOMPARE(dialogs[0][1].toString(), o.server.url + QStringLiteral("/build.html?id=") + id);
+
+        // Read back through the public API, without any token.
+        QByteArray reply;
+        QCOMPARE(syncGet(o.server.url + QStringLiteral("/api/dbuilds/") + id, &reply), 200);
+        QCOMPARE(attribute(reply, "character"), QStringLiteral("hutao"));
+        const QString stored = attribute(reply, "buildinfo");
+        QCOMPARE(stored, record);
+        // The stored record applies to a fresh state and writes back the same.
+        MyHomePageState fresh;
+        int theme = 0;
+        QVERIFY(setbuild(fresh, stored, theme).ok);
+        QCOMPARE(*exportdata(fresh).text, record);
+
+        // The link opens a page that the website serves.
+        QByteArray page;
+        QCOMPARE(syncGet(dialogs[0][1].toString(), &page), 200);
+        QVERIFY(page.contains("build.js"));
+        QCOMPARE(syncGet(o.server.url + QStringLiteral("/cookie.html")), 200);
+    }
+
+    void wrongTokenIsRefused()
+    {
+        Online o;
+        REQUIRE_TEST_SERVER(o.server);
+        QVERIFY(o.load(QString(256, u'0')));
+        o.actions()->shareBuild();
+        QTRY_COMPARE_WITH_TIMEOUT(o.h.page->snackText(), QStringLiteral("Failed to post 401"), 15000);
+        QCOMPARE(o.h.page->snackKind(), QStringLiteral("error"));
+    }
+
+    // The seeded library on the page: cards, paging, and a card's record
+    // brought into the calculator through the clipboard.
+    void libraryPageCopiesABuildIntoTheCalculator()
+    {
+        Online o;
+        REQUIRE_TEST_SERVER(o.server);
+        QVERIFY(o.load(o.server.token));
+        o.h.page->drawerTap(QStringLiteral("page:RevudAvidPage"));
+        QQuickItem *verified = nullptr;
+        QTRY_VERIFY((verified = o.h.find<QQuickItem>(QStringLiteral("verifiedBuilds:list"))) && verified->isVisible());
+        // Five seeded verified builds; uploads are never verified.
+        QTRY_COMPARE(verified->property("count").toInt(), 5);
+        QCOMPARE(o.h.find(QStringLiteral("verifiedPaging:label"))->property("text").toString(), QStringLiteral("1/1"));
+        QTRY_VERIFY(o.h.find<QQuickItem>(QStringLiteral("allBuilds:list"))->isVisible());
+        QVERIFY(o.h.find(QStringLiteral("allPaging:label"))->property("text").toString().startsWith(QLatin1String("1/")));
+        QVERIFY(o.h.find(QStringLiteral("allPaging:next"))->property("enabled").toBool()); // 26 seeded: two pages
+
+        auto *library = o.h.find(QStringLiteral("revudAvidPage"))->findChild<BuildLibraryModel *>();
+        QVERIFY(library);
+        library->chooseFilter(QStringLiteral("hutao"));
+        QTRY_VERIFY(!library->verifiedLoading());
+        auto *cards = qobject_cast<KeyedListModel *>(library->verifiedCards());
+        QTRY_COMPARE(cards->count(), 1);
+        const QString buildinfo = cards->get(0, QStringLiteral("buildinfo")).toString();
+        QCOMPARE(cards->get(0, QStringLiteral("consText")).toString(), QStringLiteral("C1"));
+
+        // The card's own button, then "Paste Build".
+        QObject *card = nullptr;
+        QTRY_VERIFY((card = o.h.find(QStringLiteral("buildCard:") + cards->get(0, QStringLiteral("buildId")).toString())));
+        QObject *copy = nullptr;
+        for (QObject *child : card->findChildren<QObject *>())
+            if (child->objectName() == QLatin1String("buildCardCopyPanel"))
+                copy = child;
+        QVERIFY(copy);
+        QMetaObject::invokeMethod(copy, "clicked");
+        QCOMPARE(QGuiApplication::clipboard()->text(), buildinfo);
+        QCOMPARE(o.h.page->snackText(), QStringLiteral("Copied to your clipboard !"));
+        o.actions()->pasteBuild();
+        QTRY_COMPARE(o.h.page->state().currentcharacter, QStringLiteral("hutao"));
+        QCOMPARE(o.h.page->state().weapon, QStringLiteral("homa"));
+        QCOMPARE(o.h.page->state().artifactAselect, QStringLiteral("witch"));
+    }
+
+    void videoPageShowsTheSeededVideos()
+    {
+        Online o;
+        REQUIRE_TEST_SERVER(o.server);
+        QVERIFY(o.load(o.server.token));
+        o.h.page->drawerTap(QStringLiteral("page:VideoPage"));
+        QQuickItem *grid = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((grid = o.h.find<QQuickItem>(QStringLiteral("videoGrid"))) && grid->isVisible(), 15000);
+        QTRY_COMPARE(o.h.find(QStringLiteral("videoPaging:label"))->property("text").toString(), QStringLiteral("1/2"));
+        QVERIFY(o.h.find(QStringLiteral("videoCard:23")));
+        QVERIFY(!o.h.find(QStringLiteral("videoCard:24")));
+        QMetaObject::invokeMethod(o.h.find(QStringLiteral("videoPaging:next")), "clicked");
+        QTRY_COMPARE(o.h.find(QStringLiteral("videoPaging:label"))->property("text").toString(), QStringLiteral("2/2"));
+        QTRY_VERIFY(o.h.find<QQuickItem>(QStringLiteral("videoGrid"))->isVisible());
+        QTRY_VERIFY(o.h.find(QStringLiteral("videoCard:5")) && !o.h.find(QStringLiteral("videoCard:6")));
+        // The covers come from the server through our picture provider.
+        QObject *cover = nullptr;
+        QTRY_VERIFY((cover = o.h.find(QStringLiteral("videoCover:image"))));
+        QTRY_COMPARE(cover->property("status").toInt(), 1); // Image.Ready
+        QCOMPARE(cover->property("implicitWidth").toInt(), 320);
+        QVERIFY_NO_QML_WARNINGS(o.h);
+    }
+};
+
+LUMIVANE_TEST(ServerIntegrationTest)
+#include "serverintegration_test.moc"

@@ -1,0 +1,189 @@
+#include "buildactions.h"
+#include "httpfixture.h"
+#include "online/buildrecord/buildrecord.h"
+#include "pagecontroller.h"
+#include "qmlharness.h"
+#include "testregistry.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QNetworkAccessManager>
+#include <QSignalSpy>
+#include <QTest>
+#include <nlohmann/json.hpp>
+
+namespace {
+const QString kToken = QString(256, u'c');
+
+QStringList g_console;
+QtMessageHandler g_chained = nullptr;
+void keepConsole(QtMsgType type, const QMessageLogContext &ctx, const QString &msg)
+{
+    g_console.append(msg);
+    if (g_chained)
+        g_chained(type, ctx, msg);
+}
+
+// The page against the fixture, with the share's settings pointed at it.
+struct ShareSetup {
+    HttpFixture server;
+    QNetworkAccessManager network;
+    QmlHarness h;
+    BuildActions *actions = nullptr;
+
+    bool start()
+    {
+        if (!server.start())
+            return false;
+        h.network = &network;
+        if (!h.load())
+            return false;
+        h.page->setRestConfig({server.baseUrl().toString(), QStringLiteral("https://site.example"), kToken});
+        actions = qobject_cast<BuildActions *>(h.page->panel(QStringLiteral("actions")));
+        return actions != nullptr;
+    }
+};
+} // namespace
+
+class ShareBuildTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void acceptedUploadOpensTheShareDialog()
+    {
+        ShareSetup s;
+        QVERIFY(s.start());
+        s.server.setResponder([](const HttpFixture::Request &) { return HttpFixture::Reply{200, R"({"data":{"id":57},"meta":{}})"}; });
+        s.h.page->setState([](MyHomePageState &st) { st.currentcharacter = QStringLiteral("hutao"); });
+        const QString record = *exportdata(s.h.page->state()).text;
+        QSignalSpy dialogs(s.h.page.get(), &PageController::shareDialogRequested);
+
+        s.actions->shareBuild();
+        QCOMPARE(s.h.page->snackKind(), QStringLiteral("info"));
+        QCOMPARE(s.h.page->snackText(), QStringLiteral("Loading....."));
+        QTRY_COMPARE(dialogs.count(), 1);
+        QVERIFY(!s.h.page->snackVisible()); // the busy bar made way
+        QCOMPARE(dialogs[0][0].toString(), QStringLiteral("57"));
+        QCOMPARE(dialogs[0][1].toString(), QStringLiteral("https://site.example/build.html?id=57"));
+
+        const HttpFixture::Request &req = s.server.requests().first();
+        QCOMPARE(req.method, QByteArray("POST"));
+        QCOMPARE(req.url.path(), QStringLiteral("/api/dbuilds/"));
+        QCOMPARE(req.headers.value("content-type"), QByteArray("application/json; charset=UTF-8"));
+        QCOMPARE(req.headers.value("authorization"), "Bearer " + kToken.toLatin1());
+        const auto body = nlohmann::ordered_json::parse(req.body.toStdString());
+        QCOMPARE(body.size(), 1u);
+        QCOMPARE(body["data"]["character"].get<std::string>(), std::string("hutao"));
+        QCOMPARE(QString::fromStdString(body["data"]["buildinfo"].get<std::string>()), record);
+
+        // The dialog: the link, and buttons that leave it open.
+        QObject *dialog = nullptr;
+        QTRY_VERIFY((dialog = s.h.find(QStringLiteral("shareDialog"))) && dialog->property("opened").toBool());
+        QCOMPARE(s.h.find(QStringLiteral("shareLinkText"))->property("text").toString(),
+                 QStringLiteral("https://site.example/build.html?id=57"));
+        QMetaObject::invokeMethod(s.h.find(QStringLiteral("shareCopyLink")), "clicked");
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("https://site.example/build.html?id=57"));
+        QCOMPARE(s.h.page->snackText(), QStringLiteral("Copied to your clipboard !"));
+        QCOMPARE(s.h.page->snackKind(), QStringLiteral("plain"));
+        QMetaObject::invokeMethod(s.h.find(QStringLiteral("shareOpenLink")), "clicked");
+        QCOMPARE(s.h.urls.opened, QList<QUrl>{QUrl(QStringLiteral("https://site.example/build.html?id=57"))});
+        QVERIFY(dialog->property("opened").toBool());
+
+        // Closing gives no result: the label keeps its value, no rebuild.
+        const int rebuilds = s.h.page->rebuildCount();
+        const QString label = s.h.page->state().dialoglabel;
+        QMetaObject::invokeMethod(dialog, "close");
+        QTRY_VERIFY(!s.h.find(QStringLiteral("shareDialog")));
+        QTest::qWait(20);
+        QCOMPARE(s.h.page->rebuildCount(), rebuilds);
+        QCOMPARE(s.h.page->state().dialoglabel, label);
+        QVERIFY_NO_QML_WARNINGS(s.h);
+    }
+
+    void faults_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("drop");
+        QTest::addColumn<QString>("snack"); // the bar left on show ("" for none)
+        QTest::newRow("201 is a failure") << 201 << QByteArray(R"({"data":{"id":1}})") << false << "Failed to post 201";
+        QTest::newRow("500") << 500 << QByteArray("{}") << false << "Failed to post 500";
+        QTest::newRow("401") << 401 << QByteArray("{}") << false << "Failed to post 401";
+        QTest::newRow("200 not JSON") << 200 << QByteArray("<html>") << false << "";
+        QTest::newRow("200 without an id") << 200 << QByteArray(R"({"data":{}})") << false << "";
+        QTest::newRow("dropped: the busy bar stays") << 0 << QByteArray() << true << "Loading.....";
+    }
+    void faults()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, drop);
+        QFETCH(QString, snack);
+        ShareSetup s;
+        QVERIFY(s.start());
+        s.server.setResponder([&](const HttpFixture::Request &) {
+            HttpFixture::Reply r{status, body};
+            r.drop = drop;
+            return r;
+        });
+        QSignalSpy dialogs(s.h.page.get(), &PageController::shareDialogRequested);
+        s.actions->shareBuild();
+        // (Qt's network stack sends once more when a connection drops unanswered.)
+        QTRY_VERIFY(!s.server.requests().isEmpty());
+        QTest::qWait(100);
+        if (snack.isEmpty())
+            QTRY_VERIFY(!s.h.page->snackVisible());
+        else
+            QTRY_COMPARE(s.h.page->snackText(), snack);
+        QCOMPARE(dialogs.count(), 0);
+        if (snack.startsWith(QLatin1String("Failed")))
+            QCOMPARE(s.h.page->snackKind(), QStringLiteral("error"));
+    }
+
+    // Two quick presses: each reply closes the bar on show when it comes.
+    void slowAndFastUploadsEachOpenADialog()
+    {
+        ShareSetup s;
+        QVERIFY(s.start());
+        int n = 0;
+        s.server.setResponder([&](const HttpFixture::Request &) {
+            ++n;
+            HttpFixture::Reply r{200, "{\"data\":{\"id\":" + QByteArray::number(n) + "}}"};
+            r.delayMs = n == 1 ? 300 : 0;
+            return r;
+        });
+        QSignalSpy dialogs(s.h.page.get(), &PageController::shareDialogRequested);
+        s.actions->shareBuild();
+        s.actions->shareBuild();
+        QTRY_COMPARE(dialogs.count(), 2);
+        QCOMPARE(dialogs[0][0].toString(), QStringLiteral("2"));
+        QCOMPARE(dialogs[1][0].toString(), QStringLiteral("1"));
+        QVERIFY(!s.h.page->snackVisible());
+    }
+
+    void tokenNeverReachesTheConsole()
+    {
+        g_console.clear();
+        g_chained = qInstallMessageHandler(keepConsole);
+        {
+            ShareSetup s;
+            QVERIFY(s.start());
+            int n = 0;
+            s.server.setResponder([&](const HttpFixture::Request &) {
+                return ++n == 1 ? HttpFixture::Reply{200, R"({"data":{"id":3}})"} : HttpFixture::Reply{401, "{}"};
+            });
+            s.actions->shareBuild();
+            QTRY_COMPARE(s.server.requests().size(), 1);
+            QTRY_VERIFY(!s.h.page->snackText().startsWith(QLatin1String("Loading")));
+            s.actions->shareBuild();
+            QTRY_COMPARE(s.h.page->snackText(), QStringLiteral("Failed to post 401"));
+        }
+        qInstallMessageHandler(g_chained);
+        QVERIFY(!g_console.isEmpty());
+        for (const QString &line : std::as_const(g_console))
+            QVERIFY2(!line.contains(kToken.left(32)), qPrintable(line.left(200)));
+    }
+};
+
+LUMIVANE_TEST(ShareBuildTest)
+#include "sharebuild_test.moc"
