@@ -88,6 +88,10 @@ int main(int argc, char *argv[])
         QNetworkAccessManager network;
         NoDeepLinks deepLinks;
         page.start(&network, &deepLinks);
+        // Dev aid for screenshots: open one drawer page at start.
+        const QString openPage = qEnvironmentVariable("LUMIVANE_OPEN_PAGE");
+        if (!openPage.isEmpty())
+            QTimer::singleShot(300, &page, [&page, openPage] { page.drawerTap(QStringLiteral("page:") + openPage); });
         const int rc = app.exec();
         page.dispose();
         return rc;

@@ -34,7 +34,7 @@ Item {
         id: frame
         x: 4
         // Room above for the verified badge, which reaches over the top edge.
-        y: card.verifiedForm ? 18 : 4
+        y: card.verifiedForm ? 15 : 4
         width: content.width
         height: content.height
         radius: 4
@@ -68,7 +68,8 @@ Item {
                     color: "white"
                     font.pixelSize: 50
                     font.weight: Font.Bold
-                    lineHeight: 1.1
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: 55
                 }
                 Label {
                     objectName: "buildCardNumber"
@@ -102,7 +103,8 @@ Item {
                         color: card.accentColor
                         font.pixelSize: 40
                         font.bold: true
-                        lineHeight: 1.1
+                        lineHeightMode: Text.FixedHeight
+                        lineHeight: 44
                     }
                     Repeater {
                         model: [ { "y": -40, "image": card.setAImage }, { "y": 70, "image": card.setBImage } ]
@@ -175,6 +177,9 @@ Item {
                 Button {
                     objectName: "buildCardOpenLink"
                     width: parent.width
+                    height: 36
+                    topInset: 0
+                    bottomInset: 0
                     text: qsTr("Open Link")
                     Material.background: card.accentColor
                     Material.foreground: "white"
@@ -184,6 +189,9 @@ Item {
                 Button {
                     objectName: "buildCardCopyPanel"
                     width: parent.width
+                    height: 36
+                    topInset: 0
+                    bottomInset: 0
                     text: qsTr("Copy Panel")
                     Material.background: card.accentColor
                     Material.foreground: "white"
