@@ -20,6 +20,11 @@ int main(int argc, char **argv)
         QFile::setPermissions(QString::fromLatin1(dir), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", dir);
     }
+    // Pages that show outside pictures fetch them from this machine in tests
+    // (nothing answers there: they show their placeholders).
+    for (const char *picture : {"LUMIVANE_WIKI_IMAGE_URL", "LUMIVANE_WISH_IMAGE_URL"})
+        if (qEnvironmentVariableIsEmpty(picture))
+            qputenv(picture, "http://127.0.0.1:9/picture.png");
 #ifdef LUMIVANE_GUI_TESTS
     QGuiApplication app(argc, argv);
 #else

@@ -174,8 +174,10 @@ Item {
                     }
                 }
                 Item { visible: card.verifiedForm; width: 1; height: 10 }
-                Button {
+                IconTextButton {
                     objectName: "buildCardOpenLink"
+                    iconName: "link"
+                    contentColor: "white"
                     width: parent.width
                     height: 36
                     topInset: 0
@@ -186,8 +188,10 @@ Item {
                     onClicked: card.openLink(card.buildId)
                 }
                 Item { width: 1; height: 10 }
-                Button {
+                IconTextButton {
                     objectName: "buildCardCopyPanel"
+                    iconName: "content_copy"
+                    contentColor: "white"
                     width: parent.width
                     height: 36
                     topInset: 0
@@ -202,26 +206,24 @@ Item {
     }
 
     // The verified badge, and the gear of an official build: over the card's edge.
-    Rectangle {
+    Icon {
         objectName: "buildCardVerified"
         visible: card.verifiedForm
         x: frame.x + 235
         y: frame.y - 15
-        width: 80
-        height: 80
-        radius: 40
+        size: 80
+        name: "verified"
         color: "#FFC107"
-        Label { anchors.centerIn: parent; text: "\u2713"; color: "white"; font.pixelSize: 48; font.bold: true }
+
     }
-    Rectangle {
+    Icon {
         objectName: "buildCardOfficial"
         visible: card.verifiedForm && card.official
         x: frame.x + 235
         y: frame.y + 65
-        width: 80
-        height: 80
-        radius: 40
+        size: 80
+        name: "settings"
         color: "#FF8A65"
-        Label { anchors.centerIn: parent; text: "\u2699"; color: "white"; font.pixelSize: 48 }
+
     }
 }

@@ -14,9 +14,8 @@ ToolBar {
     ToolButton {
         id: backButton
         objectName: "backButton"
-        text: "\u2190"
-        font.pixelSize: 20
         Material.foreground: "white"
+        contentItem: Icon { name: "arrow_back"; color: "white" }
         anchors.verticalCenter: parent.verticalCenter
         onClicked: bar.back()
     }

@@ -19,11 +19,11 @@ Item {
         width: row.rowWidth
         height: row.height
         OutlinedButton {
+            id: previousButton
             objectName: row.objectName + ":previous"
             width: row.rowWidth / 3
             height: row.height
-            text: "\u2039"
-            font.pixelSize: 24
+            contentItem: Icon { name: "chevron_left"; color: previousButton.Material.foreground }
             enabled: row.paging.previousEnabled
             onClicked: row.previous()
         }
@@ -36,11 +36,11 @@ Item {
             verticalAlignment: Text.AlignVCenter
         }
         OutlinedButton {
+            id: nextButton
             objectName: row.objectName + ":next"
             width: row.rowWidth / 3
             height: row.height
-            text: "\u203A"
-            font.pixelSize: 24
+            contentItem: Icon { name: "chevron_right"; color: nextButton.Material.foreground }
             enabled: row.paging.nextEnabled
             onClicked: row.next()
         }

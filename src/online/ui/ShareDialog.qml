@@ -28,14 +28,16 @@ Dialog {
             wrapMode: TextEdit.WrapAnywhere
             horizontalAlignment: TextEdit.AlignHCenter
         }
-        Button {
+        IconTextButton {
             objectName: "shareOpenLink"
+            iconName: "link"
             anchors.horizontalCenter: parent.horizontalCenter
             text: qsTr("Open Link")
             onClicked: dialog.actions.openShareLink(dialog.buildId)
         }
-        Button {
+        IconTextButton {
             objectName: "shareCopyLink"
+            iconName: "content_copy"
             anchors.horizontalCenter: parent.horizontalCenter
             text: qsTr("Copy Link")
             onClicked: dialog.actions.copyShareLink(dialog.buildId)

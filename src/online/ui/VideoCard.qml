@@ -50,8 +50,10 @@ Rectangle {
             font.pixelSize: 15
             lineHeight: 1.1
         }
-        Button {
+        IconTextButton {
             objectName: "openVideo"
+            iconName: "video_library"
+            contentColor: "white"
             width: column.width
             height: Math.max(40, implicitHeight)
             text: qsTr("Open Video")
@@ -67,8 +69,10 @@ Rectangle {
             font.pixelSize: 15
             lineHeight: 1.1
         }
-        Button {
+        IconTextButton {
             objectName: "openBuild"
+            iconName: "settings_applications"
+            contentColor: "white"
             visible: card.hasBuild
             width: column.width
             height: Math.max(40, implicitHeight)
