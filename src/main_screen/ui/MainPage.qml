@@ -28,6 +28,8 @@ ApplicationWindow {
         initialItem: mainPage
     }
 
+    PanelAnalysisDialog { id: analysisDialog }
+
     Component {
         id: placeholderPage
         PlaceholderPage {}
@@ -41,6 +43,9 @@ ApplicationWindow {
         function onPageRequested(page, title) {
             const built = { "RevudAvidPage": revudAvidPage, "VideoPage": videoPage, "WebsitePage": websitePage }
             stack.push(built[page] || placeholderPage, { "pageName": page, "pageTitle": title })
+        }
+        function onAnalysisRequested() {
+            analysisDialog.open()
         }
         function onCloseAboveMainPage() {
             PopupSweeper.closeAll(window)
