@@ -3,9 +3,11 @@ import QtQuick.Controls.Material
 import Lumivane
 
 // Draws one control row (the roles of controlRoles()) by its kind: filter and
-// choice chips, a heading, a slider row or a drop-down row. Every touch goes to
-// PageController.applyControl with the row's key; a filter chip hands over its
-// new selection, a choice chip true.
+// choice chips, a heading (a "\n" in it starts a second row), a slider row, a
+// drop-down row or a text field. Every touch goes to PageController.applyControl
+// with the row's key; a filter chip hands over its new selection, a choice chip
+// true, a field its text. A row's width gives the slider's, drop-down's or
+// field's own width; a control wider than maxWidth is scaled down, never cut.
 Loader {
     id: view
     // The control row: the delegate's model.
@@ -19,7 +21,11 @@ Loader {
                    : kind === "heading" ? headingView
                    : kind === "slider" ? sliderView
                    : kind === "dropDown" ? dropDownView
+                   : kind === "textField" ? textFieldView
                    : null
+    // The row's width, or the control's natural one.
+    function widthOr(natural) { return row && row.width > 0 ? row.width : natural }
+    function fitScale(natural) { return natural > maxWidth && natural > 0 ? maxWidth / natural : 1 }
 
     Component {
         id: chipView
@@ -56,7 +62,8 @@ Loader {
             SliderRow {
                 id: slider
                 transformOrigin: Item.TopLeft
-                scale: implicitWidth > view.maxWidth && implicitWidth > 0 ? view.maxWidth / implicitWidth : 1
+                scale: view.fitScale(implicitWidth)
+                sliderWidth: view.widthOr(200)
                 controlId: view.row.key
                 label: view.row.label
                 from: view.row.from
@@ -73,12 +80,55 @@ Loader {
 
     Component {
         id: dropDownView
-        DropDownRow {
-            controlId: view.row.key
-            label: view.row.label
-            items: view.row.items
-            itemValues: view.row.itemValues
-            currentIndex: view.row.currentIndex
+        Item {
+            width: Math.min(dropDown.implicitWidth, view.maxWidth)
+            height: dropDown.implicitHeight * dropDown.scale
+            DropDownRow {
+                id: dropDown
+                transformOrigin: Item.TopLeft
+                scale: view.fitScale(implicitWidth)
+                boxWidth: view.widthOr(110)
+                controlId: view.row.key
+                label: view.row.label
+                items: view.row.items
+                itemValues: view.row.itemValues
+                currentIndex: view.row.currentIndex
+            }
+        }
+    }
+
+    // A whole-number or decimal field; the text shown is the state's, and
+    // only the user's edit writes it.
+    Component {
+        id: textFieldView
+        Item {
+            width: Math.min(fieldRow.implicitWidth, view.maxWidth)
+            height: fieldRow.implicitHeight * fieldRow.scale
+            Row {
+                id: fieldRow
+                transformOrigin: Item.TopLeft
+                scale: view.fitScale(implicitWidth)
+                spacing: 4
+                Label {
+                    visible: text.length > 0
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: view.row.label
+                    color: "black"
+                    font.pixelSize: 15
+                }
+                TextField {
+                    id: field
+                    objectName: view.row.key
+                    width: view.widthOr(100)
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: view.row.text
+                    maximumLength: view.row.maxLength > 0 ? view.row.maxLength : 32767
+                    inputMethodHints: view.row.decimal ? Qt.ImhFormattedNumbersOnly : Qt.ImhDigitsOnly
+                    onTextEdited: PageController.applyControl(view.row.key, text)
+                    // An edit the rule refused leaves the state's text, shown again here.
+                    onEditingFinished: text = Qt.binding(function () { return view.row.text })
+                }
+            }
         }
     }
 }
