@@ -6,7 +6,7 @@ import Lumivane
 // choice chips, a heading (a "\n" in it starts a second row), a slider row, a
 // drop-down row or a text field. Every touch goes to PageController.applyControl
 // with the row's key; a filter chip hands over its new selection, a choice chip
-// true, a field its text. A row's width gives the slider's, drop-down's or
+// true, a number field its text. A row's width gives the slider's, drop-down's or
 // field's own width; a control wider than maxWidth is scaled down, never cut.
 Loader {
     id: view
@@ -97,37 +97,20 @@ Loader {
         }
     }
 
-    // A whole-number or decimal field; the text shown is the state's, and
-    // only the user's edit writes it.
     Component {
         id: textFieldView
         Item {
-            width: Math.min(fieldRow.implicitWidth, view.maxWidth)
-            height: fieldRow.implicitHeight * fieldRow.scale
-            Row {
-                id: fieldRow
+            width: Math.min(field.implicitWidth, view.maxWidth)
+            height: field.implicitHeight * field.scale
+            NumberFieldRow {
+                id: field
                 transformOrigin: Item.TopLeft
                 scale: view.fitScale(implicitWidth)
-                spacing: 4
-                Label {
-                    visible: text.length > 0
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: view.row.label
-                    color: "black"
-                    font.pixelSize: 15
-                }
-                TextField {
-                    id: field
-                    objectName: view.row.key
-                    width: view.widthOr(100)
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: view.row.text
-                    maximumLength: view.row.maxLength > 0 ? view.row.maxLength : 32767
-                    inputMethodHints: view.row.decimal ? Qt.ImhFormattedNumbersOnly : Qt.ImhDigitsOnly
-                    onTextEdited: PageController.applyControl(view.row.key, text)
-                    // An edit the rule refused leaves the state's text, shown again here.
-                    onEditingFinished: text = Qt.binding(function () { return view.row.text })
-                }
+                boxWidth: view.widthOr(100)
+                controlId: view.row.key
+                label: view.row.label
+                text: view.row.text
+                decimal: view.row.decimal
             }
         }
     }

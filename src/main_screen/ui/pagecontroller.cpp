@@ -183,12 +183,12 @@ void PageController::setLabel(const QVariant &result)
     setState([text](MyHomePageState &s) { s.dialoglabel = text; });
 }
 
-void PageController::applyControl(const QString &id, const QVariant &value)
+QVariant PageController::applyControl(const QString &id, const QVariant &value)
 {
     const auto it = m_controls.constFind(id);
     if (it == m_controls.constEnd()) {
         qCWarning(lcPage) << "no control" << id;
-        return;
+        return {};
     }
     const ControlDescriptor descriptor = *it;
     DispatchResult result;
@@ -205,6 +205,7 @@ void PageController::applyControl(const QString &id, const QVariant &value)
     }
     if (result.rebuild)
         scheduleRebuild();
+    return result.fieldText ? QVariant(*result.fieldText) : QVariant();
 }
 
 void PageController::drawerTap(const QString &key)
