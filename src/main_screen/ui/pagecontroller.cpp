@@ -28,7 +28,7 @@ namespace {
 PageController *g_controller = nullptr;
 
 const QStringList kDrawerRoles{QStringLiteral("kind"), QStringLiteral("title"), QStringLiteral("subtitle"),
-                               QStringLiteral("alert"), QStringLiteral("icon")};
+                               QStringLiteral("alert"), QStringLiteral("icon"), QStringLiteral("symbol")};
 
 QString drawerKindName(DrawerKind kind)
 {
@@ -154,7 +154,7 @@ void PageController::refreshViewModels()
     const Translations &tr = m_loc.translations();
     std::vector<KeyedRow> rows;
     for (const DrawerEntry &e : drawerEntries(m_state, tr, m_platform))
-        rows.push_back({e.key, {drawerKindName(e.kind), e.title, e.subtitle, e.subtitleAlert, e.icon}});
+        rows.push_back({e.key, {drawerKindName(e.kind), e.title, e.subtitle, e.subtitleAlert, e.icon, e.symbol}});
     m_drawer->setRows(std::move(rows));
 
     ControlTable controls;
