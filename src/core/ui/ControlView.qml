@@ -3,7 +3,7 @@ import QtQuick.Controls.Material
 import Lumivane
 
 // Draws one control row (the roles of controlRoles()) by its kind: filter and
-// choice chips, a heading, a slider row or a drop-down row. Every touch goes to
+// choice chips, a heading, a slider row, a drop-down row or a number field. Every touch goes to
 // PageController.applyControl with the row's key; a filter chip hands over its
 // new selection, a choice chip true.
 Loader {
@@ -19,6 +19,7 @@ Loader {
                    : kind === "heading" ? headingView
                    : kind === "slider" ? sliderView
                    : kind === "dropDown" ? dropDownView
+                   : kind === "textField" ? textFieldView
                    : null
 
     Component {
@@ -79,6 +80,16 @@ Loader {
             items: view.row.items
             itemValues: view.row.itemValues
             currentIndex: view.row.currentIndex
+        }
+    }
+
+    Component {
+        id: textFieldView
+        NumberFieldRow {
+            controlId: view.row.key
+            label: view.row.label
+            text: view.row.text
+            decimal: view.row.decimal
         }
     }
 }

@@ -4,6 +4,7 @@
 #include "core/palette.h"
 #include "core/state/state.h"
 #include "main_screen/characters/characterunit.h"
+#include "main_screen/characters/diy.h"
 #include "main_screen/stats/procs.h"
 
 namespace {
@@ -204,6 +205,8 @@ DamagePanels damagePanels(const MyHomePageState &s, const Translations &tr)
     CharacterPanels rows;
     if (const CharacterUnit *unit = characterUnit(s.currentcharacter))
         rows = unit->damageRows(s, tr);
+    else
+        rows = diyDamageRows(s, tr);
     p.normal.items = fromEntries(s, rows.normal);
     for (DamagePanelItem &proc : weaponProcItems(s, tr))
         p.normal.items.push_back(std::move(proc));

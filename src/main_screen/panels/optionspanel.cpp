@@ -2,6 +2,9 @@
 
 #include "core/state/state.h"
 #include "main_screen/characters/charactertile.h"
+#include "main_screen/characters/diy.h"
+#include "main_screen/panels/manualadjuststile.h"
+#include "main_screen/panels/usualbuffstile.h"
 
 namespace {
 
@@ -48,9 +51,13 @@ OptionsPanelView optionsPanel(const MyHomePageState &state, const Translate &tr,
     view.tiles.push_back(tile(QStringLiteral("weapon"), QStringLiteral("Weapon"), true, tr));
     view.tiles.push_back(tile(QStringLiteral("artifact"), QStringLiteral("Artifact"), true, tr));
     view.tiles.push_back(tile(QStringLiteral("usualBuffs"), QStringLiteral("Usual Buffs"), false, tr));
+    view.tiles.back().lines = controlLines(usualBuffsControls(), state, tr, table);
     view.tiles.push_back(tile(QStringLiteral("manualAdjusts"), QStringLiteral("Manual Adjusts"), false, tr));
-    if (state.currentcharacter == u"diy")
+    view.tiles.back().lines = controlLines(manualAdjustsControls(), state, tr, table);
+    if (state.currentcharacter == u"diy") {
         view.tiles.push_back(tile(QStringLiteral("diy"), QStringLiteral("diy"), false, tr));
+        view.tiles.back().lines = controlLines(diyTileControls(), state, tr, table);
+    }
     return view;
 }
 

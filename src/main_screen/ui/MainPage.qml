@@ -54,11 +54,12 @@ ApplicationWindow {
             ToolButton {
                 id: drawerButton
                 objectName: "drawerButton"
-                text: "\u2630"
-                font.pixelSize: 20
                 anchors.verticalCenter: parent.verticalCenter
                 onClicked: drawer.open()
-                Material.foreground: "white"
+                contentItem: Icon {
+                    name: "menu"
+                    color: "white"
+                }
             }
             Row {
                 objectName: "appBarTitleRow"
@@ -120,9 +121,12 @@ ApplicationWindow {
             anchors.margins: 16
             width: 56
             height: 56
-            text: "\u2261"
-            font.pixelSize: 22
             highlighted: true
+            contentItem: Icon {
+                objectName: "analysisIcon"
+                name: "insights"
+                color: "white"
+            }
             ToolTip.visible: hovered
             ToolTip.text: qsTr("Panel Analysis")
             onClicked: PageController.openAnalysis()

@@ -28,7 +28,7 @@ namespace {
 PageController *g_controller = nullptr;
 
 const QStringList kDrawerRoles{QStringLiteral("kind"), QStringLiteral("title"), QStringLiteral("subtitle"),
-                               QStringLiteral("alert"), QStringLiteral("icon")};
+                               QStringLiteral("alert"), QStringLiteral("icon"), QStringLiteral("symbol")};
 
 QString drawerKindName(DrawerKind kind)
 {
@@ -160,7 +160,7 @@ void PageController::refreshViewModels()
     const Translations &tr = m_loc.translations();
     std::vector<KeyedRow> rows;
     for (const DrawerEntry &e : drawerEntries(m_state, tr, m_platform))
-        rows.push_back({e.key, {drawerKindName(e.kind), e.title, e.subtitle, e.subtitleAlert, e.icon}});
+        rows.push_back({e.key, {drawerKindName(e.kind), e.title, e.subtitle, e.subtitleAlert, e.icon, e.symbol}});
     m_drawer->setRows(std::move(rows));
 
     ControlTable controls;
@@ -189,12 +189,12 @@ void PageController::setLabel(const QVariant &result)
     setState([text](MyHomePageState &s) { s.dialoglabel = text; });
 }
 
-void PageController::applyControl(const QString &id, const QVariant &value)
+QVariant PageController::applyControl(const QString &id, const QVariant &value)
 {
     const auto it = m_controls.constFind(id);
     if (it == m_controls.constEnd()) {
         qCWarning(lcPage) << "no control" << id;
-        return;
+        return {};
     }
     const ControlDescriptor descriptor = *it;
     DispatchResult result;
@@ -211,6 +211,7 @@ void PageController::applyControl(const QString &id, const QVariant &value)
     }
     if (result.rebuild)
         scheduleRebuild();
+    return result.fieldText ? QVariant(*result.fieldText) : QVariant();
 }
 
 void PageController::drawerTap(const QString &key)

@@ -91,8 +91,9 @@ public:
 
     // A dialog's result: stored in dialoglabel and rebuilt; nothing when dismissed.
     Q_INVOKABLE void setLabel(const QVariant &result);
-    // A touch on a control: its id and the new value.
-    Q_INVOKABLE void applyControl(const QString &id, const QVariant &value);
+    // A touch on a control: its id and the new value. For a text field, the
+    // text the field must show after its input rule (undefined otherwise).
+    Q_INVOKABLE QVariant applyControl(const QString &id, const QVariant &value);
     Q_INVOKABLE void drawerTap(const QString &key);
     Q_INVOKABLE QObject *panel(const QString &name) const;
     // [{span, height}] for the five cells; height < 0 means the content's height.

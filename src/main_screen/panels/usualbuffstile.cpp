@@ -1,0 +1,147 @@
+#include "main_screen/panels/usualbuffstile.h"
+
+#include "core/format/format.h"
+#include "core/state/state.h"
+#include "main_screen/characters/charactertile.h"
+
+namespace {
+
+using S = MyHomePageState;
+
+LabelPart key(const char *k)
+{
+    return labelKey(QString::fromUtf8(k));
+}
+
+LabelPart lit(const char *text)
+{
+    return labelLiteral(QString::fromUtf8(text));
+}
+
+ControlDescriptor chip(const char *field, const Label &label)
+{
+    return flagChip(QString::fromUtf8(field), label);
+}
+
+ControlDescriptor chip(const char *field, const char *labelKeyText)
+{
+    return chip(field, {key(labelKeyText)});
+}
+
+// A team-mate's talent level: "<key>:" before a drop-down of 1 to 13 (a build
+// record may bring 14 or 15, which the pass still reads).
+ControlDescriptor talentLevel(const char *field, const char *labelKeyText)
+{
+    return intDropDown(QString::fromUtf8(field), numberItems(1, 13), {key(labelKeyText), lit(":")});
+}
+
+// A team-mate's base value, digits only.
+ControlDescriptor baseValue(const char *field, int maxDigits, const char *labelKeyText)
+{
+    const QString f = QString::fromUtf8(field);
+    return numberField(f, f + QStringLiteral("controller"), maxDigits, {key(labelKeyText), lit(":")});
+}
+
+ControlDescriptor refinement(const char *field)
+{
+    return intDropDown(QString::fromUtf8(field), numberItems(1, 5), {key("Refinement"), lit(":")});
+}
+
+LabelPart number(int (*of)(const S &))
+{
+    return labelFigure([of](const S &s) { return formatInt(of(s)); });
+}
+
+// The weapon chips' numbers follow the refinement of their own drop-down.
+int elegyEm(const S &s) { return 25 * s.elegyfortheendref + 75; }
+int elegyAtk(const S &s) { return 5 * s.elegyfortheendref + 15; }
+int freedomAttacks(const S &s) { return 4 * s.freedomswornref + 12; }
+int freedomAtk(const S &s) { return 5 * s.freedomswornref + 15; }
+
+void prefixIds(std::vector<ControlDescriptor> &controls)
+{
+    for (ControlDescriptor &c : controls)
+        c.id = QStringLiteral("usualBuffs/") + c.id;
+}
+
+} // namespace
+
+const std::vector<ControlDescriptor> &usualBuffsControls()
+{
+    static const std::vector<ControlDescriptor> controls = [] {
+        ControlDescriptor raidenChip = chip("raideneOn", "Raiden(skill)");
+        ControlDescriptor raidenLevel = talentLevel("raidenelv", "Raiden skill lv");
+        // Her own skill already counts while she is current; the values stay.
+        for (ControlDescriptor *c : {&raidenChip, &raidenLevel})
+            c->shownWhen = [](const S &s) { return s.currentcharacter != u"raiden"; };
+
+        std::vector<ControlDescriptor> out{
+            headingControl(QStringLiteral("Elemental Resonance")),
+            chip("pyro2On", {key("2 Pyro"), lit(": "), key("ATK"), lit(" + 25%")}),
+            chip("hydro2On", {key("2 Hydro"), lit(": "), key("HP"), lit(" + 25%")}),
+            chip("cryo2On", {key("2 Cryo"), lit(": "), key("Crit Rate"), lit(" +15%")}),
+            chip("geo2On", {key("2 Geo"), lit(": "), key("DMG"), lit(" +15% "), key("Enemy GEO res"), lit(" -20%")}),
+            chip("dendro2On", {key("2 Dendro"), lit(": "), key("EM"), lit(" + 50")}),
+            chip("dendro2p1On", {key("2 Dendro"), lit(": "), key("EM"), lit(" + 20")}),
+            chip("dendro2p2On", {key("2 Dendro"), lit(": "), key("EM"), lit(" + 30")}),
+
+            headingControl(QStringLiteral("Character Buffs")),
+            chip("zhonglieOn", "Zhongli(skill):Enemy All res - 20%"),
+            chip("vsetOn", "Viridescent Venerer:Enemy Pyro/Electro/Hydro/Cryo res - 40%"),
+            chip("deepwood4On", "Deepwood Memories:Enemy Dendro res - 30%"),
+            chip("superconductOn", "Superconduct:Enemy Physical res - 40%"),
+            chip("tena4pOn", "Tenacity4: ATK +20%"),
+            chip("nob4pOn", "Noblesse Oblige 4: ATK +20%"),
+
+            chip("bennetqOn", "Bennet(burst)"),
+            chip("bennetc1On", "Bennet(C1)"),
+            baseValue("bennetbasicatk", 3, "Bennet Basic atk"),
+            talentLevel("bennetqlv", "Bennet Burst lv"),
+
+            chip("kujoeOn", "Kujo(skill)"),
+            baseValue("kujobasicatk", 3, "Kujo Basic atk"),
+            talentLevel("kujoelv", "Kujo Skill lv"),
+
+            chip("kazuhatOn", "Kazuha(talent)"),
+            baseValue("kazuhaem", 4, "Kazuha EM"),
+
+            chip("monaqOn", "Mona(burst)"),
+            talentLevel("monaqlv", "Mona Burst lv"),
+
+            raidenChip,
+            raidenLevel,
+
+            chip("goroue1On", "Gorou(skill:1 geo)"),
+            chip("goroue3On", "Gorou(skill:3 geo)"),
+            chip("goroutalentOn", "Gorou(talent)"),
+            talentLevel("gorouelv", "Gorou skill lv"),
+
+            chip("yunjinqOn", "Yun Jin(burst)"),
+            chip("yunjinc2On", "Yun Jin(Constellation2)"),
+            baseValue("yunjindef", 4, "Yun Jin def"),
+            talentLevel("yunjinqlv", "Yun Jin Burst lv"),
+            intDropDown(QStringLiteral("yunjinpartynum"), numberItems(1, 4),
+                        {key("Party Elemental Types"), lit(":")}),
+
+            chip("shenheepressOn", "Shenhe(skill:press)"),
+            chip("shenheeholdOn", "Shenhe(skill:hold)"),
+            baseValue("shenheatk", 4, "Shenhe atk"),
+            talentLevel("shenheelv", "Shenhe Skill lv"),
+            chip("shenheqOn", "Shenhe(burst)"),
+            talentLevel("shenheqlv", "Shenhe Burst lv"),
+
+            headingControl(QStringLiteral("Weapon Buffs")),
+            chip("dragonslayerOn", "Thrilling Tales of Dragon Slayers(R5): ATK +48%"),
+            chip("elegyfortheendbuffOn", {key("Elegy for the End"), lit(": "), key("EM"), lit(" +"), number(elegyEm),
+                                          lit(" "), key("ATK"), lit(" +"), number(elegyAtk), lit("%")}),
+            refinement("elegyfortheendref"),
+            chip("freedomswornbuffOn",
+                 {key("Freedom-Sworn"), lit(": "), key("Normal Attack/Charged Attack/Plunge Attack"), lit(" +"),
+                  number(freedomAttacks), lit("% "), key("ATK"), lit(" +"), number(freedomAtk), lit("%")}),
+            refinement("freedomswornref"),
+        };
+        prefixIds(out);
+        return out;
+    }();
+    return controls;
+}

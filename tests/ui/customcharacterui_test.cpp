@@ -1,0 +1,84 @@
+#include "pagecontroller.h"
+#include "qmlharness.h"
+#include "testregistry.h"
+
+#include <QQuickItem>
+#include <QTest>
+
+namespace {
+
+bool showPage(QmlHarness &h)
+{
+    h.window()->resize(800, 1000);
+    return QTest::qWaitForWindowExposed(h.window());
+}
+
+// Scrolls the page body so the item stands near the top of the window, then
+// clicks its centre.
+void tap(QmlHarness &h, QQuickItem *item)
+{
+    auto *body = h.find<QQuickItem>(QStringLiteral("pageBody"));
+    auto *content = body->property("contentItem").value<QQuickItem *>();
+    const double y = item->mapToItem(content, QPointF(0, 0)).y();
+    const double most = qMax(0.0, body->property("contentHeight").toDouble() - body->height());
+    body->setProperty("contentY", qBound(0.0, y - 100, most));
+    const QPointF centre(item->width() / 2, item->height() / 2);
+    QTest::mouseClick(h.window(), Qt::LeftButton, {}, item->mapToScene(centre).toPoint());
+}
+
+QString prop(QmlHarness &h, const QString &objectName, const char *name)
+{
+    QObject *o = h.find(objectName);
+    return o ? o->property(name).toString() : QStringLiteral("<missing %1>").arg(objectName);
+}
+
+} // namespace
+
+class CustomCharacterUiTest : public QObject {
+    Q_OBJECT
+private slots:
+    // Typing the custom character's normal-attack multiplier: its tile's rows
+    // follow each keystroke, the field keeps focus, and a third decimal is
+    // refused.
+    void typingAMultiplierChangesItsRows()
+    {
+        QmlHarness h;
+        QVERIFY(h.load());
+        QVERIFY(showPage(h));
+        h.page->selectcharacter(QStringLiteral("diy"));
+        const QString title = QStringLiteral("damageBlock:diy/normal/0");
+        QTRY_VERIFY(h.find(title));
+        QTRY_VERIFY(h.find(QStringLiteral("optionsTile:diy:header")));
+        tap(h, h.find<QQuickItem>(QStringLiteral("optionsTile:diy:header")));
+        const QString fieldId = QStringLiteral("diy/decimalfield:manualnormalatk");
+        QTRY_VERIFY(h.find<QQuickItem>(fieldId) && h.find<QQuickItem>(fieldId)->isVisible());
+        auto *field = h.find<QQuickItem>(fieldId);
+        QCOMPARE(field->property("text").toString(), QStringLiteral("100"));
+        const QString labelBefore = prop(h, title, "label");
+        QVERIFY(labelBefore.endsWith(QStringLiteral(":(100.0%)")));
+        const QString expBefore = prop(h, title, "expText");
+
+        tap(h, field);
+        QTRY_VERIFY(field->hasActiveFocus());
+        QTest::keyClick(h.window(), Qt::Key_End);
+        for (char c : {'.', '2', '5', '9'})
+            QTest::keyClick(h.window(), c);
+        QCOMPARE(field->property("text").toString(), QStringLiteral("100.25"));
+        QTRY_COMPARE(h.page->state().manualnormalatk, 100.25);
+        QTRY_VERIFY(prop(h, title, "label").endsWith(QStringLiteral(":(100.25%)")));
+        QVERIFY(prop(h, title, "expText") != expBefore);
+        QVERIFY(field->hasActiveFocus());
+        QCOMPARE(field->property("cursorPosition").toInt(), 6);
+
+        // Emptied: 0.0 is stored, the field stays empty and the rows read 0.
+        QTest::keyClick(h.window(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(h.window(), Qt::Key_Backspace);
+        QTRY_COMPARE(h.page->state().manualnormalatk, 0.0);
+        QCOMPARE(field->property("text").toString(), QString());
+        QTRY_COMPARE(prop(h, title, "expText"), QStringLiteral("0.0"));
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+};
+
+LUMIVANE_TEST(CustomCharacterUiTest)
+#include "customcharacterui_test.moc"
