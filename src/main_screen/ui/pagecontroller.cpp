@@ -18,6 +18,7 @@
 #include "damagepanelspublisher.h"
 #include "equipmentpickers.h"
 #include "buildactions.h"
+#include "analysispanel.h"
 
 #include <QJSEngine>
 #include <QLoggingCategory>
@@ -61,6 +62,7 @@ PageController::PageController(ThemeSwitcher &theme, Localization &loc, UrlOpene
     addPanel(new DamagePanelsPublisher);
     addPanel(new EquipmentPickers(*this));
     addPanel(new BuildActions(*this));
+    addPanel(new AnalysisPanel(*this));
     rebuild();
 }
 
