@@ -28,6 +28,8 @@ ApplicationWindow {
         initialItem: mainPage
     }
 
+    PanelAnalysisDialog { id: analysisDialog }
+
     Component {
         id: placeholderPage
         PlaceholderPage {}
@@ -37,6 +39,9 @@ ApplicationWindow {
         target: PageController
         function onPageRequested(page, title) {
             stack.push(placeholderPage, { "pageName": page, "pageTitle": title })
+        }
+        function onAnalysisRequested() {
+            analysisDialog.open()
         }
         function onCloseAboveMainPage() {
             PopupSweeper.closeAll(window)

@@ -17,6 +17,7 @@
 #include "damagepanelspublisher.h"
 #include "equipmentpickers.h"
 #include "buildactions.h"
+#include "analysispanel.h"
 
 #include <QJSEngine>
 #include <QLoggingCategory>
@@ -59,6 +60,7 @@ PageController::PageController(ThemeSwitcher &theme, Localization &loc, UrlOpene
     addPanel(new DamagePanelsPublisher);
     addPanel(new EquipmentPickers(*this));
     addPanel(new BuildActions(*this));
+    addPanel(new AnalysisPanel(*this));
     rebuild();
 }
 
