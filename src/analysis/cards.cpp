@@ -42,7 +42,19 @@ const std::vector<CardSpec> &cardTable()
         {u"yoimiya", {}, true, 500, 500, {{u"Teika Fire Dance"}, {u"/", false}, {u"per loop"}}, yoimiyaRows},
         {u"ayaka", {}, true, 500, 500, {{u"Soumetsu(Cutting)"}}, ayakaRows},
         {u"raiden", {}, true, 560, 500, {{u"Musounohitotachi"}}, raidenRows},
+        {u"hutao", {}, true, 500, 500, {{u"Charged Attack Damage"}}, hutaoRows},
+        {u"eula", {}, true, 500, 500, {{u"Lightfall Sword"}}, eulaRows},
+        {u"itto", {}, true, 500, 500, {{u"Arataki Kesagiri Combo Slash"}}, ittoRows},
+        {u"xiao", {}, true, 500, 500, {{u"High Plunge Damage"}}, xiaoRows},
         {u"zhongli", u"tighnari", true, 300, 300, {}, nullptr},
+        {u"yae", {}, true, 560, 500, {{u"Yakan Evocation: Sesshou Sakura DMG"}}, yaeRows},
+        {u"ayato", {}, true, 500, 500, {{u"Shunsuiken 2-Hit Damage"}}, ayatoRows},
+        {u"xiangling", {}, true, 500, 500, {{u"Pyronado Damage"}}, xianglingRows},
+        {u"tartaglia", {}, true, 500, 500, {{u"Havoc:Obliteration Melee Damage"}}, tartagliaBurstRows},
+        {u"tartaglia", {}, false, 500, 300, {{u"Raging Tide Normal Attack Damage"}}, tartagliaMeleeRows},
+        {u"xingqiu", {}, true, 500, 500, {{u"Guhua Sword:Raincutter rain sword Damage"}}, xingqiuRows},
+        {u"yelan", {}, true, 500, 500, {{u"Exquisite Throw Damage"}}, yelanRows},
+        {u"kokomi", {}, true, 500, 500, {{u"Nereid's Ascension"}, {u"1-Hit Damage"}}, kokomiRows},
     };
     return table;
 }

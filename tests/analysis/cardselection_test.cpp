@@ -46,18 +46,18 @@ private slots:
         QTest::newRow("yoimiya") << "yoimiya" << "icon 500x500: " + kCommon;
         QTest::newRow("ayaka") << "ayaka" << "icon 500x500: " + kCommon + ", EM";
         QTest::newRow("raiden") << "raiden" << "icon 560x500: " + kCommon + ", Energy Recharge";
-        QTest::newRow("hutao") << "hutao" << "";
-        QTest::newRow("eula") << "eula" << "";
-        QTest::newRow("itto") << "itto" << "";
-        QTest::newRow("xiao") << "xiao" << "";
+        QTest::newRow("hutao") << "hutao" << "icon 500x500: " + kCommon + ", EM, HP";
+        QTest::newRow("eula") << "eula" << "icon 500x500: " + kCommon;
+        QTest::newRow("itto") << "itto" << "icon 500x500: " + kCommon + ", DEF";
+        QTest::newRow("xiao") << "xiao" << "icon 500x500: " + kCommon;
         QTest::newRow("zhongli") << "zhongli" << "icon 300x300 message";
-        QTest::newRow("yae") << "yae" << "";
-        QTest::newRow("ayato") << "ayato" << "";
-        QTest::newRow("xingqiu") << "xingqiu" << "";
-        QTest::newRow("xiangling") << "xiangling" << "";
-        QTest::newRow("yelan") << "yelan" << "";
-        QTest::newRow("tartaglia") << "tartaglia" << "";
-        QTest::newRow("kokomi") << "kokomi" << "";
+        QTest::newRow("yae") << "yae" << "icon 560x500: " + kCommon + ", EM";
+        QTest::newRow("ayato") << "ayato" << "icon 500x500: " + kCommon + ", HP";
+        QTest::newRow("xingqiu") << "xingqiu" << "icon 500x500: " + kCommon + ", Energy Recharge";
+        QTest::newRow("xiangling") << "xiangling" << "icon 500x500: " + kCommon + ", EM, Energy Recharge";
+        QTest::newRow("yelan") << "yelan" << "icon 500x500: HP, Crit Rate, Crit Damage, Damage Bonus, RES debuff, Energy Recharge";
+        QTest::newRow("tartaglia") << "tartaglia" << "icon 500x500: " + kCommon + ", EM / 500x300: " + kCommon;
+        QTest::newRow("kokomi") << "kokomi" << "icon 500x500: ATK, HP, Damage Bonus, RES debuff, Healing Bonus";
         QTest::newRow("tighnari") << "tighnari" << "icon 300x300 message";
         QTest::newRow("diy") << "diy" << "";
         QTest::newRow("not a character") << "paimon" << "";
@@ -67,6 +67,15 @@ private slots:
         QFETCH(QString, character);
         QFETCH(QString, expected);
         QCOMPARE(describe(analysisCards(analysisFixture(character))), expected);
+    }
+
+    // Tartaglia's two cards keep apart in the dialog's model.
+    void cardKeysAreUnique()
+    {
+        const std::vector<AnalysisCard> cards = analysisCards(analysisFixture(QStringLiteral("tartaglia")));
+        QCOMPARE(cards.size(), std::size_t(2));
+        QCOMPARE(cards[0].key, QStringLiteral("tartaglia:1"));
+        QCOMPARE(cards[1].key, QStringLiteral("tartaglia:2"));
     }
 };
 
