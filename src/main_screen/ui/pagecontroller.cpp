@@ -12,6 +12,7 @@
 #include "main_screen/stats/buildpass.h"
 #include "panelpublisher.h"
 #include "cardspanel.h"
+#include "enemypanelspublisher.h"
 #include "statpanelspublisher.h"
 #include "optionspanelpublisher.h"
 #include "damagepanelspublisher.h"
@@ -56,6 +57,7 @@ PageController::PageController(ThemeSwitcher &theme, Localization &loc, UrlOpene
     // The page's published parts, in page order.
     addPanel(new CardsPanel);
     addPanel(new StatPanelsPublisher);
+    addPanel(new EnemyPanelsPublisher);
     addPanel(new OptionsPanelPublisher);
     addPanel(new DamagePanelsPublisher);
     addPanel(new EquipmentPickers(*this));
@@ -282,6 +284,17 @@ void PageController::showSnack(const QString &text, const QString &kind)
     m_snacks.enqueue({text, kind});
     if (m_snacks.size() == 1)
         emit snackChanged();
+}
+
+void PageController::onswipesequence(bool complete)
+{
+    if (!complete)
+        return;
+    // Directly, not through setState: nothing reads the flag, the rebuild below only redraws.
+    m_state.spoilermode = true;
+    qCInfo(lcPage).noquote() << QStringLiteral("spoilermode:true");
+    showSnack(m_loc.tr(QStringLiteral("Unreleased Content Mode Activated")), QStringLiteral("error"));
+    setState([](MyHomePageState &) {});
 }
 
 QString PageController::snackColor() const
