@@ -12,6 +12,7 @@
 #include "main_screen/stats/buildpass.h"
 #include "panelpublisher.h"
 #include "cardspanel.h"
+#include "enemypanelspublisher.h"
 #include "statpanelspublisher.h"
 #include "optionspanelpublisher.h"
 #include "damagepanelspublisher.h"
@@ -58,6 +59,7 @@ PageController::PageController(ThemeSwitcher &theme, Localization &loc, UrlOpene
     // The page's published parts, in page order.
     addPanel(new CardsPanel);
     addPanel(new StatPanelsPublisher);
+    addPanel(new EnemyPanelsPublisher);
     addPanel(new OptionsPanelPublisher);
     addPanel(new DamagePanelsPublisher);
     addPanel(new EquipmentPickers(*this));
@@ -140,6 +142,11 @@ void PageController::start(QNetworkAccessManager *network, DeepLinkSource *deepL
         m_uniLinks = new UniLinks(m_platform, *deepLinks, [this] { openAppWidgetPage(); }, this);
         m_uniLinks->initUniLinks();
     }
+}
+
+QString PageController::showcaseUrl() const
+{
+    return m_showcaseUrl.isEmpty() ? appConfig().showcaseUrl : m_showcaseUrl;
 }
 
 void PageController::dispose()

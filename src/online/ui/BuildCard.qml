@@ -49,7 +49,7 @@ Item {
 
             Image {
                 anchors.fill: parent
-                source: card.splashImage.length > 0 ? "image://assets/" + card.splashImage + "?blank" : ""
+                source: card.splashImage.length > 0 ? "image://assets/" + card.splashImage : ""
                 fillMode: Image.PreserveAspectCrop
                 sourceSize.width: 600
                 asynchronous: true
