@@ -82,7 +82,9 @@ Rectangle {
                         position: scaleCell.model.position
                         valueText: scaleCell.model.valueText
                         pixelSize: 15
-                        sliderWidth: 186
+                        // A label up to 110 wide leaves the slider the rest of
+                        // the 300; a longer one makes the row wider, then smaller.
+                        sliderWidth: 300 - spacing - Math.min(110, labelImplicitWidth)
                         activeColor: scaleCell.model.selectedColor
                         inactiveColor: scaleCell.model.backgroundColor
                     }
