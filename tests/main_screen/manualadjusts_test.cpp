@@ -179,6 +179,31 @@ private slots:
                  QString());
     }
 
+    // Two pairs to a line, then HP% and DEF%, then Energy Recharge, each of
+    // the last two lines set apart; fields 100 wide.
+    void linesOfTheTile()
+    {
+        const MyHomePageState s;
+        ControlTable table;
+        QStringList lines;
+        for (const ControlLine &line : controlLines(manualAdjustsControls(), s, kTr, table)) {
+            QStringList ids;
+            for (const KeyedRow &row : line.controls)
+                ids << row.key.section(u':', 1);
+            lines << QString::number(line.gapBefore) + u' ' + ids.join(u' ');
+        }
+        QCOMPARE(lines, (QStringList{
+                            "0 manualatkOn manualatk manualCRpercentOn manualCRpercent",
+                            "0 manualatkpercentOn manualatkpercent manualCDpercentOn manualCDpercent",
+                            "0 manualEMOn manualEM manualDMGpercentOn manualDMGpercent",
+                            "0 manualresdebuffOn manualresdebuff manualbasicatkOn manualbasicatk",
+                            "10 manualhppercentOn manualhppercent manualdefpercentOn manualdefpercent",
+                            "10 manualERpercentOn manualERpercent",
+                        }));
+        for (const ControlDescriptor &c : manualAdjustsControls())
+            QCOMPARE(c.width, c.kind == ControlKind::TextField ? 100 : 0);
+    }
+
     // Eleven pairs of a red switch chip and its field; chips show their
     // switch, fields their text.
     void tileShowsTheState()

@@ -42,13 +42,19 @@ const std::vector<ControlDescriptor> &manualAdjustsControls()
 {
     static const std::vector<ControlDescriptor> controls = [] {
         std::vector<ControlDescriptor> out;
-        for (const Adjust &a : kAdjusts) {
+        for (std::size_t i = 0; i < std::size(kAdjusts); ++i) {
+            const Adjust &a = kAdjusts[i];
             const QString base = QStringLiteral("manual") + QString::fromUtf8(a.name);
             ControlDescriptor chip = flagChip(base + QStringLiteral("On"), keyThen(a.chipKey, a.chipSuffix));
             chip.selectedColor = swatchColor(Swatch::Red, 300);
             chip.backgroundColor = swatchColor(Swatch::Red, 100);
             ControlDescriptor field =
                 numberField(base, base + QStringLiteral("controller"), a.digits, keyThen(a.fieldKey, a.fieldSuffix));
+            field.width = 100;
+            // Two pairs to a line; HP% and DEF%, then Energy Recharge, set apart.
+            chip.line = i % 2 == 0 ? LineBreak::Start : LineBreak::Join;
+            chip.gapBefore = i == 8 || i == 10 ? 10 : 0;
+            field.line = LineBreak::Join;
             for (ControlDescriptor *c : {&chip, &field}) {
                 c->id = QStringLiteral("manualAdjusts/") + c->id;
                 out.push_back(*c);
