@@ -171,7 +171,7 @@ private slots:
         QCOMPARE(g1.field, QStringLiteral("grimheart1On"));
         QCOMPARE(composeLabel(g1.label, s, tr), QStringLiteral("Grimheart1: Physical RES & Cyro RES - 21%"));
         QCOMPARE(composeLabel(*g1.tooltip, s, tr), QStringLiteral("Grimheart1: Physical RES & Cyro RES - "));
-        QVERIFY(g1.ownRow);
+        QVERIFY(g1.line == LineBreak::Own);
         QCOMPARE(g1.selectedColor, swatchColor(Swatch::Amber));
         const ControlDescriptor &g2 = o.talents[1];
         QCOMPARE(composeLabel(g2.label, s, tr), QStringLiteral("Grimheart2: Increase resistance & DEF + 60%"));

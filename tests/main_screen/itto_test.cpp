@@ -189,7 +189,7 @@ private slots:
         QCOMPARE(o.talents.size(), 2u);
         QCOMPARE(o.talents[0].field, QStringLiteral("royaldescentOn"));
         QCOMPARE(o.talents[1].field, QStringLiteral("bloodlineofthecrimsononiOn"));
-        QVERIFY(o.talents[0].ownRow && o.talents[1].ownRow);
+        QVERIFY(o.talents[0].line == LineBreak::Own && o.talents[1].line == LineBreak::Own);
         QVERIFY(o.talents[0].selectedColor.isEmpty());
         QCOMPARE(o.constellation.size(), 1u);
         QCOMPARE(o.constellation[0].field, QStringLiteral("ittoc6On"));

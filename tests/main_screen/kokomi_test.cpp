@@ -235,7 +235,7 @@ private slots:
         s.nereidsascensionOn = true;
         for (const auto *list : {&o.talents, &o.constellation}) {
             for (const ControlDescriptor &c : *list) {
-                QVERIFY(c.ownRow);
+                QVERIFY(c.line == LineBreak::Own);
                 QCOMPARE(c.selectedColor, swatchColor(Swatch::Blue, 300));
                 QVERIFY(c.tooltip);
                 QCOMPARE(composeLabel(*c.tooltip, s, tr), composeLabel(c.label, s, tr));

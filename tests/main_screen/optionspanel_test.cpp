@@ -33,14 +33,45 @@ QStringList lineIds(const std::vector<ControlLine> &lines)
     return out;
 }
 
-ControlDescriptor chip(const QString &field, bool ownRow = false)
+ControlDescriptor chip(const QString &field, LineBreak line = LineBreak::Auto)
 {
     ControlDescriptor c = flagChip(field, {labelLiteral(field)});
-    c.ownRow = ownRow;
+    c.line = line;
     return c;
 }
 
+ControlDescriptor slider(const QString &field, LineBreak line = LineBreak::Auto)
+{
+    ControlDescriptor c = intSlider(field, {0, 10, 10}, {labelLiteral(field)});
+    c.line = line;
+    return c;
+}
+
+ControlDescriptor placed(ControlDescriptor c, LineAlign align, int gapBefore)
+{
+    c.align = align;
+    c.gapBefore = gapBefore;
+    return c;
+}
+
+// Each line as "align gap: ids".
+QStringList placedLines(const std::vector<ControlLine> &lines)
+{
+    QStringList out;
+    const QStringList ids = lineIds(lines);
+    for (size_t i = 0; i < lines.size(); ++i)
+        out << QStringLiteral("%1 %2: %3").arg(lines[i].align).arg(lines[i].gapBefore).arg(ids.value(qsizetype(i)));
+    return out;
+}
+
+QVariant role(const KeyedRow &row, const char *name)
+{
+    return row.values.value(int(controlRoles().indexOf(QLatin1String(name))));
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(QList<ControlDescriptor>)
 
 class OptionsPanelTest : public QObject {
     Q_OBJECT
@@ -87,6 +118,11 @@ private slots:
             << "hutao"
             << QStringList{t, "hutao/flagchip:lowhpOn hutao/flagchip:paramitapapilioOn", c,
                            "hutao/flagchip:hutaoc2On hutao/flagchip:hutaoc6On"};
+        QTest::newRow("eula: a chip alone, a chip beside a slider, a slider")
+            << "eula"
+            << QStringList{t, "eula/flagchip:grimheart1On", "eula/flagchip:grimheart2On eula/slider:grimheartstack",
+                           "eula/slider:glacialilluminationstack", c,
+                           "eula/flagchip:eulac1On eula/flagchip:eulac4On"};
         QTest::newRow("tartaglia: headings only") << "tartaglia" << QStringList{t, c};
         QTest::newRow("diy: both reaction chips in one line")
             << "diy" << QStringList{"flagchip:aggravateOn flagchip:spreadOn", t, c};
@@ -114,7 +150,7 @@ private slots:
         const ControlDescriptor slider =
             intSlider(QStringLiteral("resolvestack"), {0, 60, 60}, {labelLiteral(QStringLiteral("s"))});
         const std::vector<ControlDescriptor> controls{
-            chip(QStringLiteral("aggravateOn")), chip(QStringLiteral("spreadOn"), true),
+            chip(QStringLiteral("aggravateOn")), chip(QStringLiteral("spreadOn"), LineBreak::Own),
             chip(QStringLiteral("lowhpOn")),     hidden,
             chip(QStringLiteral("hutaoc2On")),   slider,
             chip(QStringLiteral("hutaoc6On")),   chip(QStringLiteral("yaec2On")),
@@ -128,6 +164,79 @@ private slots:
         QVERIFY(table.contains(QStringLiteral("flagchip:ganyuc1On")));
     }
 
+    // How each line break, alignment and gap places controls on lines.
+    void placement_data()
+    {
+        QTest::addColumn<QList<ControlDescriptor>>("controls");
+        QTest::addColumn<QStringList>("lines");
+        const QString a = QStringLiteral("aOn"), b = QStringLiteral("bOn"), c = QStringLiteral("cOn");
+        const QString s = QStringLiteral("sstack"), t = QStringLiteral("tstack");
+        QTest::newRow("auto: chips share, a slider stands alone")
+            << QList{chip(a), chip(b), slider(s), chip(c)}
+            << QStringList{"start 0: flagchip:aOn flagchip:bOn", "start 0: slider:sstack", "start 0: flagchip:cOn"};
+        QTest::newRow("own: alone, and the next chip starts afresh")
+            << QList{chip(a), chip(b, LineBreak::Own), chip(c)}
+            << QStringList{"start 0: flagchip:aOn", "start 0: flagchip:bOn", "start 0: flagchip:cOn"};
+        QTest::newRow("join: a chip beside a slider")
+            << QList{slider(s), chip(a, LineBreak::Join), chip(b)}
+            << QStringList{"start 0: slider:sstack flagchip:aOn", "start 0: flagchip:bOn"};
+        QTest::newRow("join: a slider beside a chip line, which still takes chips")
+            << QList{chip(a), slider(s, LineBreak::Join), chip(b)}
+            << QStringList{"start 0: flagchip:aOn slider:sstack flagchip:bOn"};
+        QTest::newRow("start: a slider line that auto chips share")
+            << QList{chip(a), slider(s, LineBreak::Start), chip(b), chip(c), slider(t)}
+            << QStringList{"start 0: flagchip:aOn", "start 0: slider:sstack flagchip:bOn flagchip:cOn",
+                           "start 0: slider:tstack"};
+        QTest::newRow("start: two in a row make two lines")
+            << QList{chip(a, LineBreak::Start), chip(b, LineBreak::Start)}
+            << QStringList{"start 0: flagchip:aOn", "start 0: flagchip:bOn"};
+        QTest::newRow("join first: placed as auto")
+            << QList{chip(a, LineBreak::Join), chip(b), slider(s, LineBreak::Join), slider(t, LineBreak::Join)}
+            << QStringList{"start 0: flagchip:aOn flagchip:bOn slider:sstack slider:tstack"};
+        QTest::newRow("join first: a slider stays alone")
+            << QList{slider(s, LineBreak::Join), chip(a)}
+            << QStringList{"start 0: slider:sstack", "start 0: flagchip:aOn"};
+        QTest::newRow("align and gap: of the control that starts the line")
+            << QList{placed(chip(a, LineBreak::Start), LineAlign::Center, 10),
+                     placed(chip(b), LineAlign::Start, 20), placed(slider(s), LineAlign::Center, 0),
+                     placed(chip(c, LineBreak::Join), LineAlign::Start, 5)}
+            << QStringList{"center 10: flagchip:aOn flagchip:bOn", "center 0: slider:sstack flagchip:cOn"};
+    }
+
+    void placement()
+    {
+        QFETCH(QList<ControlDescriptor>, controls);
+        QFETCH(QStringList, lines);
+        const MyHomePageState s;
+        ControlTable table;
+        QCOMPARE(placedLines(controlLines({controls.begin(), controls.end()}, s, kTr, table)), lines);
+    }
+
+    // The line's alignment and gap reach the model's line rows, and a
+    // control's width its control row (0: natural width).
+    void lineAndWidthRoles()
+    {
+        ControlDescriptor wide = slider(QStringLiteral("sstack"), LineBreak::Start);
+        wide.width = 150;
+        wide.align = LineAlign::Center;
+        wide.gapBefore = 10;
+        const MyHomePageState s;
+        ControlTable table;
+        const std::vector<ControlLine> lines =
+            controlLines({wide, chip(QStringLiteral("aOn"), LineBreak::Join)}, s, kTr, table);
+        QCOMPARE(lines.size(), size_t(1));
+        const KeyedRow row = controlLineRow(lines.front());
+        const auto lineRole = [&](const char *name) {
+            return row.values.value(int(controlLineRoles().indexOf(QLatin1String(name))));
+        };
+        QCOMPARE(lineRole("align").toString(), QStringLiteral("center"));
+        QCOMPARE(lineRole("gapBefore").toInt(), 10);
+        const KeyedRows controls = lineRole("controls").value<KeyedRows>();
+        QCOMPARE(controls.rows.size(), size_t(2));
+        QCOMPARE(role(controls.rows[0], "width").toInt(), 150);
+        QCOMPARE(role(controls.rows[1], "width").toInt(), 0);
+    }
+
     // A row shows the state it was built from: the chip's selection and its
     // translated label and tooltip.
     void chipRowsShowTheState()
@@ -139,9 +248,6 @@ private slots:
         const OptionsPanelView view = optionsPanel(s, kTr, table);
         const KeyedRow &heart = view.tiles.front().lines.at(1).controls.at(0);
         const KeyedRow &harmony = view.tiles.front().lines.at(1).controls.at(1);
-        const auto role = [](const KeyedRow &row, const char *name) {
-            return row.values.value(int(controlRoles().indexOf(QLatin1String(name))));
-        };
         QCOMPARE(role(heart, "kind").toString(), QStringLiteral("filterChip"));
         QCOMPARE(role(heart, "label").toString(), QStringLiteral("[Undivided Heart: CRIT Rate + 20%]"));
         QCOMPARE(role(heart, "tooltip").toString(), role(heart, "label").toString());

@@ -208,7 +208,7 @@ private slots:
         QCOMPARE(resolve.range.divisions, 60);
         QCOMPARE(o.constellation.size(), 1u);
         QCOMPARE(o.constellation[0].field, QStringLiteral("raidenc2On"));
-        QVERIFY(o.constellation[0].ownRow);
+        QVERIFY(o.constellation[0].line == LineBreak::Own);
 
         const Translate tr = [](const QString &k) { return k; };
         S s = raiden();

@@ -197,7 +197,7 @@ private slots:
         }
         for (const auto *list : {&o.talents, &o.constellation}) {
             for (const ControlDescriptor &c : *list) {
-                QVERIFY(c.ownRow);
+                QVERIFY(c.line == LineBreak::Own);
                 QVERIFY(c.tooltip);
                 QCOMPARE(composeLabel(*c.tooltip, s, tr), composeLabel(c.label, s, tr));
                 QVERIFY(isShown(c, s));

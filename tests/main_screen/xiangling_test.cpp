@@ -216,7 +216,7 @@ private slots:
         QFETCH(QString, field);
         QFETCH(QString, label);
         const ControlDescriptor &c = tileControl(id);
-        QVERIFY(c.ownRow);
+        QVERIFY(c.line == LineBreak::Own);
         MyHomePageState s;
         s.currentcharacter = QStringLiteral("xiangling");
         s.cons = 0;

@@ -178,7 +178,7 @@ private slots:
         QFETCH(QString, field);
         QFETCH(QString, label);
         const ControlDescriptor &c = tileControl(id);
-        QVERIFY(c.ownRow);
+        QVERIFY(c.line == LineBreak::Own);
         MyHomePageState s;
         s.currentcharacter = QStringLiteral("xingqiu");
         s.cons = 0;

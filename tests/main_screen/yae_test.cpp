@@ -210,7 +210,7 @@ private slots:
         for (const ControlDescriptor &d : o.constellation) {
             fields << d.field;
             QCOMPARE(d.family, HandlerFamily::FlagChip);
-            QVERIFY(d.ownRow);
+            QVERIFY(d.line == LineBreak::Own);
             QCOMPARE(d.selectedColor, swatchColor(Swatch::Purple, 300));
         }
         QCOMPARE(fields, (QStringList{"yaec2On", "yaec4On", "yaec6On"}));

@@ -33,6 +33,40 @@ QString textOf(QmlHarness &h, const QString &objectName)
     return o ? o->property("text").toString() : QStringLiteral("<missing %1>").arg(objectName);
 }
 
+// An item's box in the coordinates of another.
+QRectF boxIn(QQuickItem *item, QQuickItem *other)
+{
+    return item->mapRectToItem(other, QRectF(0, 0, item->width(), item->height()));
+}
+
+// The wrapping row of controls that holds an item.
+QQuickItem *wrapOf(QQuickItem *item)
+{
+    while (item && !QByteArray(item->metaObject()->className()).startsWith("WrapLine"))
+        item = item->parentItem();
+    return item;
+}
+
+// Whether each run of the items (those at one height) has as much room on its
+// left as on its right in the line.
+bool centredRuns(QQuickItem *line, const QList<QQuickItem *> &items)
+{
+    QMap<int, QPair<double, double>> runs; // top -> leftmost, rightmost
+    for (QQuickItem *item : items) {
+        const QRectF box = boxIn(item, line);
+        const int top = qRound(box.top());
+        auto it = runs.find(top);
+        if (it == runs.end())
+            runs.insert(top, {box.left(), box.right()});
+        else
+            *it = {qMin(it->first, box.left()), qMax(it->second, box.right())};
+    }
+    for (const QPair<double, double> &run : std::as_const(runs))
+        if (qAbs(run.first - (line->width() - run.second)) >= 1)
+            return false;
+    return true;
+}
+
 bool tileOpen(QmlHarness &h, const QString &key)
 {
     QObject *tile = h.find(QStringLiteral("optionsTile:") + key);
@@ -90,6 +124,44 @@ private slots:
         QTRY_COMPARE(slider->property("value").toDouble(), 4.0);
         QCOMPARE(textOf(h, sliderId + QStringLiteral(":label")),
                  h.page->tr(QStringLiteral("Tricks of the Trouble-Maker:2% pryo per stack")));
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    // A chip beside a slider in one line (Eula's Grimheart2 chip and stack
+    // slider), a slider line centred (her Glacial Illumination stack), and a
+    // centred pair of chips (Hu Tao's talents).
+    void placedLines()
+    {
+        QmlHarness h;
+        QVERIFY(h.load());
+        QVERIFY(showPage(h)); // the tile wide enough for the chip and the slider side by side
+        h.page->selectcharacter(QStringLiteral("eula"));
+        const QString chipId = QStringLiteral("eula/flagchip:grimheart2On");
+        const QString stackId = QStringLiteral("sliderRow:eula/slider:grimheartstack");
+        const QString glacialId = QStringLiteral("sliderRow:eula/slider:glacialilluminationstack");
+        QTRY_VERIFY(h.find(chipId) && h.find(stackId) && h.find(glacialId));
+        auto *chip = h.find<QQuickItem>(chipId);
+        auto *stack = h.find<QQuickItem>(stackId);
+        QQuickItem *line = wrapOf(chip);
+        QVERIFY(line);
+        QCOMPARE(wrapOf(stack), line);
+        QTRY_VERIFY(boxIn(stack, line).left() >= boxIn(chip, line).right() + 10);
+        QVERIFY(qAbs(boxIn(stack, line).center().y() - boxIn(chip, line).center().y()) < 1);
+
+        auto *glacial = h.find<QQuickItem>(glacialId);
+        QQuickItem *glacialLine = wrapOf(glacial);
+        QVERIFY(glacialLine && glacialLine != line);
+        QTRY_VERIFY(qAbs(boxIn(glacial, glacialLine).center().x() - glacialLine->width() / 2) < 1);
+
+        h.page->selectcharacter(QStringLiteral("hutao"));
+        QTRY_VERIFY(h.find(QStringLiteral("hutao/flagchip:lowhpOn")));
+        auto *lowHp = h.find<QQuickItem>(QStringLiteral("hutao/flagchip:lowhpOn"));
+        auto *paramita = h.find<QQuickItem>(QStringLiteral("hutao/flagchip:paramitapapilioOn"));
+        QQuickItem *pair = wrapOf(lowHp);
+        QCOMPARE(wrapOf(paramita), pair);
+        // Side by side when they fit, else one under the other: either way
+        // each run has as much room on its left as on its right.
+        QTRY_VERIFY(centredRuns(pair, {lowHp, paramita}));
         QVERIFY_NO_QML_WARNINGS(h);
     }
 

@@ -3,9 +3,11 @@ import QtQuick.Controls.Material
 import Lumivane
 
 // Draws one control row (the roles of controlRoles()) by its kind: filter and
-// choice chips, a heading, a slider row, a drop-down row or a number field. Every touch goes to
-// PageController.applyControl with the row's key; a filter chip hands over its
-// new selection, a choice chip true.
+// choice chips, a heading (a "\n" in it starts a second row), a slider row, a
+// drop-down row or a text field. Every touch goes to PageController.applyControl
+// with the row's key; a filter chip hands over its new selection, a choice chip
+// true, a number field its text. A row's width gives the slider's, drop-down's or
+// field's own width; a control wider than maxWidth is scaled down, never cut.
 Loader {
     id: view
     // The control row: the delegate's model.
@@ -21,6 +23,9 @@ Loader {
                    : kind === "dropDown" ? dropDownView
                    : kind === "textField" ? textFieldView
                    : null
+    // The row's width, or the control's natural one.
+    function widthOr(natural) { return row && row.width > 0 ? row.width : natural }
+    function fitScale(natural) { return natural > maxWidth && natural > 0 ? maxWidth / natural : 1 }
 
     Component {
         id: chipView
@@ -57,7 +62,8 @@ Loader {
             SliderRow {
                 id: slider
                 transformOrigin: Item.TopLeft
-                scale: implicitWidth > view.maxWidth && implicitWidth > 0 ? view.maxWidth / implicitWidth : 1
+                scale: view.fitScale(implicitWidth)
+                sliderWidth: view.widthOr(200)
                 controlId: view.row.key
                 label: view.row.label
                 from: view.row.from
@@ -74,22 +80,38 @@ Loader {
 
     Component {
         id: dropDownView
-        DropDownRow {
-            controlId: view.row.key
-            label: view.row.label
-            items: view.row.items
-            itemValues: view.row.itemValues
-            currentIndex: view.row.currentIndex
+        Item {
+            width: Math.min(dropDown.implicitWidth, view.maxWidth)
+            height: dropDown.implicitHeight * dropDown.scale
+            DropDownRow {
+                id: dropDown
+                transformOrigin: Item.TopLeft
+                scale: view.fitScale(implicitWidth)
+                boxWidth: view.widthOr(110)
+                controlId: view.row.key
+                label: view.row.label
+                items: view.row.items
+                itemValues: view.row.itemValues
+                currentIndex: view.row.currentIndex
+            }
         }
     }
 
     Component {
         id: textFieldView
-        NumberFieldRow {
-            controlId: view.row.key
-            label: view.row.label
-            text: view.row.text
-            decimal: view.row.decimal
+        Item {
+            width: Math.min(field.implicitWidth, view.maxWidth)
+            height: field.implicitHeight * field.scale
+            NumberFieldRow {
+                id: field
+                transformOrigin: Item.TopLeft
+                scale: view.fitScale(implicitWidth)
+                boxWidth: view.widthOr(100)
+                controlId: view.row.key
+                label: view.row.label
+                text: view.row.text
+                decimal: view.row.decimal
+            }
         }
     }
 }

@@ -46,7 +46,7 @@ LabelPart lit(const char16_t *text)
 ControlDescriptor blueChip(ControlDescriptor c)
 {
     c.selectedColor = swatchColor(Swatch::Blue, 300);
-    c.ownRow = true;
+    c.line = LineBreak::Own;
     return c;
 }
 

@@ -84,7 +84,7 @@ CharacterUnit make()
     // Their tooltips hold the bare key, without the figure.
     grimheart1.tooltip = keyLabel(grimheart1Key);
     grimheart2.tooltip = keyLabel(grimheart2Key);
-    grimheart1.ownRow = true;
+    grimheart1.line = LineBreak::Own;
     for (ControlDescriptor *c : {&grimheart1, &grimheart2}) {
         c->selectedColor = swatchColor(Swatch::Amber);
         c->backgroundColor = swatchColor(Swatch::Amber, 200);
@@ -103,6 +103,11 @@ CharacterUnit make()
     ControlDescriptor glacialStack =
         stackSlider(QStringLiteral("glacialilluminationstack"), &S::glacialilluminationstack,
                     QStringLiteral("Glacial Illumination Stack"), {0, 30, 30});
+    // The second chip and the Grimheart slider share a line; the Glacial
+    // Illumination slider stands centred below them.
+    grimheart2.line = LineBreak::Start;
+    grimheartStack.line = LineBreak::Join;
+    glacialStack.align = LineAlign::Center;
     u.talentControls = {grimheart1, grimheart2, grimheartStack, glacialStack};
     u.constellationControls = {
         flagChip(QStringLiteral("eulac1On"), keyLabel(QStringLiteral("Constellation1: Physical DMG +30%"))),

@@ -84,9 +84,16 @@ CharacterUnit make()
                                           keyLabel(QStringLiteral("Paramita Papilio:ATK increase based on Max HP")));
     paramita.selectedColor = swatchColor(Swatch::Red);
     paramita.backgroundColor = swatchColor(Swatch::Red, 200);
+    ControlDescriptor c2 =
+        flagChip(QStringLiteral("hutaoc2On"), keyLabel(QStringLiteral("Constellation2: Blood Blossom DMG +10% Max HP")));
+    // Both pairs of chips stand centred across the tile.
+    for (ControlDescriptor *first : {&lowHp, &c2}) {
+        first->line = LineBreak::Start;
+        first->align = LineAlign::Center;
+    }
     u.talentControls = {lowHp, paramita};
     u.constellationControls = {
-        flagChip(QStringLiteral("hutaoc2On"), keyLabel(QStringLiteral("Constellation2: Blood Blossom DMG +10% Max HP"))),
+        c2,
         flagChip(QStringLiteral("hutaoc6On"), keyLabel(QStringLiteral("Constellation6: Crit Rate + 100%"))),
     };
 

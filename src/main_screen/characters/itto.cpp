@@ -97,8 +97,8 @@ CharacterUnit make()
     ControlDescriptor bloodline = flagChip(
         QStringLiteral("bloodlineofthecrimsononiOn"),
         keyLabel(QStringLiteral("Bloodline of the Crimson Oni: Arataki Kesagiri DMG increased by 35% of Itto's DEF")));
-    descent.ownRow = true;
-    bloodline.ownRow = true;
+    descent.line = LineBreak::Own;
+    bloodline.line = LineBreak::Own;
     u.talentControls = {descent, bloodline};
     u.constellationControls = {
         flagChip(QStringLiteral("ittoc6On"), keyLabel(QStringLiteral("Constellation6: Charged Attacks Crit DMG +70%"))),

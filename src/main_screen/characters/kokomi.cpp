@@ -126,7 +126,7 @@ CharacterUnit make()
     const auto chip = [](const QString &field, const QString &key) {
         ControlDescriptor c = flagChip(field, keyLabel(key));
         c.selectedColor = swatchColor(Swatch::Blue, 300);
-        c.ownRow = true;
+        c.line = LineBreak::Own;
         return c;
     };
     // Both talent chips show and switch her burst state.

@@ -98,7 +98,7 @@ CharacterUnit make()
     enlightened.id = QStringLiteral("inertchip:enlightenedone");
     enlightened.selectedColor = swatchColor(Swatch::Purple, 200);
     enlightened.backgroundColor = swatchColor(Swatch::Purple, 200);
-    enlightened.ownRow = true;
+    enlightened.line = LineBreak::Own;
     ControlDescriptor resolve =
         intSlider(QStringLiteral("resolvestack"), {0, 60, 60},
                   {labelKey(QStringLiteral("Resolve Stack")), lit(u": "),
@@ -110,7 +110,7 @@ CharacterUnit make()
     ControlDescriptor c2 = flagChip(
         QStringLiteral("raidenc2On"),
         keyLabel(QStringLiteral("Constellation2: Musou no Hitotachi and Musou Isshin ignore 60% of opponents' DEF")));
-    c2.ownRow = true;
+    c2.line = LineBreak::Own;
     u.constellationControls = {c2};
 
     const Shades physical = darkShades(Swatch::Grey);

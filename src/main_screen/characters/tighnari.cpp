@@ -66,7 +66,7 @@ CharacterUnit make()
 
     const auto coloured = [](ControlDescriptor c, const QString &colour) {
         c.selectedColor = colour;
-        c.ownRow = true;
+        c.line = LineBreak::Own;
         return c;
     };
     const QString green = swatchColor(Swatch::Green, 300);

@@ -75,7 +75,7 @@ CharacterUnit make()
     const auto chip = [](const QString &field, const QString &key) {
         ControlDescriptor c = flagChip(field, keyLabel(key));
         c.selectedColor = swatchColor(Swatch::Red, 300);
-        c.ownRow = true;
+        c.line = LineBreak::Own;
         return c;
     };
     u.talentControls = {

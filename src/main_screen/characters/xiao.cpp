@@ -33,7 +33,7 @@ ControlDescriptor greenChip(ControlDescriptor c, const QString &id = {})
     if (!id.isEmpty())
         c.id = id;
     c.selectedColor = swatchColor(Swatch::Green);
-    c.ownRow = true;
+    c.line = LineBreak::Own;
     return c;
 }
 

@@ -30,7 +30,7 @@ LabelPart lit(const char16_t *text)
 ControlDescriptor purpleChip(ControlDescriptor c)
 {
     c.selectedColor = swatchColor(Swatch::Purple, 300);
-    c.ownRow = true;
+    c.line = LineBreak::Own;
     return c;
 }
 

@@ -69,13 +69,13 @@ CharacterUnit make()
 
     ControlDescriptor jade = amber(
         flagChip(QStringLiteral("zhonglieOn"), keyLabel(QStringLiteral("Jade Shield:Enemy All res - 20%"))));
-    jade.ownRow = true;
+    jade.line = LineBreak::Own;
     // The same switch again, beside the stacks it makes count.
     ControlDescriptor waves = amber(flagChip(
         QStringLiteral("zhonglieOn"),
         keyLabel(QStringLiteral("Resonant Waves: When Jade Shield takes DMG + 5% Shield Strengh"))));
     waves.id += QStringLiteral(":resonantwaves");
-    waves.ownRow = true;
+    waves.line = LineBreak::Own;
     ControlDescriptor stacks = amber(intSlider(
         QStringLiteral("resonantwavesstack"), {1, 5, 30},
         {labelKey(QStringLiteral("Resonant Waves Stack")), lit(u": "),
@@ -84,7 +84,7 @@ CharacterUnit make()
         keyLabel(QStringLiteral("Dominance of Earth: Zhongli deals bonus DMG based on Max HP")),
         SelectionRule::always()));
     dominance.id = QStringLiteral("displaychip:dominanceofearth");
-    dominance.ownRow = true;
+    dominance.line = LineBreak::Own;
     u.talentControls = {jade, waves, stacks, dominance};
 
     const Shades grey = darkShades(Swatch::Grey);

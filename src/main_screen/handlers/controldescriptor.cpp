@@ -220,6 +220,7 @@ ResolvedControl resolveControl(const ControlDescriptor &control, const MyHomePag
     r.selectedColor = control.selectedColor;
     r.backgroundColor = control.backgroundColor;
     r.maxLength = control.maxLength;
+    r.width = control.width;
 
     switch (control.kind) {
     case ControlKind::Slider: {

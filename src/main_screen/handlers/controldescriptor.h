@@ -75,6 +75,16 @@ struct SelectionRule {
     }
 };
 
+// Where a control stands among its tile's lines (see controlLines).
+enum class LineBreak {
+    Auto,  // chips share the open chip line; every other kind stands on a line of its own
+    Own,   // alone on a line of its own
+    Start, // starts a new line, which following Auto chips and Join controls share
+    Join,  // joins the current line whatever its kind (a chip beside a slider)
+};
+// How the runs of the line a control starts are placed across the tile.
+enum class LineAlign { Start, Center };
+
 struct DropDownItem {
     int value = 0;
     Label text;
@@ -100,7 +110,11 @@ struct ControlDescriptor {
     QString backgroundColor;
     SelectionRule selection;
     std::function<bool(const MyHomePageState &)> shownWhen; // empty: always shown
-    bool ownRow = false;          // a chip that does not share its wrapping row with the chips around it
+    LineBreak line = LineBreak::Auto;
+    LineAlign align = LineAlign::Start; // of the line this control starts
+    int width = 0;     // logical px of a slider, drop-down or field; 0: natural width. Scaled down, never
+                       // cut, when wider than the tile.
+    int gapBefore = 0; // extra vertical space above the line this control starts
 };
 
 // Factories with each family's usual look; callers adjust colours, ids,
@@ -151,6 +165,7 @@ struct ResolvedControl {
     int currentIndex = -1;        // item whose value equals the field; -1 when none
     QString text;                 // text fields: the text control's text
     int maxLength = 0;
+    int width = 0;
 };
 
 ResolvedControl resolveControl(const ControlDescriptor &control, const MyHomePageState &state,

@@ -24,7 +24,7 @@ const QStringList &controlRoles()
         QStringLiteral("from"),       QStringLiteral("to"),            QStringLiteral("divisions"),
         QStringLiteral("position"),   QStringLiteral("valueText"),     QStringLiteral("items"),
         QStringLiteral("currentIndex"), QStringLiteral("text"),        QStringLiteral("maxLength"),
-        QStringLiteral("decimal"),    QStringLiteral("itemValues"),
+        QStringLiteral("decimal"),    QStringLiteral("itemValues"),    QStringLiteral("width"),
     };
     return roles;
 }
@@ -40,7 +40,7 @@ KeyedRow controlRow(const ResolvedControl &c)
     return {c.id,
             {kindName(c.kind), c.label, c.hasTooltip ? c.tooltip : QString(), c.selected, c.selectedColor,
              c.backgroundColor, c.range.from, c.range.to, c.range.divisions, c.sliderPosition, c.valueText, items,
-             c.currentIndex, c.text, c.maxLength, c.family == HandlerFamily::DecimalField, itemValues}};
+             c.currentIndex, c.text, c.maxLength, c.family == HandlerFamily::DecimalField, itemValues, c.width}};
 }
 
 std::vector<KeyedRow> controlRows(const std::vector<ControlDescriptor> &controls, const MyHomePageState &state,

@@ -24,17 +24,37 @@ std::vector<ControlLine> controlLines(const std::vector<ControlDescriptor> &cont
                                       const Translate &tr, ControlTable &table)
 {
     std::vector<ControlLine> lines;
-    bool chipLineOpen = false; // the last line takes further chips
+    bool lineOpen = false; // the last line takes further Auto chips
     for (const ControlDescriptor &d : controls) {
         table.insert(d.id, d);
         const ResolvedControl r = resolveControl(d, state, tr);
         if (!r.shown)
             continue;
-        const bool sharing = isChip(d.kind) && !d.ownRow;
-        if (!(sharing && chipLineOpen))
-            lines.push_back({QStringLiteral("line:") + d.id, {}});
+        bool joins = false;
+        // A Join with no line before it is placed as Auto.
+        const LineBreak rule = d.line == LineBreak::Join && lines.empty() ? LineBreak::Auto : d.line;
+        switch (rule) {
+        case LineBreak::Auto:
+            joins = isChip(d.kind) && lineOpen;
+            lineOpen = isChip(d.kind);
+            break;
+        case LineBreak::Own:
+            lineOpen = false;
+            break;
+        case LineBreak::Start:
+            lineOpen = true;
+            break;
+        case LineBreak::Join:
+            joins = true; // the line keeps whether it takes chips
+            break;
+        }
+        if (!joins) {
+            ControlLine line{QStringLiteral("line:") + d.id, {}};
+            line.align = d.align == LineAlign::Center ? QStringLiteral("center") : QStringLiteral("start");
+            line.gapBefore = d.gapBefore;
+            lines.push_back(std::move(line));
+        }
         lines.back().controls.push_back(controlRow(r));
-        chipLineOpen = sharing;
     }
     return lines;
 }
@@ -67,16 +87,27 @@ const QStringList &optionsTileRoles()
     return roles;
 }
 
+const QStringList &controlLineRoles()
+{
+    static const QStringList roles{QStringLiteral("controls"), QStringLiteral("align"), QStringLiteral("gapBefore")};
+    return roles;
+}
+
 void prepareOptionsTileModel(KeyedListModel &model)
 {
-    model.setChildRoles(QStringLiteral("lines"), {QStringLiteral("controls")});
+    model.setChildRoles(QStringLiteral("lines"), controlLineRoles());
     model.setChildRoles(QStringLiteral("controls"), controlRoles());
+}
+
+KeyedRow controlLineRow(const ControlLine &line)
+{
+    return {line.key, {QVariant::fromValue(KeyedRows{line.controls}), line.align, line.gapBefore}};
 }
 
 KeyedRow optionsTileRow(const OptionsTile &tile, bool expanded)
 {
     KeyedRows lines;
     for (const ControlLine &line : tile.lines)
-        lines.rows.push_back({line.key, {QVariant::fromValue(KeyedRows{line.controls})}});
+        lines.rows.push_back(controlLineRow(line));
     return {tile.key, {tile.title, expanded, QVariant::fromValue(lines)}};
 }

@@ -7,14 +7,20 @@
 struct MyHomePageState;
 
 // One line of an options tile: a wrapping row of controls (key = "line:" + the
-// first control's id). Consecutive chips share a line; a heading, a slider, a
-// drop-down, a text field and a chip marked ownRow stand on lines of their own.
+// first control's id), its runs placed at the start or centred, with extra
+// space above it. The first control of a line gives its alignment and gap.
 struct ControlLine {
     QString key;
     std::vector<KeyedRow> controls; // control rows, roles controlRoles()
+    QString align = QStringLiteral("start"); // "start" or "center"
+    int gapBefore = 0;
 };
 
-// Groups the shown controls into lines, recording every descriptor in the table.
+// Groups the shown controls into lines by their LineBreak, recording every
+// descriptor in the table. Consecutive Auto chips share a line; any other Auto
+// control, and an Own one, stands alone; Start opens a line that Auto chips
+// and Join controls after it share; Join always joins the line before it
+// (the first line of a tile is placed as Auto).
 std::vector<ControlLine> controlLines(const std::vector<ControlDescriptor> &controls, const MyHomePageState &state,
                                       const Translate &tr, ControlTable &table);
 
@@ -39,9 +45,12 @@ struct OptionsPanelView {
 OptionsPanelView optionsPanel(const MyHomePageState &state, const Translate &tr, ControlTable &table);
 
 // Role names of the tile list (key is the model's own role): title, expanded,
-// lines (child model with the role "controls", itself a child model with
-// controlRoles()).
+// lines (child model with the roles controlLineRoles(); "controls" is itself a
+// child model with controlRoles()).
 const QStringList &optionsTileRoles();
+const QStringList &controlLineRoles();
 void prepareOptionsTileModel(KeyedListModel &model);
+// A line as a keyed row of controlLineRoles().
+KeyedRow controlLineRow(const ControlLine &line);
 // A tile as a keyed row; expanded is the tile's current open state.
 KeyedRow optionsTileRow(const OptionsTile &tile, bool expanded);

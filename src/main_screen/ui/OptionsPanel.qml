@@ -22,17 +22,31 @@ PanelBox {
             childSpacing: 10
             onToggled: function (wanted) { box.panel.setTileExpanded(tile.tileKey, wanted) }
 
+            // A line: a wrapping row of controls, its runs at the start or
+            // centred, with the line's extra gap above it.
             Repeater {
                 model: tile.lines
-                delegate: ChipWrap {
+                delegate: Item {
                     id: line
                     readonly property var controls: model.controls
+                    objectName: "controlLine:" + model.key
                     width: tile.width
-                    Repeater {
-                        model: line.controls
-                        delegate: ControlView {
-                            row: model
-                            maxWidth: line.width
+                    height: model.gapBefore + wrap.height
+                    WrapLine {
+                        id: wrap
+                        objectName: line.objectName + ":wrap"
+                        y: model.gapBefore
+                        width: line.width
+                        height: implicitHeight
+                        spacing: 10
+                        runSpacing: 10
+                        centered: model.align === "center"
+                        Repeater {
+                            model: line.controls
+                            delegate: ControlView {
+                                row: model
+                                maxWidth: wrap.width
+                            }
                         }
                     }
                 }
