@@ -179,8 +179,8 @@ private slots:
                  QString());
     }
 
-    // Two pairs to a line, then HP% and DEF%, then Energy Recharge, each of
-    // the last two lines set apart; fields 100 wide.
+    // A chip and its field to a line; HP% and DEF%, then Energy Recharge,
+    // set apart; fields 100 wide.
     void linesOfTheTile()
     {
         const MyHomePageState s;
@@ -193,11 +193,16 @@ private slots:
             lines << QString::number(line.gapBefore) + u' ' + ids.join(u' ');
         }
         QCOMPARE(lines, (QStringList{
-                            "0 manualatkOn manualatk manualCRpercentOn manualCRpercent",
-                            "0 manualatkpercentOn manualatkpercent manualCDpercentOn manualCDpercent",
-                            "0 manualEMOn manualEM manualDMGpercentOn manualDMGpercent",
-                            "0 manualresdebuffOn manualresdebuff manualbasicatkOn manualbasicatk",
-                            "10 manualhppercentOn manualhppercent manualdefpercentOn manualdefpercent",
+                            "0 manualatkOn manualatk",
+                            "0 manualCRpercentOn manualCRpercent",
+                            "0 manualatkpercentOn manualatkpercent",
+                            "0 manualCDpercentOn manualCDpercent",
+                            "0 manualEMOn manualEM",
+                            "0 manualDMGpercentOn manualDMGpercent",
+                            "0 manualresdebuffOn manualresdebuff",
+                            "0 manualbasicatkOn manualbasicatk",
+                            "10 manualhppercentOn manualhppercent",
+                            "0 manualdefpercentOn manualdefpercent",
                             "10 manualERpercentOn manualERpercent",
                         }));
         for (const ControlDescriptor &c : manualAdjustsControls())

@@ -13,7 +13,7 @@ struct Adjust {
     int digits;
 };
 
-// In the order of the tile, two to a line.
+// In the order of the tile.
 constexpr Adjust kAdjusts[] = {
     {"atk", "ATK", "", "Bonus atk", ":", 4},
     {"CRpercent", "Crit Rate", "%", "Bonus Crit Rate", "%:", 2},
@@ -51,8 +51,10 @@ const std::vector<ControlDescriptor> &manualAdjustsControls()
             ControlDescriptor field =
                 numberField(base, base + QStringLiteral("controller"), a.digits, keyThen(a.fieldKey, a.fieldSuffix));
             field.width = 100;
-            // Two pairs to a line; HP% and DEF%, then Energy Recharge, set apart.
-            chip.line = i % 2 == 0 ? LineBreak::Start : LineBreak::Join;
+            // A pair to a line: the tile is narrower than two pairs at every
+            // width class, and a chip must not wrap away from its field. HP%
+            // and DEF%, then Energy Recharge, stand apart.
+            chip.line = LineBreak::Start;
             chip.gapBefore = i == 8 || i == 10 ? 10 : 0;
             field.line = LineBreak::Join;
             for (ControlDescriptor *c : {&chip, &field}) {
