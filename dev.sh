@@ -13,6 +13,7 @@ PACKAGES=(
   qml6-module-qtquick-window qml6-module-qtquick-dialogs qml6-module-qt-labs-platform
   qml6-module-qtcore qml6-module-qttest qml6-module-qtquick-shapes qml6-module-qt-labs-folderlistmodel
   nlohmann-json3-dev libbenchmark-dev libgl-dev libxkbcommon-dev
+  qt6-svg-dev fonts-material-design-icons-iconfont
   xvfb xauth fonts-wqy-microhei dbus gnome-keyring libsecret-1-dev
 )
 

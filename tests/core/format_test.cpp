@@ -50,6 +50,25 @@ private slots:
         QCOMPARE(formatOneDecimal(value), text);
     }
 
+    void tenths_data()
+    {
+        QTest::addColumn<qint64>("tenths");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0.9 + 0.3 x 3, not 1.7999999999999998") << qint64(9 + 3 * 3) << "1.8";
+        QTest::newRow("whole keeps its point") << qint64(40) << "4.0";
+        QTest::newRow("zero") << qint64(0) << "0.0";
+        QTest::newRow("below one") << qint64(5) << "0.5";
+        QTest::newRow("negative") << qint64(-5) << "-0.5";
+        QTest::newRow("large") << qint64(1234567) << "123456.7";
+        QTest::newRow("lowest") << std::numeric_limits<qint64>::min() << "-922337203685477580.8";
+    }
+    void tenths()
+    {
+        QFETCH(qint64, tenths);
+        QFETCH(QString, text);
+        QCOMPARE(formatTenths(tenths), text);
+    }
+
     void fixedAndInt()
     {
         QCOMPARE(formatFixed(2.675, 2), QStringLiteral("2.67")); // the binary value lies below the tie

@@ -54,6 +54,35 @@ private slots:
         QCOMPARE(h.find(QStringLiteral("sumline:atk"))->property("readOnly").toBool(), true);
         QVERIFY_NO_QML_WARNINGS(h);
     }
+
+    // Hu Tao's low-HP chip brings the Pyro section of the damage bonus panel
+    // from nothing to its header, its "Sanguine Rouge" entry and its bar.
+    void optionMakesDamageBonusSectionAppear()
+    {
+        QmlHarness h;
+        QVERIFY(h.load());
+        h.window()->resize(800, 1000);
+        QVERIFY(QTest::qWaitForWindowExposed(h.window()));
+        h.page->selectcharacter(QStringLiteral("hutao"));
+        const QString chipId = QStringLiteral("hutao/flagchip:lowhpOn");
+        QTRY_VERIFY(h.find(chipId));
+        auto *sumLine = h.find<QQuickItem>(QStringLiteral("sumline:pyro"));
+        QVERIFY(sumLine);
+        QCOMPARE(h.page->state().bonusPyroDMGpercent, 0.0);
+        QVERIFY(!sumLine->isVisible());
+        QVERIFY(!h.find(QStringLiteral("legend:pyro:Sanguine Rouge")));
+
+        h.page->applyControl(chipId, true);
+        QTRY_VERIFY(sumLine->isVisible());
+        QCOMPARE(sumLine->property("text").toString(), h.page->tr(QStringLiteral("Pyro Damage")) + u":33.0%"_qs);
+        QVERIFY(h.find(QStringLiteral("legend:pyro:Sanguine Rouge")));
+        auto *bar = h.find<QQuickItem>(QStringLiteral("statbar:pyro:Sanguine Rouge"));
+        QVERIFY(bar);
+        QCOMPARE(bar->property("length").toDouble(), 66.0);
+        QCOMPARE(h.find(QStringLiteral("damageplusPanel:title"))->property("text").toString(),
+                 h.page->tr(QStringLiteral("Damageplus Panel")));
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
 };
 
 LUMIVANE_TEST(StatPanelsUiTest)

@@ -44,6 +44,13 @@ QString formatInt(qint64 value)
     return QString::number(value);
 }
 
+QString formatTenths(qint64 tenths)
+{
+    const quint64 magnitude = tenths < 0 ? 0 - quint64(tenths) : quint64(tenths);
+    return (tenths < 0 ? QStringLiteral("-") : QString()) + QString::number(magnitude / 10) + u'.'
+           + QString::number(magnitude % 10);
+}
+
 bool parseDouble(const QString &text, double &out)
 {
     bool ok = false;

@@ -17,6 +17,12 @@ QString formatFixed(double value, int decimals);
 
 QString formatInt(qint64 value);
 
+// A whole number of tenths as its exact decimal, always one decimal place:
+// 18 -> "1.8", 40 -> "4.0", -5 -> "-0.5". Figures such as 0.9 + 0.3 x 3 are
+// counted in tenths so they print the decimal meant, not the nearest double's
+// digits (1.7999999999999998).
+QString formatTenths(qint64 tenths);
+
 // Parsing that ignores the C locale; returns false when the text is no number.
 bool parseDouble(const QString &text, double &out);
 bool parseInt(const QString &text, qint64 &out);

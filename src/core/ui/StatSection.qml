@@ -12,8 +12,10 @@ Column {
     property var legend
     property var barRows
 
+    // A section without a sum line or without parts leaves no gap.
     SelectableText {
         objectName: "sumline:" + section.sectionKey
+        visible: section.sumLine.length > 0
         width: section.width
         wrapMode: TextEdit.Wrap
         text: section.sumLine
@@ -23,6 +25,7 @@ Column {
     Flickable {
         id: scroller
         width: section.width
+        visible: inner.width > 0
         // Room for the scroll bar under every section, so sections stand evenly.
         height: inner.height + hbar.implicitHeight
         contentWidth: inner.width

@@ -27,9 +27,10 @@ std::vector<DrawerEntry> drawerEntries(const MyHomePageState &state, const Trans
     std::vector<DrawerEntry> out;
     const RosterEntry *current = rosterEntry(state.currentcharacter);
     out.push_back({QStringLiteral("header"), DrawerKind::Header, tr.tr(state.currentcharacter),
-                   current ? current->en.toString() : QString(), false, current ? current->iconimage.toString() : QString()});
+                   current ? current->en.toString() : QString(), false, current ? current->iconimage.toString() : QString(), {}});
 
-    DrawerEntry website{QStringLiteral("website"), DrawerKind::Website, tr.tr(QStringLiteral("Official Website")), {}, false, {}};
+    DrawerEntry website{QStringLiteral("website"), DrawerKind::Website, tr.tr(QStringLiteral("Official Website")), {}, false, {},
+                        QStringLiteral("public")};
     if (state.updateavailable) {
         website.subtitle = tr.tr(QStringLiteral("New version ")) + state.serverversion
             + tr.tr(QStringLiteral(" is available,please update"));
@@ -40,23 +41,28 @@ std::vector<DrawerEntry> drawerEntries(const MyHomePageState &state, const Trans
     out.push_back(website);
 
     if (tr.tr(QStringLiteral("Recommended Video")) == QStringLiteral("推荐视频&专栏"))
-        out.push_back({QStringLiteral("page:VideoPage"), DrawerKind::Page, tr.tr(QStringLiteral("Recommended Video")), {}, false, {}});
-    out.push_back({QStringLiteral("page:RevudAvidPage"), DrawerKind::Page, tr.tr(QStringLiteral("Revud Avid")), {}, false, {}});
-    out.push_back({QStringLiteral("page:WebsitePage"), DrawerKind::Page, tr.tr(QStringLiteral("Veyra toolbox")), {}, false, {}});
+        out.push_back({QStringLiteral("page:VideoPage"), DrawerKind::Page, tr.tr(QStringLiteral("Recommended Video")), {}, false, {},
+                       QStringLiteral("video_library")});
+    out.push_back({QStringLiteral("page:RevudAvidPage"), DrawerKind::Page, tr.tr(QStringLiteral("Revud Avid")), {}, false, {},
+                   QStringLiteral("collections_bookmark")});
+    out.push_back({QStringLiteral("page:WebsitePage"), DrawerKind::Page, tr.tr(QStringLiteral("Veyra toolbox")), {}, false, {},
+                   QStringLiteral("handyman")});
 
-    out.push_back({QStringLiteral("section:character"), DrawerKind::Section, tr.tr(QStringLiteral("character")), {}, false, {}});
+    out.push_back({QStringLiteral("section:character"), DrawerKind::Section, tr.tr(QStringLiteral("character")), {}, false, {}, {}});
     for (const RosterEntry &entry : CharacterRoster)
-        out.push_back({QStringLiteral("char:") + entry.key.toString(), DrawerKind::Character, tr.tr(entry.key.toString()), {}, false, entry.iconimage.toString()});
+        out.push_back({QStringLiteral("char:") + entry.key.toString(), DrawerKind::Character, tr.tr(entry.key.toString()), {}, false, entry.iconimage.toString(), {}});
 
-    out.push_back({QStringLiteral("section:languages"), DrawerKind::Section, tr.tr(QStringLiteral("Languages")), {}, false, {}});
-    out.push_back({QStringLiteral("lang:en"), DrawerKind::Language, QStringLiteral("English"), {}, false, {}});
-    out.push_back({QStringLiteral("lang:zh_CN"), DrawerKind::Language, QStringLiteral("简体中文"), {}, false, {}});
-    out.push_back({QStringLiteral("lang:ja"), DrawerKind::Language, QStringLiteral("日本語"), {}, false, {}});
+    out.push_back({QStringLiteral("section:languages"), DrawerKind::Section, tr.tr(QStringLiteral("Languages")), {}, false, {}, {}});
+    out.push_back({QStringLiteral("lang:en"), DrawerKind::Language, QStringLiteral("English"), {}, false, {}, QStringLiteral("translate")});
+    out.push_back({QStringLiteral("lang:zh_CN"), DrawerKind::Language, QStringLiteral("简体中文"), {}, false, {}, QStringLiteral("translate")});
+    out.push_back({QStringLiteral("lang:ja"), DrawerKind::Language, QStringLiteral("日本語"), {}, false, {}, QStringLiteral("translate")});
 
-    out.push_back({QStringLiteral("section:settings"), DrawerKind::Section, tr.tr(QStringLiteral("Settings")), {}, false, {}});
+    out.push_back({QStringLiteral("section:settings"), DrawerKind::Section, tr.tr(QStringLiteral("Settings")), {}, false, {}, {}});
     if (platform == Platform::IOS) {
-        out.push_back({QStringLiteral("page:AppIconPage"), DrawerKind::Page, tr.tr(QStringLiteral("App Icon")), {}, false, {}});
-        out.push_back({QStringLiteral("page:AppWidgetPage"), DrawerKind::Page, tr.tr(QStringLiteral("Setup Widget")), {}, false, {}});
+        out.push_back({QStringLiteral("page:AppIconPage"), DrawerKind::Page, tr.tr(QStringLiteral("App Icon")), {}, false, {},
+                       QStringLiteral("apps")});
+        out.push_back({QStringLiteral("page:AppWidgetPage"), DrawerKind::Page, tr.tr(QStringLiteral("Setup Widget")), {}, false, {},
+                       QStringLiteral("widgets")});
     }
     return out;
 }

@@ -33,6 +33,7 @@ struct DrawerEntry {
     QString subtitle;
     bool subtitleAlert = false; // red update notice
     QString icon;               // image path under assets/images, may be empty
+    QString symbol;             // name in the icon table, may be empty
 };
 
 // The drawer from top to bottom.

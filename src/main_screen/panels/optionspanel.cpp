@@ -3,6 +3,7 @@
 #include "core/state/state.h"
 #include "main_screen/characters/charactertile.h"
 #include "main_screen/characters/diy.h"
+#include "main_screen/options/equipmenttiles.h"
 #include "main_screen/panels/manualadjuststile.h"
 #include "main_screen/panels/usualbuffstile.h"
 
@@ -69,6 +70,7 @@ OptionsPanelView optionsPanel(const MyHomePageState &state, const Translate &tr,
     view.tiles.push_back(std::move(character));
     // Filled by the weapon, set, team-buff and manual-adjustment options.
     view.tiles.push_back(tile(QStringLiteral("weapon"), QStringLiteral("Weapon"), true, tr));
+    view.tiles.back().lines = controlLines(weaponTileControls(), state, tr, table);
     view.tiles.push_back(tile(QStringLiteral("artifact"), QStringLiteral("Artifact"), true, tr));
     view.tiles.push_back(tile(QStringLiteral("usualBuffs"), QStringLiteral("Usual Buffs"), false, tr));
     view.tiles.back().lines = controlLines(usualBuffsControls(), state, tr, table);

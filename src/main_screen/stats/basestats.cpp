@@ -381,8 +381,10 @@ void computeEM(S &s, int levelKey, int weaponLevelKey)
     bonus += flaggedInt(s.elegyfortheendbuffOn, 75 + 25 * s.elegyfortheendref);
     bonus += flaggedInt(s.glideddream2pc, 80);
     bonus += flaggedInt(s.glideddream4pc, 50 * (3 - s.glideddream4pccount));
-    bonus += flaggedInt(s.tighnaric4p1On, 60);
-    bonus += flaggedInt(s.tighnaric4p2On, 60);
+    // His constellation switches are shown on his page only; left on, they buff nobody else.
+    const bool tighnari = s.currentcharacter == u"tighnari";
+    bonus += flaggedInt(tighnari && s.tighnaric4p1On, 60);
+    bonus += flaggedInt(tighnari && s.tighnaric4p2On, 60);
     s.bonusEM = bonus;
     s.allEM = s.lvlEM + s.bonusEM;
 }

@@ -518,7 +518,8 @@ static void computeElementBonuses(MyHomePageState &s, const RosterEntry *roster)
     dendro += hunter;
     if (s.deepwood2pc)
         dendro += 15;
-    if (s.tighnaric2On)
+    // His own constellation: a switch left on from his page buffs nobody else.
+    if (isCurrent(s, u"tighnari") && s.tighnaric2On)
         dendro += 20;
     s.bonusDendroDMGpercent = dendro;
 }

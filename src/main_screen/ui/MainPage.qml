@@ -28,6 +28,8 @@ ApplicationWindow {
         initialItem: mainPage
     }
 
+    PanelAnalysisDialog { id: analysisDialog }
+
     Component {
         id: placeholderPage
         PlaceholderPage {}
@@ -37,6 +39,9 @@ ApplicationWindow {
         target: PageController
         function onPageRequested(page, title) {
             stack.push(placeholderPage, { "pageName": page, "pageTitle": title })
+        }
+        function onAnalysisRequested() {
+            analysisDialog.open()
         }
         function onCloseAboveMainPage() {
             PopupSweeper.closeAll(window)
@@ -54,11 +59,12 @@ ApplicationWindow {
             ToolButton {
                 id: drawerButton
                 objectName: "drawerButton"
-                text: "\u2630"
-                font.pixelSize: 20
                 anchors.verticalCenter: parent.verticalCenter
                 onClicked: drawer.open()
-                Material.foreground: "white"
+                contentItem: Icon {
+                    name: "menu"
+                    color: "white"
+                }
             }
             Row {
                 objectName: "appBarTitleRow"
@@ -120,9 +126,12 @@ ApplicationWindow {
             anchors.margins: 16
             width: 56
             height: 56
-            text: "\u2261"
-            font.pixelSize: 22
             highlighted: true
+            contentItem: Icon {
+                objectName: "analysisIcon"
+                name: "insights"
+                color: "white"
+            }
             ToolTip.visible: hovered
             ToolTip.text: qsTr("Panel Analysis")
             onClicked: PageController.openAnalysis()

@@ -23,6 +23,7 @@ Drawer {
             required property string subtitle
             required property bool alert
             required property string icon
+            required property string symbol
             objectName: "drawer:" + key
             width: list.width
             height: kind === "header" ? 150 : kind === "section" ? 32 : (subtitle.length > 0 ? 60 : 48)
@@ -86,6 +87,15 @@ Drawer {
                 onClicked: PageController.drawerTap(entry.key)
                 contentItem: Row {
                     spacing: 12
+                    Icon {
+                        objectName: "drawerIcon:" + entry.key
+                        visible: entry.symbol.length > 0
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 32
+                        name: entry.symbol
+                        color: Material.foreground
+                        opacity: 0.7
+                    }
                     Image {
                         visible: entry.icon.length > 0
                         width: 32; height: 32

@@ -7,5 +7,6 @@ Column {
 
     BasicPanel {}
     CritPanel {}
+    DamageplusPanel {}
     OptionsPanel {}
 }

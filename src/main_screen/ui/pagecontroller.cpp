@@ -17,6 +17,7 @@
 #include "damagepanelspublisher.h"
 #include "equipmentpickers.h"
 #include "buildactions.h"
+#include "analysispanel.h"
 
 #include <QJSEngine>
 #include <QLoggingCategory>
@@ -28,7 +29,7 @@ namespace {
 PageController *g_controller = nullptr;
 
 const QStringList kDrawerRoles{QStringLiteral("kind"), QStringLiteral("title"), QStringLiteral("subtitle"),
-                               QStringLiteral("alert"), QStringLiteral("icon")};
+                               QStringLiteral("alert"), QStringLiteral("icon"), QStringLiteral("symbol")};
 
 QString drawerKindName(DrawerKind kind)
 {
@@ -59,6 +60,7 @@ PageController::PageController(ThemeSwitcher &theme, Localization &loc, UrlOpene
     addPanel(new DamagePanelsPublisher);
     addPanel(new EquipmentPickers(*this));
     addPanel(new BuildActions(*this));
+    addPanel(new AnalysisPanel(*this));
     rebuild();
 }
 
@@ -154,7 +156,7 @@ void PageController::refreshViewModels()
     const Translations &tr = m_loc.translations();
     std::vector<KeyedRow> rows;
     for (const DrawerEntry &e : drawerEntries(m_state, tr, m_platform))
-        rows.push_back({e.key, {drawerKindName(e.kind), e.title, e.subtitle, e.subtitleAlert, e.icon}});
+        rows.push_back({e.key, {drawerKindName(e.kind), e.title, e.subtitle, e.subtitleAlert, e.icon, e.symbol}});
     m_drawer->setRows(std::move(rows));
 
     ControlTable controls;

@@ -1,14 +1,17 @@
 #include "statpanelspublisher.h"
 
 #include "core/models/keyedlistmodel.h"
+#include "main_screen/panels/damageplus.h"
 #include "main_screen/panels/statpanels.h"
 
 StatPanelsPublisher::StatPanelsPublisher(QObject *parent)
     : PanelPublisher(parent), m_basic(new KeyedListModel(statSectionRoles(), this)),
-      m_crit(new KeyedListModel(statSectionRoles(), this))
+      m_crit(new KeyedListModel(statSectionRoles(), this)),
+      m_damageplus(new KeyedListModel(statSectionRoles(), this))
 {
     prepareStatSectionModel(*m_basic);
     prepareStatSectionModel(*m_crit);
+    prepareStatSectionModel(*m_damageplus);
 }
 
 QObject *StatPanelsPublisher::basicSections() const
@@ -26,10 +29,13 @@ void StatPanelsPublisher::refresh(const MyHomePageState &state, const Translatio
     const StatPanel basic = basicPanel(state, tr);
     const StatPanel crit = critPanel(state, tr);
     m_basic->setRows(statSectionRows(basic.sections));
+    const StatPanel damageplus = damageplusPanel(state, tr);
     m_crit->setRows(statSectionRows(crit.sections));
-    if (basic.title != m_basicTitle || crit.title != m_critTitle) {
+    m_damageplus->setRows(statSectionRows(damageplus.sections));
+    if (basic.title != m_basicTitle || crit.title != m_critTitle || damageplus.title != m_damageplusTitle) {
         m_basicTitle = basic.title;
         m_critTitle = crit.title;
+        m_damageplusTitle = damageplus.title;
         emit titlesChanged();
     }
 }

@@ -3,7 +3,7 @@
 
 class KeyedListModel;
 
-// The "Basic Panel" and "Crit Panel" for QML ("statPanels"). Each panel is a
+// The "Basic Panel", "Crit Panel" and "Damageplus Panel" for QML ("statPanels"). Each panel is a
 // list of sections keyed by their total ("atk", "hp", "def", "er", "shield",
 // "healing"; "cr", "cd", "burstcr") with roles
 //   sumLine, legend (child model: colour, label, value),
@@ -16,6 +16,8 @@ class StatPanelsPublisher : public PanelPublisher {
     Q_PROPERTY(QString critTitle READ critTitle NOTIFY titlesChanged)
     Q_PROPERTY(QObject *basicSections READ basicSections CONSTANT)
     Q_PROPERTY(QObject *critSections READ critSections CONSTANT)
+    Q_PROPERTY(QString damageplusTitle READ damageplusTitle NOTIFY titlesChanged)
+    Q_PROPERTY(QObject *damageplusSections READ damageplusSections CONSTANT)
 public:
     explicit StatPanelsPublisher(QObject *parent = nullptr);
     QString name() const override { return QStringLiteral("statPanels"); }
@@ -25,6 +27,8 @@ public:
     QString critTitle() const { return m_critTitle; }
     QObject *basicSections() const;
     QObject *critSections() const;
+    QString damageplusTitle() const { return m_damageplusTitle; }
+    QObject *damageplusSections() const { return m_damageplus; }
 
 signals:
     void titlesChanged();
@@ -34,4 +38,6 @@ private:
     QString m_critTitle;
     KeyedListModel *m_basic;
     KeyedListModel *m_crit;
+    QString m_damageplusTitle;
+    KeyedListModel *m_damageplus;
 };

@@ -16,11 +16,11 @@ std::vector<ControlDescriptor> barScaleControls()
 const std::vector<ActionButton> &actionButtons()
 {
     static const std::vector<ActionButton> buttons{
-        {QStringLiteral("import"), QStringLiteral("Import Data")},
-        {QStringLiteral("export"), QStringLiteral("Export Data")},
-        {QStringLiteral("share"), QStringLiteral("Share Build")},
-        {QStringLiteral("uid"), QStringLiteral("Import from uid")},
-        {QStringLiteral("paste"), QStringLiteral("Paste Build")},
+        {QStringLiteral("import"), QStringLiteral("Import Data"), QStringLiteral("file_open")},
+        {QStringLiteral("export"), QStringLiteral("Export Data"), QStringLiteral("save_alt")},
+        {QStringLiteral("share"), QStringLiteral("Share Build"), QStringLiteral("share")},
+        {QStringLiteral("uid"), QStringLiteral("Import from uid"), QStringLiteral("badge")},
+        {QStringLiteral("paste"), QStringLiteral("Paste Build"), QStringLiteral("content_paste")},
     };
     return buttons;
 }

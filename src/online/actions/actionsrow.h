@@ -7,9 +7,10 @@
 // 1 to 10 in 9 divisions.
 std::vector<ControlDescriptor> barScaleControls();
 
-// The five buttons of the actions row, in order: (id, label key).
+// The five buttons of the actions row, in order: (id, label key, icon name).
 struct ActionButton {
     QString id;
     QString labelKey;
+    QString symbol; // name in the icon table
 };
 const std::vector<ActionButton> &actionButtons();

@@ -31,12 +31,29 @@ Rectangle {
             Repeater {
                 model: row.actions ? row.actions.buttons : null
                 delegate: Button {
+                    id: actionButton
                     required property string key
                     required property string label
+                    required property string symbol
                     objectName: "action:" + key
                     text: label
                     highlighted: true
                     onClicked: row.trigger(key)
+                    contentItem: Row {
+                        spacing: 8
+                        Icon {
+                            objectName: "actionIcon:" + actionButton.key
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: actionButton.symbol
+                            color: "white"
+                        }
+                        Label {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: actionButton.text
+                            font: actionButton.font
+                            color: "white"
+                        }
+                    }
                 }
             }
             Repeater {

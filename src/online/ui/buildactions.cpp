@@ -16,7 +16,7 @@ Q_LOGGING_CATEGORY(lcActions, "lumivane")
 
 BuildActions::BuildActions(PageController &page)
     : m_page(page),
-      m_buttons(new KeyedListModel({QStringLiteral("label")}, this)),
+      m_buttons(new KeyedListModel({QStringLiteral("label"), QStringLiteral("symbol")}, this)),
       m_sliders(new KeyedListModel(controlRoles(), this))
 {
 }
@@ -25,7 +25,7 @@ void BuildActions::refresh(const MyHomePageState &state, const Translations &tr,
 {
     std::vector<KeyedRow> rows;
     for (const ActionButton &b : actionButtons())
-        rows.push_back({b.id, {tr.tr(b.labelKey)}});
+        rows.push_back({b.id, {tr.tr(b.labelKey), b.symbol}});
     m_buttons->setRows(std::move(rows));
     const Translate translate = [&tr](const QString &key) { return tr.tr(key); };
     m_sliders->setRows(controlRows(barScaleControls(), state, translate, controls));

@@ -1,0 +1,136 @@
+#include "analysis/cards.h"
+#include "analysis/gains.h"
+#include "pagecontroller.h"
+#include "qmlharness.h"
+#include "testregistry.h"
+
+#include <QQuickItem>
+#include <QtTest>
+
+namespace {
+
+QQuickItem *itemIn(QQuickItem *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *hit = itemIn(child, name))
+            return hit;
+    return nullptr;
+}
+
+int countIn(QQuickItem *root, const QString &prefix)
+{
+    if (!root)
+        return 0;
+    int n = root->objectName().startsWith(prefix) ? 1 : 0;
+    for (QQuickItem *child : root->childItems())
+        n += countIn(child, prefix);
+    return n;
+}
+
+void clickItem(QmlHarness &h, QQuickItem *item)
+{
+    QTest::mouseClick(h.window(), Qt::LeftButton, {},
+                      item->mapToScene({item->width() / 2, item->height() / 2}).toPoint());
+}
+
+// Presses the floating button and waits for the dialog to be open.
+QQuickItem *openFromButton(QmlHarness &h, QObject *dialog)
+{
+    auto *button = h.find<QQuickItem>(QStringLiteral("analysisButton"));
+    if (!button)
+        return nullptr;
+    clickItem(h, button);
+    if (!QTest::qWaitFor([&] { return dialog->property("opened").toBool(); }))
+        return nullptr;
+    return dialog->property("contentItem").value<QQuickItem *>();
+}
+
+} // namespace
+
+class AnalysisDialogTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Ganyu's card opens from the floating button; a tap on it closes the
+    // dialog with "user1" and rebuilds the page once.
+    void tappingACardClosesWithOneRebuild()
+    {
+        QmlHarness h;
+        QVERIFY(h.load());
+        QVERIFY(QTest::qWaitForWindowExposed(h.window()));
+        QCOMPARE(h.page->state().currentcharacter, QStringLiteral("ganyu"));
+        QObject *dialog = h.find(QStringLiteral("panelAnalysisDialog"));
+        QVERIFY(dialog);
+        QTest::qWait(50);
+
+        QQuickItem *content = openFromButton(h, dialog);
+        QVERIFY(content);
+        QCOMPARE(dialog->property("title").toString(), h.page->tr(QStringLiteral("Panel Analysis")));
+        QQuickItem *card = nullptr;
+        QTRY_VERIFY((card = itemIn(content, QStringLiteral("analysisCard:ganyu:1"))));
+        QCOMPARE(countIn(content, QStringLiteral("analysisCard:")), 1);
+        QCOMPARE(countIn(card, QStringLiteral("analysisRow:")), 6);
+        // The row shows the gain the card model computes from the page's state.
+        const std::vector<AnalysisCard> cards = analysisCards(h.page->state());
+        QQuickItem *atk = itemIn(card, QStringLiteral("analysisRow:ATK"));
+        QVERIFY(atk);
+        QCOMPARE(itemIn(atk, QStringLiteral("leftGain"))->property("text").toString(),
+                 gainText(h.page->tr(QStringLiteral("DMG")), cards.front().rows.front().left));
+
+        const int rebuilds = h.page->rebuildCount();
+        clickItem(h, card);
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QTRY_COMPARE(h.page->state().dialoglabel, QStringLiteral("user1"));
+        QTRY_COMPARE(h.page->rebuildCount(), rebuilds + 1);
+        QTest::qWait(50);
+        QCOMPARE(h.page->rebuildCount(), rebuilds + 1);
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    void dismissingChangesNothing()
+    {
+        QmlHarness h;
+        QVERIFY(h.load());
+        QVERIFY(QTest::qWaitForWindowExposed(h.window()));
+        QObject *dialog = h.find(QStringLiteral("panelAnalysisDialog"));
+        QVERIFY(dialog);
+        QTest::qWait(50);
+        const int rebuilds = h.page->rebuildCount();
+
+        QVERIFY(openFromButton(h, dialog));
+        QTest::keyClick(h.window(), Qt::Key_Escape);
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QTest::qWait(50);
+        QCOMPARE(h.page->rebuildCount(), rebuilds);
+        QCOMPARE(h.page->state().dialoglabel, QString());
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    // Zhongli's only card is the message card, and it closes the dialog too.
+    void messageCardCloses()
+    {
+        QmlHarness h;
+        QVERIFY(h.load());
+        QVERIFY(QTest::qWaitForWindowExposed(h.window()));
+        h.page->selectcharacter(QStringLiteral("zhongli"));
+        QTRY_COMPARE(h.page->state().currentcharacter, QStringLiteral("zhongli"));
+        QObject *dialog = h.find(QStringLiteral("panelAnalysisDialog"));
+        QQuickItem *content = openFromButton(h, dialog);
+        QVERIFY(content);
+        QQuickItem *card = nullptr;
+        QTRY_VERIFY((card = itemIn(content, QStringLiteral("analysisCard:zhongli:1"))));
+        QCOMPARE(countIn(card, QStringLiteral("analysisRow:")), 0);
+        QCOMPARE(itemIn(card, QStringLiteral("analysisTarget"))->property("text").toString(),
+                 h.page->tr(QStringLiteral("There is no panel analysis for current charater")));
+        clickItem(h, card);
+        QTRY_COMPARE(h.page->state().dialoglabel, QStringLiteral("user1"));
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+};
+
+LUMIVANE_TEST(AnalysisDialogTest)
+#include "analysisdialog_test.moc"

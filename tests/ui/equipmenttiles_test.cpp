@@ -1,0 +1,77 @@
+#include "core/weapon/weaponstatcontrol.h"
+#include "pagecontroller.h"
+#include "qmlharness.h"
+#include "testregistry.h"
+
+#include <QQuickItem>
+#include <QTest>
+
+namespace {
+
+// Narrow: the cells stand one below the other in the page's scrolling body.
+bool showPage(QmlHarness &h)
+{
+    h.window()->resize(800, 1000);
+    return QTest::qWaitForWindowExposed(h.window());
+}
+
+// Scrolls the page body so the item stands near the top of the window, then
+// clicks its centre.
+void tap(QmlHarness &h, QQuickItem *item)
+{
+    auto *body = h.find<QQuickItem>(QStringLiteral("pageBody"));
+    auto *content = body->property("contentItem").value<QQuickItem *>();
+    const double y = item->mapToItem(content, QPointF(0, 0)).y();
+    const double most = qMax(0.0, body->property("contentHeight").toDouble() - body->height());
+    body->setProperty("contentY", qBound(0.0, y - 100, most));
+    const QPointF centre(item->width() / 2, item->height() / 2);
+    QTest::mouseClick(h.window(), Qt::LeftButton, {}, item->mapToScene(centre).toPoint());
+}
+
+QString textOf(QmlHarness &h, const QString &objectName)
+{
+    QObject *o = h.find(objectName);
+    return o ? o->property("text").toString() : QStringLiteral("<missing %1>").arg(objectName);
+}
+
+} // namespace
+
+class EquipmentTilesUiTest : public QObject {
+    Q_OBJECT
+private slots:
+    // The chosen weapon's block appears in the "Weapon" tile; switching its
+    // passive off lowers ATK on the Basic Panel.
+    void weaponPassiveChipChangesAtk()
+    {
+        QmlHarness h;
+        QVERIFY(h.load());
+        QVERIFY(showPage(h));
+        QTRY_VERIFY(h.find(QStringLiteral("weapon/amos/displaychip:1")));
+        h.page->setState([](MyHomePageState &s) { weaponstatcontrol(s, u"prototypecrescent"); });
+        const QString id = QStringLiteral("weapon/prototypecrescent/flagchip:prototypecrescentpassiveOn");
+        QTRY_VERIFY(h.find(id));
+        QTRY_VERIFY(!h.find(QStringLiteral("weapon/amos/displaychip:1")));
+        auto *chip = h.find<QQuickItem>(id);
+        QVERIFY(chip->isVisible());
+        QCOMPARE(chip->property("selected").toBool(), true);
+        QCOMPARE(chip->property("text").toString(),
+                 h.page->tr(QStringLiteral("Unreturning: Charged Attack hits on weak points + 10% Movement SPD & "))
+                     + QStringLiteral("36") + h.page->tr(QStringLiteral("% ATK for 10s")));
+        const QString before = textOf(h, QStringLiteral("sumline:atk"));
+        const double atkBefore = h.page->state().allatk;
+
+        tap(h, chip);
+        QTRY_VERIFY(!h.page->state().prototypecrescentpassiveOn);
+        QTRY_VERIFY(textOf(h, QStringLiteral("sumline:atk")) != before);
+        QVERIFY(h.page->state().allatk < atkBefore);
+        QTRY_COMPARE(chip->property("selected").toBool(), false);
+
+        tap(h, chip);
+        QTRY_COMPARE(chip->property("selected").toBool(), true);
+        QCOMPARE(textOf(h, QStringLiteral("sumline:atk")), before);
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+};
+
+LUMIVANE_TEST(EquipmentTilesUiTest)
+#include "equipmenttiles_test.moc"
