@@ -28,6 +28,37 @@ void tap(QmlHarness &h, QQuickItem *item)
     QTest::mouseClick(h.window(), Qt::LeftButton, {}, item->mapToScene(centre).toPoint());
 }
 
+QQuickItem *itemIn(QQuickItem *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *hit = itemIn(child, name))
+            return hit;
+    return nullptr;
+}
+
+// Opens the set picker for the slot and taps the set's option in it.
+bool pickSet(QmlHarness &h, const QString &slot, const QString &key)
+{
+    QObject *dialog = h.find(QStringLiteral("artifactSetPickerDialog"));
+    if (!dialog)
+        return false;
+    dialog->setProperty("slot", slot);
+    QMetaObject::invokeMethod(dialog, "open");
+    if (!QTest::qWaitFor([&] { return dialog->property("opened").toBool(); }))
+        return false;
+    auto *content = dialog->property("contentItem").value<QQuickItem *>();
+    QQuickItem *option = nullptr;
+    if (!QTest::qWaitFor([&] { return (option = itemIn(content, QStringLiteral("pickerOption:") + key)); }))
+        return false;
+    QTest::mouseClick(h.window(), Qt::LeftButton, {},
+                      option->mapToScene({option->width() / 2, option->height() / 2}).toPoint());
+    return QTest::qWaitFor([&] { return !dialog->property("visible").toBool(); });
+}
+
 QString textOf(QmlHarness &h, const QString &objectName)
 {
     QObject *o = h.find(objectName);
@@ -69,6 +100,41 @@ private slots:
         tap(h, chip);
         QTRY_COMPARE(chip->property("selected").toBool(), true);
         QCOMPARE(textOf(h, QStringLiteral("sumline:atk")), before);
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    // Noblesse Oblige in both slots brings its chips in place of Blizzard
+    // Strayer's and raises ATK; switching its 4-piece chip off lowers it.
+    void pickedSetShowsItsChips()
+    {
+        QmlHarness h;
+        QVERIFY(h.load());
+        QVERIFY(showPage(h));
+        QTRY_VERIFY(h.find(QStringLiteral("artifact/blizzard/flagchip:blizzard2pc")));
+        const double atkBefore = h.page->state().allatk;
+        const QString atkText = textOf(h, QStringLiteral("sumline:atk"));
+
+        QVERIFY(pickSet(h, QStringLiteral("A"), QStringLiteral("royal")));
+        QTRY_VERIFY(h.find(QStringLiteral("artifact/royal/flagchip:royal2pc")));
+        QVERIFY(!h.find(QStringLiteral("artifact/royal/flagchip:royal4pc")));
+        QVERIFY(pickSet(h, QStringLiteral("B"), QStringLiteral("royal")));
+        const QString party = QStringLiteral("artifact/royal/flagchip:royal4pc");
+        QTRY_VERIFY(h.find(party));
+        QTRY_VERIFY(!h.find(QStringLiteral("artifact/blizzard/flagchip:blizzard2pc")));
+        QCOMPARE(textOf(h, party),
+                 h.page->tr(QStringLiteral("4 set")) + QStringLiteral(": ")
+                     + h.page->tr(QStringLiteral(
+                         "Using an Elemental Burst increases all party members' ATK by 20% for 12s")));
+        QTRY_VERIFY(textOf(h, QStringLiteral("sumline:atk")) != atkText);
+        const double atkRoyal = h.page->state().allatk;
+        QVERIFY(atkRoyal > atkBefore);
+
+        auto *chip = h.find<QQuickItem>(party);
+        QCOMPARE(chip->property("selected").toBool(), true);
+        tap(h, chip);
+        QTRY_VERIFY(!h.page->state().royal4pc);
+        QTRY_COMPARE(chip->property("selected").toBool(), false);
+        QCOMPARE(h.page->state().allatk, atkBefore);
         QVERIFY_NO_QML_WARNINGS(h);
     }
 };

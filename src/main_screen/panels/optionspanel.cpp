@@ -72,6 +72,7 @@ OptionsPanelView optionsPanel(const MyHomePageState &state, const Translate &tr,
     view.tiles.push_back(tile(QStringLiteral("weapon"), QStringLiteral("Weapon"), true, tr));
     view.tiles.back().lines = controlLines(weaponTileControls(), state, tr, table);
     view.tiles.push_back(tile(QStringLiteral("artifact"), QStringLiteral("Artifact"), true, tr));
+    view.tiles.back().lines = controlLines(artifactTileControls(), state, tr, table);
     view.tiles.push_back(tile(QStringLiteral("usualBuffs"), QStringLiteral("Usual Buffs"), false, tr));
     view.tiles.back().lines = controlLines(usualBuffsControls(), state, tr, table);
     view.tiles.push_back(tile(QStringLiteral("manualAdjusts"), QStringLiteral("Manual Adjusts"), false, tr));
