@@ -116,7 +116,18 @@ ApplicationWindow {
                 objectName: "responsiveRow"
                 width: body.width
                 screenHeight: window.height
+
             }
+        }
+
+        SwipeSequence {
+            id: swipes
+            area: body
+            onFinished: complete => PageController.onswipesequence(complete)
+        }
+        Connections {
+            target: PageController
+            function onRebuilt() { swipes.renew() }
         }
 
         RoundButton {

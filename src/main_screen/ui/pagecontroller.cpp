@@ -284,6 +284,17 @@ void PageController::showSnack(const QString &text, const QString &kind)
         emit snackChanged();
 }
 
+void PageController::onswipesequence(bool complete)
+{
+    if (!complete)
+        return;
+    // Directly, not through setState: nothing reads the flag, the rebuild below only redraws.
+    m_state.spoilermode = true;
+    qCInfo(lcPage).noquote() << QStringLiteral("spoilermode:true");
+    showSnack(m_loc.tr(QStringLiteral("Unreleased Content Mode Activated")), QStringLiteral("error"));
+    setState([](MyHomePageState &) {});
+}
+
 QString PageController::snackColor() const
 {
     const QString kind = snackKind();

@@ -100,6 +100,9 @@ public:
     // Closes only the bar on show (progress bars make way for the answer).
     Q_INVOKABLE void closeCurrentSnack() { closeSnack(); }
 
+    // The swipe-sequence detector's callback: on true, the Unreleased Content Mode.
+    Q_INVOKABLE void onswipesequence(bool complete);
+
     void selectcharacter(const QString &key);
     void selectlanguage(const QString &locale);
     void openwebsite();
