@@ -151,11 +151,41 @@ private slots:
         QCOMPARE(s.hutaohit1dmg, (DamageTriple{4, 5, 6}));
         QVERIFY(s.yoimiyacaimdmg.nc > 0);
 
+        // The custom character has no multipliers of its own, and no hit of
+        // the character before it lingers in the generic ones.
         MyHomePageState custom = characterFixture(QStringLiteral("diy"));
         custom.hit1dmgpercent = 42;
+        custom.ganyucaimdmgpercent = -7;
         computeCharacterMultipliers(custom);
         computeCharacterDamage(custom);
-        QCOMPARE(custom.hit1dmgpercent, 42.0);
+        QCOMPARE(custom.hit1dmgpercent, 0.0);
+        QCOMPARE(custom.ganyucaimdmgpercent, -7.0);
+    }
+
+    // One rule for every expectation: a crit rate below 0 counts as 0 and
+    // one above 100 as 100, in every character's own attacks too.
+    void expectationCritRateHeld_data()
+    {
+        QTest::addColumn<QString>("character");
+        QTest::addColumn<double>("critRate");
+        for (const CharacterUnit *u : characterUnits())
+            for (double rate : {-20.0, 150.0})
+                QTest::addRow("%s at %g", qPrintable(u->key), rate) << u->key << rate;
+    }
+
+    void expectationCritRateHeld()
+    {
+        QFETCH(QString, character);
+        QFETCH(double, critRate);
+        MyHomePageState s = characterFixture(character);
+        computeCharacterMultipliers(s);
+        s.allCR = critRate;
+        s.burstCR = 0;
+        computeCharacterDamage(s);
+        for (const AttackRow &a : characterUnit(character)->attacks) {
+            const DamageTriple t = s.*a.result;
+            QCOMPARE_REL(t.exp, critRate < 0 ? t.nc : t.c);
+        }
     }
 
     // Through the whole pass from the default set-up, every attack of the

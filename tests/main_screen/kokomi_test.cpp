@@ -117,6 +117,14 @@ private slots:
             << QVariantMap{{"echo4pc", true}} << "chargedatkdmg" << 1800.0 << 2700.0 << 3600.0;
         QTest::newRow("yun jin on hit 1") << QVariantMap{{"yunjinqOn", true}} << "hit1dmg" << 2575.152 << 3862.728
                                           << 5150.304;
+        QTest::newRow("crit rate -20: expectation equals non-crit")
+            << QVariantMap{{"allCR", -20.0}} << "hit1dmg" << 1620.0 << 1620.0 << 3240.0;
+        QTest::newRow("crit rate -20 on jellyfish")
+            << QVariantMap{{"allCR", -20.0}} << "kuragedmg" << 1620.0 << 1620.0 << 3240.0;
+        QTest::newRow("crit rate 0: expectation equals non-crit")
+            << QVariantMap{{"allCR", 0.0}} << "hit1dmg" << 1620.0 << 1620.0 << 3240.0;
+        QTest::newRow("crit rate 0 on burst")
+            << QVariantMap{{"allCR", 0.0}} << "nereidsascensiondmg" << 1710.0 << 1710.0 << 3420.0;
         QTest::newRow("negative crit rate: expectation equals non-crit")
             << QVariantMap{{"allCR", -95.0}} << "hit1dmg" << 1620.0 << 1620.0 << 3240.0;
         QTest::newRow("negative crit rate on burst")

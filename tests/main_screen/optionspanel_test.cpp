@@ -123,6 +123,11 @@ private slots:
             << QStringList{t, "eula/flagchip:grimheart1On", "eula/flagchip:grimheart2On eula/slider:grimheartstack",
                            "eula/slider:glacialilluminationstack", c,
                            "eula/flagchip:eulac1On eula/flagchip:eulac4On"};
+        QTest::newRow("zhongli: a chip beside his slider between two chips alone")
+            << "zhongli"
+            << QStringList{t, "zhongli/flagchip:zhonglieOn",
+                           "zhongli/flagchip:zhonglieOn:resonantwaves zhongli/slider:resonantwavesstack",
+                           "zhongli/displaychip:dominanceofearth", c};
         QTest::newRow("tartaglia: headings only") << "tartaglia" << QStringList{t, c};
         QTest::newRow("diy: both reaction chips in one line")
             << "diy" << QStringList{"flagchip:aggravateOn flagchip:spreadOn", t, c};
@@ -138,6 +143,49 @@ private slots:
         const OptionsPanelView view = optionsPanel(s, kTr, table);
         QCOMPARE(view.tiles.front().key, QStringLiteral("character"));
         QCOMPARE(lineIds(view.tiles.front().lines), lines);
+    }
+
+    // Placements that characters ask for: the line a control stands on (its
+    // alignment) and the control's own width.
+    void characterPlacement_data()
+    {
+        QTest::addColumn<QString>("character");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("align");
+        QTest::addColumn<int>("width");
+        QTest::newRow("yoimiya: a slider 150 wide") << "yoimiya" << "yoimiya/slider:tricksofthetroublemakerstack"
+                                                    << "start" << 150;
+        QTest::newRow("raiden: her slider centred") << "raiden" << "raiden/slider:resolvestack" << "center" << 0;
+        QTest::newRow("hutao: talent chips centred") << "hutao" << "hutao/flagchip:paramitapapilioOn" << "center"
+                                                     << 0;
+        QTest::newRow("eula: glacial slider centred")
+            << "eula" << "eula/slider:glacialilluminationstack" << "center" << 0;
+        QTest::newRow("ayato: stack slider centred") << "ayato" << "ayato/slider:namisenstack" << "center" << 0;
+        QTest::newRow("yelan: drop-down 50 wide, centred") << "yelan" << "yelan/dropdown:yelanpartynum" << "center"
+                                                           << 50;
+        QTest::newRow("yelan: constellation drop-down") << "yelan" << "yelan/dropdown:yelanc4stack" << "center"
+                                                        << 50;
+        QTest::newRow("yelan: chips at the start") << "yelan" << "yelan/flagchip:yelanc6On" << "start" << 0;
+    }
+
+    void characterPlacement()
+    {
+        QFETCH(QString, character);
+        QFETCH(QString, id);
+        QFETCH(QString, align);
+        QFETCH(int, width);
+        MyHomePageState s;
+        s.currentcharacter = character;
+        ControlTable table;
+        const OptionsPanelView view = optionsPanel(s, kTr, table);
+        for (const ControlLine &line : view.tiles.front().lines)
+            for (const KeyedRow &row : line.controls)
+                if (row.key == id) {
+                    QCOMPARE(line.align, align);
+                    QCOMPARE(role(row, "width").toInt(), width);
+                    return;
+                }
+        QFAIL(qPrintable(QStringLiteral("no control %1").arg(id)));
     }
 
     // A chip shares the line of the chips before it unless it or the line's

@@ -1,3 +1,6 @@
+#include "core/bars/bars.h"
+#include "core/data/roster.h"
+#include "main_screen/stats/buildpass.h"
 #include "pagecontroller.h"
 #include "qmlharness.h"
 #include "testregistry.h"
@@ -29,6 +32,30 @@ private slots:
         h.page->selectcharacter(character);
         QTRY_VERIFY(h.find(option));
         QTRY_COMPARE(h.page->state().currentcharacter, character);
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    // Ayaka chosen in the drawer after Ganyu, the start-up character: her
+    // loop total is the one she has when chosen alone, without Ganyu's
+    // sixth hit.
+    void loopTotalAfterSwitching()
+    {
+        QmlHarness h;
+        QVERIFY(h.load());
+        QTRY_VERIFY(h.find(QStringLiteral("ganyu/flagchip:ganyuc1On")));
+        QVERIFY(h.page->state().hit6dmgpercent > 0);
+        h.page->drawerTap(QStringLiteral("char:ayaka"));
+        const QString total = QStringLiteral("damageBlock:ayaka/normal/0");
+        QTRY_VERIFY(h.find(total));
+
+        MyHomePageState alone;
+        runBuildPass(alone, *themeForCharacter(u"ayaka"));
+        const DamageBlock want = builddamagebarwithcrit(alone, {}, {}, {}, {}, {}, alone.natkalldmg);
+        const auto text = [&h](const QString &name) { return h.find(name)->property("text").toString(); };
+        QTRY_COMPARE(text(total + QStringLiteral(":nc")), want.nc.text);
+        QCOMPARE(text(total + QStringLiteral(":exp")), want.exp.text);
+        QCOMPARE(text(total + QStringLiteral(":c")), want.c.text);
+        QCOMPARE(h.page->state().hit6dmgpercent, 0.0);
         QVERIFY_NO_QML_WARNINGS(h);
     }
 

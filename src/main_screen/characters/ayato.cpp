@@ -89,6 +89,7 @@ CharacterUnit make()
     stacks.rangeFromState = [](const S &s) { return s.ayatoc2On ? SliderRange{0, 5, 5} : SliderRange{0, 4, 4}; };
     stacks.selectedColor = swatchColor(Swatch::Blue);
     stacks.backgroundColor = swatchColor(Swatch::Blue, 300);
+    stacks.align = LineAlign::Center;
     ControlDescriptor suiyuu = blueChip(flagChip(
         QStringLiteral("suiyuuOn"),
         {labelKey(QStringLiteral("Kamisato Art:Suiyuu:Chara within Normal ATK DMG +")),

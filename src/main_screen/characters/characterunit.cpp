@@ -77,11 +77,9 @@ double hitValue(const HitParts &p, CritMode mode)
         return p.base * bonus * p.defFactor * p.resistance;
     case CritMode::C:
         return p.base * (1 + p.critDamage / 100) * bonus * p.defFactor * p.resistance;
-    case CritMode::Exp: {
-        // Capped at 100 only, as each character's expectation is stated.
-        const double rate = p.critRate > 100 ? 100.0 : p.critRate;
-        return p.base * bonus * p.defFactor * p.resistance * (1 + p.critDamage / 100 * rate / 100);
-    }
+    case CritMode::Exp:
+        // The one rule of every expectation, generic attacks and procs alike.
+        return p.base * bonus * p.defFactor * p.resistance * (1 + p.critDamage / 100 * clampCritRate(p.critRate) / 100);
     }
     return 0.0;
 }

@@ -61,7 +61,7 @@ enum class Addend {
     Spread,    // spread base damage (Dendro hits)
 };
 
-// The crit rate of an attack's expectation, before the cap at 100.
+// The crit rate of an attack's expectation, before it is held in 0..100.
 enum class CritRate { All, AllPlusBurst }; // allCR, allCR + burstCR
 
 // One version (nc, exp or c) of one hit, laid out before it is multiplied.
@@ -77,14 +77,14 @@ struct HitParts {
     double defFactor = 1.0;
     double resistance = 1.0;
     double critDamage = 0.0;   // percent
-    double critRate = 0.0;     // percent, capped at 100 for the expectation
+    double critRate = 0.0;     // percent, held in 0..100 for the expectation
 };
 
 // Replaces an element with its DMG bonus and resistance multiplier.
 void useElement(const MyHomePageState &s, HitParts &parts, Element element);
 
 // nc = B x bonus x DEF x RES; c = B x (1 + CD/100) x bonus x DEF x RES;
-// exp = B x bonus x DEF x RES x (1 + CD/100 x min(CR, 100)/100).
+// exp = B x bonus x DEF x RES x (1 + CD/100 x clampCritRate(CR)/100).
 double hitValue(const HitParts &parts, CritMode mode);
 
 // The scaling term in place of stat x multiplier / 100.

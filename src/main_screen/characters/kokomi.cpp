@@ -42,12 +42,6 @@ double fishScaling(const S &s)
     return s.allHP * 0.3;
 }
 
-// An expectation below the non-crit value would be a fault, not a prediction.
-void critRateFloor(const S &, CritMode, HitParts &p)
-{
-    p.critRate = clampCritRate(p.critRate);
-}
-
 void healing(S &s)
 {
     const double factor = 1 + s.bonushealing / 100 + s.incomingbonushealing / 100;
@@ -106,7 +100,7 @@ CharacterUnit make()
     const auto hydro = [](DamageTriple S::*result, double S::*percent, AttackKind kind, ScalingHook scaling,
                           std::array<Addend, 4> addends = {}) {
         return AttackRow{result, percent, Element::Hydro, kind, addends, CritRate::All, echoesUsual,
-                         Stat::Atk, scaling, critRateFloor};
+                         Stat::Atk, scaling};
     };
     u.attacks = {
         hydro(&S::hit1dmg, nullptr, AttackKind::Normal, normalHitScaling<&S::hit1dmgpercent>, {Echoes, YunJin}),
@@ -119,7 +113,7 @@ CharacterUnit make()
         hydro(&S::hplungedmg, &S::hplungedmgpercent, AttackKind::Plunge, nullptr),
         hydro(&S::kuragedmg, nullptr, AttackKind::Skill, kurageScaling),
         AttackRow{&S::nereidsascensiondmg, &S::nereidsascensiondmgpercent, Element::Hydro, AttackKind::Burst, {},
-                  CritRate::All, echoesUsual, Stat::HP, nullptr, critRateFloor},
+                  CritRate::All, echoesUsual, Stat::HP},
     };
     u.after = healing;
 

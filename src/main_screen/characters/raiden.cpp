@@ -106,6 +106,7 @@ CharacterUnit make()
     resolve.valueText = {labelFigure([](const S &s) { return formatInt(s.resolvestack); })};
     resolve.selectedColor = swatchColor(Swatch::Purple);
     resolve.backgroundColor = swatchColor(Swatch::Purple, 200);
+    resolve.align = LineAlign::Center;
     u.talentControls = {enlightened, resolve};
     ControlDescriptor c2 = flagChip(
         QStringLiteral("raidenc2On"),

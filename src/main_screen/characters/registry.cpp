@@ -1,4 +1,5 @@
 #include "main_screen/characters/characterunit.h"
+#include "main_screen/stats/genericattacks.h"
 #include "main_screen/stats/phases.h"
 
 #define UNIT(key) const CharacterUnit &key##Unit();
@@ -24,9 +25,13 @@ const CharacterUnit *characterUnit(QStringView key)
 }
 
 // Only the current character's blocks run; the others' fields keep what they
-// last held.
+// last held. The generic multipliers are the exception: every character's
+// totals, generic rows and analysis read them, so a hit the current character
+// does not have is 0, never the last character's value.
 void computeCharacterMultipliers(MyHomePageState &s)
 {
+    for (double MyHomePageState::*m : genericAttackMultipliers())
+        s.*m = 0.0;
     if (const CharacterUnit *u = characterUnit(s.currentcharacter))
         u->computeMultipliers(s);
 }

@@ -83,6 +83,15 @@ CharacterUnit make()
         return c;
     };
     const auto flag = [&](const QString &field, const QString &key) { return chip(flagChip(field, keyLabel(key))); };
+    // Each control on a line of its own; the text-and-control lines centred.
+    const auto own = [](ControlDescriptor c) {
+        c.line = LineBreak::Own;
+        if (c.kind != ControlKind::FilterChip)
+            c.align = LineAlign::Center;
+        if (c.kind == ControlKind::DropDown)
+            c.width = 50;
+        return c;
+    };
     ControlDescriptor adaptTime = intSlider(
         QStringLiteral("adaptwitheasetime"), {0, 14, 14},
         {labelKey(QStringLiteral("DMG Bonus")), labelLiteral(QStringLiteral(": ")), figureOf(&S::adaptwitheasedmgpercent),
@@ -91,25 +100,26 @@ CharacterUnit make()
     adaptTime.selectedColor = swatchColor(Swatch::Blue);
     adaptTime.backgroundColor = swatchColor(Swatch::Blue, 300);
     u.talentControls = {
-        chip(displayChip(keyLabel(QStringLiteral("Turn Control:When the party has 1/2/3/4 Elemental Types, Yelan's "
+        own(chip(displayChip(keyLabel(QStringLiteral("Turn Control:When the party has 1/2/3/4 Elemental Types, Yelan's "
                                                  "Max HP + 6%/12%/18%/30%")),
-                         SelectionRule::always())),
-        intDropDown(QStringLiteral("yelanpartynum"), numberItems(1, 4),
-                    keyLabel(QStringLiteral("Party Elemental Types"))),
-        flag(QStringLiteral("adaptwitheaseOn"),
-             QStringLiteral("Adapt With Ease:As Exquisite Throw is in play + 1% DMG at first, +3.5% DMG every "
-                            "second, up to 50% DMG")),
-        adaptTime,
+                         SelectionRule::always()))),
+        own(intDropDown(QStringLiteral("yelanpartynum"), numberItems(1, 4),
+                        keyLabel(QStringLiteral("Party Elemental Types")))),
+        own(flag(QStringLiteral("adaptwitheaseOn"),
+                 QStringLiteral("Adapt With Ease:As Exquisite Throw is in play + 1% DMG at first, +3.5% DMG every "
+                                "second, up to 50% DMG"))),
+        own(adaptTime),
     };
     u.constellationControls = {
-        flag(QStringLiteral("yelanc2On"),
-             QStringLiteral("Constellation2: Exquisite Throw fire an additional water arrow with 14% Max HP DMG")),
-        flag(QStringLiteral("yelanc4On"),
-             QStringLiteral("Constellation4: Every enemy marked by Lingering Lifeline + 10% HP. up to 40%")),
-        intDropDown(QStringLiteral("yelanc4stack"), numberItems(1, 4), keyLabel(QStringLiteral("Constellation4 Stack"))),
-        flag(QStringLiteral("yelanc6On"),
-             QStringLiteral("Constellation6: Mastermind state make Yelan's Normal Attacks be special Breakthrough "
-                            "Barb with 156% normal Breakthrough Barb DMG")),
+        own(flag(QStringLiteral("yelanc2On"),
+                 QStringLiteral("Constellation2: Exquisite Throw fire an additional water arrow with 14% Max HP DMG"))),
+        own(flag(QStringLiteral("yelanc4On"),
+                 QStringLiteral("Constellation4: Every enemy marked by Lingering Lifeline + 10% HP. up to 40%"))),
+        own(intDropDown(QStringLiteral("yelanc4stack"), numberItems(1, 4),
+                        keyLabel(QStringLiteral("Constellation4 Stack")))),
+        own(flag(QStringLiteral("yelanc6On"),
+                 QStringLiteral("Constellation6: Mastermind state make Yelan's Normal Attacks be special "
+                                "Breakthrough Barb with 156% normal Breakthrough Barb DMG"))),
     };
 
     const Shades hydro = lightShades(Swatch::Blue);

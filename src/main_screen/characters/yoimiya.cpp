@@ -82,6 +82,7 @@ CharacterUnit make()
                   keyLabel(QStringLiteral("Tricks of the Trouble-Maker:2% pryo per stack")));
     tricks.selectedColor = swatchColor(Swatch::Red);
     tricks.backgroundColor = swatchColor(Swatch::Red, 200);
+    tricks.width = 150;
     u.talentControls = {tricks};
     u.constellationControls = {
         flagChip(QStringLiteral("aprocessionofbonfiresOn"),

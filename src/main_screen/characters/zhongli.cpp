@@ -75,11 +75,12 @@ CharacterUnit make()
         QStringLiteral("zhonglieOn"),
         keyLabel(QStringLiteral("Resonant Waves: When Jade Shield takes DMG + 5% Shield Strengh"))));
     waves.id += QStringLiteral(":resonantwaves");
-    waves.line = LineBreak::Own;
+    waves.line = LineBreak::Start;
     ControlDescriptor stacks = amber(intSlider(
         QStringLiteral("resonantwavesstack"), {1, 5, 30},
         {labelKey(QStringLiteral("Resonant Waves Stack")), lit(u": "),
          labelFigure([](const S &s) { return formatInt(s.resonantwavesstack); })}));
+    stacks.line = LineBreak::Join;
     ControlDescriptor dominance = amber(displayChip(
         keyLabel(QStringLiteral("Dominance of Earth: Zhongli deals bonus DMG based on Max HP")),
         SelectionRule::always()));

@@ -56,6 +56,28 @@ double baseAmount(const S &s, const GenericAttack &a, CritMode mode)
 
 } // namespace
 
+const std::vector<double MyHomePageState::*> &genericAttackMultipliers()
+{
+    static const std::vector<double S::*> fields = [] {
+        std::vector<double S::*> out;
+        for (const GenericAttack &a : attacks)
+            out.push_back(a.multiplier);
+        return out;
+    }();
+    return fields;
+}
+
+const std::vector<DamageTriple MyHomePageState::*> &genericAttackResults()
+{
+    static const std::vector<DamageTriple S::*> fields = [] {
+        std::vector<DamageTriple S::*> out;
+        for (const GenericAttack &a : attacks)
+            out.push_back(a.result);
+        return out;
+    }();
+    return fields;
+}
+
 void computeGenericAttacks(MyHomePageState &s)
 {
     const double def = defFactor(s);

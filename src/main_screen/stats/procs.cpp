@@ -4,6 +4,8 @@
 #include "core/state/state.h"
 #include "main_screen/stats/phases.h"
 
+#include <cmath>
+
 
 namespace {
 
@@ -38,14 +40,11 @@ const Proc procs[] = {
     {nullptr, &S::blackwingdmg, &WeaponProcRatios::blackWing, false},
 };
 
-// Crit rate of a proc's expectation: capped at 100 (a NaN counts as 100) and
-// floored at 0, so a negative rate never drags the expectation below the
-// no-crit value.
+// Crit rate of a proc's expectation: the rule of every expectation, where a
+// NaN rate counts as 100 for procs.
 double procCritRate(double critRate)
 {
-    if (!(critRate < 100))
-        return 100;
-    return critRate < 0 ? 0 : critRate;
+    return clampCritRate(std::isnan(critRate) ? 100.0 : critRate);
 }
 
 void computeTotals(S &s)
