@@ -8,5 +8,8 @@ Column {
     BasicPanel {}
     CritPanel {}
     DamageplusPanel {}
+    ReactionPanel {}
+    EnemyResistancePanel {}
+    EnemyDefencePanel {}
     OptionsPanel {}
 }

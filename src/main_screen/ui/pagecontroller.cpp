@@ -12,6 +12,7 @@
 #include "main_screen/stats/buildpass.h"
 #include "panelpublisher.h"
 #include "cardspanel.h"
+#include "enemypanelspublisher.h"
 #include "statpanelspublisher.h"
 #include "optionspanelpublisher.h"
 #include "damagepanelspublisher.h"
@@ -56,6 +57,7 @@ PageController::PageController(ThemeSwitcher &theme, Localization &loc, UrlOpene
     // The page's published parts, in page order.
     addPanel(new CardsPanel);
     addPanel(new StatPanelsPublisher);
+    addPanel(new EnemyPanelsPublisher);
     addPanel(new OptionsPanelPublisher);
     addPanel(new DamagePanelsPublisher);
     addPanel(new EquipmentPickers(*this));

@@ -3,7 +3,7 @@
 
 class KeyedListModel;
 
-// The "Basic Panel", "Crit Panel" and "Damageplus Panel" for QML ("statPanels"). Each panel is a
+// The "Basic Panel", "Crit Panel", "Damageplus Panel" and "Reaction Panel" for QML ("statPanels"). Each panel is a
 // list of sections keyed by their total ("atk", "hp", "def", "er", "shield",
 // "healing"; "cr", "cd", "burstcr") with roles
 //   sumLine, legend (child model: colour, label, value),
@@ -18,6 +18,8 @@ class StatPanelsPublisher : public PanelPublisher {
     Q_PROPERTY(QObject *critSections READ critSections CONSTANT)
     Q_PROPERTY(QString damageplusTitle READ damageplusTitle NOTIFY titlesChanged)
     Q_PROPERTY(QObject *damageplusSections READ damageplusSections CONSTANT)
+    Q_PROPERTY(QString reactionTitle READ reactionTitle NOTIFY titlesChanged)
+    Q_PROPERTY(QObject *reactionSections READ reactionSections CONSTANT)
 public:
     explicit StatPanelsPublisher(QObject *parent = nullptr);
     QString name() const override { return QStringLiteral("statPanels"); }
@@ -29,6 +31,8 @@ public:
     QObject *critSections() const;
     QString damageplusTitle() const { return m_damageplusTitle; }
     QObject *damageplusSections() const { return m_damageplus; }
+    QString reactionTitle() const { return m_reactionTitle; }
+    QObject *reactionSections() const { return m_reaction; }
 
 signals:
     void titlesChanged();
@@ -40,4 +44,6 @@ private:
     KeyedListModel *m_crit;
     QString m_damageplusTitle;
     KeyedListModel *m_damageplus;
+    QString m_reactionTitle;
+    KeyedListModel *m_reaction;
 };
