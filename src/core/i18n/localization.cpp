@@ -67,10 +67,10 @@ Localization::Localization(PreferenceStore &prefs, QString tableDir, QObject *pa
 {
 }
 
-QHash<QString, QString> Localization::readTable(const QString &locale) const
+QHash<QString, QString> readTranslationTable(const QString &dir, const QString &locale)
 {
     QHash<QString, QString> table;
-    QFile file(m_dir + u'/' + fileStem(locale) + QStringLiteral(".json"));
+    QFile file(dir + u'/' + fileStem(locale) + QStringLiteral(".json"));
     if (!file.open(QIODevice::ReadOnly)) {
         qCWarning(lcI18n) << "translation table missing:" << file.fileName();
         return table;
@@ -80,6 +80,18 @@ QHash<QString, QString> Localization::readTable(const QString &locale) const
         if (it.value().isString())
             table.insert(it.key(), it.value().toString());
     return table;
+}
+
+Translations loadTranslations(const QString &dir, const QString &locale)
+{
+    const QString chosen = supportedLocales().contains(locale) ? locale : QStringLiteral("en");
+    return Translations(chosen == QLatin1String("en") ? QHash<QString, QString>{} : readTranslationTable(dir, chosen),
+                        readTranslationTable(dir, QStringLiteral("en")));
+}
+
+QHash<QString, QString> Localization::readTable(const QString &locale) const
+{
+    return readTranslationTable(m_dir, locale);
 }
 
 void Localization::init(const QString &deviceLocale)

@@ -30,6 +30,11 @@ const QStringList &supportedLocales();
 // locale names one); else English.
 QString startingLocale(const QString &stored, const QString &deviceLocale);
 
+// One language's JSON table from a folder; empty (and a console line) when missing.
+QHash<QString, QString> readTranslationTable(const QString &dir, const QString &locale);
+// The tables of a supported locale with English beneath; English for any other.
+Translations loadTranslations(const QString &dir, const QString &locale);
+
 // Loads the JSON tables from a folder and persists the choice under "locale".
 class Localization : public QObject {
     Q_OBJECT

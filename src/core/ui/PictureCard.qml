@@ -32,9 +32,10 @@ Column {
         Image {
             anchors.fill: parent
             anchors.margins: 4
-            source: card.image.length > 0 ? "image://assets/" + card.image : ""
-            sourceSize.width: 2 * card.pictureWidth
-            sourceSize.height: 2 * card.pictureHeight
+            // The locale redraws captions in the new language; the size is the
+            // shown size, which Qt scales by the device pixel ratio.
+            source: card.image.length > 0 ? "image://assets/" + card.image + "?" + AppShell.locale : ""
+            sourceSize: Qt.size(width, height)
             fillMode: Image.PreserveAspectFit
             asynchronous: true
         }

@@ -1,45 +1,344 @@
 #include "assetimageprovider.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QPainter>
+#include "core/palette.h"
+#include "main_screen/pictures/pictures.h"
 
-AssetImageProvider::AssetImageProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
+#include <QFile>
+#include <QLinearGradient>
+#include <QLoggingCategory>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+#include <QSvgRenderer>
+#include <cmath>
+
+Q_DECLARE_LOGGING_CATEGORY(lcPictures)
+Q_LOGGING_CATEGORY(lcPictures, "lumivane")
+
+namespace {
+
+QColor shade(Swatch swatch, int shade)
+{
+    return QColor(swatchColor(swatch, shade));
+}
+
+// Light swatches (geo's yellow) are drawn darker so white glyphs and
+// initials stay legible on them.
+bool pale(Swatch swatch)
+{
+    return swatch == Swatch::Yellow || swatch == Swatch::Lime || swatch == Swatch::Amber;
+}
+
+// The drawing's SVG with its one-colour parts ("currentColor") in the tint.
+QByteArray svgSource(const QString &stem, const QColor &tint)
+{
+    QFile file(QStringLiteral(":/Lumivane/assets/images/drawn/") + stem + QStringLiteral(".svg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray svg = file.readAll();
+    svg.replace("currentColor", tint.name(QColor::HexRgb).toLatin1());
+    return svg;
+}
+
+bool drawSvg(QPainter &p, const QString &stem, const QColor &tint, const QRectF &box, qreal opacity = 1.0)
+{
+    QSvgRenderer renderer(svgSource(stem, tint));
+    if (!renderer.isValid())
+        return false;
+    renderer.setAspectRatioMode(Qt::KeepAspectRatio);
+    p.save();
+    p.setOpacity(opacity);
+    renderer.render(&p, box);
+    p.restore();
+    return true;
+}
+
+QRectF centredSquare(const QRectF &r, qreal side)
+{
+    return QRectF(r.center().x() - side / 2, r.center().y() - side / 2, side, side);
+}
+
+// Largest pixel size at which `text` fits `box` on one line, capped at `cap`.
+QFont fittedFont(const QString &text, const QRectF &box, qreal cap, bool bold)
+{
+    QFont font;
+    font.setBold(bold);
+    qreal px = std::max<qreal>(1, cap);
+    for (int i = 0; i < 24; ++i) {
+        font.setPixelSize(std::max(1, int(px)));
+        const QFontMetricsF m(font);
+        if (m.horizontalAdvance(text) <= box.width() && m.height() <= box.height() * 1.05)
+            break;
+        px *= 0.9;
+    }
+    return font;
+}
+
+// Text with a soft dark outline so it reads on any tint.
+void drawLegibleText(QPainter &p, const QRectF &box, const QString &text, const QFont &font, const QColor &colour,
+                     qreal shadow)
+{
+    p.save();
+    p.setFont(font);
+    p.setPen(QColor(0, 0, 0, 70));
+    p.drawText(box.translated(0, shadow), Qt::AlignCenter, text);
+    p.setPen(colour);
+    p.drawText(box, Qt::AlignCenter, text);
+    p.restore();
+}
+
+void drawStars(QPainter &p, const QPointF &centre, qreal starSize, int count, const QColor &colour)
+{
+    QPainterPath star;
+    for (int i = 0; i < 10; ++i) {
+        const qreal r = (i % 2 == 0 ? 0.5 : 0.22) * starSize;
+        const qreal a = -M_PI / 2 + i * M_PI / 5;
+        const QPointF pt(r * std::cos(a), r * std::sin(a));
+        i == 0 ? star.moveTo(pt) : star.lineTo(pt);
+    }
+    star.closeSubpath();
+    const qreal gap = starSize * 1.05;
+    const qreal x0 = centre.x() - gap * (count - 1) / 2;
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    for (int i = 0; i < count; ++i)
+        p.drawPath(star.translated(x0 + i * gap, centre.y()));
+    p.restore();
+}
+
+void drawElement(QPainter &p, const PictureSpec &spec, const QRectF &r)
+{
+    const QRectF disc = centredSquare(r, std::min(r.width(), r.height()));
+    QRadialGradient fill(disc.center() - QPointF(disc.width() * 0.18, disc.height() * 0.22), disc.width() * 0.75);
+    fill.setColorAt(0, shade(spec.swatch, pale(spec.swatch) ? 600 : 300));
+    fill.setColorAt(1, shade(spec.swatch, pale(spec.swatch) ? 900 : 800));
+    p.setPen(QPen(QColor(255, 255, 255, 200), disc.width() * 0.035));
+    p.setBrush(fill);
+    const qreal inset = disc.width() * 0.02;
+    p.drawEllipse(disc.adjusted(inset, inset, -inset, -inset));
+    drawSvg(p, spec.glyph, Qt::white, centredSquare(disc, disc.width() * 0.62));
+}
+
+void drawWeapon(QPainter &p, const PictureSpec &spec, const QRectF &r, const Translations &tr)
+{
+    const qreal side = std::min(r.width(), r.height());
+    const QRectF card = centredSquare(r, side);
+    QLinearGradient fill(card.topLeft(), card.bottomRight());
+    fill.setColorAt(0, shade(spec.swatch, 300));
+    fill.setColorAt(1, shade(spec.swatch, 800));
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(card, side * 0.12, side * 0.12);
+    // A soft light behind the glyph.
+    QRadialGradient glow(card.center() - QPointF(0, side * 0.08), side * 0.42);
+    glow.setColorAt(0, QColor(255, 255, 255, 90));
+    glow.setColorAt(1, QColor(255, 255, 255, 0));
+    p.setBrush(glow);
+    p.drawRoundedRect(card, side * 0.12, side * 0.12);
+
+    const bool caption = side >= 120 && !spec.captionKey.isEmpty();
+    const QRectF glyphBox = caption ? QRectF(card.left(), card.top() + side * 0.06, side, side * 0.58)
+                                    : card.adjusted(side * 0.16, side * 0.12, -side * 0.16, -side * 0.2);
+    drawSvg(p, spec.glyph, Qt::white, centredSquare(glyphBox, std::min(glyphBox.width(), glyphBox.height())));
+    const qreal starY = caption ? card.top() + side * 0.7 : card.bottom() - side * 0.12;
+    if (spec.stars > 0)
+        drawStars(p, QPointF(card.center().x(), starY), side * (caption ? 0.1 : 0.13), spec.stars, QColor(0xFF, 0xE0, 0x82));
+    if (caption) {
+        const QRectF band(card.left(), card.top() + side * 0.78, side, side * 0.22);
+        QPainterPath clip;
+        clip.addRoundedRect(card, side * 0.12, side * 0.12);
+        p.save();
+        p.setClipPath(clip);
+        p.fillRect(band, QColor(0, 0, 0, 60));
+        p.restore();
+        const QString text = tr.tr(spec.captionKey);
+        const QRectF textBox = band.adjusted(side * 0.05, side * 0.02, -side * 0.05, -side * 0.02);
+        drawLegibleText(p, textBox, text, fittedFont(text, textBox, side * 0.11, true), Qt::white, side * 0.008);
+    }
+}
+
+void drawSet(QPainter &p, const PictureSpec &spec, const QRectF &r, const Translations &tr)
+{
+    const qreal side = std::min(r.width(), r.height());
+    const QRectF card = centredSquare(r, side);
+    QRadialGradient fill(card.center() - QPointF(0, side * 0.1), side * 0.7);
+    fill.setColorAt(0, shade(spec.swatch, 50));
+    fill.setColorAt(1, shade(spec.swatch, 200));
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(card, side * 0.12, side * 0.12);
+    const bool caption = side >= 120 && !spec.captionKey.isEmpty();
+    const QRectF glyphBox = caption ? QRectF(card.left(), card.top() + side * 0.06, side, side * 0.66)
+                                    : card.adjusted(side * 0.14, side * 0.14, -side * 0.14, -side * 0.14);
+    drawSvg(p, spec.glyph, shade(spec.swatch, spec.shade), centredSquare(glyphBox, std::min(glyphBox.width(), glyphBox.height()) * 0.92));
+    if (caption) {
+        const QString text = tr.tr(spec.captionKey);
+        const QRectF textBox(card.left() + side * 0.05, card.top() + side * 0.76, side * 0.9, side * 0.2);
+        QFont font = fittedFont(text, textBox, side * 0.1, true);
+        p.setFont(font);
+        p.setPen(shade(spec.swatch, 900));
+        p.drawText(textBox, Qt::AlignCenter, text);
+    }
+}
+
+void drawCharacter(QPainter &p, const PictureSpec &spec, const QRectF &r, const Translations &tr)
+{
+    const bool splash = spec.kind == PictureKind::CharacterSplash;
+    QLinearGradient fill(r.topLeft(), splash ? r.bottomLeft() + QPointF(r.width() * 0.4, 0) : r.bottomRight());
+    fill.setColorAt(0, shade(spec.swatch, pale(spec.swatch) ? 500 : 200));
+    fill.setColorAt(0.55, shade(spec.swatch, pale(spec.swatch) ? 700 : 400));
+    fill.setColorAt(1, shade(spec.swatch, pale(spec.swatch) ? 900 : 800));
+    p.fillRect(r, fill);
+    // A soft light from the upper left.
+    QRadialGradient glow(QPointF(r.left() + r.width() * 0.3, r.top() + r.height() * 0.2),
+                         std::max(r.width(), r.height()) * 0.7);
+    glow.setColorAt(0, QColor(255, 255, 255, 110));
+    glow.setColorAt(1, QColor(255, 255, 255, 0));
+    p.fillRect(r, glow);
+
+    const QString initials = initialsOf(tr.tr(spec.nameKey));
+    if (splash) {
+        if (!spec.watermark.isEmpty()) {
+            const qreal side = std::min(r.width() * 1.1, r.height() * 0.6);
+            drawSvg(p, spec.watermark, Qt::white,
+                    QRectF(r.right() - side * 0.8, r.bottom() - side * 0.85, side, side), 0.16);
+        }
+        // Around a third of the way down: between the card's name box and its
+        // slider box, where the picture shows through.
+        const QRectF box(r.left() + r.width() * 0.12, r.top() + r.height() * 0.25, r.width() * 0.76, r.height() * 0.18);
+        drawLegibleText(p, box, initials, fittedFont(initials, box, box.height() * 0.9, true), Qt::white,
+                        box.height() * 0.03);
+    } else {
+        if (!spec.watermark.isEmpty()) {
+            const qreal side = std::min(r.width(), r.height()) * 0.62;
+            drawSvg(p, spec.watermark, Qt::white, QRectF(r.right() - side * 0.8, r.bottom() - side * 0.8, side, side), 0.22);
+        }
+        const QRectF box = centredSquare(r, std::min(r.width(), r.height()) * 0.78);
+        drawLegibleText(p, box, initials, fittedFont(initials, box, box.height() * 0.62, true), Qt::white,
+                        box.height() * 0.025);
+    }
+}
+
+QSize defaultSize(const PictureSpec &spec)
+{
+    switch (spec.kind) {
+    case PictureKind::CharacterSplash: return {540, 960};
+    case PictureKind::Artwork: return spec.glyph == QLatin1String("showcase_logo") ? QSize(480, 96) : QSize(512, 512);
+    case PictureKind::Piece:
+    case PictureKind::Element: return {128, 128};
+    default: return {256, 256};
+    }
+}
+
+// A neutral picture tile for a key no rule knows: never its file name.
+QImage plainTile(const QSize &size)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(0xEC, 0xEF, 0xF1));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal side = std::min(size.width(), size.height());
+    const QRectF r = centredSquare(QRectF(QPointF(0, 0), QSizeF(size)), side * 0.5);
+    p.setPen(QPen(QColor(0x90, 0xA4, 0xAE), side * 0.04, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(r, side * 0.05, side * 0.05);
+    QPainterPath hills;
+    hills.moveTo(r.left(), r.bottom() - r.height() * 0.2);
+    hills.lineTo(r.left() + r.width() * 0.35, r.top() + r.height() * 0.45);
+    hills.lineTo(r.left() + r.width() * 0.6, r.bottom() - r.height() * 0.3);
+    hills.lineTo(r.left() + r.width() * 0.75, r.top() + r.height() * 0.6);
+    hills.lineTo(r.right(), r.bottom() - r.height() * 0.15);
+    p.drawPath(hills);
+    p.drawEllipse(QPointF(r.left() + r.width() * 0.72, r.top() + r.height() * 0.27), side * 0.04, side * 0.04);
+    return image;
+}
+
+} // namespace
+
+QImage drawPicture(const PictureSpec &spec, const QSize &size, const Translations &tr)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF r(QPointF(0, 0), QSizeF(size));
+    switch (spec.kind) {
+    case PictureKind::Element: drawElement(p, spec, r); break;
+    case PictureKind::Weapon: drawWeapon(p, spec, r, tr); break;
+    case PictureKind::ArtifactSet: drawSet(p, spec, r, tr); break;
+    case PictureKind::Piece:
+        drawSvg(p, spec.glyph, shade(spec.swatch, spec.shade), centredSquare(r, std::min(r.width(), r.height()) * 0.9));
+        break;
+    case PictureKind::Character:
+    case PictureKind::CharacterSplash: drawCharacter(p, spec, r, tr); break;
+    case PictureKind::Artwork: drawSvg(p, spec.glyph, Qt::white, r); break;
+    }
+    return image;
+}
+
+AssetImageProvider::AssetImageProvider(QString langDir)
+    : QQuickImageProvider(QQuickImageProvider::Image), m_langDir(std::move(langDir))
+{
+}
 
 QString AssetImageProvider::resourcePath(const QString &id)
 {
-    QString clean = id;
+    QString clean = id.section(u'?', 0, 0);
     if (clean.startsWith(QLatin1String("images/")))
         clean = clean.mid(7);
     // Only plain relative names: nothing may climb out of the asset folder.
-    if (clean.contains(QLatin1String("..")) || clean.startsWith(u'/'))
+    if (clean.isEmpty() || clean.contains(QLatin1String("..")) || clean.startsWith(u'/'))
         return {};
     return QStringLiteral(":/Lumivane/assets/images/") + clean;
 }
 
+Translations AssetImageProvider::translationsFor(const QString &locale)
+{
+    QMutexLocker lock(&m_mutex);
+    auto it = m_tables.constFind(locale);
+    if (it == m_tables.constEnd())
+        it = m_tables.insert(locale, loadTranslations(m_langDir, locale));
+    return *it;
+}
+
+QImage AssetImageProvider::render(const QString &id, const QSize &requestedSize, bool *drawn)
+{
+    const QString key = id.section(u'?', 0, 0);
+    const QString locale = id.section(u'?', 1);
+    const std::optional<PictureSpec> spec = pictureFor(key);
+    QSize size = spec ? defaultSize(*spec) : QSize(128, 128);
+    // One side asked: keep the drawing's own proportions.
+    if (requestedSize.width() > 0 && requestedSize.height() > 0)
+        size = requestedSize;
+    else if (requestedSize.width() > 0)
+        size = QSize(requestedSize.width(), std::max(1, requestedSize.width() * size.height() / size.width()));
+    else if (requestedSize.height() > 0)
+        size = QSize(std::max(1, requestedSize.height() * size.width() / size.height()), requestedSize.height());
+    // Nothing sensible is larger than a big screen at a high ratio.
+    size = size.boundedTo(QSize(4096, 4096));
+
+    if (drawn)
+        *drawn = spec.has_value();
+    if (spec)
+        return drawPicture(*spec, size, translationsFor(locale));
+
+    const QString path = resourcePath(key);
+    QImage image;
+    if (!path.isEmpty() && QFile::exists(path) && image.load(path)) {
+        if (drawn)
+            *drawn = true;
+        return requestedSize.isValid() ? image.scaled(requestedSize, Qt::KeepAspectRatio, Qt::SmoothTransformation) : image;
+    }
+    qCInfo(lcPictures) << "no drawing for picture" << key;
+    return plainTile(size);
+}
+
 QImage AssetImageProvider::requestImage(const QString &id, QSize *size, const QSize &requestedSize)
 {
-    const QString path = resourcePath(id);
-    QImage image;
-    if (!path.isEmpty() && QFile::exists(path))
-        image.load(path);
-    if (image.isNull()) {
-        const QSize s(requestedSize.width() > 0 ? requestedSize.width() : 128,
-                      requestedSize.height() > 0 ? requestedSize.height() : 128);
-        image = QImage(s, QImage::Format_ARGB32_Premultiplied);
-        image.fill(QColor(0xEE, 0xEE, 0xEE));
-        QPainter p(&image);
-        p.setPen(QColor(0xBD, 0xBD, 0xBD));
-        p.drawRect(0, 0, s.width() - 1, s.height() - 1);
-        p.setPen(QColor(0x75, 0x75, 0x75));
-        QFont f = p.font();
-        f.setPixelSize(std::max(8, s.height() / 8));
-        p.setFont(f);
-        p.drawText(image.rect().adjusted(4, 4, -4, -4), Qt::AlignCenter | Qt::TextWordWrap,
-                   QFileInfo(id).completeBaseName());
-    } else if (requestedSize.isValid()) {
-        image = image.scaled(requestedSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    }
+    QImage image = render(id, requestedSize);
     if (size)
         *size = image.size();
     return image;

@@ -67,8 +67,7 @@ Item {
                         anchors.fill: parent
                         anchors.margins: 2
                         source: "image://assets/" + piece.model.icon
-                        sourceSize.width: 100
-                        sourceSize.height: 100
+                        sourceSize: Qt.size(width, height)
                         fillMode: Image.PreserveAspectFit
                     }
                     MouseArea {

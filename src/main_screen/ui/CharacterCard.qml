@@ -21,7 +21,10 @@ Item {
     Image {
         objectName: "characterSplash"
         anchors.fill: parent
-        source: card.cards && card.cards.splashImage.length > 0 ? "image://assets/" + card.cards.splashImage : ""
+        source: card.cards && card.cards.splashImage.length > 0
+                ? "image://assets/" + card.cards.splashImage + "?" + AppShell.locale : ""
+        // Drawn at the card's size, so the initials stay where the sliders leave room.
+        sourceSize: Qt.size(width, height)
         fillMode: Image.PreserveAspectCrop
         asynchronous: true
     }
@@ -49,8 +52,8 @@ Item {
                     height: 100
                     width: 100
                     anchors.verticalCenter: parent.verticalCenter
-                    source: card.cards && card.cards.elementIcon.length > 0 ? "image://assets/" + card.cards.elementIcon : ""
-                    sourceSize.height: 200
+                    source: card.cards && card.cards.elementIcon.length > 0 ? "image://assets/" + card.cards.elementIcon + "?" + AppShell.locale : ""
+                    sourceSize: Qt.size(100, 100)
                     fillMode: Image.PreserveAspectFit
                 }
                 Label {

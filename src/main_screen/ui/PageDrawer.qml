@@ -36,7 +36,7 @@ Drawer {
                 Canvas {
                     id: avatar
                     objectName: "drawerAvatar"
-                    readonly property string source: entry.icon.length > 0 ? "image://assets/" + entry.icon : ""
+                    readonly property string source: entry.icon.length > 0 ? "image://assets/" + entry.icon + "?" + AppShell.locale : ""
                     x: 16; y: 16
                     width: 64; height: 64
                     onSourceChanged: {
@@ -100,9 +100,8 @@ Drawer {
                         visible: entry.icon.length > 0
                         width: 32; height: 32
                         anchors.verticalCenter: parent.verticalCenter
-                        source: entry.icon.length > 0 && entry.kind === "character" ? "image://assets/" + entry.icon : ""
-                        sourceSize.width: 64
-                        sourceSize.height: 64
+                        source: entry.icon.length > 0 && entry.kind === "character" ? "image://assets/" + entry.icon + "?" + AppShell.locale : ""
+                        sourceSize: Qt.size(32, 32)
                     }
                     Column {
                         anchors.verticalCenter: parent.verticalCenter

@@ -1,0 +1,46 @@
+#pragma once
+#include "core/palette.h"
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <optional>
+
+// We ship no game art: every picture key the game tables name ("images/...png")
+// is drawn from one of our own vector glyphs by the rules below.
+enum class PictureKind {
+    Element,         // element glyph on a disc of the element's colour
+    Weapon,          // weapon-type glyph on the rarity colour, caption where room
+    ArtifactSet,     // piece glyph tinted in the set's colour, caption where room
+    Piece,           // piece-kind glyph alone
+    Character,       // element gradient with the translated initials
+    CharacterSplash, // the same, drawn for a tall card background
+    Artwork,         // a finished drawing shown as it is (logo strip, launcher icons)
+};
+
+struct PictureSpec {
+    PictureKind kind = PictureKind::Artwork;
+    QString glyph;       // stem of the drawing under images/drawn/ ("element_cryo")
+    Swatch swatch = Swatch::BlueGrey;
+    int shade = 600;     // the tint's main shade
+    int stars = 0;       // weapon rarity; 0 for a custom weapon
+    QString captionKey;  // translation key of the caption; empty for none
+    QString nameKey;     // translation key whose initials a character picture shows
+    QString watermark;   // element glyph behind a character's initials
+};
+
+// The drawing for an image key ("images/ganyu.png"); nothing for a key no
+// table names. A query or fragment after the key is ignored.
+std::optional<PictureSpec> pictureFor(QStringView imageKey);
+
+// Every image key the game tables, the cards and the online pages name.
+QStringList pictureKeys();
+
+// The showcase service's logo strip and the launcher icons.
+inline const QString kShowcaseLogoKey = QStringLiteral("images/showcase.png");
+QStringList launcherIconKeys();
+
+// Up to two letters of a name: the first letters of its first two words
+// ("Kamisato Ayaka" -> "KA", "Ganyu" -> "G"), or its first two characters when
+// it is written without spaces in CJK script ("神里绫华" -> "神里").
+QString initialsOf(const QString &name);

@@ -1,0 +1,153 @@
+#include "assetimageprovider.h"
+#include "core/data/roster.h"
+#include "equipment/pickers/imagemaps.h"
+#include "equipment/pickers/pickertables.h"
+#include "main_screen/panels/cards.h"
+#include "main_screen/pictures/pictures.h"
+#include "testregistry.h"
+
+#include <QImage>
+#include <QSet>
+#include <QTest>
+
+namespace {
+// Every image key the game tables, the cards and the online pages name.
+QStringList tableKeys()
+{
+    QStringList keys;
+    for (const RosterEntry &entry : CharacterRoster)
+        keys << entry.iconimage.toString() << entry.splashimage.toString();
+    for (const ElementIcon &icon : ElementIconMap)
+        keys << icon.image.toString();
+    for (const ImageMapEntry &weapon : WeaponImageMap)
+        keys << weapon.image.toString();
+    for (const ImageMapEntry &set : ArtifactSetImageMap)
+        keys << set.image.toString();
+    for (const ArtifactPiece &piece : artifactPieces())
+        keys << piece.icon;
+    keys << kShowcaseLogoKey << launcherIconKeys();
+    return keys;
+}
+
+// A drawing, not an empty or one-colour image: opaque pixels in several colours.
+int distinctOpaqueColours(const QImage &image)
+{
+    QSet<QRgb> colours;
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); y += 2)
+        for (int x = 0; x < argb.width(); x += 2)
+            if (qAlpha(argb.pixel(x, y)) > 200)
+                colours.insert(argb.pixel(x, y));
+    return int(colours.size());
+}
+} // namespace
+
+class PicturesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void everyTableKeyIsOurDrawing_data()
+    {
+        QTest::addColumn<QSize>("requested");
+        QTest::addColumn<QSize>("expected");
+        QTest::newRow("small") << QSize(48, 48) << QSize(48, 48);
+        QTest::newRow("card at ratio 2") << QSize(300, 300) << QSize(300, 300);
+        QTest::newRow("tall") << QSize(412, 800) << QSize(412, 800);
+    }
+    void everyTableKeyIsOurDrawing()
+    {
+        QFETCH(QSize, requested);
+        QFETCH(QSize, expected);
+        AssetImageProvider provider;
+        for (const QString &locale : {QStringLiteral("en"), QStringLiteral("zh_CN"), QStringLiteral("ja")}) {
+            for (const QString &key : tableKeys()) {
+                bool drawn = false;
+                const QImage image = provider.render(key + u'?' + locale, requested, &drawn);
+                QVERIFY2(drawn, qPrintable(key + QStringLiteral(" has no drawing")));
+                QCOMPARE(image.size(), expected);
+                QVERIFY2(distinctOpaqueColours(image) >= 2, qPrintable(key + QStringLiteral(" draws nothing")));
+            }
+        }
+    }
+
+    void unknownKeyIsAPlainTile()
+    {
+        AssetImageProvider provider;
+        bool drawn = true;
+        const QImage image = provider.render(QStringLiteral("images/Weapon_Not_A_Weapon.png"), QSize(80, 80), &drawn);
+        QVERIFY(!drawn);
+        QCOMPARE(image.size(), QSize(80, 80));
+        QVERIFY(provider.render(QStringLiteral("images/../../etc/passwd"), QSize(20, 20), &drawn).size() == QSize(20, 20));
+        QVERIFY(!drawn);
+    }
+
+    void oneSideAskedKeepsProportions()
+    {
+        AssetImageProvider provider;
+        const QString splash = CharacterRoster[0].splashimage.toString();
+        QCOMPARE(provider.render(splash, QSize(0, 960)).size(), QSize(540, 960));
+        QCOMPARE(provider.render(kShowcaseLogoKey, QSize(0, 50)).size(), QSize(250, 50));
+    }
+
+    // A weapon's glyph is its picker type; only the custom weapons have no stars.
+    void weaponsDrawTheirType()
+    {
+        for (const WeaponPickerSection &section : WeaponPickerTable) {
+            for (const PickerEntry &entry : section.entries) {
+                const std::optional<QString> image = weaponImage(entry.id);
+                QVERIFY(image);
+                const std::optional<PictureSpec> spec = pictureFor(*image);
+                QVERIFY(spec);
+                QCOMPARE(spec->kind, PictureKind::Weapon);
+                QCOMPARE(spec->glyph, QStringLiteral("weapon_") + section.type.toString());
+                QCOMPARE(spec->stars == 0, entry.id == section.type);
+            }
+        }
+    }
+
+    // Captions and initials are translated, and a caption only shows where the
+    // picture has room for it.
+    void textFollowsTheLocale_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("side");
+        QTest::addColumn<bool>("differs");
+        QTest::newRow("weapon with caption") << "images/weapon/Weapon_Amos.png" << 200 << true;
+        QTest::newRow("weapon too small for one") << "images/weapon/Weapon_Amos.png" << 60 << false;
+        QTest::newRow("set with caption") << "images/Item_Snowswept_Memory.png" << 200 << true;
+        QTest::newRow("character initials") << "images/ganyu.png" << 64 << true;
+        QTest::newRow("element has no text") << "images/2020060220525531988.png" << 100 << false;
+    }
+    void textFollowsTheLocale()
+    {
+        QFETCH(QString, key);
+        QFETCH(int, side);
+        QFETCH(bool, differs);
+        AssetImageProvider provider;
+        const QImage en = provider.render(key + QStringLiteral("?en"), QSize(side, side));
+        const QImage zh = provider.render(key + QStringLiteral("?zh_CN"), QSize(side, side));
+        QCOMPARE(en != zh, differs);
+    }
+
+    void initials_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("initials");
+        QTest::newRow("two words") << "Kamisato Ayaka" << "KA";
+        QTest::newRow("three words") << "Sangonomiya Kokomi Extra" << "SK";
+        QTest::newRow("one word") << "Ganyu" << "G";
+        QTest::newRow("lower case") << "hu tao" << "HT";
+        QTest::newRow("chinese") << "神里绫华" << "神里";
+        QTest::newRow("short chinese") << "甘雨" << "甘雨";
+        QTest::newRow("katakana") << "タルタリヤ" << "タル";
+        QTest::newRow("empty") << "  " << "";
+    }
+    void initials()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, initials);
+        QCOMPARE(initialsOf(name), initials);
+    }
+};
+
+LUMIVANE_TEST(PicturesTest)
+#include "pictures_test.moc"
