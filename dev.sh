@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# dev.sh run | test | build — installs what is missing, configures, builds, then
-# runs the app or the whole test suite (headless).
+# dev.sh run | test | build | fuzz [seconds] — installs what is missing,
+# configures, builds, then runs the app, the whole test suite (headless), or
+# the fuzz targets (clang, libFuzzer, sanitizers; each for `seconds`, 60 by
+# default, in FUZZ_JOBS parallel jobs, 2 by default).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -17,9 +19,12 @@ PACKAGES=(
   xvfb xauth fonts-wqy-microhei dbus gnome-keyring libsecret-1-dev
 )
 
+# Only `dev.sh fuzz` needs these; the normal build and CI never install them.
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+
 install_deps() {
   local missing=()
-  for p in "${PACKAGES[@]}"; do
+  for p in "${PACKAGES[@]}" "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   if [ ${#missing[@]} -gt 0 ]; then
@@ -48,6 +53,36 @@ build() {
   cmake --build "$BUILD_DIR" -j"$(nproc)"
 }
 
+fuzz() {
+  local seconds=${1:-60} jobs=${FUZZ_JOBS:-2} dir=${FUZZ_BUILD_DIR:-build-fuzz}
+  install_deps "${FUZZ_PACKAGES[@]}"
+  mkdir -p "$dir"
+  exec 8>"$dir/.build.lock"
+  flock 8
+  if [ ! -f "$dir/build.ninja" ]; then
+    CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DLUMIVANE_FUZZ=ON -DBUILD_TESTING=OFF -DLUMIVANE_BENCH=OFF >/dev/null
+  fi
+  find "$dir" -path '*_autogen/timestamp' -delete 2>/dev/null || true
+  cmake --build "$dir" --target fuzz_setbuild fuzz_showcase fuzz_seeds -j"$(nproc)"
+  "$dir/fuzz/fuzz_seeds" fuzz
+  local src=$PWD/fuzz
+  for t in setbuild showcase; do
+    mkdir -p "$dir/corpus/$t" "$dir/artifacts"
+    echo "fuzzing $t for ${seconds}s in $jobs jobs"
+    # New inputs go to the build folder; crashes to $dir/artifacts.
+    (cd "$dir" && "./fuzz/fuzz_$t" -jobs="$jobs" -workers="$jobs" -max_total_time="$seconds" \
+       ${FUZZ_RUNS:+-runs="$FUZZ_RUNS"} -dict="$src/$t.dict" -timeout=10 -rss_limit_mb=2048 \
+       -artifact_prefix="artifacts/$t-" "corpus/$t" "$src/corpus/$t")
+    # Keep in the committed corpus only what adds coverage.
+    (cd "$dir" && "./fuzz/fuzz_$t" -merge=1 "$src/corpus/$t" "corpus/$t" >/dev/null 2>&1) || true
+  done
+  if ls "$dir"/artifacts/* >/dev/null 2>&1; then
+    echo "fuzzing found inputs: $dir/artifacts" >&2
+    return 1
+  fi
+}
+
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-/tmp/lumivane-runtime-$(id -u)}
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
@@ -65,8 +100,11 @@ case "${1:-}" in
     cd "$BUILD_DIR"
     ctest --output-on-failure -j"$(nproc)"
     ;;
+  fuzz)
+    fuzz "${2:-60}"
+    ;;
   *)
-    echo "usage: $0 run | test | build" >&2
+    echo "usage: $0 run | test | build | fuzz [seconds]" >&2
     exit 2
     ;;
 esac

@@ -52,6 +52,7 @@ int main(int argc, char *argv[])
         static DesktopUrlOpener urls;
         static PageController page(theme, loc, urls, platform);
         PageController::setInstance(&page);
+        page.setPreferences(&prefs);
 
         QQmlApplicationEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/"));

@@ -115,6 +115,42 @@ private slots:
         QCOMPARE(shownIds(withSets(a, b, {}, character)), rows);
     }
 
+    // The chips of both sets share one line; a group's 4-piece chips and its
+    // number chips stand on lines of their own below.
+    void lines_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<QStringList>("lines");
+        const QString h = QStringLiteral("heading:Artifact Bonus");
+        QTest::newRow("two sets") << "witch" << "blizzard"
+                                  << QStringList{h, "artifact/blizzard/flagchip:blizzard2pc artifact/witch/inertchip:witch2pc"};
+        QTest::newRow("both witch")
+            << "witch" << "witch"
+            << QStringList{h, "artifact/witch/inertchip:witch2pc",
+                           "artifact/witch/inertchip:witch4pc:1 artifact/witch/inertchip:witch4pc:2 "
+                           "artifact/witch/inertchip:witch4pc:3",
+                           "artifact/witch/ratingchip:witch4pcstack:1 artifact/witch/ratingchip:witch4pcstack:2 "
+                           "artifact/witch/ratingchip:witch4pcstack:3"};
+        QTest::newRow("both gilded dreams")
+            << "glideddream" << "glideddream"
+            << QStringList{h, "artifact/glideddream/displaychip:glideddream2pc",
+                           "artifact/glideddream/flagchip:glideddream4pc",
+                           "artifact/glideddream/choicechip:glideddream4pccount:0 "
+                           "artifact/glideddream/choicechip:glideddream4pccount:1 "
+                           "artifact/glideddream/choicechip:glideddream4pccount:2 "
+                           "artifact/glideddream/choicechip:glideddream4pccount:3"};
+        QTest::newRow("both ocean-hued: the heading only") << "oceanhued" << "oceanhued" << QStringList{h};
+    }
+
+    void lines()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(QStringList, lines);
+        QCOMPARE(tileLineIds(artifactTileControls(), withSets(a, b)), lines);
+    }
+
     // Labels with their figures; keys in brackets.
     void figures_data()
     {

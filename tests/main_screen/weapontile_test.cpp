@@ -180,14 +180,46 @@ private slots:
             }
     }
 
-    // The heading and then the rows of the block, chips of a row side by side.
-    void headingThenBlock()
+    // The heading, then each row of the block on a line of its own, the
+    // chips of a row side by side.
+    void lines_data()
     {
-        const QStringList lines = tileLineIds(weaponTileControls(), withWeapon("favoniuslance", 1));
-        QCOMPARE(lines, QStringList{"heading:Weapon bonus"});
-        const QStringList deathmatch = tileLineIds(weaponTileControls(), withWeapon("deathmatch", 1));
-        QCOMPARE(deathmatch.value(0), QStringLiteral("heading:Weapon bonus"));
-        QVERIFY(deathmatch.join(u' ').contains("weapon/deathmatch/flagchip:deathmatchpassive1On"));
+        QTest::addColumn<QString>("weapon");
+        QTest::addColumn<QStringList>("lines");
+        const QString h = QStringLiteral("heading:Weapon bonus");
+        const auto ids = [](const QString &prefix, const QString &id, int first, int last) {
+            QStringList out;
+            for (int n = first; n <= last; ++n)
+                out << QStringLiteral("weapon/%1/%2%3").arg(prefix, id).arg(n);
+            return out.join(u' ');
+        };
+        QTest::newRow("no block") << "favoniuslance" << QStringList{h};
+        QTest::newRow("amos: two chips, then the flight times")
+            << "amos"
+            << QStringList{h, "weapon/amos/displaychip:1 weapon/amos/displaychip:2",
+                           ids("amos", "choicechip:amosstack:", 1, 5)};
+        QTest::newRow("skyward harp: a gap between the chips")
+            << "skywardharp" << QStringList{h, "weapon/skywardharp/displaychip:1", "weapon/skywardharp/displaychip:2"};
+        QTest::newRow("thundering pulse: the stack row below its chips")
+            << "thunderingpulse"
+            << QStringList{h, "weapon/thunderingpulse/displaychip:1 weapon/thunderingpulse/flagchip:thunderingpulsepassive2On",
+                           ids("thunderingpulse", "choicechip:thunderingpulsestack:", 1, 3)};
+        QTest::newRow("deathmatch: each chip in a row of its own")
+            << "deathmatch"
+            << QStringList{h, "weapon/deathmatch/flagchip:deathmatchpassive1On",
+                           "weapon/deathmatch/flagchip:deathmatchpassive2On"};
+        QTest::newRow("primordial jade winged-spear: chip, stacks, chip")
+            << "primordialjadewingedspear"
+            << QStringList{h, "weapon/primordialjadewingedspear/flagchip:primordialjadewingedspearpassive1On",
+                           ids("primordialjadewingedspear", "choicechip:primordialjadewingedspearstack:", 1, 7),
+                           "weapon/primordialjadewingedspear/displaychip:9"};
+    }
+
+    void lines()
+    {
+        QFETCH(QString, weapon);
+        QFETCH(QStringList, lines);
+        QCOMPARE(tileLineIds(weaponTileControls(), withWeapon(weapon, 1)), lines);
     }
 
     // One row per kind of tap: what it stores and whether the page rebuilds.

@@ -45,6 +45,7 @@ QmlHarness::QmlHarness(Platform platform)
     AppShell::setInstance(shell.get());
     page = std::make_unique<PageController>(*theme, *localization, urls, platform);
     PageController::setInstance(page.get());
+    page->setPreferences(&prefs);
 }
 
 QmlHarness::~QmlHarness()

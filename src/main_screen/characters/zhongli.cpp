@@ -10,10 +10,13 @@ namespace {
 using S = MyHomePageState;
 using enum TalentLevel;
 
-// Dominance of Earth: a share of Max HP joins each hit's scaling term.
-template <double S::*percent, double hpShare>
+// Dominance of Earth: a share of Max HP joins each hit's scaling term. The
+// share comes in tenths of a percent (19 is 1.9 %): clang before 18 takes no
+// real as a template argument, and 19 / 10.0 is exactly the double 1.9.
+template <double S::*percent, int hpShareTenths>
 double withMaxHp(const S &s)
 {
+    const double hpShare = hpShareTenths / 10.0;
     return s.allatk * (s.*percent) / 100 + s.allHP * hpShare / 100;
 }
 
@@ -60,10 +63,10 @@ CharacterUnit make()
     };
     // His burst's expectation takes allCR alone.
     u.attacks = {
-        geo(&S::stonestelepressdmg, AttackKind::Skill, withMaxHp<&S::stonestelepressdmgpercent, 1.9>),
-        geo(&S::stonesteleholddmg, AttackKind::Skill, withMaxHp<&S::stonesteleholddmgpercent, 1.9>),
-        geo(&S::resonancedmg, AttackKind::Skill, withMaxHp<&S::resonancedmgpercent, 1.9>),
-        geo(&S::planetbefalldmg, AttackKind::Burst, withMaxHp<&S::planetbefalldmgpercent, 33.0>),
+        geo(&S::stonestelepressdmg, AttackKind::Skill, withMaxHp<&S::stonestelepressdmgpercent, 19>),
+        geo(&S::stonesteleholddmg, AttackKind::Skill, withMaxHp<&S::stonesteleholddmgpercent, 19>),
+        geo(&S::resonancedmg, AttackKind::Skill, withMaxHp<&S::resonancedmgpercent, 19>),
+        geo(&S::planetbefalldmg, AttackKind::Burst, withMaxHp<&S::planetbefalldmgpercent, 330>),
     };
     u.after = shieldAbsorption;
 

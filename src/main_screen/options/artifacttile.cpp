@@ -131,8 +131,11 @@ std::vector<Entry> entries()
     auto add = [&out](QStringView set, ControlDescriptor c, Condition shown) {
         out.push_back({set.toString(), std::move(c), std::move(shown)});
     };
-    // A group: 4-piece chips on a line of their own, number chips on the next.
+    // A group: 4-piece chips on a line of their own, number chips on the next
+    // (the lines stand 10 apart, the gap between the group's two wraps).
     auto group = [&](QStringView set, std::vector<ControlDescriptor> chips, std::vector<ControlDescriptor> numbers) {
+        chips.front().line = LineBreak::Start;
+        numbers.front().line = LineBreak::Start;
         for (ControlDescriptor &c : chips)
             add(set, std::move(c), both(set));
         for (ControlDescriptor &c : numbers)

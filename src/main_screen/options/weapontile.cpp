@@ -8,6 +8,7 @@
 #include "main_screen/characters/charactertile.h"
 
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -344,9 +345,13 @@ const std::vector<ControlDescriptor> &weaponTileControls()
         for (const Block &b : blocks()) {
             int n = 0;
             for (const Row &row : b.rows) {
+                bool first = true;
                 for (ControlDescriptor c : row) {
                     c.id = QStringLiteral("weapon/") + b.id + u'/' + localId(c, ++n);
                     c.shownWhen = b.shown;
+                    // Each row is a wrap of its own; the lines stand 10 apart.
+                    if (std::exchange(first, false))
+                        c.line = LineBreak::Start;
                     out.push_back(std::move(c));
                 }
             }

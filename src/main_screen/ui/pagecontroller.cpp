@@ -129,6 +129,7 @@ void PageController::start(QNetworkAccessManager *network, DeepLinkSource *deepL
     if (m_started)
         return;
     m_started = true;
+    m_network = network;
     // Neither is waited for: the page is usable before any answer.
     if (network)
         fetchserverversion(*network, versionCheck, this, [this](const VersionReply &reply) {
@@ -139,6 +140,11 @@ void PageController::start(QNetworkAccessManager *network, DeepLinkSource *deepL
         m_uniLinks = new UniLinks(m_platform, *deepLinks, [this] { openAppWidgetPage(); }, this);
         m_uniLinks->initUniLinks();
     }
+}
+
+QString PageController::showcaseUrl() const
+{
+    return m_showcaseUrl.isEmpty() ? appConfig().showcaseUrl : m_showcaseUrl;
 }
 
 void PageController::dispose()

@@ -22,6 +22,7 @@ class QJSEngine;
 class QNetworkAccessManager;
 class DeepLinkSource;
 class UniLinks;
+class PreferenceStore;
 
 // Owns the calculator state. Every change goes through setState(), which
 // schedules one rebuild for the next turn of the event loop: the build pass,
@@ -66,6 +67,14 @@ public:
                const VersionCheckConfig &versionCheck = VersionCheckConfig::fromAppConfig());
     // The page is going (dispose): cancels the deep-link subscription.
     void dispose();
+    // Services the dialogs use: the preference store (set once at start-up),
+    // the network (from start()) and the showcase service's address (the
+    // build's setting unless a test points it elsewhere).
+    void setPreferences(PreferenceStore *prefs) { m_prefs = prefs; }
+    PreferenceStore *preferences() const { return m_prefs; }
+    QNetworkAccessManager *network() const { return m_network; }
+    QString showcaseUrl() const;
+    void setShowcaseUrl(const QString &url) { m_showcaseUrl = url; }
     // Back to the main page, then the home-screen panel set-up page on top.
     void openAppWidgetPage();
 
@@ -138,5 +147,8 @@ private:
     bool m_rebuildPending = false;
     bool m_started = false;
     UniLinks *m_uniLinks = nullptr;
+    PreferenceStore *m_prefs = nullptr;
+    QNetworkAccessManager *m_network = nullptr;
+    QString m_showcaseUrl;
     int m_rebuildCount = 0;
 };

@@ -10,6 +10,7 @@
 #include "core/weapon/weaponstatcontrol.h"
 #include "equipment/sets/artifactsets.h"
 #include "equipment/sets/artifactstatcontrol.h"
+#include "online/json/boundedjson.h"
 
 #include <QLoggingCategory>
 #include <algorithm>
@@ -377,12 +378,12 @@ BuildRecordText exportdata(const MyHomePageState &s)
 
 SetBuildResult setbuild(MyHomePageState &s, const QString &text, const std::function<void(int)> &switchTheme)
 {
+    // A record is a few kilobytes of one flat object; text far beyond that
+    // is refused before it can cost much time or stack.
     ordered_json record;
-    try {
-        record = ordered_json::parse(text.toStdString());
-    } catch (const ordered_json::exception &e) {
-        return failed({}, QString::fromUtf8(e.what()));
-    }
+    QString parseError;
+    if (!parseBoundedJson(text.toUtf8(), {1024 * 1024, 64, 1024}, record, &parseError))
+        return failed({}, parseError);
     if (!record.is_object())
         return failed({}, QStringLiteral("The build record is not a JSON object"));
 

@@ -96,7 +96,7 @@ Rectangle {
         }
         else if (key === "import") openDialog.open()
         else if (key === "share") row.actions.shareBuild()
-        else if (key === "uid") uidDialog.open()
+        else if (key === "uid") uidDialog.active = true
     }
 
     FileDialog {
@@ -113,13 +113,16 @@ Rectangle {
         fileMode: FileDialog.SaveFile
         onAccepted: row.actions.exportTo(selectedFile)
     }
-    Dialog {
+    // Made anew at each opening, so a count-down stops with its dialog.
+    Loader {
         id: uidDialog
-        objectName: "uidImportDialog"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        title: qsTr("Import from uid")
-        standardButtons: Dialog.Close
+        active: false
+        sourceComponent: UidImportDialog {
+            onClosed: {
+                PageController.setLabel(undefined)
+                Qt.callLater(() => uidDialog.active = false)
+            }
+        }
+        onLoaded: item.open()
     }
 }

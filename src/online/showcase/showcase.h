@@ -1,0 +1,138 @@
+#pragma once
+#include "core/platform/platform.h"
+#include "core/state/state.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+#include <nlohmann/json_fwd.hpp>
+
+class QNetworkAccessManager;
+class QObject;
+class PreferenceStore;
+
+// Importing characters from a player's public showcase: the request, the
+// reading of the reply into the eight slots, and applying one slot's
+// character (main stats of sands, goblet and circlet; sub stats of all five
+// pieces) to the calculator.
+
+using ShowcaseJson = nlohmann::ordered_json;
+
+inline constexpr int kShowcaseSlots = 8;
+inline constexpr int kShowcaseCountDownSeconds = 100;
+// A real showcase is a few hundred kilobytes at most; anything far larger is
+// not read.
+inline constexpr qint64 kShowcaseReplyLimit = 4 * 1024 * 1024;
+inline constexpr int kUidMaxDigits = 10;
+
+// The game's character number to our character key; "diy" for a number the
+// map lacks (and for anything that is not an integer).
+QString characterForAvatarId(const ShowcaseJson &avatarId);
+
+// The operating system's lower-case name: "android", "ios", "windows", "linux", "macos".
+QString platformName(Platform p);
+// "Brevorn" + version + platform name, nothing between.
+QString showcaseUserAgent(const QString &version, Platform p);
+
+// What the UID field keeps of typed or pasted text: its digits 0-9, then the
+// first ten of them.
+QString filterUidInput(const QString &text);
+// Only digits, at most ten of them; the empty UID passes (the service answers it).
+bool validUid(const QString &uid);
+// base + "/u/" + uid + "/__data.json"; an empty URL for a UID validUid refuses.
+QUrl showcaseRequestUrl(const QString &base, const QString &uid);
+
+// Parses a reply body: JSON only, bounded in size and in keys per object (an
+// ordered object looks each key up linearly, so a huge object would take
+// quadratic time). Nothing, with *error set, on any failure.
+std::shared_ptr<const ShowcaseJson> parseShowcaseJson(const QByteArray &body, QString *error = nullptr);
+
+// What one reply means.
+struct ShowcaseReplyRead {
+    enum class Kind {
+        Data,    // status 200 with a JSON object: the new uiddata
+        Failed,  // another status, or no reply at all (status 0): the red bar
+        Ignored, // 200 whose body is not a JSON object, or too large: console only
+    };
+    Kind kind = Kind::Ignored;
+    int status = 0;
+    std::shared_ptr<const ShowcaseJson> data;
+    QString why; // for the console
+};
+// `complete` is false when the body was cut off at the size limit.
+ShowcaseReplyRead readShowcaseReply(int status, const QByteArray &body, bool complete = true);
+
+// Whether entry k of the reply is offered: the reply's avatarInfoList has an
+// object at k whose equipList holds exactly six items.
+bool showcaseEntryQualifies(const ShowcaseJson *reply, int k);
+
+// Sets all eight slots from uiddata: slot k holds the key of entry k when it
+// qualifies, else nothing. Entries past the eighth are not looked at.
+void filluidcharacters(MyHomePageState &s);
+
+// One sub-stat entry ({"appendPropId", "statValue"}) into piece 1..5. An id
+// outside the ten known ones changes nothing. The switch is set before the
+// value is read. Returns why the entry cannot be applied (not an object, no
+// number, a fraction for a whole-number stat), else an empty string.
+QString setsubstatfromuid(MyHomePageState &s, int piece, const ShowcaseJson &entry);
+
+struct ShowcaseApply {
+    bool applied = false; // false: the slot was refused and nothing changed
+    QString error;        // set when an entry ended the tap part-way
+};
+// Applies slot k: the character and its theme (through switchTheme), then
+// each piece in turn: its sub stats reset, the main-stat category of sands,
+// goblet and circlet, every sub-stat entry, and its counter recounted. An
+// entry that cannot be applied ends the tap there (its piece's counter still
+// recounted); everything set before it stays.
+ShowcaseApply setpanelfromuid(MyHomePageState &s, const UidCharacterSlots &characters, int k,
+                              const std::shared_ptr<const ShowcaseJson> &reply,
+                              const std::function<void(int)> &switchTheme);
+
+// --- The import action ---
+
+// What the fetch needs of the page around it.
+struct ShowcaseHost {
+    // Runs a change on the state and redraws (the dialog and the page behind).
+    std::function<void(const std::function<void(MyHomePageState &)> &)> setState;
+    // A snack bar: text already translated; kind "info" (blue) or "error" (red).
+    std::function<void(const QString &text, const QString &kind)> showSnack;
+    // Hides the snack bar on show.
+    std::function<void()> hideSnack;
+    std::function<QString(const QString &)> tr;
+};
+
+struct ShowcaseFetchConfig {
+    QString baseUrl;
+    QString version;
+    Platform platform = Platform::Linux;
+    qint64 replyLimit = kShowcaseReplyLimit;
+    static ShowcaseFetchConfig fromAppConfig(Platform platform);
+};
+
+// The "import" button's tap. Returns the seconds of count-down to start: 100
+// when the button was idle, 0 while it counts (the count goes on). Stores a
+// non-empty UID under "uid", shows the blue "Loading....." bar and sends the
+// request; the reply, handled on the event loop while `context` lives, hides
+// the bar and either stores the reply and fills the slots, or shows
+// "Failed to get " and the status. A UID that is not plain digits is refused
+// with a red bar before anything is stored or sent.
+int fetchuiddata(QNetworkAccessManager *network, PreferenceStore *prefs, const ShowcaseFetchConfig &config,
+                 const QString &uidtext, bool busy, QObject *context, const ShowcaseHost &host);
+
+// --- The dialog ---
+
+// Opening: while uidtext is empty, the stored "uid" (or the empty text) goes
+// into both uidtext and the field's text; a typed UID is kept as it is.
+void openuidimport(MyHomePageState &s, const PreferenceStore *prefs);
+
+// A card for each filled slot, in slot order: the slot number and the icon.
+struct ShowcaseCard {
+    int slot;
+    QString icon;
+};
+std::vector<ShowcaseCard> showcaseCards(const MyHomePageState &s);

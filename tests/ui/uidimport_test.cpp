@@ -1,0 +1,268 @@
+#include "appshell.h"
+#include "core/theme/themetable.h"
+#include "httpfixture.h"
+#include "pagecontroller.h"
+#include "qmlharness.h"
+#include "showcasefixture.h"
+#include "testregistry.h"
+
+#include <QNetworkAccessManager>
+#include <QPointer>
+#include <QQuickItem>
+#include <QTest>
+
+using namespace showcasefixture;
+
+namespace {
+void click(QmlHarness &h, QQuickItem *item)
+{
+    QVERIFY(item);
+    QTest::mouseClick(h.window(), Qt::LeftButton, {},
+                      item->mapToScene({item->width() / 2, item->height() / 2}).toPoint());
+}
+
+void type(QmlHarness &h, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(h.window(), c.toLatin1());
+}
+
+// Presses "Import from uid" and waits for the dialog.
+QObject *openDialog(QmlHarness &h)
+{
+    QObject *button = h.find(QStringLiteral("action:uid"));
+    if (!button)
+        return nullptr;
+    // The row sits at the bottom of a scrolling page; press it directly.
+    QMetaObject::invokeMethod(button, "clicked");
+    QObject *dialog = nullptr;
+    (void)QTest::qWaitFor([&] {
+        dialog = h.find(QStringLiteral("uidImportDialog"));
+        return dialog && dialog->property("opened").toBool();
+    });
+    return dialog;
+}
+
+void dismiss(QmlHarness &h, QObject *dialog)
+{
+    const QPointer<QObject> open(dialog);
+    QTest::keyClick(h.window(), Qt::Key_Escape);
+    QTRY_VERIFY(!open || !open->property("visible").toBool());
+    // The dialog is made anew at the next opening.
+    QTRY_VERIFY(!h.find(QStringLiteral("uidImportDialog")));
+}
+
+QString fieldText(QmlHarness &h)
+{
+    QObject *field = h.find(QStringLiteral("uidField"));
+    return field ? field->property("text").toString() : QStringLiteral("<no field>");
+}
+
+// Entries 0, 1 and 3 qualify; entry 2 lacks a piece.
+QByteArray threeCards()
+{
+    ordered_json yelan = entry(10000060);
+    ordered_json subs = ordered_json::array({sub("FIGHT_PROP_CRITICAL", 10.5), sub("FIGHT_PROP_ATTACK", 33)});
+    yelan["equipList"][0]["flat"]["reliquarySubstats"] = subs;
+    return text(reply(ordered_json::array({entry(10000037), entry(10000002), entry(10000052, 5), yelan})));
+}
+
+struct Server {
+    HttpFixture http;
+    QNetworkAccessManager network;
+    explicit Server(QmlHarness &h, const QByteArray &body)
+    {
+        http.start();
+        http.setResponder([body](const HttpFixture::Request &req) {
+            if (req.url.path().startsWith(QLatin1String("/u/")))
+                return HttpFixture::Reply{200, body};
+            return HttpFixture::Reply{404, "{}"};
+        });
+        h.network = &network;
+        h.versionCheck = {http.baseUrl().toString(), QStringLiteral("2.1")};
+        h.page->setShowcaseUrl(http.baseUrl().toString());
+    }
+    int showcaseRequests() const
+    {
+        int n = 0;
+        for (const auto &r : http.requests())
+            n += r.url.path().startsWith(QLatin1String("/u/")) ? 1 : 0;
+        return n;
+    }
+};
+} // namespace
+
+class UidImportTest : public QObject {
+    Q_OBJECT
+private slots:
+    void fieldKeepsTenDigits_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("digits") << "812345678" << "812345678";
+        QTest::newRow("letters, signs and points add nothing") << "8a1-2+3.4 5" << "812345";
+        QTest::newRow("never past ten digits") << "123456789012" << "1234567890";
+    }
+    void fieldKeepsTenDigits()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        QmlHarness h;
+        QVERIFY(h.load());
+        QVERIFY(QTest::qWaitForWindowExposed(h.window()));
+        QObject *dialog = openDialog(h);
+        QVERIFY(dialog);
+        auto *field = h.find<QQuickItem>(QStringLiteral("uidField"));
+        QVERIFY(field);
+        field->forceActiveFocus();
+        type(h, typed);
+        QTRY_COMPARE(fieldText(h), kept);
+        QCOMPARE(h.page->state().uidtext, kept);
+        QCOMPARE(h.page->state().uidcontroller, kept);
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    void storedUidFillsAnEmptyField()
+    {
+        QmlHarness h;
+        h.prefs.setValue(QStringLiteral("uid"), QStringLiteral("700000001"));
+        QVERIFY(h.load());
+        QVERIFY(QTest::qWaitForWindowExposed(h.window()));
+        const QString label = h.page->state().dialoglabel;
+
+        QObject *dialog = openDialog(h);
+        QVERIFY(dialog);
+        QCOMPARE(fieldText(h), QStringLiteral("700000001"));
+        QCOMPARE(h.page->state().uidtext, QStringLiteral("700000001"));
+
+        // A typed UID outlives the dialog, imported or not.
+        auto *field = h.find<QQuickItem>(QStringLiteral("uidField"));
+        field->forceActiveFocus();
+        QTest::keyClick(h.window(), Qt::Key_Backspace);
+        type(h, "9");
+        QTRY_COMPARE(h.page->state().uidtext, QStringLiteral("700000009"));
+        dismiss(h, dialog);
+        QCOMPARE(h.page->state().dialoglabel, label); // dismissal hands nothing on
+        dialog = openDialog(h);
+        QVERIFY(dialog);
+        QCOMPARE(fieldText(h), QStringLiteral("700000009"));
+
+        // A cleared field takes the stored UID again at the next opening.
+        field = h.find<QQuickItem>(QStringLiteral("uidField"));
+        field->forceActiveFocus();
+        for (int i = 0; i < 9; ++i)
+            QTest::keyClick(h.window(), Qt::Key_Backspace);
+        QTRY_COMPARE(h.page->state().uidtext, QString());
+        dismiss(h, dialog);
+        dialog = openDialog(h);
+        QVERIFY(dialog);
+        QCOMPARE(fieldText(h), QStringLiteral("700000001"));
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    void importOffersCardsAndACardApplies()
+    {
+        QmlHarness h;
+        Server server(h, threeCards());
+        QVERIFY(h.load());
+        QVERIFY(QTest::qWaitForWindowExposed(h.window()));
+        QObject *dialog = openDialog(h);
+        QVERIFY(dialog);
+        QVERIFY(!h.find<QQuickItem>(QStringLiteral("uidHint"))->isVisible());
+        auto *field = h.find<QQuickItem>(QStringLiteral("uidField"));
+        field->forceActiveFocus();
+        type(h, "812345678");
+
+        click(h, h.find<QQuickItem>(QStringLiteral("uidImportButton")));
+        QTRY_VERIFY(h.find(QStringLiteral("uidCard:3")));
+        QCOMPARE(h.prefs.value(QStringLiteral("uid")).value_or(QString()), QStringLiteral("812345678"));
+        QCOMPARE(server.http.requests().last().url.path(), QStringLiteral("/u/812345678/__data.json"));
+        QVERIFY(!h.page->snackVisible()); // the progress bar went with the reply
+
+        // Slots 0, 1 and 3 side by side, in slot order; no card for slot 2.
+        auto *c0 = h.find<QQuickItem>(QStringLiteral("uidCard:0"));
+        auto *c1 = h.find<QQuickItem>(QStringLiteral("uidCard:1"));
+        auto *c3 = h.find<QQuickItem>(QStringLiteral("uidCard:3"));
+        QVERIFY(c0 && c1 && c3);
+        QVERIFY(!h.find(QStringLiteral("uidCard:2")));
+        QVERIFY(c0->x() < c1->x() && c1->x() < c3->x());
+        QTRY_VERIFY(h.find<QQuickItem>(QStringLiteral("uidHint"))->isVisible());
+
+        // The card of slot 3 applies entry 3; the page behind follows and the
+        // dialog stays open.
+        const int rebuilds = h.page->rebuildCount();
+        click(h, c3);
+        QCOMPARE(h.page->state().currentcharacter, QStringLiteral("yelan"));
+        QCOMPARE(h.theme->themeId(), 13);
+        QCOMPARE(h.page->state().stat1CRpercent, 10.5);
+        QCOMPARE(h.page->state().stat1atk, 33);
+        QCOMPARE(h.page->state().stat1count, 2);
+        QTRY_VERIFY(h.page->rebuildCount() > rebuilds);
+        QTRY_VERIFY(h.find(QStringLiteral("appBarVersion"))->property("text").toString().contains(h.shell->tr(QStringLiteral("yelan"))));
+        QVERIFY(dialog->property("visible").toBool());
+
+        // Reopened, it shows the same cards at once, without a new request.
+        const int requests = server.showcaseRequests();
+        dismiss(h, dialog);
+        dialog = openDialog(h);
+        QVERIFY(dialog);
+        QTRY_VERIFY(h.find(QStringLiteral("uidCard:3")));
+        QVERIFY(h.find<QQuickItem>(QStringLiteral("uidHint"))->isVisible());
+        QCOMPARE(server.showcaseRequests(), requests);
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    void countDownStates()
+    {
+        QmlHarness h;
+        Server server(h, threeCards());
+        QVERIFY(h.load());
+        QVERIFY(QTest::qWaitForWindowExposed(h.window()));
+        QObject *dialog = openDialog(h);
+        QVERIFY(dialog);
+        auto *button = h.find<QQuickItem>(QStringLiteral("uidImportButton"));
+        QVERIFY(button);
+        // The clock is ours: a second lasts until the test ticks it.
+        button->setProperty("secondMs", 1000000000);
+        QVERIFY(!button->property("busy").toBool());
+        QVERIFY(h.find<QQuickItem>(QStringLiteral("countDownLabel"))->isVisible());
+
+        click(h, button);
+        QVERIFY(button->property("busy").toBool());
+        QCOMPARE(button->property("remaining").toInt(), 100);
+        QVERIFY(h.find<QQuickItem>(QStringLiteral("countDownBadge"))->isVisible());
+        QVERIFY(!h.find<QQuickItem>(QStringLiteral("countDownLabel"))->isVisible());
+        QTRY_COMPARE(server.showcaseRequests(), 1);
+
+        for (int i = 0; i < 3; ++i)
+            QMetaObject::invokeMethod(button, "tick");
+        QCOMPARE(button->property("remaining").toInt(), 97);
+        // A tap while counting fetches again; the count goes on.
+        click(h, button);
+        QTRY_COMPARE(server.showcaseRequests(), 2);
+        QCOMPARE(button->property("remaining").toInt(), 97);
+
+        for (int i = 0; i < 96; ++i)
+            QMetaObject::invokeMethod(button, "tick");
+        QCOMPARE(button->property("remaining").toInt(), 1);
+        QVERIFY(button->property("busy").toBool());
+        QMetaObject::invokeMethod(button, "tick");
+        QVERIFY(!button->property("busy").toBool());
+        QVERIFY(h.find<QQuickItem>(QStringLiteral("countDownLabel"))->isVisible());
+
+        // A count under way stops with the dialog: reopened, the button is idle.
+        click(h, button);
+        QVERIFY(button->property("busy").toBool());
+        dismiss(h, dialog);
+        dialog = openDialog(h);
+        QVERIFY(dialog);
+        button = h.find<QQuickItem>(QStringLiteral("uidImportButton"));
+        QVERIFY(!button->property("busy").toBool());
+        QTRY_COMPARE(server.showcaseRequests(), 3);
+        QTRY_VERIFY(!h.page->snackVisible());
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+};
+
+LUMIVANE_TEST(UidImportTest)
+#include "uidimport_test.moc"
