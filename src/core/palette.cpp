@@ -1,6 +1,8 @@
 #include "core/palette.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace {
 struct SwatchRow {
@@ -71,4 +73,23 @@ std::optional<Swatch> swatchByName(QStringView name)
 QString swatchName(Swatch swatch)
 {
     return QLatin1String(kRows[int(swatch)].name);
+}
+
+namespace {
+double relativeLuminance(const QString &color)
+{
+    const quint32 rgb = color.mid(1).toUInt(nullptr, 16);
+    const auto channel = [](quint32 v) {
+        const double c = v / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel((rgb >> 16) & 0xFF) + 0.7152 * channel((rgb >> 8) & 0xFF) + 0.0722 * channel(rgb & 0xFF);
+}
+} // namespace
+
+double contrastRatio(const QString &a, const QString &b)
+{
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }

@@ -17,6 +17,8 @@ QString swatchColor(Swatch swatch, int shade = 500);
 // give their 500 shade.
 QString accentColor(Swatch swatch, int accent = 200);
 std::optional<Swatch> swatchByName(QStringView name);
+// WCAG contrast ratio of two "#RRGGBB" colours, from 1 (same) to 21.
+double contrastRatio(const QString &a, const QString &b);
 QString swatchName(Swatch swatch);
 
 inline const QString kBlack = QStringLiteral("#000000");

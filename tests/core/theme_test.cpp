@@ -29,6 +29,27 @@ private slots:
             QCOMPARE(swatchColor(*t.primary, 500), primary);
     }
 
+    // White text and icons on the filled buttons stay readable in every theme,
+    // in the theme's own colour family.
+    void buttonFillReadable()
+    {
+        for (int id = -1; id <= kThemeCount; ++id) {
+            const QString fill = buttonFill(id);
+            const Swatch swatch = themeFor(id).primary.value_or(Swatch::Blue);
+            QVERIFY2(contrastRatio(fill, kWhite) >= 4.5,
+                     qPrintable(QStringLiteral("theme %1: %2 is %3:1").arg(id).arg(fill).arg(contrastRatio(fill, kWhite))));
+            bool ownSwatch = false;
+            for (int shade = 500; shade <= 900; shade += 100)
+                ownSwatch = ownSwatch || swatchColor(swatch, shade) == fill;
+            QVERIFY2(ownSwatch, qPrintable(QStringLiteral("theme %1: %2").arg(id).arg(fill)));
+        }
+        // The ratio itself: black on white is 21:1, a colour on itself 1:1, and
+        // the pale light-green accent under white the fault this guards against.
+        QCOMPARE(qRound(contrastRatio(kBlack, kWhite)), 21);
+        QCOMPARE(contrastRatio(QStringLiteral("#8BC34A"), QStringLiteral("#8BC34A")), 1.0);
+        QVERIFY(contrastRatio(accentColor(Swatch::LightGreen, 200), kWhite) < 1.5);
+    }
+
     void persistence_data()
     {
         QTest::addColumn<QString>("stored"); // "<none>" = absent

@@ -225,9 +225,11 @@ private slots:
         ControlTable table;
         const std::vector<ControlLine> lines = controlLines(diyTileControls(), s, tr, table);
         QStringList labels;
-        for (const ControlLine &line : lines)
+        for (const ControlLine &line : lines) {
+            QCOMPARE(line.controls.size(), std::size_t(2)); // the chip beside its field
             for (const KeyedRow &row : line.controls)
                 labels << row.values.value(int(controlRoles().indexOf(QStringLiteral("label")))).toString();
+        }
         QCOMPARE(labels, (QStringList{"[Normal Attack DMG]%", "[Normal Attack DMG]%", "[Charged Attack DMG]%",
                                       "[Charged Attack DMG]%", "[Plunge Damage]%", "[Plunge Damage]%",
                                       "[Elemental Skill DMG]%", "[Elemental Skill DMG]%", "[Elemental Burst DMG]%",

@@ -179,6 +179,36 @@ private slots:
                  QString());
     }
 
+    // A chip and its field to a line; HP% and DEF%, then Energy Recharge,
+    // set apart; fields 100 wide.
+    void linesOfTheTile()
+    {
+        const MyHomePageState s;
+        ControlTable table;
+        QStringList lines;
+        for (const ControlLine &line : controlLines(manualAdjustsControls(), s, kTr, table)) {
+            QStringList ids;
+            for (const KeyedRow &row : line.controls)
+                ids << row.key.section(u':', 1);
+            lines << QString::number(line.gapBefore) + u' ' + ids.join(u' ');
+        }
+        QCOMPARE(lines, (QStringList{
+                            "0 manualatkOn manualatk",
+                            "0 manualCRpercentOn manualCRpercent",
+                            "0 manualatkpercentOn manualatkpercent",
+                            "0 manualCDpercentOn manualCDpercent",
+                            "0 manualEMOn manualEM",
+                            "0 manualDMGpercentOn manualDMGpercent",
+                            "0 manualresdebuffOn manualresdebuff",
+                            "0 manualbasicatkOn manualbasicatk",
+                            "10 manualhppercentOn manualhppercent",
+                            "0 manualdefpercentOn manualdefpercent",
+                            "10 manualERpercentOn manualERpercent",
+                        }));
+        for (const ControlDescriptor &c : manualAdjustsControls())
+            QCOMPARE(c.width, c.kind == ControlKind::TextField ? 100 : 0);
+    }
+
     // Eleven pairs of a red switch chip and its field; chips show their
     // switch, fields their text.
     void tileShowsTheState()

@@ -41,7 +41,7 @@ QVariantMap flags(std::initializer_list<std::pair<const char *, bool>> list)
     return out;
 }
 
-// The ids of the shown controls, line by line.
+// The ids of the shown controls, line by line; "> " marks a centred line.
 QStringList lineIds(const MyHomePageState &s)
 {
     ControlTable table;
@@ -50,7 +50,7 @@ QStringList lineIds(const MyHomePageState &s)
         QStringList ids;
         for (const KeyedRow &row : line.controls)
             ids << row.key.mid(QStringLiteral("usualBuffs/").size());
-        out << ids.join(u' ');
+        out << (line.align == u"center" ? QStringLiteral("> ") : QString()) + ids.join(u' ');
     }
     return out;
 }
@@ -217,18 +217,48 @@ private slots:
         QVERIFY(s.hit1dmg.exp > before.hit1dmg.exp);
     }
 
+    // Headings over wrapping rows of chips, one centred line per team-mate,
+    // each weapon chip beside its refinement.
+    void linesOfTheTile()
+    {
+        const MyHomePageState s;
+        QCOMPARE(lineIds(s),
+                 (QStringList{
+                     "heading:Elemental Resonance",
+                     "flagchip:pyro2On flagchip:hydro2On flagchip:cryo2On flagchip:geo2On flagchip:dendro2On "
+                     "flagchip:dendro2p1On flagchip:dendro2p2On",
+                     "heading:Character Buffs",
+                     "flagchip:zhonglieOn flagchip:vsetOn flagchip:deepwood4On flagchip:superconductOn "
+                     "flagchip:tena4pOn flagchip:nob4pOn",
+                     "> flagchip:bennetqOn flagchip:bennetc1On numberfield:bennetbasicatk dropdown:bennetqlv",
+                     "> flagchip:kujoeOn numberfield:kujobasicatk dropdown:kujoelv",
+                     "> flagchip:kazuhatOn numberfield:kazuhaem",
+                     "> flagchip:monaqOn dropdown:monaqlv",
+                     "> flagchip:raideneOn dropdown:raidenelv",
+                     "> flagchip:goroue1On flagchip:goroue3On flagchip:goroutalentOn dropdown:gorouelv",
+                     "> flagchip:yunjinqOn flagchip:yunjinc2On numberfield:yunjindef dropdown:yunjinqlv "
+                     "dropdown:yunjinpartynum",
+                     "> flagchip:shenheepressOn flagchip:shenheeholdOn numberfield:shenheatk dropdown:shenheelv "
+                     "flagchip:shenheqOn dropdown:shenheqlv",
+                     "heading:Weapon Buffs",
+                     "flagchip:dragonslayerOn",
+                     "flagchip:elegyfortheendbuffOn dropdown:elegyfortheendref",
+                     "flagchip:freedomswornbuffOn dropdown:freedomswornref",
+                 }));
+    }
+
     // The Raiden group is left out while she is current, keeping its values.
     void raidenGroupNotForRaiden()
     {
         MyHomePageState s;
         s.raideneOn = true;
         s.raidenelv = 12;
-        const QString group = QStringLiteral("flagchip:raideneOn dropdown:raidenelv");
-        QVERIFY(lineIds(s).join(u' ').contains(group));
+        const QString group = QStringLiteral("> flagchip:raideneOn dropdown:raidenelv");
+        QVERIFY(lineIds(s).contains(group));
         s.currentcharacter = QStringLiteral("raiden");
         QVERIFY(!lineIds(s).join(u' ').contains(QStringLiteral("raiden")));
         s.currentcharacter = QStringLiteral("diy");
-        QVERIFY(lineIds(s).join(u' ').contains(group));
+        QVERIFY(lineIds(s).contains(group));
         QVERIFY(resolveControl(buffControl(QStringLiteral("flagchip:raideneOn")), s, kTr).selected);
         QCOMPARE(resolveControl(buffControl(QStringLiteral("dropdown:raidenelv")), s, kTr).currentIndex, 11);
     }

@@ -1,4 +1,5 @@
 #include "appshell.h"
+#include "core/config.h"
 #include "buildactions.h"
 #include "core/theme/themetable.h"
 #include "online/buildrecord/buildrecord.h"
@@ -7,6 +8,7 @@
 #include "testregistry.h"
 
 #include <QClipboard>
+#include <QLoggingCategory>
 #include <QQmlProperty>
 #include <QQmlContext>
 #include <QGuiApplication>
@@ -81,6 +83,27 @@ private slots:
         actions->pasteBuild();
         QVERIFY(!h.page->snackVisible());
         QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    // A pasted text can hold anything (a token, a password): the console gets
+    // the failure's message, never the text.
+    void pasteLogsTheErrorNotTheText()
+    {
+        QmlHarness h;
+        QVERIFY(h.load());
+        auto *actions = qobject_cast<BuildActions *>(h.page->panel(QStringLiteral("actions")));
+        static QStringList logged;
+        logged.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext &, const QString &msg) { logged.append(msg); });
+        QLoggingCategory::setFilterRules(QStringLiteral("*.info=true"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("secret-4711 {"));
+        actions->pasteBuild();
+        QLoggingCategory::setFilterRules(QString());
+        qInstallMessageHandler(previous);
+        QVERIFY(h.page->snackVisible());
+        QVERIFY(!logged.isEmpty()); // the error itself is written
+        QVERIFY2(!logged.join(u'\n').contains(QStringLiteral("secret-4711")), qPrintable(logged.join(u'\n')));
     }
 
     void shareWithoutNetworkLeavesItsBusyBar()
@@ -202,9 +225,15 @@ private slots:
         };
         QTRY_COMPARE(row->width(), qreal(width));
         const QRectF first = box(QStringLiteral("action:import"));
-        const QRectF last = box(QStringLiteral("sliderRow:slider:damagebarscale"));
+        const QRectF last = box(QStringLiteral("scaleCell:slider:damagebarscale"));
         const QRectF credit = box(QStringLiteral("creditLine"));
-        QCOMPARE(qFuzzyCompare(first.top(), last.top()), oneLine);
+        QCOMPARE(qAbs(first.top() - last.top()) < 1, oneLine);
+        // The slider rows stand centred on the buttons' line, 300 wide at most.
+        const QRectF slider = box(QStringLiteral("sliderRow:slider:damagebarscale"));
+        if (oneLine)
+            QVERIFY2(qAbs(slider.center().y() - first.center().y()) < 1,
+                     qPrintable(QStringLiteral("%1 vs %2").arg(slider.center().y()).arg(first.center().y())));
+        QVERIFY(slider.width() <= 300.5);
         QVERIFY2(qAbs(last.right() - (width - 10)) < 1 || !oneLine, qPrintable(QString::number(last.right())));
         QVERIFY(first.left() >= 10 - 0.5);
         if (oneLine) {
@@ -221,8 +250,17 @@ private slots:
         QVERIFY(h.load());
         auto *credit = h.find(QStringLiteral("creditLine"));
         QVERIFY(credit);
-        QVERIFY(credit->property("selectByMouse").toBool());
         QVERIFY(credit->property("readOnly").toBool());
+        QVERIFY(credit->property("text").toString().contains(appConfig().websiteUrl));
+        // A double click selects (a plain drag is left to scrolling).
+        QVERIFY(QTest::qWaitForWindowExposed(h.window()));
+        auto *item = qobject_cast<QQuickItem *>(credit);
+        QTRY_VERIFY(item->width() > 0);
+        QObject *body = h.find(QStringLiteral("pageBody"));
+        body->setProperty("contentY", body->property("contentHeight").toReal() - body->property("height").toReal());
+        const QPoint at = item->mapToScene({4, item->height() / 2}).toPoint();
+        QTest::mouseDClick(h.window(), Qt::LeftButton, {}, at);
+        QTRY_VERIFY(!credit->property("selectedText").toString().isEmpty());
         auto *analysis = h.find<QQuickItem>(QStringLiteral("analysisButton"));
         QVERIFY(analysis);
         QCOMPARE(QQmlProperty::read(analysis, QStringLiteral("ToolTip.text"), qmlContext(analysis)).toString(),

@@ -1,3 +1,5 @@
+#include "appshell.h"
+#include "core/theme/themetable.h"
 #include "pagecontroller.h"
 #include "qmlharness.h"
 #include "testregistry.h"
@@ -45,6 +47,26 @@ private slots:
         QTRY_COMPARE(textOf(h, QStringLiteral("slider:level:label")), QStringLiteral("Lv: 10"));
         QCOMPARE(slider->property("value").toDouble(), 1.0);
         QVERIFY(h.page->state().allatk < atkBefore); // the results follow
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    // The card sliders take the new theme's accent at once, not at the next start.
+    void slidersFollowTheTheme()
+    {
+        QmlHarness h;
+        QVERIFY(h.load());
+        QVERIFY(QTest::qWaitForWindowExposed(h.window()));
+        const QStringList tracks = {QStringLiteral("slider:level:active"), QStringLiteral("slider:weaponref:active")};
+        for (const QString &track : tracks) {
+            QTRY_VERIFY(h.find(track));
+            QCOMPARE(h.find(track)->property("color").value<QColor>(), h.shell->accent());
+        }
+        for (int id : {16, 7, 12}) {
+            h.theme->setThemeId(id);
+            const QColor accent = h.shell->accent();
+            for (const QString &track : tracks)
+                QTRY_COMPARE(h.find(track)->property("color").value<QColor>(), accent);
+        }
         QVERIFY_NO_QML_WARNINGS(h);
     }
 

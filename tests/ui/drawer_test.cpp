@@ -38,6 +38,42 @@ private slots:
         QVERIFY_NO_QML_WARNINGS(h);
     }
 
+    // A page opened from the open drawer lies above it and its back arrow
+    // answers a click; back on the main screen the drawer is open again.
+    void pageOpensOverTheDrawerAndBackShowsIt()
+    {
+        QmlHarness h;
+        QVERIFY(h.load());
+        QVERIFY(QTest::qWaitForWindowExposed(h.window()));
+        QObject *drawer = h.find(QStringLiteral("drawer"));
+        QMetaObject::invokeMethod(drawer, "open");
+        QTRY_VERIFY(drawer->property("opened").toBool());
+
+        h.page->drawerTap(QStringLiteral("page:RevudAvidPage"));
+        QTRY_VERIFY(h.find(QStringLiteral("backButton")));
+        auto *stack = h.find<QQuickItem>(QStringLiteral("pageStack"));
+        QTRY_VERIFY(!stack->property("busy").toBool());
+        QVERIFY(!drawer->property("visible").toBool()); // nothing of it over the page
+        auto *back = h.find<QQuickItem>(QStringLiteral("backButton"));
+        QTest::mouseClick(h.window(), Qt::LeftButton, {}, back->mapToScene({back->width() / 2, back->height() / 2}).toPoint());
+
+        QTRY_COMPARE(stack->property("depth").toInt(), 1);
+        QTRY_VERIFY(drawer->property("opened").toBool());
+        // Closed by the user, it stays closed across the next page.
+        QMetaObject::invokeMethod(drawer, "close");
+        QTRY_VERIFY(!drawer->property("visible").toBool());
+        h.page->drawerTap(QStringLiteral("page:RevudAvidPage"));
+        QTRY_COMPARE(stack->property("depth").toInt(), 2);
+        QTRY_VERIFY(!stack->property("busy").toBool());
+        back = h.find<QQuickItem>(QStringLiteral("backButton"));
+        QTest::mouseClick(h.window(), Qt::LeftButton, {}, back->mapToScene({back->width() / 2, back->height() / 2}).toPoint());
+        QTRY_COMPARE(stack->property("depth").toInt(), 1);
+        QTRY_VERIFY(!stack->property("busy").toBool());
+        QTest::qWait(50);
+        QVERIFY(!drawer->property("visible").toBool());
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
     void languageAndPages()
     {
         QmlHarness h;

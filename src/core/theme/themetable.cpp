@@ -21,6 +21,17 @@ Theme themeFor(int id)
     return {id, kThemes[size_t(id)]};
 }
 
+QString buttonFill(int themeId)
+{
+    const Swatch swatch = themeFor(themeId).primary.value_or(Swatch::Blue);
+    for (int shade = 500; shade < 900; shade += 100) {
+        const QString fill = swatchColor(swatch, shade);
+        if (contrastRatio(fill, kWhite) >= 4.5)
+            return fill;
+    }
+    return swatchColor(swatch, 900);
+}
+
 ThemeSwitcher::ThemeSwitcher(PreferenceStore &prefs, QObject *parent)
     : QObject(parent), m_prefs(prefs)
 {

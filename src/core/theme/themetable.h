@@ -17,6 +17,12 @@ struct Theme {
 // The theme of an id; an id outside the table gets the fallback theme.
 Theme themeFor(int id);
 
+// The fill of the filled buttons (actions row, floating button) under white
+// text and icons: the theme's primary swatch at the lightest shade from 500 on
+// that keeps white readable (4.5:1), as the pale accent of the green themes
+// does not.
+QString buttonFill(int themeId);
+
 // Holds the current theme id and persists it under "selectedThemeId".
 class ThemeSwitcher : public QObject {
     Q_OBJECT

@@ -28,7 +28,11 @@ Rectangle {
     // A long press shows the tooltip until the finger lifts.
     property bool held: false
 
-    implicitWidth: Math.min(maxWidth, Math.ceil(metrics.advanceWidth) + padding * 2 + (showsCheck ? check.width + 4 : 0))
+    // The label's one-line width. A glyph may reach past its advance ("ATK"
+    // ends in a K that does), and a wrapping text narrower than its ink
+    // breaks the word, so the wider of advance and ink counts, plus a pixel.
+    readonly property real textWidth: Math.ceil(Math.max(metrics.advanceWidth, metrics.boundingRect.width)) + 1
+    implicitWidth: Math.min(maxWidth, textWidth + padding * 2 + (showsCheck ? check.width + 4 : 0))
     implicitHeight: Math.max(32, label.height + 12)
     width: implicitWidth
     height: implicitHeight
@@ -57,7 +61,7 @@ Rectangle {
         id: label
         objectName: chip.objectName ? chip.objectName + ":label" : ""
         x: chip.padding + (chip.showsCheck ? check.width + 4 : 0)
-        width: Math.min(Math.ceil(metrics.advanceWidth), chip.maxWidth - x - chip.padding)
+        width: Math.min(chip.textWidth, chip.maxWidth - x - chip.padding)
         anchors.verticalCenter: parent.verticalCenter
         text: chip.text
         font.pixelSize: chip.pixelSize

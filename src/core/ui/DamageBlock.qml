@@ -24,7 +24,9 @@ Flickable {
     property real cLength: 0
 
     width: parent ? parent.width : 0
-    height: inner.height + (hbar.visible ? hbar.implicitHeight : 0)
+    // The scroll bar is drawn over the bars' foot rather than given room of
+    // its own, so rows stand at their spacing whether they scroll or not.
+    height: inner.height
     contentWidth: Math.max(width, inner.width)
     contentHeight: inner.height
     flickableDirection: Flickable.HorizontalFlick

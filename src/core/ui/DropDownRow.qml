@@ -19,6 +19,8 @@ Row {
     property real boxWidth: 110
     property real boxHeight: 50
     property color textColor: "black"
+    // A narrow box: small padding and arrow, so the whole item fits.
+    property bool compact: false
     readonly property ComboBox comboBox: box
 
     objectName: "dropDownRow:" + controlId
@@ -63,5 +65,49 @@ Row {
             highlighted: box.highlightedIndex === index
         }
         popup.width: Math.max(box.width, 200)
+
+        Binding {
+            when: row.compact
+            target: box
+            property: "leftPadding"
+            value: 4
+        }
+        Binding {
+            when: row.compact
+            target: box
+            property: "rightPadding"
+            value: 18
+        }
+        Binding {
+            when: row.compact
+            target: box.indicator
+            property: "width"
+            value: 16
+        }
+        Binding {
+            when: row.compact
+            target: box.indicator
+            property: "height"
+            value: 16
+        }
+        Binding {
+            when: row.compact
+            target: box.indicator
+            property: "x"
+            value: box.width - 18
+        }
+        Binding {
+            when: row.compact
+            target: box
+            property: "contentItem"
+            value: Label {
+                text: box.displayText
+                font: box.font
+                color: box.Material.foreground
+                verticalAlignment: Text.AlignVCenter
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 9
+            }
+        }
     }
 }

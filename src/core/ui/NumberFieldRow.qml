@@ -25,9 +25,10 @@ Row {
 
     onTextChanged: if (field.text !== row.text) field.text = row.text
 
+    // On the line of the typed text, above the field's underline.
     Label {
         visible: row.label.length > 0
-        anchors.verticalCenter: parent.verticalCenter
+        anchors.baseline: field.baseline
         text: row.label
         color: "black"
         font.pixelSize: row.pixelSize

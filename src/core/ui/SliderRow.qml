@@ -27,11 +27,13 @@ Row {
     spacing: 4
 
     readonly property real labelImplicitWidth: labelItem.implicitWidth
-    // Track colours from the control's data; transparent: the theme's accent,
+    // Track colours from the control's data; transparent: the theme's accent as the
+    // row inherits it (read from the row, not the slider, whose accent is set
+    // from this colour and would freeze it at the first theme),
     // and that accent faded for the inactive part.
     property color activeColor: "transparent"
     property color inactiveColor: "transparent"
-    readonly property color trackColor: activeColor.a > 0 ? activeColor : control.Material.accent
+    readonly property color trackColor: activeColor.a > 0 ? activeColor : row.Material.accent
 
     Label {
         id: labelItem

@@ -32,8 +32,8 @@ Rectangle {
                 text: modelData
                 color: "black"
                 font.pixelSize: card.pixelSize
-                fontSizeMode: Text.HorizontalFit
-                minimumPixelSize: 6
+                // A long line wraps rather than shrinking past legibility.
+                wrapMode: Text.Wrap
             }
         }
     }

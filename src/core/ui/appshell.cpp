@@ -53,6 +53,8 @@ QColor AppShell::accent() const
     return QColor(accentColor(theme.primary.value_or(Swatch::Blue), 200));
 }
 
+QColor AppShell::buttonFill() const { return QColor(::buttonFill(m_theme.themeId())); }
+
 QString AppShell::locale() const { return m_loc.locale(); }
 
 QString AppShell::tr(const QString &key) const { return m_loc.tr(key); }

@@ -29,6 +29,7 @@ class AppShell : public QObject {
     Q_PROPERTY(int themeId READ themeId NOTIFY themeChanged)
     Q_PROPERTY(QColor primary READ primary NOTIFY themeChanged)
     Q_PROPERTY(QColor accent READ accent NOTIFY themeChanged)
+    Q_PROPERTY(QColor buttonFill READ buttonFill NOTIFY themeChanged)
     Q_PROPERTY(bool hasPrimary READ hasPrimary NOTIFY themeChanged)
     Q_PROPERTY(QString locale READ locale NOTIFY localeChanged)
 public:
@@ -39,6 +40,7 @@ public:
     int themeId() const;
     QColor primary() const;
     QColor accent() const;
+    QColor buttonFill() const;
     bool hasPrimary() const;
     QString locale() const;
     Q_INVOKABLE QString tr(const QString &key) const;

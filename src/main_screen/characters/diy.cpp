@@ -103,6 +103,9 @@ const std::vector<ControlDescriptor> &diyTileControls()
             ControlDescriptor chip = displayChip(label, SelectionRule::always());
             const QString field = QString::fromUtf8(m.name);
             ControlDescriptor value = decimalField(field, field + QStringLiteral("controller"), label);
+            chip.line = LineBreak::Start;
+            value.line = LineBreak::Join;
+            value.width = 100;
             for (ControlDescriptor *c : {&chip, &value}) {
                 c->id = QStringLiteral("diy/") + c->id;
                 out.push_back(*c);

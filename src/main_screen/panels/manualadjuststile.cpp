@@ -13,7 +13,7 @@ struct Adjust {
     int digits;
 };
 
-// In the order of the tile, two to a line.
+// In the order of the tile.
 constexpr Adjust kAdjusts[] = {
     {"atk", "ATK", "", "Bonus atk", ":", 4},
     {"CRpercent", "Crit Rate", "%", "Bonus Crit Rate", "%:", 2},
@@ -42,13 +42,21 @@ const std::vector<ControlDescriptor> &manualAdjustsControls()
 {
     static const std::vector<ControlDescriptor> controls = [] {
         std::vector<ControlDescriptor> out;
-        for (const Adjust &a : kAdjusts) {
+        for (std::size_t i = 0; i < std::size(kAdjusts); ++i) {
+            const Adjust &a = kAdjusts[i];
             const QString base = QStringLiteral("manual") + QString::fromUtf8(a.name);
             ControlDescriptor chip = flagChip(base + QStringLiteral("On"), keyThen(a.chipKey, a.chipSuffix));
             chip.selectedColor = swatchColor(Swatch::Red, 300);
             chip.backgroundColor = swatchColor(Swatch::Red, 100);
             ControlDescriptor field =
                 numberField(base, base + QStringLiteral("controller"), a.digits, keyThen(a.fieldKey, a.fieldSuffix));
+            field.width = 100;
+            // A pair to a line: the tile is narrower than two pairs at every
+            // width class, and a chip must not wrap away from its field. HP%
+            // and DEF%, then Energy Recharge, stand apart.
+            chip.line = LineBreak::Start;
+            chip.gapBefore = i == 8 || i == 10 ? 10 : 0;
+            field.line = LineBreak::Join;
             for (ControlDescriptor *c : {&chip, &field}) {
                 c->id = QStringLiteral("manualAdjusts/") + c->id;
                 out.push_back(*c);

@@ -64,6 +64,31 @@ void prefixIds(std::vector<ControlDescriptor> &controls)
         c.id = QStringLiteral("usualBuffs/") + c.id;
 }
 
+// A team-mate's controls as one centred wrapping line.
+std::vector<ControlDescriptor> group(std::vector<ControlDescriptor> controls)
+{
+    for (ControlDescriptor &c : controls)
+        c.line = LineBreak::Join;
+    controls.front().line = LineBreak::Start;
+    controls.front().align = LineAlign::Center;
+    return controls;
+}
+
+// A weapon chip with its refinement drop-down beside it (below it once the
+// line wraps on a narrow screen).
+std::vector<ControlDescriptor> withRefinement(ControlDescriptor chip, const char *refField)
+{
+    chip.line = LineBreak::Start;
+    ControlDescriptor ref = refinement(refField);
+    ref.line = LineBreak::Join;
+    return {chip, ref};
+}
+
+void append(std::vector<ControlDescriptor> &out, const std::vector<ControlDescriptor> &more)
+{
+    out.insert(out.end(), more.begin(), more.end());
+}
+
 } // namespace
 
 const std::vector<ControlDescriptor> &usualBuffsControls()
@@ -92,54 +117,55 @@ const std::vector<ControlDescriptor> &usualBuffsControls()
             chip("superconductOn", "Superconduct:Enemy Physical res - 40%"),
             chip("tena4pOn", "Tenacity4: ATK +20%"),
             chip("nob4pOn", "Noblesse Oblige 4: ATK +20%"),
-
-            chip("bennetqOn", "Bennet(burst)"),
-            chip("bennetc1On", "Bennet(C1)"),
-            baseValue("bennetbasicatk", 3, "Bennet Basic atk"),
-            talentLevel("bennetqlv", "Bennet Burst lv"),
-
-            chip("kujoeOn", "Kujo(skill)"),
-            baseValue("kujobasicatk", 3, "Kujo Basic atk"),
-            talentLevel("kujoelv", "Kujo Skill lv"),
-
-            chip("kazuhatOn", "Kazuha(talent)"),
-            baseValue("kazuhaem", 4, "Kazuha EM"),
-
-            chip("monaqOn", "Mona(burst)"),
-            talentLevel("monaqlv", "Mona Burst lv"),
-
-            raidenChip,
-            raidenLevel,
-
-            chip("goroue1On", "Gorou(skill:1 geo)"),
-            chip("goroue3On", "Gorou(skill:3 geo)"),
-            chip("goroutalentOn", "Gorou(talent)"),
-            talentLevel("gorouelv", "Gorou skill lv"),
-
-            chip("yunjinqOn", "Yun Jin(burst)"),
-            chip("yunjinc2On", "Yun Jin(Constellation2)"),
-            baseValue("yunjindef", 4, "Yun Jin def"),
-            talentLevel("yunjinqlv", "Yun Jin Burst lv"),
-            intDropDown(QStringLiteral("yunjinpartynum"), numberItems(1, 4),
-                        {key("Party Elemental Types"), lit(":")}),
-
-            chip("shenheepressOn", "Shenhe(skill:press)"),
-            chip("shenheeholdOn", "Shenhe(skill:hold)"),
-            baseValue("shenheatk", 4, "Shenhe atk"),
-            talentLevel("shenheelv", "Shenhe Skill lv"),
-            chip("shenheqOn", "Shenhe(burst)"),
-            talentLevel("shenheqlv", "Shenhe Burst lv"),
-
-            headingControl(QStringLiteral("Weapon Buffs")),
-            chip("dragonslayerOn", "Thrilling Tales of Dragon Slayers(R5): ATK +48%"),
-            chip("elegyfortheendbuffOn", {key("Elegy for the End"), lit(": "), key("EM"), lit(" +"), number(elegyEm),
-                                          lit(" "), key("ATK"), lit(" +"), number(elegyAtk), lit("%")}),
-            refinement("elegyfortheendref"),
-            chip("freedomswornbuffOn",
-                 {key("Freedom-Sworn"), lit(": "), key("Normal Attack/Charged Attack/Plunge Attack"), lit(" +"),
-                  number(freedomAttacks), lit("% "), key("ATK"), lit(" +"), number(freedomAtk), lit("%")}),
-            refinement("freedomswornref"),
         };
+        append(out, group({
+                        chip("bennetqOn", "Bennet(burst)"),
+                        chip("bennetc1On", "Bennet(C1)"),
+                        baseValue("bennetbasicatk", 3, "Bennet Basic atk"),
+                        talentLevel("bennetqlv", "Bennet Burst lv"),
+                    }));
+        append(out, group({
+                        chip("kujoeOn", "Kujo(skill)"),
+                        baseValue("kujobasicatk", 3, "Kujo Basic atk"),
+                        talentLevel("kujoelv", "Kujo Skill lv"),
+                    }));
+        append(out, group({chip("kazuhatOn", "Kazuha(talent)"), baseValue("kazuhaem", 4, "Kazuha EM")}));
+        append(out, group({chip("monaqOn", "Mona(burst)"), talentLevel("monaqlv", "Mona Burst lv")}));
+        append(out, group({raidenChip, raidenLevel}));
+        append(out, group({
+                        chip("goroue1On", "Gorou(skill:1 geo)"),
+                        chip("goroue3On", "Gorou(skill:3 geo)"),
+                        chip("goroutalentOn", "Gorou(talent)"),
+                        talentLevel("gorouelv", "Gorou skill lv"),
+                    }));
+        append(out, group({
+                        chip("yunjinqOn", "Yun Jin(burst)"),
+                        chip("yunjinc2On", "Yun Jin(Constellation2)"),
+                        baseValue("yunjindef", 4, "Yun Jin def"),
+                        talentLevel("yunjinqlv", "Yun Jin Burst lv"),
+                        intDropDown(QStringLiteral("yunjinpartynum"), numberItems(1, 4),
+                                    {key("Party Elemental Types"), lit(":")}),
+                    }));
+        append(out, group({
+                        chip("shenheepressOn", "Shenhe(skill:press)"),
+                        chip("shenheeholdOn", "Shenhe(skill:hold)"),
+                        baseValue("shenheatk", 4, "Shenhe atk"),
+                        talentLevel("shenheelv", "Shenhe Skill lv"),
+                        chip("shenheqOn", "Shenhe(burst)"),
+                        talentLevel("shenheqlv", "Shenhe Burst lv"),
+                    }));
+        out.push_back(headingControl(QStringLiteral("Weapon Buffs")));
+        out.push_back(chip("dragonslayerOn", "Thrilling Tales of Dragon Slayers(R5): ATK +48%"));
+        append(out, withRefinement(chip("elegyfortheendbuffOn",
+                                        {key("Elegy for the End"), lit(": "), key("EM"), lit(" +"), number(elegyEm),
+                                         lit(" "), key("ATK"), lit(" +"), number(elegyAtk), lit("%")}),
+                                   "elegyfortheendref"));
+        append(out, withRefinement(chip("freedomswornbuffOn",
+                                        {key("Freedom-Sworn"), lit(": "),
+                                         key("Normal Attack/Charged Attack/Plunge Attack"), lit(" +"),
+                                         number(freedomAttacks), lit("% "), key("ATK"), lit(" +"),
+                                         number(freedomAtk), lit("%")}),
+                                   "freedomswornref"));
         prefixIds(out);
         return out;
     }();

@@ -106,6 +106,7 @@ Item {
                             itemPixelSizes: piece.model.mainStatSizes
                             boxWidth: 110
                             boxHeight: 50
+                            compact: true
                         }
                     }
                 }

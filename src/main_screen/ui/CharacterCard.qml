@@ -32,7 +32,10 @@ Item {
     Column {
         id: column
         readonly property real naturalWidth: Math.max(nameBox.width, sliderBox.width)
-        anchors.centerIn: parent
+        // The name box starts at the top of the card; shrinking keeps it there.
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 0
+        transformOrigin: Item.Top
         scale: naturalWidth > 0 ? Math.min(1, (card.width - 20) / naturalWidth) : 1
 
         Rectangle {

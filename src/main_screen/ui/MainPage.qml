@@ -19,6 +19,23 @@ ApplicationWindow {
         objectName: "drawer"
         width: Math.min(320, window.width * 0.85)
         height: window.height
+        // A page opened over the main screen hides the drawer (popups draw
+        // above every page); back on the main screen it shows again, open.
+        property bool heldUnderPage: false
+        function hideAtOnce() {
+            heldUnderPage = true
+            const transition = exit
+            exit = null
+            close()
+            exit = transition
+        }
+        function showAgain() {
+            heldUnderPage = false
+            const transition = enter
+            enter = null
+            open()
+            enter = transition
+        }
     }
 
     StackView {
@@ -26,6 +43,18 @@ ApplicationWindow {
         objectName: "pageStack"
         anchors.fill: parent
         initialItem: mainPage
+        onDepthChanged: {
+            if (depth > 1 && drawer.visible && !drawer.heldUnderPage)
+                drawer.hideAtOnce()
+            else if (depth === 1)
+                Qt.callLater(showHeldDrawer)
+        }
+        // Shown again once the page has gone, not over it as it slides away.
+        onBusyChanged: showHeldDrawer()
+        function showHeldDrawer() {
+            if (!busy && depth === 1 && drawer.heldUnderPage)
+                drawer.showAgain()
+        }
     }
 
     PanelAnalysisDialog { id: analysisDialog }
@@ -49,6 +78,7 @@ ApplicationWindow {
         }
         function onCloseAboveMainPage() {
             PopupSweeper.closeAll(window)
+            drawer.heldUnderPage = false
             stack.pop(null, StackView.Immediate)
         }
     }
@@ -139,9 +169,12 @@ ApplicationWindow {
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             anchors.margins: 16
+            // Lifted above a shown snack bar so it stays reachable.
+            anchors.bottomMargin: 16 + snackBar.height
             width: 56
             height: 56
             highlighted: true
+            Material.accent: AppShell.buttonFill
             contentItem: Icon {
                 objectName: "analysisIcon"
                 name: "insights"
@@ -154,6 +187,7 @@ ApplicationWindow {
     }
 
     SnackBarHost {
+        id: snackBar
         objectName: "snackBarHost"
         anchors.left: parent.left
         anchors.right: parent.right

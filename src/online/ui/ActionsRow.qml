@@ -38,6 +38,8 @@ Rectangle {
                     objectName: "action:" + key
                     text: label
                     highlighted: true
+                    // The theme's colour at a shade that keeps the white text readable.
+                    Material.accent: AppShell.buttonFill
                     onClicked: row.trigger(key)
                     contentItem: Row {
                         spacing: 8
@@ -58,29 +60,41 @@ Rectangle {
             }
             Repeater {
                 model: row.actions ? row.actions.sliders : null
-                delegate: SliderRow {
+                // Each slider row is 300 wide: laid out at its natural width
+                // (the whole label, never cut) and scaled down to fit, centred
+                // on the buttons' line.
+                delegate: Item {
+                    id: scaleCell
                     required property var model
-                    controlId: model.key
-                    label: model.label
-                    from: model.from
-                    to: model.to
-                    divisions: model.divisions
-                    position: model.position
-                    valueText: model.valueText
-                    pixelSize: 15
-                    // The row is 300 wide: the label takes what its text needs
-                    // (at most 110), the slider the rest.
-                    labelWidth: Math.min(110, labelImplicitWidth)
-                    sliderWidth: 300 - spacing - labelWidth
-                    activeColor: model.selectedColor
-                    inactiveColor: model.backgroundColor
+                    objectName: "scaleCell:" + model.key
+                    width: 300
+                    height: Math.max(48, scaleRow.height * scaleRow.scale)
+                    SliderRow {
+                        id: scaleRow
+                        anchors.verticalCenter: parent.verticalCenter
+                        transformOrigin: Item.Left
+                        scale: Math.min(1, parent.width / Math.max(1, width))
+                        controlId: scaleCell.model.key
+                        label: scaleCell.model.label
+                        from: scaleCell.model.from
+                        to: scaleCell.model.to
+                        divisions: scaleCell.model.divisions
+                        position: scaleCell.model.position
+                        valueText: scaleCell.model.valueText
+                        pixelSize: 15
+                        // A label up to 110 wide leaves the slider the rest of
+                        // the 300; a longer one makes the row wider, then smaller.
+                        sliderWidth: 300 - spacing - Math.min(110, labelImplicitWidth)
+                        activeColor: scaleCell.model.selectedColor
+                        inactiveColor: scaleCell.model.backgroundColor
+                    }
                 }
             }
         }
         SelectableText {
             objectName: "creditLine"
             anchors.horizontalCenter: parent.horizontalCenter
-            text: qsTr("Lumivane, a damage calculator")
+            text: row.actions ? row.actions.creditText : ""
         }
     }
 
@@ -123,6 +137,8 @@ Rectangle {
         objectName: "exportFileDialog"
         nameFilters: [qsTr("files") + " (*.txt)"]
         fileMode: FileDialog.SaveFile
+        // Linux's built-in dialog would otherwise confirm with "Open".
+        acceptLabel: qsTr("Save")
         onAccepted: row.actions.exportTo(selectedFile)
     }
     // Made anew at each opening, so a count-down stops with its dialog.

@@ -1,5 +1,6 @@
 #include "buildactions.h"
 
+#include "core/config.h"
 #include "core/format/format.h"
 #include "core/theme/themetable.h"
 #include "online/actions/actionsrow.h"
@@ -40,6 +41,12 @@ QString BuildActions::exportFileName() const
     return ::exportFileName(m_page.state().currentcharacter);
 }
 
+QString BuildActions::creditText() const
+{
+    return m_page.tr(QStringLiteral("Lumivane, a damage calculator")) + QStringLiteral(" · ")
+           + m_page.tr(appConfig().websiteUrl);
+}
+
 void BuildActions::report(int kind, const QString &message)
 {
     if (kind != int(BuildApply::Failed))
@@ -65,9 +72,8 @@ void BuildActions::pasteBuild()
         qCInfo(lcActions) << "clipboard holds no text";
         return;
     }
-    const QString text = mime->text();
-    qCInfo(lcActions).noquote() << text;
-    applyText(text, true);
+    // The pasted text can hold anything; only a failure's message is logged.
+    applyText(mime->text(), true);
 }
 
 void BuildActions::importFrom(const QUrl &file)

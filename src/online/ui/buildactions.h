@@ -14,6 +14,8 @@ class BuildActions : public PanelPublisher {
     Q_PROPERTY(QObject *buttons READ buttons CONSTANT)
     Q_PROPERTY(QObject *sliders READ sliders CONSTANT)
     Q_PROPERTY(QString exportFileName READ exportFileName NOTIFY refreshed)
+    // The maker's credit: the app's line and the maker's website (a setting).
+    Q_PROPERTY(QString creditText READ creditText NOTIFY refreshed)
 public:
     explicit BuildActions(PageController &page);
     QString name() const override { return QStringLiteral("actions"); }
@@ -23,6 +25,7 @@ public:
     QObject *sliders() const { return m_sliders; }
     QString exportFileName() const;
 
+    QString creditText() const;
     Q_INVOKABLE void pasteBuild();
     // Applies text as a record, as a paste does (also the clipboard's path).
     Q_INVOKABLE void applyText(const QString &text, bool fromClipboard);
