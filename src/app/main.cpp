@@ -4,6 +4,7 @@
 #include "core/platform/firebase.h"
 #include "core/platform/platform.h"
 #include "core/theme/themetable.h"
+#include "firstframe.h"
 #include "pagecontroller.h"
 #include "netimageprovider.h"
 #include "platform/desktopurlopener.h"
@@ -85,6 +86,8 @@ int main(int argc, char *argv[])
         engine.load(QUrl(QStringLiteral("qrc:/Lumivane/src/main_screen/ui/MainPage.qml")));
         if (engine.rootObjects().isEmpty())
             return 1;
+        if (auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first()))
+            reportFirstFrameAndExit(window);
         // The main page is in place: version check and (iOS) deep links.
         QNetworkAccessManager network;
         NoDeepLinks deepLinks;
