@@ -21,9 +21,16 @@ Page {
     GridView {
         id: grid
         objectName: "appIconGrid"
-        anchors.fill: parent
-        anchors.margins: 16 - spacing / 2
         readonly property real spacing: 16
+        // Cells stop growing at 240 on wide windows, so all three icons stay
+        // in view; the grid then stands in the middle.
+        readonly property real maxCell: 240
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.topMargin: spacing / 2
+        anchors.bottomMargin: spacing / 2
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: Math.min(parent.width - spacing, 2 * (maxCell + spacing))
         cellWidth: width / 2
         cellHeight: cellWidth
         boundsBehavior: Flickable.StopAtBounds
@@ -60,6 +67,14 @@ Page {
                 color: "transparent"
                 border.width: band
                 border.color: page.Material.backgroundColor
+            }
+            // A faint outline keeps a light icon apart from the page.
+            Rectangle {
+                anchors.fill: picture
+                radius: 30
+                color: "transparent"
+                border.width: 1
+                border.color: Qt.rgba(0, 0, 0, 0.12)
             }
             TapHandler {
                 onTapped: appIcons.setLauncherIcon(cell.modelData.name)

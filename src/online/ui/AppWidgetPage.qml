@@ -51,9 +51,10 @@ Page {
 
         Column {
             id: column
-            x: 16
+            // Full width on phones; a readable column on wide windows.
+            width: Math.min(body.width - 32, 720)
+            x: (body.width - width) / 2
             y: 24
-            width: body.width - 32
             spacing: 16
 
             MaskedCookieField {
@@ -64,10 +65,32 @@ Page {
             }
 
             OutlinedButton {
+                id: regionButton
                 objectName: "regionButton"
                 text: widget.serverLabel
                 font.pixelSize: 16
+                implicitWidth: Math.max(120, implicitContentWidth + leftPadding + rightPadding)
                 onClicked: regionPicker.open()
+                contentItem: Item {
+                    implicitWidth: regionRow.implicitWidth
+                    implicitHeight: regionRow.implicitHeight
+                    Row {
+                        id: regionRow
+                        anchors.centerIn: parent
+                        spacing: 4
+                        Label {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: regionButton.text
+                            font: regionButton.font
+                            color: AppShell.primary
+                        }
+                        Icon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: "expand_more"
+                            color: AppShell.primary
+                        }
+                    }
+                }
             }
 
             IconTextButton {
