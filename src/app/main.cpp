@@ -1,5 +1,6 @@
 #include "appshell.h"
 #include "assetimageprovider.h"
+#include "devaids.h"
 #include "core/i18n/localization.h"
 #include "core/platform/firebase.h"
 #include "core/platform/platform.h"
@@ -116,10 +117,8 @@ int main(int argc, char *argv[])
         QNetworkAccessManager network;
         NoDeepLinks deepLinks;
         page.start(&network, &deepLinks);
-        // Dev aid for screenshots: open one drawer page at start.
-        const QString openPage = qEnvironmentVariable("LUMIVANE_OPEN_PAGE");
-        if (!openPage.isEmpty())
-            QTimer::singleShot(300, &page, [&page, openPage] { page.drawerTap(QStringLiteral("page:") + openPage); });
+        // Dev aids for screenshots (character, build file, pages, steps); inert unless set.
+        startDevAids(engine, page);
         const int rc = app.exec();
         page.dispose();
         return rc;
