@@ -43,23 +43,32 @@ chmod 700 "$XDG_RUNTIME_DIR"
 
 # The password on stdin creates and unlocks the login keyring. The daemon's
 # output goes to a file so it cannot hold the test's output open.
-printf 'lumivane' | gnome-keyring-daemon --foreground --unlock --components=secrets \
-  >"$scratch/keyring.log" 2>&1 &
-keyring_pid=$!
+start_keyring() {
+  printf 'lumivane' | "$1" --foreground --unlock --components=secrets >>"$scratch/keyring.log" 2>&1 &
+  keyring_pid=$!
+  for _ in $(seq 200); do
+    if dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+         org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true'; then
+      return 0
+    fi
+    kill -0 "$keyring_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  kill "$keyring_pid" 2>/dev/null
+  wait "$keyring_pid" 2>/dev/null
+  keyring_pid=""
+  return 1
+}
 
-ready=""
-for _ in $(seq 200); do
-  if dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-       org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true'; then
-    ready=1
-    break
-  fi
-  kill -0 "$keyring_pid" 2>/dev/null || break
-  sleep 0.05
-done
-if [ -z "$ready" ]; then
-  cat "$scratch/keyring.log" >&2
-  skip_or_fail "the secret service did not start"
+daemon=$(command -v gnome-keyring-daemon)
+# A container whose bounding set lacks the daemon's file capability
+# (cap_ipc_lock) refuses to start it; a copy carries no capability.
+if ! start_keyring "$daemon"; then
+  cp "$daemon" "$scratch/gnome-keyring-daemon"
+  start_keyring "$scratch/gnome-keyring-daemon" || {
+    cat "$scratch/keyring.log" >&2
+    skip_or_fail "the secret service did not start"
+  }
 fi
 
 LUMIVANE_KEYRING_SESSION=1 "$@"

@@ -33,6 +33,7 @@ Page {
             text: qsTr("Save")
             font.pixelSize: 16
             font.weight: Font.Medium
+            font.capitalization: Font.MixedCase
             Material.foreground: "white"
             // Until the stored values are in, a save would overwrite them.
             enabled: widget.loaded
