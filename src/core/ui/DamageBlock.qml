@@ -38,6 +38,29 @@ Flickable {
         visible: block.interactive
     }
 
+    // A sideways mouse drag anywhere on the block, its texts included,
+    // scrolls it: the texts take presses (for selection by double click or
+    // press-and-hold), which would otherwise keep the drag from the block.
+    // Vertical drags stay with the page.
+    DragHandler {
+        id: sideDrag
+        target: null
+        enabled: block.interactive
+        yAxis.enabled: false
+        grabPermissions: PointerHandler.CanTakeOverFromItems | PointerHandler.CanTakeOverFromHandlersOfDifferentType
+                         | PointerHandler.ApprovesTakeOverByAnything
+        property real startContentX: 0
+        property real startSceneX: 0
+        onActiveChanged: if (active) {
+            startContentX = block.contentX
+            startSceneX = centroid.scenePosition.x
+        }
+        onCentroidChanged: if (active) {
+            const x = startContentX - (centroid.scenePosition.x - startSceneX)
+            block.contentX = Math.max(0, Math.min(block.contentWidth - block.width, x))
+        }
+    }
+
     Column {
         id: inner
         SelectableText {
