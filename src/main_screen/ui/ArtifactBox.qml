@@ -139,7 +139,7 @@ Item {
                     lines: piece.model.summary
                     // The box is scaled down on a phone: larger type keeps the
                     // lines at least 11 px on screen.
-                    pixelSize: Math.min(15, Math.max(12, 11 / box.fit))
+                    pixelSize: Math.min(17, Math.max(12, 11 / box.fit))
                     onTapped: box.summaryTapped(piece.model.piece)
                 }
             }
