@@ -108,7 +108,7 @@ Rectangle {
         else if (key === "export") {
             if (row.actions.prepareExport()) {
                 // The dialog proposes the name in the user's documents, not in "/".
-                saveDialog.currentFolder = StandardPaths.writableLocation(StandardPaths.DocumentsLocation)
+                saveDialog.currentFolder = row.actions.exportFolder()
                 saveDialog.selectedFile = saveDialog.currentFolder + "/" + row.actions.exportFileName
                 saveDialog.open()
             }
