@@ -22,7 +22,7 @@
 #                       damagePanel:burst, actionsRow, artifactBox, ...)
 #       drawer          open the drawer          page:NAME    open a drawer page
 #       analysis        the Panel Analysis dialog uid          the uid import dialog
-#       click:NAME      press the button of that objectName
+#       click:NAME      press the button (or tap the chip) of that objectName
 #       snack:TEXT      show a red snack bar     back         close all above the main page
 #       shot[:NAME]     save the window to OUT-NAME.png (OUT-1.png, OUT-2.png ...
 #                       without a name; an absolute path as given)
