@@ -13,6 +13,7 @@
 #                               enough (the record's keys, as Export Data
 #                               writes them); a whole record sets everything.
 #   LUMIVANE_OPEN_PAGE=NAME     open a drawer page at start (VideoPage, WebsitePage, ...)
+#   LUMIVANE_PLATFORM=ios       take the iOS paths (AppIconPage, AppWidgetPage in the drawer)
 #   LUMIVANE_STEPS="s1;s2;..."  run steps ~0.7 s apart (LUMIVANE_STEP_PAUSE ms),
 #                               the first 2.5 s after start (LUMIVANE_STEPS_DELAY ms):
 #       char:KEY        switch character           build:FILE   apply a record file
