@@ -126,6 +126,8 @@ private:
             invoke(QStringLiteral("actionsRow"), "trigger", QStringLiteral("uid"));
         else if (verb == QLatin1String("click"))
             click(arg);
+        else if (verb == QLatin1String("set"))
+            setControl(arg);
         else if (verb == QLatin1String("snack"))
             m_page.showSnack(arg, QStringLiteral("error"));
         else if (verb == QLatin1String("back"))
@@ -148,6 +150,22 @@ private:
                                              : QMetaObject::invokeMethod(o, method, Q_ARG(QVariant, arg)));
         if (!done)
             qCWarning(lcDevAids).noquote() << "cannot call" << method << "on" << name;
+    }
+
+    // "ID=VALUE": the control of that id is handed the value as QML would
+    // hand it (a discrete slider its step, a drop-down the item's value); a
+    // number goes over as a number.
+    void setControl(const QString &arg)
+    {
+        const qsizetype eq = arg.lastIndexOf(u'=');
+        if (eq < 0) {
+            qCWarning(lcDevAids).noquote() << "set wants ID=VALUE:" << arg;
+            return;
+        }
+        const QString value = arg.mid(eq + 1);
+        bool number = false;
+        const double n = value.toDouble(&number);
+        m_page.applyControl(arg.left(eq), number ? QVariant(n) : QVariant(value));
     }
 
     // Buttons say clicked(); chips, which have no click of their own, tapped().
