@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# dev.sh run | test | build | fuzz [seconds] — installs what is missing,
-# configures, builds, then runs the app, the whole test suite (headless), or
-# the fuzz targets (clang, libFuzzer, sanitizers; each for `seconds`, 60 by
-# default, in FUZZ_JOBS parallel jobs, 2 by default).
+# dev.sh run | test | build | fuzz [seconds] | bench [--quick] — installs what
+# is missing, configures, builds, then runs the app, the whole test suite
+# (headless), the fuzz targets (clang, libFuzzer, sanitizers; each for
+# `seconds`, 60 by default, in FUZZ_JOBS parallel jobs, 2 by default), or the
+# benchmarks (an optimised build in build-bench, under a virtual X server).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -83,6 +84,22 @@ fuzz() {
   fi
 }
 
+# Benchmarks: an optimised build of their own (not the tests' flags), run
+# under a virtual X server with software GL; prints a short table.
+bench() {
+  local dir=${BENCH_BUILD_DIR:-build-bench}
+  install_deps
+  mkdir -p "$dir"
+  exec 7>"$dir/.build.lock"
+  flock 7
+  if [ ! -f "$dir/build.ninja" ]; then
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DLUMIVANE_BENCH=ON >/dev/null
+  fi
+  find "$dir" -path '*_autogen/timestamp' -delete 2>/dev/null || true
+  cmake --build "$dir" --target lumivane lumivane_bench lumivane_frames bare_window -j"$(nproc)"
+  LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1920x1080x24" python3 bench/run.py "$dir" "$@"
+}
+
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-/tmp/lumivane-runtime-$(id -u)}
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
@@ -133,8 +150,12 @@ case "${1:-}" in
   fuzz)
     fuzz "${2:-60}"
     ;;
+  bench)
+    shift
+    bench "$@"
+    ;;
   *)
-    echo "usage: $0 run | test | build | fuzz [seconds]" >&2
+    echo "usage: $0 run | test | build | fuzz [seconds] | bench [--quick]" >&2
     exit 2
     ;;
 esac

@@ -2,6 +2,7 @@
 #include "core/damage/damage.h"
 #include "core/palette.h"
 #include "core/state/state.h"
+#include "allocations.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,7 +31,11 @@ static void BM_calcDMG(benchmark::State &state)
     s.allatk = 2000;
     s.echo4pc = true;
     const QList<BaseSectionItem> items{BaseSectionItem(100.0), BaseSectionItem(50.0, QStringLiteral("alldef"))};
+    const std::size_t before = allocationCount();
     for (auto _ : state)
         benchmark::DoNotOptimize(calcDMG(s, items, Element::Cryo, AttackKind::Normal, CritMode::Exp));
+    // The routine must stay field reads and arithmetic: no heap allocation.
+    state.counters["allocs/call"] =
+        benchmark::Counter(double(allocationCount() - before) / double(state.iterations()));
 }
 BENCHMARK(BM_calcDMG);

@@ -4,10 +4,39 @@
 # screen's size (there is no window manager to maximise it). Each run starts
 # from fresh settings, so the language is the one asked for (default en) and
 # parallel runs don't share preferences.
+#
+# Dev aids, read by the app from the environment (each inert unless set):
+#   LUMIVANE_CHARACTER=raiden   start on this character (roster key) and its theme
+#   LUMIVANE_BUILD=FILE         apply a build-record file at start, after the
+#                               character. Keys the file leaves out keep their
+#                               values, so {"character":"raiden","Constellation":6} is
+#                               enough (the record's keys, as Export Data
+#                               writes them); a whole record sets everything.
+#   LUMIVANE_OPEN_PAGE=NAME     open a drawer page at start (VideoPage, WebsitePage, ...)
+#   LUMIVANE_PLATFORM=ios       take the iOS paths (AppIconPage, AppWidgetPage in the drawer)
+#   LUMIVANE_STEPS="s1;s2;..."  run steps ~0.7 s apart (LUMIVANE_STEP_PAUSE ms),
+#                               the first 2.5 s after start (LUMIVANE_STEPS_DELAY ms):
+#       char:KEY        switch character           build:FILE   apply a record file
+#       lang:en|zh_CN|ja switch language           wait:MS      pause longer
+#       scroll:N|end|NAME  scroll the main page to N px, the end, or the top of
+#                       the item of that objectName (cell1..cell5, optionsPanel,
+#                       damagePanel:burst, actionsRow, artifactBox, ...)
+#       drawer          open the drawer          page:NAME    open a drawer page
+#       analysis        the Panel Analysis dialog uid          the uid import dialog
+#       click:NAME      press the button of that objectName
+#       snack:TEXT      show a red snack bar     back         close all above the main page
+#       shot[:NAME]     save the window to OUT-NAME.png (OUT-1.png, OUT-2.png ...
+#                       without a name; an absolute path as given)
+#   With steps, the app quits after the last one, [seconds] bounds the whole
+#   run (default 120), and a shot of OUT.png is added when no step takes one.
+#   Example: LUMIVANE_CHARACTER=raiden LUMIVANE_STEPS="shot:top;scroll:cell4;shot:damage;lang:ja;shot:ja" \
+#            tools/screenshot.sh /tmp/raiden.png "" 412x915
 set -euo pipefail
+out=$(realpath -m "${1:-/tmp/lumivane.png}")
+[ -z "${LUMIVANE_BUILD:-}" ] || export LUMIVANE_BUILD=$(realpath -m "$LUMIVANE_BUILD")
+mkdir -p "$(dirname "$out")"
 cd "$(dirname "$0")/.."
-out=${1:-/tmp/lumivane.png}
-wait=${2:-4}
+wait=${2:-}
 size=${3:-1400x1000}
 lang=${4:-en}
 case "$lang" in en) locale=en_US ;; zh) locale=zh_CN ;; ja) locale=ja_JP ;; *) echo "language: en, zh or ja" >&2; exit 2 ;; esac
@@ -18,9 +47,17 @@ export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-/tmp/lumivane-runtime-$(id -u)}
 mkdir -p "$XDG_RUNTIME_DIR"
 config=$(mktemp -d)
 trap 'rm -rf "$config"' EXIT
+if [ -n "${LUMIVANE_STEPS:-}" ]; then
+  case "$LUMIVANE_STEPS" in *shot*) ;; *) LUMIVANE_STEPS="$LUMIVANE_STEPS;shot:$out" ;; esac
+  export LUMIVANE_STEPS LUMIVANE_SHOT_BASE=${out%.png}
+  xvfb-run -a -s "-screen 0 ${size}x24" \
+    env XDG_CONFIG_HOME="$config" LANG=$locale.UTF-8 LC_ALL=$locale.UTF-8 LUMIVANE_WINDOW_SIZE=$size \
+    timeout "${wait:-120}" "./$bdir/lumivane" 2>&1 | grep -E '\.png$|lumivane.dev' || true
+  exit 0
+fi
 xvfb-run -a -s "-screen 0 ${size}x24" bash -c "
   XDG_CONFIG_HOME=$config LANG=$locale.UTF-8 LC_ALL=$locale.UTF-8 LUMIVANE_WINDOW_SIZE=$size ./$bdir/lumivane & pid=\$!
-  sleep $wait
+  sleep ${wait:-4}
   import -window root '$out'
   kill \$pid
 "

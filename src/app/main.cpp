@@ -1,14 +1,18 @@
 #include "appshell.h"
 #include "assetimageprovider.h"
+#include "devaids.h"
 #include "core/i18n/localization.h"
 #include "core/platform/firebase.h"
 #include "core/platform/platform.h"
 #include "core/theme/themetable.h"
+#include "firstframe.h"
 #include "pagecontroller.h"
 #include "netimageprovider.h"
 #include "platform/desktopurlopener.h"
+#include "platform/keychaincredentials.h"
 #include "platform/nodeeplinks.h"
 #include "platform/nofirebase.h"
+#include "platform/nonativechannel.h"
 #include "platform/settingspreferences.h"
 
 #include <QGuiApplication>
@@ -23,6 +27,27 @@
 
 Q_IMPORT_QML_PLUGIN(LumivanePlugin)
 Q_LOGGING_CATEGORY(lcApp, "lumivane")
+
+namespace {
+// Dev aid: LUMIVANE_PLATFORM=ios (or android, windows, linux, macos) makes the
+// page take that platform's paths, so the iOS-only drawer pages can be reached
+// here. Start-up itself (window, Firebase) keeps to the machine it runs on.
+Platform pagePlatform(Platform host)
+{
+    const QString name = qEnvironmentVariable("LUMIVANE_PLATFORM").toLower();
+    if (name == QLatin1String("ios"))
+        return Platform::IOS;
+    if (name == QLatin1String("android"))
+        return Platform::Android;
+    if (name == QLatin1String("windows"))
+        return Platform::Windows;
+    if (name == QLatin1String("linux"))
+        return Platform::Linux;
+    if (name == QLatin1String("macos"))
+        return Platform::MacOS;
+    return host;
+}
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -51,9 +76,13 @@ int main(int argc, char *argv[])
         static AppShell shell(theme, loc);
         AppShell::setInstance(&shell);
         static DesktopUrlOpener urls;
-        static PageController page(theme, loc, urls, platform);
+        static PageController page(theme, loc, urls, pagePlatform(platform));
         PageController::setInstance(&page);
         page.setPreferences(&prefs);
+        static KeychainCredentials credentials;
+        page.setCredentials(&credentials);
+        static NoNativeChannel nativeChannel;
+        page.setNativeChannel(&nativeChannel);
 
         QQmlApplicationEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/"));
@@ -85,14 +114,14 @@ int main(int argc, char *argv[])
         engine.load(QUrl(QStringLiteral("qrc:/Lumivane/src/main_screen/ui/MainPage.qml")));
         if (engine.rootObjects().isEmpty())
             return 1;
+        if (auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first()))
+            reportFirstFrameAndExit(window);
         // The main page is in place: version check and (iOS) deep links.
         QNetworkAccessManager network;
         NoDeepLinks deepLinks;
         page.start(&network, &deepLinks);
-        // Dev aid for screenshots: open one drawer page at start.
-        const QString openPage = qEnvironmentVariable("LUMIVANE_OPEN_PAGE");
-        if (!openPage.isEmpty())
-            QTimer::singleShot(300, &page, [&page, openPage] { page.drawerTap(QStringLiteral("page:") + openPage); });
+        // Dev aids for screenshots (character, build file, pages, steps); inert unless set.
+        startDevAids(engine, page);
         const int rc = app.exec();
         page.dispose();
         return rc;

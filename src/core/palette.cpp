@@ -50,7 +50,16 @@ int shadeIndex(int shade)
 
 QString swatchColor(Swatch swatch, int shade)
 {
-    return hex(kRows[int(swatch)].shades[size_t(shadeIndex(shade))]);
+    // Every bar and text of the page asks for its colour on every rebuild:
+    // the texts are made once and shared.
+    static const auto texts = [] {
+        std::array<std::array<QString, 10>, std::size(kRows)> out;
+        for (size_t r = 0; r < std::size(kRows); ++r)
+            for (size_t i = 0; i < 10; ++i)
+                out[r][i] = hex(kRows[r].shades[i]);
+        return out;
+    }();
+    return texts[size_t(swatch)][size_t(shadeIndex(shade))];
 }
 
 QString accentColor(Swatch swatch, int accent)

@@ -3,6 +3,7 @@
 #include "analysis/gains.h"
 #include "core/state/state.h"
 #include "main_screen/handlers/fieldaccess.h"
+#include "storefields.h"
 #include "main_screen/stats/phases.h"
 
 #include <QTest>
@@ -50,21 +51,6 @@ inline MyHomePageState analysisFixture(const QString &character)
                       &s.enemyElectroresv, &s.enemyAnemoresv, &s.enemyGeoresv, &s.enemyDendroresv})
         *resv = 10;
     return s;
-}
-
-// Fields by name with a value of their kind (bool, int, double or text).
-inline void storeFields(MyHomePageState &s, const QVariantMap &fields)
-{
-    for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
-        QString error;
-        switch (it.value().typeId()) {
-        case QMetaType::Bool: error = writeBoolField(s, it.key(), it.value().toBool()); break;
-        case QMetaType::Int: error = writeIntField(s, it.key(), it.value().toInt()); break;
-        case QMetaType::Double: error = writeDoubleField(s, it.key(), it.value().toDouble()); break;
-        default: error = writeTextField(s, it.key(), it.value().toString()); break;
-        }
-        QVERIFY2(error.isEmpty(), qPrintable(error));
-    }
 }
 
 // The fixture with `fields` set, then the character's own attacks as the

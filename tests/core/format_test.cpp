@@ -41,6 +41,13 @@ private slots:
         QTest::newRow("negative") << -0.25 << "-0.3";
         QTest::newRow("tiny") << -1.4e-14 << "-0.0";
         QTest::newRow("1e5") << 1e5 << "100000.0";
+        QTest::newRow("0.75 ties away") << 0.75 << "0.8";
+        QTest::newRow("negative 12.75 ties away") << -12.75 << "-12.8";
+        QTest::newRow("0.15 is below its tie") << 0.15 << "0.1";
+        QTest::newRow("0.05 is above its tie") << 0.05 << "0.1";
+        QTest::newRow("negative zero") << -0.0 << "0.0";
+        QTest::newRow("1e15 and a half") << 1e15 + 0.5 << "1000000000000000.5";
+        QTest::newRow("1e20") << 1e20 << "100000000000000000000.0";
         QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN() << "NaN";
     }
     void oneDecimal()

@@ -56,24 +56,14 @@ class AyakaTest : public QObject {
 private slots:
     void multipliers_data()
     {
-        QTest::addColumn<TalentMultiplier>("m");
-        for (const TalentMultiplier &m : ayakaMultipliers)
-            QTest::newRow(qPrintable(QString::fromUtf16(m.talentKey))) << m;
+        talentMultiplierRows(ayakaMultipliers);
     }
 
-    void multipliers()
-    {
-        QFETCH(TalentMultiplier, m);
-        checkTalentMultiplier(QStringLiteral("ayaka"), m);
-    }
+    void multipliers() { checkTalentMultiplierRow(QStringLiteral("ayaka")); }
 
     void triples_data()
     {
-        QTest::addColumn<QVariantMap>("setup");
-        QTest::addColumn<QString>("triple");
-        QTest::addColumn<double>("nc");
-        QTest::addColumn<double>("exp");
-        QTest::addColumn<double>("c");
+        tripleColumns();
 
         QTest::newRow("hit 1") << QVariantMap{} << "cyrohit1dmg" << 1620.0 << 2430.0 << 3240.0;
         QTest::newRow("hit 5") << QVariantMap{} << "cyrohit5dmg" << 1620.0 << 2430.0 << 3240.0;
@@ -112,18 +102,7 @@ private slots:
             << QVariantMap{{"enemyCryores", 0.0}} << "cyrohit1dmg" << 0.0 << 0.0 << 0.0;
     }
 
-    void triples()
-    {
-        QFETCH(QVariantMap, setup);
-        QFETCH(QString, triple);
-        QFETCH(double, nc);
-        QFETCH(double, exp);
-        QFETCH(double, c);
-        S s = ayaka();
-        storeFields(s, setup);
-        characterUnit(u"ayaka")->computeDamage(s);
-        QCOMPARE_TRIPLE(tripleNamed(s, triple), nc, exp, c);
-    }
+    void triples() { checkTriple(ayaka()); }
 
     void rows()
     {

@@ -42,9 +42,7 @@ class AyatoTest : public QObject {
 private slots:
     void multipliers_data()
     {
-        QTest::addColumn<int>("level");
-        QTest::addColumn<QString>("field");
-        QTest::addColumn<double>("value");
+        levelMultiplierColumns();
         QTest::newRow("hit 4 at 1") << 1 << "hit4dmgpercent" << 29.45;
         QTest::newRow("hit 4 at 10") << 10 << "hit4dmgpercent" << 58.21;
         QTest::newRow("charged at 10") << 10 << "chargedattackdmgpercent" << 256.05;
@@ -56,26 +54,11 @@ private slots:
         QTest::newRow("burst at 10") << 10 << "bloomwaterbladedmgpercent" << 119.63;
     }
 
-    void multipliers()
-    {
-        QFETCH(int, level);
-        QFETCH(QString, field);
-        QFETCH(double, value);
-        MyHomePageState s = ayato();
-        s.normalatklv = level;
-        s.eskilllv = level;
-        s.eburstlv = level;
-        characterUnit(u"ayato")->computeMultipliers(s);
-        QCOMPARE_REL(readDoubleField(s, field).value(), value);
-    }
+    void multipliers() { checkLevelMultiplier(ayato()); }
 
     void triples_data()
     {
-        QTest::addColumn<QVariantMap>("setup");
-        QTest::addColumn<QString>("triple");
-        QTest::addColumn<double>("nc");
-        QTest::addColumn<double>("exp");
-        QTest::addColumn<double>("c");
+        tripleColumns();
 
         QTest::newRow("shunsuiken 1") << QVariantMap{} << "shunsuikenhit1dmg" << 2268.0 << 3402.0 << 4536.0;
         // 1000 + 800
@@ -111,18 +94,7 @@ private slots:
             << QVariantMap{{"enemyHydrores", 0.0}} << "shunsuikenhit1dmg" << 0.0 << 0.0 << 0.0;
     }
 
-    void triples()
-    {
-        QFETCH(QVariantMap, setup);
-        QFETCH(QString, triple);
-        QFETCH(double, nc);
-        QFETCH(double, exp);
-        QFETCH(double, c);
-        MyHomePageState s = ayato();
-        storeFields(s, setup);
-        characterUnit(u"ayato")->computeDamage(s);
-        QCOMPARE_TRIPLE(tripleNamed(s, triple), nc, exp, c);
-    }
+    void triples() { checkTriple(ayato()); }
 
     void rows_data()
     {

@@ -1,14 +1,21 @@
 #pragma once
+#include "core/data/roster.h"
 #include "core/state/fieldregistry.h"
 #include "core/state/state.h"
 #include "core/data/talents.h"
 #include "main_screen/characters/charactertile.h"
+#include "main_screen/handlers/handlers.h"
+#include "main_screen/stats/buildpass.h"
 #include "main_screen/stats/phases.h"
 #include "main_screen/handlers/fieldaccess.h"
+#include "storefields.h"
 
 #include <QTest>
 #include <QVariantMap>
+#include <cstddef>
 #include <tuple>
+#include <utility>
+#include "testutil.h"
 
 // A state whose totals are set by hand, so a character's triples can be
 // worked out on paper: level 90 against 90 without DEF reduction (DEF factor
@@ -48,21 +55,6 @@ inline MyHomePageState characterFixture(const QString &character)
     s.aggravatebaseDMG = 0;
     s.spreadbaseDMG = 0;
     return s;
-}
-
-// Fields by name with a value of their kind (bool, int, double or text).
-inline void storeFields(MyHomePageState &s, const QVariantMap &fields)
-{
-    for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
-        QString error;
-        switch (it.value().typeId()) {
-        case QMetaType::Bool: error = writeBoolField(s, it.key(), it.value().toBool()); break;
-        case QMetaType::Int: error = writeIntField(s, it.key(), it.value().toInt()); break;
-        case QMetaType::Double: error = writeDoubleField(s, it.key(), it.value().toDouble()); break;
-        default: error = writeTextField(s, it.key(), it.value().toString()); break;
-        }
-        QVERIFY2(error.isEmpty(), qPrintable(error));
-    }
 }
 
 inline DamageTriple tripleNamed(const MyHomePageState &s, const QString &name)
@@ -116,4 +108,137 @@ inline void checkTalentMultiplier(const QString &character, const TalentMultipli
         QVERIFY(want);
         QCOMPARE(s.*m.field, *want);
     }
+}
+
+// ---- Table tests every character shares ----
+// Each pair is a `_data()` half that declares the columns (and rows where the
+// table is a list) and a half that runs the current row.
+
+// The talent rows a character's multipliers are read from.
+template <std::size_t N>
+void talentMultiplierRows(const TalentMultiplier (&rows)[N])
+{
+    QTest::addColumn<TalentMultiplier>("m");
+    for (const TalentMultiplier &m : rows)
+        QTest::newRow(qPrintable(QString::fromUtf16(m.talentKey))) << m;
+}
+
+inline void checkTalentMultiplierRow(const QString &character)
+{
+    QFETCH(TalentMultiplier, m);
+    checkTalentMultiplier(character, m);
+}
+
+// Multipliers by value: "level" (every talent at it), "field", "value".
+inline void levelMultiplierColumns()
+{
+    QTest::addColumn<int>("level");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<double>("value");
+}
+
+// The unit of `s`'s character fills its multipliers with every talent at the row's level.
+inline void checkLevelMultiplier(MyHomePageState s)
+{
+    QFETCH(int, level);
+    QFETCH(QString, field);
+    QFETCH(double, value);
+    s.normalatklv = level;
+    s.eskilllv = level;
+    s.eburstlv = level;
+    computeCharacterMultipliers(s);
+    const std::optional<double> got = readDoubleField(s, field);
+    QVERIFY2(got, qPrintable(field));
+    QCOMPARE_REL(*got, value);
+}
+
+// A triple by name after the fields of "setup": "nc", "exp", "c".
+inline void tripleColumns()
+{
+    QTest::addColumn<QVariantMap>("setup");
+    QTest::addColumn<QString>("triple");
+    QTest::addColumn<double>("nc");
+    QTest::addColumn<double>("exp");
+    QTest::addColumn<double>("c");
+}
+
+// `s` with the row's fields set, then its character's damage computed.
+inline void checkTriple(MyHomePageState s)
+{
+    QFETCH(QVariantMap, setup);
+    QFETCH(QString, triple);
+    QFETCH(double, nc);
+    QFETCH(double, exp);
+    QFETCH(double, c);
+    storeFields(s, setup);
+    computeCharacterDamage(s);
+    QCOMPARE_TRIPLE(tripleNamed(s, triple), nc, exp, c);
+}
+
+// A control of the "Character" tile: "id", its "field", "label".
+inline void controlColumns()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("label");
+}
+
+// The chip shows while its character is current (at every constellation)
+// and not for `other`, labels and tooltips with its key, selects in
+// `selectedColor`, and a tap stores its flag. Returns the chip.
+inline const ControlDescriptor &checkFlagChip(const QString &character, const QString &other,
+                                              const QString &selectedColor)
+{
+    QFETCH(QString, id);
+    QFETCH(QString, field);
+    QFETCH(QString, label);
+    const ControlDescriptor &c = tileControl(id);
+    MyHomePageState s;
+    s.currentcharacter = character;
+    s.cons = 0;
+    [&] {
+        QVERIFY(isShown(c, s));
+        const ResolvedControl r = resolveControl(c, s, [](const QString &k) { return k; });
+        QCOMPARE(r.label, label);
+        QCOMPARE(r.tooltip, label);
+        QCOMPARE(r.selectedColor, selectedColor);
+        QVERIFY(applyControl(s, c, QVariant(true)).rebuild);
+        QCOMPARE(readBoolField(s, field), std::optional<bool>(true));
+        s.currentcharacter = other;
+        QVERIFY(!isShown(c, s));
+    }();
+    return c;
+}
+
+// Two default set-ups of `character`'s theme through the whole build pass,
+// one with the fields of `setup` stored first: {without, with}.
+inline std::pair<MyHomePageState, MyHomePageState> passWithAndWithout(const QVariantMap &setup,
+                                                                      QStringView character)
+{
+    MyHomePageState off;
+    MyHomePageState on;
+    storeFields(on, setup);
+    runBuildPass(off, *themeForCharacter(character));
+    runBuildPass(on, *themeForCharacter(character));
+    return {off, on};
+}
+
+// Whether a switch moves a field through the pass: "setup", "character",
+// "field", "moves".
+inline void switchColumns()
+{
+    QTest::addColumn<QVariantMap>("setup");
+    QTest::addColumn<QString>("character");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("moves");
+}
+
+inline void checkSwitch()
+{
+    QFETCH(QVariantMap, setup);
+    QFETCH(QString, character);
+    QFETCH(QString, field);
+    QFETCH(bool, moves);
+    const auto [off, on] = passWithAndWithout(setup, character);
+    QCOMPARE(*readDoubleField(on, field) != *readDoubleField(off, field), moves);
 }

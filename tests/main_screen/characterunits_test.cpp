@@ -413,33 +413,21 @@ private slots:
         QFETCH(QString, character);
         QFETCH(QString, field);
         QFETCH(double, delta);
-        MyHomePageState off;
-        MyHomePageState on;
-        storeFields(on, setup);
-        runBuildPass(off, *themeForCharacter(character));
-        runBuildPass(on, *themeForCharacter(character));
+        const auto [off, on] = passWithAndWithout(setup, character);
         QCOMPARE_REL(*readDoubleField(on, field) - *readDoubleField(off, field), delta);
     }
 
     // Constellation 1 lowers the Cryo resistance value by 15 whoever is current.
     void ganyuC1KeepsActing()
     {
-        MyHomePageState off;
-        MyHomePageState on;
-        on.ganyuc1On = true;
-        runBuildPass(off, *themeForCharacter(u"hutao"));
-        runBuildPass(on, *themeForCharacter(u"hutao"));
+        const auto [off, on] = passWithAndWithout(QVariantMap{{"ganyuc1On", true}}, u"hutao");
         QVERIFY(on.enemyCryores > off.enemyCryores);
         QCOMPARE(on.enemyPyrores, off.enemyPyrores);
     }
 
     void paramitaRaisesHerAtk()
     {
-        MyHomePageState off;
-        MyHomePageState on;
-        on.paramitapapilioOn = true;
-        runBuildPass(off, *themeForCharacter(u"hutao"));
-        runBuildPass(on, *themeForCharacter(u"hutao"));
+        const auto [off, on] = passWithAndWithout(QVariantMap{{"paramitapapilioOn", true}}, u"hutao");
         QVERIFY(on.allatk > off.allatk);
         QVERIFY(on.hutaohit1dmg.nc != off.hutaohit1dmg.nc);
     }

@@ -292,6 +292,42 @@ private slots:
         }
     }
 
+    // A title of two rows: both rows go out with the tile, open or closed,
+    // the lower one under "titleBelow" with the block roles and its own key.
+    void twoRowTitleIsPublished()
+    {
+        MyHomePageState s = characterFixture(QStringLiteral("itto"));
+        runBuildPass(s, 6);
+        const DamagePanels p = damagePanels(s, Translations::identity());
+        const DamagePanelItem &tile = p.normal.items.front();
+        QCOMPARE(tile.kind, DamagePanelItem::Kind::Tile);
+        QCOMPARE(tile.titleBelow.size(), std::size_t(1));
+        QCOMPARE(tile.titleBelow.front(),
+                 builddamagebarwithcrit(s, kBlack, tile.titleBelow.front().label, swatchColor(Swatch::Grey, 500),
+                                        swatchColor(Swatch::Grey, 700), swatchColor(Swatch::Grey, 900),
+                                        s.aratakikesagirifinalslashdmg));
+        QVERIFY(tile.titleBelow.front().label.startsWith(QStringLiteral("Arataki Kesagiri Final Slash:(")));
+
+        const QStringList roles = damagePanelRoles();
+        const int titleRole = int(roles.indexOf(QStringLiteral("titleBelow")));
+        const std::vector<KeyedRow> closed = damagePanelRows(p.normal.items, {});
+        const KeyedRows below = closed.front().values[titleRole].value<KeyedRows>();
+        QCOMPARE(below.rows.size(), std::size_t(1));
+        QVERIFY(below.rows.front().key != closed.front().key);
+        // The lower row's values, role for role, are those a leaf block of
+        // the same row would carry.
+        DamagePanelItem leaf;
+        leaf.key = QStringLiteral("leaf");
+        leaf.block = tile.titleBelow.front();
+        const KeyedRow asLeaf = damagePanelRows({leaf}, {}).front();
+        for (const char *role : {"label", "labelColour", "ncText", "expText", "cText", "cColour", "cLength"}) {
+            const int mine = int(roles.indexOf(QLatin1String(role)));
+            QCOMPARE(below.rows.front().values[mine - 1], asLeaf.values[mine]);
+        }
+        // Rows that are not tiles carry no title rows.
+        QVERIFY(!asLeaf.values[titleRole].isValid());
+    }
+
     // A closed tile publishes no rows below it; an open one does, and says so.
     void tilesPublishChildrenOnlyWhenOpen()
     {

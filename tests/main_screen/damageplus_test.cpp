@@ -1,4 +1,5 @@
 #include "characterfixture.h"
+#include "statsectionfixture.h"
 #include "core/data/roster.h"
 #include "core/i18n/localization.h"
 #include "core/state/state.h"
@@ -12,9 +13,6 @@
 
 namespace {
 
-// Options the default state has on; most set-ups start with all of them off.
-const QStringList kDefaultOn{"blizzard2pc", "blizzard4pc", "blizzardfrozen", "amospassive1On", "amospassive2On",
-                             "hunterpassiveOn", "brokenpinespassive2On"};
 
 // Every switch a damage-bonus source is shown under.
 const QStringList kBonusSwitches{
@@ -31,22 +29,12 @@ const QStringList kBonusSwitches{
 
 // A built state for the character: default weapon choice left to the
 // fixture, the settings applied, then the whole build pass.
-MyHomePageState built(const QString &character, const QVariantMap &settings, bool defaultsOff = true)
+MyHomePageState built(const QString &character, const QVariantMap &settings, bool withDefaultsOff = true)
 {
-    MyHomePageState s;
-    s.currentcharacter = character;
-    s.lastcharacter = character; // no default weapon: the set-up chooses
-    QVariantMap fields = settings;
-    if (const QString weapon = fields.take("weapon").toString(); !weapon.isEmpty())
-        weaponstatcontrol(s, weapon);
-    if (defaultsOff) {
-        for (const QString &flag : kDefaultOn)
-            storeFields(s, {{flag, false}});
-    }
-    storeFields(s, fields);
-    const RosterEntry *entry = rosterEntry(character);
-    runBuildPass(s, entry ? entry->color : 0);
-    return s;
+    return builtState(character, settings, [withDefaultsOff](MyHomePageState &s) {
+        if (withDefaultsOff)
+            defaultsOff(s);
+    });
 }
 
 QVariantMap everyBonusOn(QVariantMap extra)
@@ -62,30 +50,6 @@ QVariantMap everyBonusOn(QVariantMap extra)
     for (auto it = extra.cbegin(); it != extra.cend(); ++it)
         m.insert(it.key(), it.value());
     return m;
-}
-
-const StatSection *statSection(const StatPanel &panel, const QString &key)
-{
-    for (const StatSection &sec : panel.sections)
-        if (sec.key == key)
-            return &sec;
-    return nullptr;
-}
-
-QStringList legendKeys(const StatSection &sec)
-{
-    QStringList keys;
-    for (const LegendPart &p : sec.legend)
-        keys << p.key;
-    return keys;
-}
-
-const LegendPart *legendPart(const StatSection &sec, const QString &key)
-{
-    for (const LegendPart &p : sec.legend)
-        if (p.key == key)
-            return &p;
-    return nullptr;
 }
 
 } // namespace
@@ -297,7 +261,7 @@ private slots:
         QFETCH(QStringList, keys);
         const MyHomePageState s = built(character, settings);
         const StatPanel panel = damageplusPanel(s, Translations::identity());
-        const StatSection *sec = statSection(panel, sectionKey);
+        const StatSection *sec = section(panel, sectionKey);
         QVERIFY(sec);
         QCOMPARE(legendKeys(*sec), keys);
     }
@@ -378,7 +342,7 @@ private slots:
         QFETCH(bool, hasBar);
         const MyHomePageState s = built(character, settings);
         const StatPanel panel = damageplusPanel(s, Translations::identity());
-        const StatSection *sec = statSection(panel, sectionKey);
+        const StatSection *sec = section(panel, sectionKey);
         QVERIFY(sec);
         const LegendPart *part = legendPart(*sec, partKey);
         QVERIFY2(part, qPrintable(legendKeys(*sec).join(',')));
@@ -395,7 +359,7 @@ private slots:
         const Translations tr({{"Pyro Damage", "火元素伤害"}, {"witch2", "魔女2件套"}}, {});
         const MyHomePageState s = built("hutao", {{"weapon", "polearm"}, {"witch2pc", true}});
         const StatPanel panel = damageplusPanel(s, tr);
-        const StatSection *pyro = statSection(panel, "pyro");
+        const StatSection *pyro = section(panel, "pyro");
         QVERIFY(pyro);
         QCOMPARE(pyro->sumLine.left(6), QStringLiteral("火元素伤害:"));
         QCOMPARE(legendPart(*pyro, "witch2")->row.label, QStringLiteral("魔女2件套"));

@@ -53,24 +53,14 @@ class EulaTest : public QObject {
 private slots:
     void multipliers_data()
     {
-        QTest::addColumn<TalentMultiplier>("m");
-        for (const TalentMultiplier &m : eulaMultipliers)
-            QTest::newRow(qPrintable(QString::fromUtf16(m.talentKey))) << m;
+        talentMultiplierRows(eulaMultipliers);
     }
 
-    void multipliers()
-    {
-        QFETCH(TalentMultiplier, m);
-        checkTalentMultiplier(QStringLiteral("eula"), m);
-    }
+    void multipliers() { checkTalentMultiplierRow(QStringLiteral("eula")); }
 
     void triples_data()
     {
-        QTest::addColumn<QVariantMap>("setup");
-        QTest::addColumn<QString>("triple");
-        QTest::addColumn<double>("nc");
-        QTest::addColumn<double>("exp");
-        QTest::addColumn<double>("c");
+        tripleColumns();
 
         QTest::newRow("press") << QVariantMap{} << "icetidevortexpressdmg" << 1620.0 << 2430.0 << 3240.0;
         QTest::newRow("hold") << QVariantMap{} << "icetidevortexholddmg" << 1620.0 << 2430.0 << 3240.0;
@@ -102,18 +92,7 @@ private slots:
             << QVariantMap{{"enemyPhysicalres", 0.0}} << "lightfallsworddmg" << 0.0 << 0.0 << 0.0;
     }
 
-    void triples()
-    {
-        QFETCH(QVariantMap, setup);
-        QFETCH(QString, triple);
-        QFETCH(double, nc);
-        QFETCH(double, exp);
-        QFETCH(double, c);
-        S s = eula();
-        storeFields(s, setup);
-        characterUnit(u"eula")->computeDamage(s);
-        QCOMPARE_TRIPLE(tripleNamed(s, triple), nc, exp, c);
-    }
+    void triples() { checkTriple(eula()); }
 
     void rows()
     {

@@ -39,11 +39,7 @@ class GanyuTest : public QObject {
 private slots:
     void triples_data()
     {
-        QTest::addColumn<QVariantMap>("setup");
-        QTest::addColumn<QString>("triple");
-        QTest::addColumn<double>("nc");
-        QTest::addColumn<double>("exp");
-        QTest::addColumn<double>("c");
+        tripleColumns();
 
         QTest::newRow("charged aim") << QVariantMap{} << "ganyucaimdmg" << 1800.0 << 2700.0 << 3600.0;
         QTest::newRow("frostflake") << QVariantMap{} << "frostflakedmg" << 900.0 << 1350.0 << 1800.0;
@@ -79,18 +75,7 @@ private slots:
             << QVariantMap{{"enemyCryores", 0.0}} << "celestialshowerdmg" << 0.0 << 0.0 << 0.0;
     }
 
-    void triples()
-    {
-        QFETCH(QVariantMap, setup);
-        QFETCH(QString, triple);
-        QFETCH(double, nc);
-        QFETCH(double, exp);
-        QFETCH(double, c);
-        MyHomePageState s = ganyu();
-        storeFields(s, setup);
-        characterUnit(u"ganyu")->computeDamage(s);
-        QCOMPARE_TRIPLE(tripleNamed(s, triple), nc, exp, c);
-    }
+    void triples() { checkTriple(ganyu()); }
 
     void sumsAndLotusHp()
     {

@@ -46,11 +46,7 @@ class HuTaoTest : public QObject {
 private slots:
     void triples_data()
     {
-        QTest::addColumn<QVariantMap>("setup");
-        QTest::addColumn<QString>("triple");
-        QTest::addColumn<double>("nc");
-        QTest::addColumn<double>("exp");
-        QTest::addColumn<double>("c");
+        tripleColumns();
 
         QTest::newRow("hit 1 physical") << QVariantMap{} << "hutaohit1dmg" << 1120.0 << 1680.0 << 2240.0;
         QTest::newRow("hit 5 physical") << QVariantMap{} << "hutaohit5dmg" << 1120.0 << 1680.0 << 2240.0;
@@ -95,18 +91,7 @@ private slots:
             << QVariantMap{{"enemyPyrores", 0.0}} << "hutaohit4dmg" << 1120.0 << 1680.0 << 2240.0;
     }
 
-    void triples()
-    {
-        QFETCH(QVariantMap, setup);
-        QFETCH(QString, triple);
-        QFETCH(double, nc);
-        QFETCH(double, exp);
-        QFETCH(double, c);
-        MyHomePageState s = hutao();
-        storeFields(s, setup);
-        characterUnit(u"hutao")->computeDamage(s);
-        QCOMPARE_TRIPLE(tripleNamed(s, triple), nc, exp, c);
-    }
+    void triples() { checkTriple(hutao()); }
 
     void rows_data()
     {

@@ -58,24 +58,14 @@ class IttoTest : public QObject {
 private slots:
     void multipliers_data()
     {
-        QTest::addColumn<TalentMultiplier>("m");
-        for (const TalentMultiplier &m : ittoMultipliers)
-            QTest::newRow(qPrintable(QString::fromUtf16(m.talentKey))) << m;
+        talentMultiplierRows(ittoMultipliers);
     }
 
-    void multipliers()
-    {
-        QFETCH(TalentMultiplier, m);
-        checkTalentMultiplier(QStringLiteral("itto"), m);
-    }
+    void multipliers() { checkTalentMultiplierRow(QStringLiteral("itto")); }
 
     void triples_data()
     {
-        QTest::addColumn<QVariantMap>("setup");
-        QTest::addColumn<QString>("triple");
-        QTest::addColumn<double>("nc");
-        QTest::addColumn<double>("exp");
-        QTest::addColumn<double>("c");
+        tripleColumns();
 
         QTest::newRow("hit 1 physical") << QVariantMap{} << "ittohit1dmg" << 1120.0 << 1680.0 << 2240.0;
         QTest::newRow("hit 4 geo") << descent << "ittohit4dmg" << 1620.0 << 2430.0 << 3240.0;
@@ -120,18 +110,7 @@ private slots:
             << QVariantMap{{"enemyGeores", 0.0}} << "ittohit1dmg" << 1120.0 << 1680.0 << 2240.0;
     }
 
-    void triples()
-    {
-        QFETCH(QVariantMap, setup);
-        QFETCH(QString, triple);
-        QFETCH(double, nc);
-        QFETCH(double, exp);
-        QFETCH(double, c);
-        S s = itto();
-        storeFields(s, setup);
-        characterUnit(u"itto")->computeDamage(s);
-        QCOMPARE_TRIPLE(tripleNamed(s, triple), nc, exp, c);
-    }
+    void triples() { checkTriple(itto()); }
 
     void rows_data()
     {
@@ -153,24 +132,27 @@ private slots:
         characterUnit(u"itto")->computeDamage(s);
         const CharacterPanels p = characterUnit(u"itto")->damageRows(s, Translations::identity());
 
-        QCOMPARE(p.normal.size(), 3u);
-        QCOMPARE(p.normal[0].row.label, QStringLiteral("Arataki Kesagiri Combo Slash:(100.0%)"));
-        QCOMPARE(p.normal[0].row.values, s.aratakikesagiricomboslashdmg);
-        QCOMPARE(p.normal[0].row.ncColour, ncColour);
-        QCOMPARE(p.normal[1].kind, PanelEntry::Kind::Gap);
-        const PanelEntry &final = p.normal[2];
-        QCOMPARE(final.kind, PanelEntry::Kind::Tile);
-        QCOMPARE(final.row.label, QStringLiteral("Arataki Kesagiri Final Slash:(100.0% )"));
-        QCOMPARE(final.row.labelColour, kBlack);
-        QCOMPARE(final.row.cColour, cColour);
-        QCOMPARE(final.children.size(), 8u);
-        QCOMPARE(final.children[0].row.label, QStringLiteral("Saichimonji Slash:(90.47% )"));
-        QCOMPARE(final.children[0].row.values, s.saichimonjislashdmg);
-        QCOMPARE(final.children[4].row.label, QStringLiteral("4-Hit Damage:(100.0%)"));
-        QCOMPARE(final.children[4].row.values, s.ittohit4dmg);
-        QCOMPARE(final.children[4].row.expColour, descent ? swatchColor(Swatch::Yellow, 700)
+        // One tile whose title is the two Arataki Kesagiri rows, upper then lower.
+        QCOMPARE(p.normal.size(), 1u);
+        const PanelEntry &tile = p.normal[0];
+        QCOMPARE(tile.kind, PanelEntry::Kind::Tile);
+        QCOMPARE(tile.row.label, QStringLiteral("Arataki Kesagiri Combo Slash:(100.0%)"));
+        QCOMPARE(tile.row.values, s.aratakikesagiricomboslashdmg);
+        QCOMPARE(tile.row.ncColour, ncColour);
+        QCOMPARE(tile.titleBelow.size(), 1u);
+        const DamageRow &lower = tile.titleBelow[0];
+        QCOMPARE(lower.label, QStringLiteral("Arataki Kesagiri Final Slash:(100.0% )"));
+        QCOMPARE(lower.values, s.aratakikesagirifinalslashdmg);
+        QCOMPARE(lower.labelColour, kBlack);
+        QCOMPARE(lower.cColour, cColour);
+        QCOMPARE(tile.children.size(), 8u);
+        QCOMPARE(tile.children[0].row.label, QStringLiteral("Saichimonji Slash:(90.47% )"));
+        QCOMPARE(tile.children[0].row.values, s.saichimonjislashdmg);
+        QCOMPARE(tile.children[4].row.label, QStringLiteral("4-Hit Damage:(100.0%)"));
+        QCOMPARE(tile.children[4].row.values, s.ittohit4dmg);
+        QCOMPARE(tile.children[4].row.expColour, descent ? swatchColor(Swatch::Yellow, 700)
                                                           : swatchColor(Swatch::Grey, 700));
-        QCOMPARE(final.children[7].row.values, s.ittohplungedmg);
+        QCOMPARE(tile.children[7].row.values, s.ittohplungedmg);
 
         QCOMPARE(p.skill.size(), 3u);
         QCOMPARE(p.skill[0].row.label, QStringLiteral("Masatsu Zetsugi: Akaushi Burst DMG:(100.0%)"));

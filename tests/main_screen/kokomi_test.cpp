@@ -54,8 +54,7 @@ class KokomiTest : public QObject {
 private slots:
     void multipliers_data()
     {
-        QTest::addColumn<TalentMultiplier>("m");
-        const TalentMultiplier rows[] = {
+        talentMultiplierRows({
             {&S::hit3dmgpercent, u"3hitDMG", 'n'},
             {&S::chargedattackdmgpercent, u"ChargedAttackDMG", 'n'},
             {&S::hplungedmgpercent, u"HPlungeDMG", 'n'},
@@ -68,25 +67,15 @@ private slots:
             {&S::nereidsascensionkuragebonusdmgpercent, u"Nereids Ascension Kurage DMG Bonus", 'b'},
             {&S::nereidsascensionregenerationpercent, u"Nereids Ascension Regeneration", 'b'},
             {&S::nereidsascensionregenerationplus, u"Nereids Ascension Regeneration Plus", 'b'},
-        };
-        for (const TalentMultiplier &m : rows)
-            QTest::newRow(qPrintable(QString::fromUtf16(m.talentKey))) << m;
+        });
     }
 
     // Levels differ per source, so a multiplier read at the wrong level shows.
-    void multipliers()
-    {
-        QFETCH(TalentMultiplier, m);
-        checkTalentMultiplier(QStringLiteral("kokomi"), m);
-    }
+    void multipliers() { checkTalentMultiplierRow(QStringLiteral("kokomi")); }
 
     void triples_data()
     {
-        QTest::addColumn<QVariantMap>("setup");
-        QTest::addColumn<QString>("triple");
-        QTest::addColumn<double>("nc");
-        QTest::addColumn<double>("exp");
-        QTest::addColumn<double>("c");
+        tripleColumns();
 
         QTest::newRow("hit 1 is hydro") << QVariantMap{} << "hit1dmg" << 1620.0 << 2430.0 << 3240.0;
         QTest::newRow("charged") << QVariantMap{} << "chargedatkdmg" << 1800.0 << 2700.0 << 3600.0;
@@ -133,18 +122,7 @@ private slots:
             << QVariantMap{{"allCR", 120.0}} << "kuragedmg" << 1620.0 << 3240.0 << 3240.0;
     }
 
-    void triples()
-    {
-        QFETCH(QVariantMap, setup);
-        QFETCH(QString, triple);
-        QFETCH(double, nc);
-        QFETCH(double, exp);
-        QFETCH(double, c);
-        MyHomePageState s = kokomi();
-        storeFields(s, setup);
-        characterUnit(u"kokomi")->computeDamage(s);
-        QCOMPARE_TRIPLE(tripleNamed(s, triple), nc, exp, c);
-    }
+    void triples() { checkTriple(kokomi()); }
 
     void healing_data()
     {

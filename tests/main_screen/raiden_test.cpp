@@ -65,24 +65,14 @@ class RaidenTest : public QObject {
 private slots:
     void multipliers_data()
     {
-        QTest::addColumn<TalentMultiplier>("m");
-        for (const TalentMultiplier &m : raidenMultipliers)
-            QTest::newRow(qPrintable(QString::fromUtf16(m.talentKey))) << m;
+        talentMultiplierRows(raidenMultipliers);
     }
 
-    void multipliers()
-    {
-        QFETCH(TalentMultiplier, m);
-        checkTalentMultiplier(QStringLiteral("raiden"), m);
-    }
+    void multipliers() { checkTalentMultiplierRow(QStringLiteral("raiden")); }
 
     void triples_data()
     {
-        QTest::addColumn<QVariantMap>("setup");
-        QTest::addColumn<QString>("triple");
-        QTest::addColumn<double>("nc");
-        QTest::addColumn<double>("exp");
-        QTest::addColumn<double>("c");
+        tripleColumns();
 
         QTest::newRow("skill") << QVariantMap{} << "transcendencedmg" << 1620.0 << 2430.0 << 3240.0;
         QTest::newRow("coordinated") << QVariantMap{} << "transcendencecodmg" << 1620.0 << 2430.0 << 3240.0;
@@ -116,18 +106,7 @@ private slots:
             << QVariantMap{{"enemyElectrores", 0.0}} << "musounohitotachidmg" << 0.0 << 0.0 << 0.0;
     }
 
-    void triples()
-    {
-        QFETCH(QVariantMap, setup);
-        QFETCH(QString, triple);
-        QFETCH(double, nc);
-        QFETCH(double, exp);
-        QFETCH(double, c);
-        S s = raiden();
-        storeFields(s, setup);
-        characterUnit(u"raiden")->computeDamage(s);
-        QCOMPARE_TRIPLE(tripleNamed(s, triple), nc, exp, c);
-    }
+    void triples() { checkTriple(raiden()); }
 
     void energyRestoration_data()
     {

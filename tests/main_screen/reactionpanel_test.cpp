@@ -5,6 +5,7 @@
 #include "core/weapon/weaponstatcontrol.h"
 #include "main_screen/panels/reactionpanel.h"
 #include "main_screen/stats/buildpass.h"
+#include "statsectionfixture.h"
 #include "testregistry.h"
 #include "testutil.h"
 
@@ -16,39 +17,10 @@ namespace {
 // switched on, then the settings.
 MyHomePageState built(const QString &character, const QVariantMap &settings)
 {
-    MyHomePageState s;
-    s.currentcharacter = character;
-    s.lastcharacter = character;
-    weaponstatcontrol(s, u"bow");
-    storeFields(s, {{"blizzard2pc", false}, {"blizzard4pc", false}, {"blizzardfrozen", false}});
-    storeFields(s, settings);
-    const RosterEntry *entry = rosterEntry(character);
-    runBuildPass(s, entry ? entry->color : 0);
-    return s;
-}
-
-const StatSection *section(const StatPanel &panel, const QString &key)
-{
-    for (const StatSection &sec : panel.sections)
-        if (sec.key == key)
-            return &sec;
-    return nullptr;
-}
-
-QStringList legendKeys(const StatSection &sec)
-{
-    QStringList keys;
-    for (const LegendPart &p : sec.legend)
-        keys << p.key;
-    return keys;
-}
-
-double barSum(const StatSection &sec)
-{
-    double sum = 0;
-    for (const BarPart &p : sec.barRows.front())
-        sum += p.bar.length;
-    return sum;
+    return builtState(character, settings, [](MyHomePageState &s) {
+        weaponstatcontrol(s, u"bow");
+        storeFields(s, {{"blizzard2pc", false}, {"blizzard4pc", false}, {"blizzardfrozen", false}});
+    });
 }
 
 } // namespace
@@ -157,15 +129,7 @@ private slots:
     {
         QFETCH(QString, character);
         QFETCH(QVariantMap, settings);
-        QVariantMap fields = settings;
-        const QString weapon = fields.take("weapon").toString();
-        MyHomePageState s;
-        s.currentcharacter = character;
-        s.lastcharacter = character;
-        weaponstatcontrol(s, weapon.isEmpty() ? u"bow"_qs : weapon);
-        storeFields(s, {{"blizzard2pc", false}, {"blizzard4pc", false}, {"blizzardfrozen", false}});
-        storeFields(s, fields);
-        runBuildPass(s, rosterEntry(character)->color);
+        const MyHomePageState s = built(character, settings);
 
         const StatPanel panel = reactionPanel(s, Translations::identity());
         QCOMPARE_REL(barSum(*section(panel, "em")), s.allEM / 7.0 * s.statbarscale / 10);

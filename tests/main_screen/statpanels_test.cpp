@@ -7,6 +7,7 @@
 #include "core/weapon/weaponstatcontrol.h"
 #include "main_screen/panels/statpanels.h"
 #include "main_screen/stats/buildpass.h"
+#include "statsectionfixture.h"
 #include "testregistry.h"
 #include "testutil.h"
 
@@ -14,9 +15,6 @@
 
 namespace {
 
-// Options the default state has on; the fixtures start with all of them off.
-const QStringList kDefaultOn{"blizzard2pc", "blizzard4pc", "blizzardfrozen", "amospassive1On", "amospassive2On",
-                             "hunterpassiveOn", "brokenpinespassive2On"};
 
 // Every switch the basic and crit panels show a part for.
 const QStringList kAllSwitches{
@@ -37,41 +35,15 @@ const QStringList kAllSwitches{
     "skywardspinepassive1On", "blizzard4pc", "blizzardfrozen", "cryo2On", "manualCRpercentOn", "hutaoc6On",
     "stat2CDpercentOn", "stat5CDpercentOn", "skywardharppassiveOn", "manualCDpercentOn"};
 
-void apply(MyHomePageState &s, const QVariantMap &settings)
-{
-    for (auto it = settings.cbegin(); it != settings.cend(); ++it) {
-        const QString &name = it.key();
-        const QVariant &v = it.value();
-        FieldResult r = FieldResult::Ok;
-        if (name == u"weapon")
-            weaponstatcontrol(s, v.toString());
-        else if (v.typeId() == QMetaType::Bool)
-            r = setField(s, name, v.toBool());
-        else if (v.typeId() == QMetaType::Int)
-            r = setField(s, name, v.toInt());
-        else if (v.typeId() == QMetaType::Double)
-            r = setField(s, name, v.toDouble());
-        else
-            r = setField(s, name, v.toString());
-        QVERIFY2(r == FieldResult::Ok, qPrintable(name));
-    }
-}
-
 // A built state for the character with no option on, a weapon without
 // stats of the character's kind, EM on the sands, then the settings.
 MyHomePageState built(const QString &character, const QVariantMap &settings = {})
 {
-    MyHomePageState s;
-    s.currentcharacter = character;
-    s.lastcharacter = character; // no default weapon: the fixture chooses
-    weaponstatcontrol(s, u"bow");
-    for (const QString &flag : kDefaultOn)
-        setField(s, flag, false);
-    s.artifact3mainstatcat = MainStatCategory::EM;
-    apply(s, settings);
-    const RosterEntry *entry = rosterEntry(character);
-    runBuildPass(s, entry ? entry->color : 0);
-    return s;
+    return builtState(character, settings, [](MyHomePageState &s) {
+        weaponstatcontrol(s, u"bow");
+        defaultsOff(s);
+        s.artifact3mainstatcat = MainStatCategory::EM;
+    });
 }
 
 QVariantMap allOn(QVariantMap extra)
@@ -95,48 +67,6 @@ QVariantMap allOn(QVariantMap extra)
     for (auto it = extra.cbegin(); it != extra.cend(); ++it)
         m.insert(it.key(), it.value());
     return m;
-}
-
-// Deleted for temporaries: the pointer would outlive the panel.
-const StatSection *section(StatPanel &&, const QString &) = delete;
-const StatSection *section(const StatPanel &panel, const QString &key)
-{
-    for (const StatSection &sec : panel.sections)
-        if (sec.key == key)
-            return &sec;
-    return nullptr;
-}
-
-QStringList legendKeys(const StatSection &sec)
-{
-    QStringList keys;
-    for (const LegendPart &p : sec.legend)
-        keys << p.key;
-    return keys;
-}
-
-QStringList barKeys(const std::vector<BarPart> &row)
-{
-    QStringList keys;
-    for (const BarPart &p : row)
-        keys << p.key;
-    return keys;
-}
-
-double barSum(const StatSection &sec)
-{
-    double sum = 0;
-    for (const BarPart &p : sec.barRows.front())
-        sum += p.bar.length;
-    return sum;
-}
-
-const LegendPart *legendPart(const StatSection &sec, const QString &key)
-{
-    for (const LegendPart &p : sec.legend)
-        if (p.key == key)
-            return &p;
-    return nullptr;
 }
 
 StatPanel panelOf(const MyHomePageState &s, const QString &sectionKey)

@@ -45,8 +45,7 @@ class TartagliaTest : public QObject {
 private slots:
     void multipliers_data()
     {
-        QTest::addColumn<TalentMultiplier>("m");
-        const TalentMultiplier rows[] = {
+        talentMultiplierRows({
             {&S::hit6dmgpercent, u"6hitDMG", 'n'},
             {&S::aimdmgpercent, u"AimShootDMG", 'n'},
             {&S::tartagliacaimdmgpercent, u"ChargedAimShootDMG", 'n'},
@@ -60,25 +59,15 @@ private slots:
             {&S::havocobliterationmeleedmgpercent, u"Havoc:Obliteration Melee DMG", 'b'},
             {&S::havocobliterationrangeddmgpercent, u"Havoc:Obliteration Ranged DMG", 'b'},
             {&S::riptideblastdmgpercent, u"Riptide Blast DMG", 'b'},
-        };
-        for (const TalentMultiplier &m : rows)
-            QTest::newRow(qPrintable(QString::fromUtf16(m.talentKey))) << m;
+        });
     }
 
     // Levels differ per source, so a multiplier read at the wrong level shows.
-    void multipliers()
-    {
-        QFETCH(TalentMultiplier, m);
-        checkTalentMultiplier(QStringLiteral("tartaglia"), m);
-    }
+    void multipliers() { checkTalentMultiplierRow(QStringLiteral("tartaglia")); }
 
     void triples_data()
     {
-        QTest::addColumn<QVariantMap>("setup");
-        QTest::addColumn<QString>("triple");
-        QTest::addColumn<double>("nc");
-        QTest::addColumn<double>("exp");
-        QTest::addColumn<double>("c");
+        tripleColumns();
 
         const QVariantMap echoes{{"echo4pc", true}};
         const QVariantMap yunjin{{"yunjinqOn", true}};
@@ -112,18 +101,7 @@ private slots:
                                          << 0.0;
     }
 
-    void triples()
-    {
-        QFETCH(QVariantMap, setup);
-        QFETCH(QString, triple);
-        QFETCH(double, nc);
-        QFETCH(double, exp);
-        QFETCH(double, c);
-        MyHomePageState s = tartaglia();
-        storeFields(s, setup);
-        characterUnit(u"tartaglia")->computeDamage(s);
-        QCOMPARE_TRIPLE(tripleNamed(s, triple), nc, exp, c);
-    }
+    void triples() { checkTriple(tartaglia()); }
 
     void meleeLoopCountsEachHitOnce()
     {

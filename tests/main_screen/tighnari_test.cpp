@@ -43,8 +43,7 @@ class TighnariTest : public QObject {
 private slots:
     void multipliers_data()
     {
-        QTest::addColumn<TalentMultiplier>("m");
-        const TalentMultiplier rows[] = {
+        talentMultiplierRows({
             {&S::hit4dmgpercent, u"4hitDMG", 'n'},
             {&S::aimdmgpercent, u"AimShootDMG", 'n'},
             {&S::tighnaricaimdmgpercent, u"ChargedAimShootDMG", 'n'},
@@ -53,25 +52,15 @@ private slots:
             {&S::vijnanaphalaminedmgpercent, u"Vijnana-Phala Mine DMG", 's'},
             {&S::tanglevineshaftdmgpercent, u"Tanglevine Shaft DMG", 'b'},
             {&S::secondarytanglevineshaftdmgpercent, u"Secondary Tanglevine Shaft DMG", 'b'},
-        };
-        for (const TalentMultiplier &m : rows)
-            QTest::newRow(qPrintable(QString::fromUtf16(m.talentKey))) << m;
+        });
     }
 
     // Levels differ per source, so a multiplier read at the wrong level shows.
-    void multipliers()
-    {
-        QFETCH(TalentMultiplier, m);
-        checkTalentMultiplier(QStringLiteral("tighnari"), m);
-    }
+    void multipliers() { checkTalentMultiplierRow(QStringLiteral("tighnari")); }
 
     void triples_data()
     {
-        QTest::addColumn<QVariantMap>("setup");
-        QTest::addColumn<QString>("triple");
-        QTest::addColumn<double>("nc");
-        QTest::addColumn<double>("exp");
-        QTest::addColumn<double>("c");
+        tripleColumns();
 
         QTest::newRow("charged aim") << QVariantMap{} << "tighnaricaimdmg" << 1800.0 << 2700.0 << 3600.0;
         QTest::newRow("wreath") << QVariantMap{} << "wreatharrowdmg" << 1800.0 << 2700.0 << 3600.0;
@@ -111,18 +100,7 @@ private slots:
             << QVariantMap{{"enemyDendrores", 0.0}} << "tanglevineshaftdmg" << 0.0 << 0.0 << 0.0;
     }
 
-    void triples()
-    {
-        QFETCH(QVariantMap, setup);
-        QFETCH(QString, triple);
-        QFETCH(double, nc);
-        QFETCH(double, exp);
-        QFETCH(double, c);
-        MyHomePageState s = tighnari();
-        storeFields(s, setup);
-        characterUnit(u"tighnari")->computeDamage(s);
-        QCOMPARE_TRIPLE(tripleNamed(s, triple), nc, exp, c);
-    }
+    void triples() { checkTriple(tighnari()); }
 
     void rows_data()
     {

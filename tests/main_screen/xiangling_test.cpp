@@ -46,8 +46,7 @@ class XianglingTest : public QObject {
 private slots:
     void multipliers_data()
     {
-        QTest::addColumn<TalentMultiplier>("m");
-        const TalentMultiplier rows[] = {
+        talentMultiplierRows({
             {&MyHomePageState::hit1dmgpercent, u"1hitDMG", 'n'},
             {&MyHomePageState::hit4dmgpercent, u"4hitDMG", 'n'},
             {&MyHomePageState::chargedattackdmgpercent, u"ChargedAttackDMG", 'n'},
@@ -57,24 +56,14 @@ private slots:
             {&MyHomePageState::pyronado1hitswingdmgpercent, u"Pyronado 1hit Swing DMG", 'b'},
             {&MyHomePageState::pyronado2hitswingdmgpercent, u"Pyronado 2hit Swing DMG", 'b'},
             {&MyHomePageState::pyronado3hitswingdmgpercent, u"Pyronado 3hit Swing DMG", 'b'},
-        };
-        for (const TalentMultiplier &m : rows)
-            QTest::newRow(qPrintable(QString::fromUtf16(m.talentKey))) << m;
+        });
     }
 
-    void multipliers()
-    {
-        QFETCH(TalentMultiplier, m);
-        checkTalentMultiplier(QStringLiteral("xiangling"), m);
-    }
+    void multipliers() { checkTalentMultiplierRow(QStringLiteral("xiangling")); }
 
     void triples_data()
     {
-        QTest::addColumn<QVariantMap>("setup");
-        QTest::addColumn<QString>("triple");
-        QTest::addColumn<double>("nc");
-        QTest::addColumn<double>("exp");
-        QTest::addColumn<double>("c");
+        tripleColumns();
 
         QTest::newRow("guoba") << QVariantMap{} << "guobaattackdmg" << 1440.0 << 2592.0 << 2880.0;
         QTest::newRow("pyronado") << QVariantMap{} << "pyronadodmg" << 1530.0 << 2754.0 << 3060.0;
@@ -104,18 +93,7 @@ private slots:
             << QVariantMap{{"enemyPyrores", 0.0}} << "pyronado3hitswingdmg" << 0.0 << 0.0 << 0.0;
     }
 
-    void triples()
-    {
-        QFETCH(QVariantMap, setup);
-        QFETCH(QString, triple);
-        QFETCH(double, nc);
-        QFETCH(double, exp);
-        QFETCH(double, c);
-        MyHomePageState s = xiangling();
-        storeFields(s, setup);
-        characterUnit(u"xiangling")->computeDamage(s);
-        QCOMPARE_TRIPLE(tripleNamed(s, triple), nc, exp, c);
-    }
+    void triples() { checkTriple(xiangling()); }
 
     void normalPanel_data()
     {
@@ -197,9 +175,7 @@ private slots:
 
     void options_data()
     {
-        QTest::addColumn<QString>("id");
-        QTest::addColumn<QString>("field");
-        QTest::addColumn<QString>("label");
+        controlColumns();
         QTest::newRow("passive") << "xiangling/flagchip:bewareitssuperhotOn" << "bewareitssuperhotOn"
                                  << "Beware,It's Super Hot:Picking up a chili pepper ATK + 10% for 10s";
         QTest::newRow("c1") << "xiangling/flagchip:xianglingc1On" << "xianglingc1On"
@@ -212,32 +188,14 @@ private slots:
 
     void options()
     {
-        QFETCH(QString, id);
-        QFETCH(QString, field);
-        QFETCH(QString, label);
-        const ControlDescriptor &c = tileControl(id);
+        const ControlDescriptor &c = checkFlagChip(QStringLiteral("xiangling"), QStringLiteral("xingqiu"), swatchColor(Swatch::Red, 300));
         QVERIFY(c.line == LineBreak::Own);
-        MyHomePageState s;
-        s.currentcharacter = QStringLiteral("xiangling");
-        s.cons = 0;
-        QVERIFY(isShown(c, s));
-        const ResolvedControl r = resolveControl(c, s, [](const QString &k) { return k; });
-        QCOMPARE(r.label, label);
-        QCOMPARE(r.tooltip, label);
-        QCOMPARE(r.selectedColor, swatchColor(Swatch::Red, 300));
-        QVERIFY(applyControl(s, c, QVariant(true)).rebuild);
-        QCOMPARE(readBoolField(s, field), std::optional<bool>(true));
-        s.currentcharacter = QStringLiteral("xingqiu");
-        QVERIFY(!isShown(c, s));
     }
 
     // Her switches count only while she is current.
     void switches_data()
     {
-        QTest::addColumn<QVariantMap>("setup");
-        QTest::addColumn<QString>("character");
-        QTest::addColumn<QString>("field");
-        QTest::addColumn<bool>("moves");
+        switchColumns();
         QTest::newRow("chili, xiangling") << QVariantMap{{"bewareitssuperhotOn", true}} << "xiangling" << "allatk"
                                           << true;
         QTest::newRow("chili, hutao") << QVariantMap{{"bewareitssuperhotOn", true}} << "hutao" << "allatk" << false;
@@ -249,28 +207,12 @@ private slots:
                                        << "bonusPyroDMGpercent" << true;
     }
 
-    void switches()
-    {
-        QFETCH(QVariantMap, setup);
-        QFETCH(QString, character);
-        QFETCH(QString, field);
-        QFETCH(bool, moves);
-        MyHomePageState off;
-        MyHomePageState on;
-        storeFields(on, setup);
-        runBuildPass(off, *themeForCharacter(character));
-        runBuildPass(on, *themeForCharacter(character));
-        QCOMPARE(*readDoubleField(on, field) != *readDoubleField(off, field), moves);
-    }
+    void switches() { checkSwitch(); }
 
     // Through the whole pass the spinning Pyronado's factor ignores c6.
     void c6ThroughThePass()
     {
-        MyHomePageState off;
-        MyHomePageState on;
-        on.xianglingc6On = true;
-        runBuildPass(off, *themeForCharacter(u"xiangling"));
-        runBuildPass(on, *themeForCharacter(u"xiangling"));
+        const auto [off, on] = passWithAndWithout(QVariantMap{{"xianglingc6On", true}}, u"xiangling");
         QCOMPARE_REL(on.pyronadodmg.nc, off.pyronadodmg.nc);
         QVERIFY(on.pyronado1hitswingdmg.nc > off.pyronado1hitswingdmg.nc);
     }

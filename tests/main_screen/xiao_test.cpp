@@ -44,9 +44,7 @@ class XiaoTest : public QObject {
 private slots:
     void multipliers_data()
     {
-        QTest::addColumn<int>("level");
-        QTest::addColumn<QString>("field");
-        QTest::addColumn<double>("value");
+        levelMultiplierColumns();
         QTest::newRow("hit 1 at 1") << 1 << "hit1dmgpercent" << 27.54;
         QTest::newRow("hit 1 at 10") << 10 << "hit1dmgpercent" << 49.13;
         QTest::newRow("charged at 1") << 1 << "chargedattackdmgpercent" << 121.09;
@@ -56,26 +54,11 @@ private slots:
         QTest::newRow("skill at 10") << 10 << "lemniscaticwindcyclingdmgpercent" << 455.04;
     }
 
-    void multipliers()
-    {
-        QFETCH(int, level);
-        QFETCH(QString, field);
-        QFETCH(double, value);
-        MyHomePageState s = xiao();
-        s.normalatklv = level;
-        s.eskilllv = level;
-        s.eburstlv = 1;
-        characterUnit(u"xiao")->computeMultipliers(s);
-        QCOMPARE_REL(readDoubleField(s, field).value(), value);
-    }
+    void multipliers() { checkLevelMultiplier(xiao()); }
 
     void triples_data()
     {
-        QTest::addColumn<QVariantMap>("setup");
-        QTest::addColumn<QString>("triple");
-        QTest::addColumn<double>("nc");
-        QTest::addColumn<double>("exp");
-        QTest::addColumn<double>("c");
+        tripleColumns();
 
         QTest::newRow("hit 1 physical") << QVariantMap{} << "xiaohit1dmg" << 1120.0 << 1680.0 << 2240.0;
         QTest::newRow("hit 6 physical") << QVariantMap{} << "xiaohit6dmg" << 1120.0 << 1680.0 << 2240.0;
@@ -111,18 +94,7 @@ private slots:
             << QVariantMap{{"enemyAnemores", 0.0}} << "xiaohit4dmg" << 1120.0 << 1680.0 << 2240.0;
     }
 
-    void triples()
-    {
-        QFETCH(QVariantMap, setup);
-        QFETCH(QString, triple);
-        QFETCH(double, nc);
-        QFETCH(double, exp);
-        QFETCH(double, c);
-        MyHomePageState s = xiao();
-        storeFields(s, setup);
-        characterUnit(u"xiao")->computeDamage(s);
-        QCOMPARE_TRIPLE(tripleNamed(s, triple), nc, exp, c);
-    }
+    void triples() { checkTriple(xiao()); }
 
     void rows_data()
     {

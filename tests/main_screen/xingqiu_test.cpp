@@ -41,8 +41,7 @@ class XingqiuTest : public QObject {
 private slots:
     void multipliers_data()
     {
-        QTest::addColumn<TalentMultiplier>("m");
-        const TalentMultiplier rows[] = {
+        talentMultiplierRows({
             {&MyHomePageState::hit1dmgpercent, u"1hitDMG", 'n'},
             {&MyHomePageState::hit5dmgpercent, u"5hitDMG", 'n'},
             {&MyHomePageState::chargedattackdmgpercent, u"ChargedAttackDMG", 'n'},
@@ -50,24 +49,14 @@ private slots:
             {&MyHomePageState::fatalrainscreen1hitdmgpercent, u"Guhua Sword:Fatal Rainscreen 1hit DMG", 's'},
             {&MyHomePageState::fatalrainscreen2hitdmgpercent, u"Guhua Sword:Fatal Rainscreen 2hit DMG", 's'},
             {&MyHomePageState::raincutterdmgpercent, u"Guhua Sword:Raincutter DMG", 'b'},
-        };
-        for (const TalentMultiplier &m : rows)
-            QTest::newRow(qPrintable(QString::fromUtf16(m.talentKey))) << m;
+        });
     }
 
-    void multipliers()
-    {
-        QFETCH(TalentMultiplier, m);
-        checkTalentMultiplier(QStringLiteral("xingqiu"), m);
-    }
+    void multipliers() { checkTalentMultiplierRow(QStringLiteral("xingqiu")); }
 
     void triples_data()
     {
-        QTest::addColumn<QVariantMap>("setup");
-        QTest::addColumn<QString>("triple");
-        QTest::addColumn<double>("nc");
-        QTest::addColumn<double>("exp");
-        QTest::addColumn<double>("c");
+        tripleColumns();
 
         QTest::newRow("rainscreen 1") << QVariantMap{} << "fatalrainscreen1hitdmg" << 1440.0 << 2592.0 << 2880.0;
         QTest::newRow("rainscreen 2") << QVariantMap{} << "fatalrainscreen2hitdmg" << 2880.0 << 5184.0 << 5760.0;
@@ -91,18 +80,7 @@ private slots:
             << QVariantMap{{"enemyHydrores", 0.0}} << "fatalrainscreen2hitdmg" << 0.0 << 0.0 << 0.0;
     }
 
-    void triples()
-    {
-        QFETCH(QVariantMap, setup);
-        QFETCH(QString, triple);
-        QFETCH(double, nc);
-        QFETCH(double, exp);
-        QFETCH(double, c);
-        MyHomePageState s = xingqiu();
-        storeFields(s, setup);
-        characterUnit(u"xingqiu")->computeDamage(s);
-        QCOMPARE_TRIPLE(tripleNamed(s, triple), nc, exp, c);
-    }
+    void triples() { checkTriple(xingqiu()); }
 
     void rows()
     {
@@ -160,9 +138,7 @@ private slots:
 
     void options_data()
     {
-        QTest::addColumn<QString>("id");
-        QTest::addColumn<QString>("field");
-        QTest::addColumn<QString>("label");
+        controlColumns();
         QTest::newRow("passive") << "xingqiu/flagchip:bladesamidstraindropsOn" << "bladesamidstraindropsOn"
                                  << "Blades Amidst Raindrops: Xingqiu gains 20% Hydro DMG Bonus";
         QTest::newRow("c2") << "xingqiu/flagchip:xingqiuc2On" << "xingqiuc2On"
@@ -174,32 +150,14 @@ private slots:
 
     void options()
     {
-        QFETCH(QString, id);
-        QFETCH(QString, field);
-        QFETCH(QString, label);
-        const ControlDescriptor &c = tileControl(id);
+        const ControlDescriptor &c = checkFlagChip(QStringLiteral("xingqiu"), QStringLiteral("xiangling"), swatchColor(Swatch::Blue, 300));
         QVERIFY(c.line == LineBreak::Own);
-        MyHomePageState s;
-        s.currentcharacter = QStringLiteral("xingqiu");
-        s.cons = 0;
-        QVERIFY(isShown(c, s));
-        const ResolvedControl r = resolveControl(c, s, [](const QString &k) { return k; });
-        QCOMPARE(r.label, label);
-        QCOMPARE(r.tooltip, label);
-        QCOMPARE(r.selectedColor, swatchColor(Swatch::Blue, 300));
-        QVERIFY(applyControl(s, c, QVariant(true)).rebuild);
-        QCOMPARE(readBoolField(s, field), std::optional<bool>(true));
-        s.currentcharacter = QStringLiteral("xiangling");
-        QVERIFY(!isShown(c, s));
     }
 
     // His switches count only while he is current.
     void switches_data()
     {
-        QTest::addColumn<QVariantMap>("setup");
-        QTest::addColumn<QString>("character");
-        QTest::addColumn<QString>("field");
-        QTest::addColumn<bool>("moves");
+        switchColumns();
         QTest::newRow("passive, xingqiu")
             << QVariantMap{{"bladesamidstraindropsOn", true}} << "xingqiu" << "bonusHydroDMGpercent" << true;
         QTest::newRow("passive, yelan")
@@ -208,19 +166,7 @@ private slots:
         QTest::newRow("c2, ganyu") << QVariantMap{{"xingqiuc2On", true}} << "ganyu" << "enemyHydrores" << false;
     }
 
-    void switches()
-    {
-        QFETCH(QVariantMap, setup);
-        QFETCH(QString, character);
-        QFETCH(QString, field);
-        QFETCH(bool, moves);
-        MyHomePageState off;
-        MyHomePageState on;
-        storeFields(on, setup);
-        runBuildPass(off, *themeForCharacter(character));
-        runBuildPass(on, *themeForCharacter(character));
-        QCOMPARE(*readDoubleField(on, field) != *readDoubleField(off, field), moves);
-    }
+    void switches() { checkSwitch(); }
 };
 
 LUMIVANE_TEST(XingqiuTest)

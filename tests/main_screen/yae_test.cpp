@@ -42,44 +42,32 @@ const QVariantMap moonglow{{"weapon", "moonglow"}, {"weaponref", 1}};
 class YaeTest : public QObject {
     Q_OBJECT
 private slots:
+    // The sakura's level picks the skill's table row.
     void multipliers_data()
     {
-        QTest::addColumn<int>("level");
+        levelMultiplierColumns();
         QTest::addColumn<int>("sakura");
-        QTest::addColumn<QString>("field");
-        QTest::addColumn<double>("value");
-        QTest::newRow("hit 1 at 1") << 1 << 1 << "hit1dmgpercent" << 39.66;
-        QTest::newRow("hit 1 at 10") << 10 << 1 << "hit1dmgpercent" << 71.39;
-        QTest::newRow("charged at 10") << 10 << 1 << "chargedattackdmgpercent" << 257.21;
-        QTest::newRow("sakura lv1, skill 1") << 1 << 1 << "sesshousakuradmgpercent" << 60.67;
-        QTest::newRow("sakura lv3, skill 10") << 10 << 3 << "sesshousakuradmgpercent" << 170.64;
-        QTest::newRow("sakura lv4, skill 10") << 10 << 4 << "sesshousakuradmgpercent" << 213.3;
-        QTest::newRow("kenshin at 1") << 1 << 1 << "tenkokenshindmgpercent" << 260.0;
-        QTest::newRow("thunderbolt at 10") << 10 << 1 << "tenkothunderboltdmgpercent" << 600.88;
+        QTest::newRow("hit 1 at 1") << 1 << "hit1dmgpercent" << 39.66 << 1;
+        QTest::newRow("hit 1 at 10") << 10 << "hit1dmgpercent" << 71.39 << 1;
+        QTest::newRow("charged at 10") << 10 << "chargedattackdmgpercent" << 257.21 << 1;
+        QTest::newRow("sakura lv1, skill 1") << 1 << "sesshousakuradmgpercent" << 60.67 << 1;
+        QTest::newRow("sakura lv3, skill 10") << 10 << "sesshousakuradmgpercent" << 170.64 << 3;
+        QTest::newRow("sakura lv4, skill 10") << 10 << "sesshousakuradmgpercent" << 213.3 << 4;
+        QTest::newRow("kenshin at 1") << 1 << "tenkokenshindmgpercent" << 260.0 << 1;
+        QTest::newRow("thunderbolt at 10") << 10 << "tenkothunderboltdmgpercent" << 600.88 << 1;
     }
 
     void multipliers()
     {
-        QFETCH(int, level);
         QFETCH(int, sakura);
-        QFETCH(QString, field);
-        QFETCH(double, value);
         MyHomePageState s = yae();
-        s.normalatklv = level;
-        s.eskilllv = level;
-        s.eburstlv = level;
         s.sesshousakuralv = sakura;
-        characterUnit(u"yae")->computeMultipliers(s);
-        QCOMPARE_REL(readDoubleField(s, field).value(), value);
+        checkLevelMultiplier(s);
     }
 
     void triples_data()
     {
-        QTest::addColumn<QVariantMap>("setup");
-        QTest::addColumn<QString>("triple");
-        QTest::addColumn<double>("nc");
-        QTest::addColumn<double>("exp");
-        QTest::addColumn<double>("c");
+        tripleColumns();
 
         QTest::newRow("hit 1") << QVariantMap{} << "yaehit1dmg" << 1620.0 << 2430.0 << 3240.0;
         QTest::newRow("charged") << QVariantMap{} << "yaechargedatkdmg" << 1800.0 << 2700.0 << 3600.0;
@@ -116,18 +104,7 @@ private slots:
             << 0.0;
     }
 
-    void triples()
-    {
-        QFETCH(QVariantMap, setup);
-        QFETCH(QString, triple);
-        QFETCH(double, nc);
-        QFETCH(double, exp);
-        QFETCH(double, c);
-        MyHomePageState s = yae();
-        storeFields(s, setup);
-        characterUnit(u"yae")->computeDamage(s);
-        QCOMPARE_TRIPLE(tripleNamed(s, triple), nc, exp, c);
-    }
+    void triples() { checkTriple(yae()); }
 
     void rows()
     {

@@ -53,8 +53,7 @@ class YelanTest : public QObject {
 private slots:
     void multipliers_data()
     {
-        QTest::addColumn<TalentMultiplier>("m");
-        const TalentMultiplier rows[] = {
+        talentMultiplierRows({
             {&MyHomePageState::hit4dmgpercent, u"4hitDMG", 'n'},
             {&MyHomePageState::plungedmgpercent, u"PlungeDMG", 'n'},
             {&MyHomePageState::aimdmgpercent, u"AimShootDMG", 'n'},
@@ -63,24 +62,14 @@ private slots:
             {&MyHomePageState::lingeringlifelinedmgpercent, u"Lingering Lifeline DMG", 's'},
             {&MyHomePageState::depthclariondicedmgpercent, u"Depth-Clarion Dice DMG", 'b'},
             {&MyHomePageState::exquisitethrowdmgpercent, u"Exquisite Throw DMG", 'b'},
-        };
-        for (const TalentMultiplier &m : rows)
-            QTest::newRow(qPrintable(QString::fromUtf16(m.talentKey))) << m;
+        });
     }
 
-    void multipliers()
-    {
-        QFETCH(TalentMultiplier, m);
-        checkTalentMultiplier(QStringLiteral("yelan"), m);
-    }
+    void multipliers() { checkTalentMultiplierRow(QStringLiteral("yelan")); }
 
     void triples_data()
     {
-        QTest::addColumn<QVariantMap>("setup");
-        QTest::addColumn<QString>("triple");
-        QTest::addColumn<double>("nc");
-        QTest::addColumn<double>("exp");
-        QTest::addColumn<double>("c");
+        tripleColumns();
 
         QTest::newRow("charged aim") << QVariantMap{} << "yelancaimdmg" << 1620.0 << 2430.0 << 3240.0;
         // 20 % of 20000 HP.
@@ -108,18 +97,7 @@ private slots:
             << QVariantMap{{"enemyHydrores", 0.0}} << "spbreakthroughbarbdmg" << 0.0 << 0.0 << 0.0;
     }
 
-    void triples()
-    {
-        QFETCH(QVariantMap, setup);
-        QFETCH(QString, triple);
-        QFETCH(double, nc);
-        QFETCH(double, exp);
-        QFETCH(double, c);
-        MyHomePageState s = yelan();
-        storeFields(s, setup);
-        characterUnit(u"yelan")->computeDamage(s);
-        QCOMPARE_TRIPLE(tripleNamed(s, triple), nc, exp, c);
-    }
+    void triples() { checkTriple(yelan()); }
 
     void normalPanel_data()
     {
@@ -227,9 +205,7 @@ private slots:
 
     void chips_data()
     {
-        QTest::addColumn<QString>("id");
-        QTest::addColumn<QString>("field");
-        QTest::addColumn<QString>("label");
+        controlColumns();
         QTest::newRow("adapt") << "yelan/flagchip:adaptwitheaseOn" << "adaptwitheaseOn"
                                << "Adapt With Ease:As Exquisite Throw is in play + 1% DMG at first, +3.5% DMG every "
                                   "second, up to 50% DMG";
@@ -242,21 +218,7 @@ private slots:
                                "Breakthrough Barb with 156% normal Breakthrough Barb DMG";
     }
 
-    void chips()
-    {
-        QFETCH(QString, id);
-        QFETCH(QString, field);
-        QFETCH(QString, label);
-        const ControlDescriptor &c = tileControl(id);
-        MyHomePageState s;
-        s.currentcharacter = QStringLiteral("yelan");
-        const ResolvedControl r = resolveControl(c, s, [](const QString &k) { return k; });
-        QCOMPARE(r.label, label);
-        QCOMPARE(r.tooltip, label);
-        QCOMPARE(r.selectedColor, swatchColor(Swatch::Blue, 300));
-        QVERIFY(applyControl(s, c, QVariant(true)).rebuild);
-        QCOMPARE(readBoolField(s, field), std::optional<bool>(true));
-    }
+    void chips() { checkFlagChip(QStringLiteral("yelan"), QStringLiteral("ganyu"), swatchColor(Swatch::Blue, 300)); }
 
     // Tapping it only rebuilds; it always shows selected.
     void turnControlChip()
@@ -276,9 +238,7 @@ private slots:
 
     void dropDowns_data()
     {
-        QTest::addColumn<QString>("id");
-        QTest::addColumn<QString>("field");
-        QTest::addColumn<QString>("label");
+        controlColumns();
         QTest::newRow("party") << "yelan/dropdown:yelanpartynum" << "yelanpartynum" << "Party Elemental Types";
         QTest::newRow("c4 stack") << "yelan/dropdown:yelanc4stack" << "yelanc4stack" << "Constellation4 Stack";
     }
@@ -352,11 +312,7 @@ private slots:
         QFETCH(QVariantMap, setup);
         QFETCH(QString, character);
         QFETCH(bool, moves);
-        MyHomePageState off;
-        MyHomePageState on;
-        storeFields(on, setup);
-        runBuildPass(off, *themeForCharacter(character));
-        runBuildPass(on, *themeForCharacter(character));
+        const auto [off, on] = passWithAndWithout(setup, character);
         QCOMPARE(on.allHP != off.allHP, moves);
         if (character == u"yelan")
             QCOMPARE(on.lingeringlifelinedmg.nc != off.lingeringlifelinedmg.nc, moves);

@@ -57,11 +57,7 @@ class YoimiyaTest : public QObject {
 private slots:
     void triples_data()
     {
-        QTest::addColumn<QVariantMap>("setup");
-        QTest::addColumn<QString>("triple");
-        QTest::addColumn<double>("nc");
-        QTest::addColumn<double>("exp");
-        QTest::addColumn<double>("c");
+        tripleColumns();
 
         QTest::newRow("charged aim") << QVariantMap{} << "yoimiyacaimdmg" << 1800.0 << 2700.0 << 3600.0;
         QTest::newRow("kindling") << QVariantMap{} << "kindlingarrowdmg" << 900.0 << 1350.0 << 1800.0;
@@ -87,18 +83,7 @@ private slots:
             << QVariantMap{{"allCR", 75.0}} << "aurousblazedmg" << 855.0 << 1710.0 << 1710.0;
     }
 
-    void triples()
-    {
-        QFETCH(QVariantMap, setup);
-        QFETCH(QString, triple);
-        QFETCH(double, nc);
-        QFETCH(double, exp);
-        QFETCH(double, c);
-        MyHomePageState s = yoimiya();
-        storeFields(s, setup);
-        characterUnit(u"yoimiya")->computeDamage(s);
-        QCOMPARE_TRIPLE(tripleNamed(s, triple), nc, exp, c);
-    }
+    void triples() { checkTriple(yoimiya()); }
 
     void loopCountsHitsOneAndFourTwice()
     {

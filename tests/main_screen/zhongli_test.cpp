@@ -35,9 +35,7 @@ class ZhongliTest : public QObject {
 private slots:
     void multipliers_data()
     {
-        QTest::addColumn<int>("level");
-        QTest::addColumn<QString>("field");
-        QTest::addColumn<double>("value");
+        levelMultiplierColumns();
         QTest::newRow("hit 5 at 1") << 1 << "hit5dmgpercent" << 10.75;
         QTest::newRow("hit 5 at 10") << 10 << "hit5dmgpercent" << 21.25;
         QTest::newRow("charged at 10") << 10 << "chargedattackdmgpercent" << 219.48;
@@ -52,26 +50,11 @@ private slots:
         QTest::newRow("burst at 10") << 10 << "planetbefalldmgpercent" << 899.72;
     }
 
-    void multipliers()
-    {
-        QFETCH(int, level);
-        QFETCH(QString, field);
-        QFETCH(double, value);
-        MyHomePageState s = zhongli();
-        s.normalatklv = level;
-        s.eskilllv = level;
-        s.eburstlv = level;
-        characterUnit(u"zhongli")->computeMultipliers(s);
-        QCOMPARE_REL(readDoubleField(s, field).value(), value);
-    }
+    void multipliers() { checkLevelMultiplier(zhongli()); }
 
     void triples_data()
     {
-        QTest::addColumn<QVariantMap>("setup");
-        QTest::addColumn<QString>("triple");
-        QTest::addColumn<double>("nc");
-        QTest::addColumn<double>("exp");
-        QTest::addColumn<double>("c");
+        tripleColumns();
 
         QTest::newRow("press") << QVariantMap{} << "stonestelepressdmg" << 1927.8 << 2891.7 << 3855.6;
         QTest::newRow("hold") << QVariantMap{} << "stonesteleholddmg" << 1927.8 << 2891.7 << 3855.6;
@@ -94,18 +77,7 @@ private slots:
             << QVariantMap{{"enemyGeores", 0.0}} << "planetbefalldmg" << 0.0 << 0.0 << 0.0;
     }
 
-    void triples()
-    {
-        QFETCH(QVariantMap, setup);
-        QFETCH(QString, triple);
-        QFETCH(double, nc);
-        QFETCH(double, exp);
-        QFETCH(double, c);
-        MyHomePageState s = zhongli();
-        storeFields(s, setup);
-        characterUnit(u"zhongli")->computeDamage(s);
-        QCOMPARE_TRIPLE(tripleNamed(s, triple), nc, exp, c);
-    }
+    void triples() { checkTriple(zhongli()); }
 
     void shield_data()
     {

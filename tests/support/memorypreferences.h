@@ -12,5 +12,6 @@ public:
         return values.value(key);
     }
     void setValue(const QString &key, const QString &value) override { values.insert(key, value); }
+    void remove(const QString &key) override { values.remove(key); }
     QHash<QString, QString> values;
 };

@@ -47,6 +47,8 @@ QmlHarness::QmlHarness(Platform platform)
     page = std::make_unique<PageController>(*theme, *localization, urls, platform);
     PageController::setInstance(page.get());
     page->setPreferences(&prefs);
+    page->setCredentials(&credentials);
+    page->setNativeChannel(&channel);
 }
 
 QmlHarness::~QmlHarness()

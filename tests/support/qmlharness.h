@@ -15,7 +15,9 @@ class PageController;
 
 #include "core/platform/platform.h"
 #include "core/platform/urlopener.h"
+#include "fakecredentials.h"
 #include "fakedeeplinks.h"
+#include "recordingchannel.h"
 #include "main_screen/lifecycle/versioncheck.h"
 
 class QNetworkAccessManager;
@@ -47,6 +49,8 @@ public:
     std::unique_ptr<JsonTranslator> translator;
     std::unique_ptr<AppShell> shell;
     FakeUrlOpener urls;
+    FakeCredentials credentials;
+    RecordingChannel channel;
     // load() starts the page with these: no version check unless a test sets
     // a network (and points versionCheck at a local server).
     FakeDeepLinks deepLinks;

@@ -1,6 +1,7 @@
 #include "analysis/cards.h"
 #include "analysis/gains.h"
 #include "pagecontroller.h"
+#include "pagetaps.h"
 #include "qmlharness.h"
 #include "testregistry.h"
 
@@ -8,18 +9,6 @@
 #include <QtTest>
 
 namespace {
-
-QQuickItem *itemIn(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems())
-        if (QQuickItem *hit = itemIn(child, name))
-            return hit;
-    return nullptr;
-}
 
 int countIn(QQuickItem *root, const QString &prefix)
 {
@@ -31,19 +20,13 @@ int countIn(QQuickItem *root, const QString &prefix)
     return n;
 }
 
-void clickItem(QmlHarness &h, QQuickItem *item)
-{
-    QTest::mouseClick(h.window(), Qt::LeftButton, {},
-                      item->mapToScene({item->width() / 2, item->height() / 2}).toPoint());
-}
-
 // Presses the floating button and waits for the dialog to be open.
 QQuickItem *openFromButton(QmlHarness &h, QObject *dialog)
 {
     auto *button = h.find<QQuickItem>(QStringLiteral("analysisButton"));
     if (!button)
         return nullptr;
-    clickItem(h, button);
+    clickCentre(h, button);
     if (!QTest::qWaitFor([&] { return dialog->property("opened").toBool(); }))
         return nullptr;
     return dialog->property("contentItem").value<QQuickItem *>();
@@ -82,7 +65,7 @@ private slots:
                  gainText(h.page->tr(QStringLiteral("DMG")), cards.front().rows.front().left));
 
         const int rebuilds = h.page->rebuildCount();
-        clickItem(h, card);
+        clickCentre(h, card);
         QTRY_VERIFY(!dialog->property("visible").toBool());
         QTRY_COMPARE(h.page->state().dialoglabel, QStringLiteral("user1"));
         QTRY_COMPARE(h.page->rebuildCount(), rebuilds + 1);
@@ -126,7 +109,7 @@ private slots:
         QCOMPARE(countIn(card, QStringLiteral("analysisRow:")), 0);
         QCOMPARE(itemIn(card, QStringLiteral("analysisTarget"))->property("text").toString(),
                  h.page->tr(QStringLiteral("There is no panel analysis for current charater")));
-        clickItem(h, card);
+        clickCentre(h, card);
         QTRY_COMPARE(h.page->state().dialoglabel, QStringLiteral("user1"));
         QVERIFY_NO_QML_WARNINGS(h);
     }

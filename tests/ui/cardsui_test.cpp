@@ -1,6 +1,7 @@
 #include "appshell.h"
 #include "core/theme/themetable.h"
 #include "pagecontroller.h"
+#include "pagetaps.h"
 #include "qmlharness.h"
 #include "testregistry.h"
 
@@ -8,12 +9,6 @@
 #include <QTest>
 
 namespace {
-
-QString textOf(QmlHarness &h, const QString &objectName)
-{
-    QObject *o = h.find(objectName);
-    return o ? o->property("text").toString() : QStringLiteral("<missing %1>").arg(objectName);
-}
 
 // The scene point of a discrete slider's stop, where a click puts the thumb.
 QPoint stopPoint(QQuickItem *slider, int step, int divisions)

@@ -1,38 +1,10 @@
 #include "pagecontroller.h"
+#include "pagetaps.h"
 #include "qmlharness.h"
 #include "testregistry.h"
 
 #include <QQuickItem>
 #include <QTest>
-
-namespace {
-
-bool showPage(QmlHarness &h)
-{
-    h.window()->resize(800, 1000);
-    return QTest::qWaitForWindowExposed(h.window());
-}
-
-// Scrolls the page body so the item stands near the top of the window, then
-// clicks its centre.
-void tap(QmlHarness &h, QQuickItem *item)
-{
-    auto *body = h.find<QQuickItem>(QStringLiteral("pageBody"));
-    auto *content = body->property("contentItem").value<QQuickItem *>();
-    const double y = item->mapToItem(content, QPointF(0, 0)).y();
-    const double most = qMax(0.0, body->property("contentHeight").toDouble() - body->height());
-    body->setProperty("contentY", qBound(0.0, y - 100, most));
-    const QPointF centre(item->width() / 2, item->height() / 2);
-    QTest::mouseClick(h.window(), Qt::LeftButton, {}, item->mapToScene(centre).toPoint());
-}
-
-QString prop(QmlHarness &h, const QString &objectName, const char *name)
-{
-    QObject *o = h.find(objectName);
-    return o ? o->property(name).toString() : QStringLiteral("<missing %1>").arg(objectName);
-}
-
-} // namespace
 
 class CustomCharacterUiTest : public QObject {
     Q_OBJECT
@@ -54,9 +26,9 @@ private slots:
         QTRY_VERIFY(h.find<QQuickItem>(fieldId) && h.find<QQuickItem>(fieldId)->isVisible());
         auto *field = h.find<QQuickItem>(fieldId);
         QCOMPARE(field->property("text").toString(), QStringLiteral("100"));
-        const QString labelBefore = prop(h, title, "label");
+        const QString labelBefore = textOf(h, title, "label");
         QVERIFY(labelBefore.endsWith(QStringLiteral(":(100.0%)")));
-        const QString expBefore = prop(h, title, "expText");
+        const QString expBefore = textOf(h, title, "expText");
 
         tap(h, field);
         QTRY_VERIFY(field->hasActiveFocus());
@@ -65,8 +37,8 @@ private slots:
             QTest::keyClick(h.window(), c);
         QCOMPARE(field->property("text").toString(), QStringLiteral("100.25"));
         QTRY_COMPARE(h.page->state().manualnormalatk, 100.25);
-        QTRY_VERIFY(prop(h, title, "label").endsWith(QStringLiteral(":(100.25%)")));
-        QVERIFY(prop(h, title, "expText") != expBefore);
+        QTRY_VERIFY(textOf(h, title, "label").endsWith(QStringLiteral(":(100.25%)")));
+        QVERIFY(textOf(h, title, "expText") != expBefore);
         QVERIFY(field->hasActiveFocus());
         QCOMPARE(field->property("cursorPosition").toInt(), 6);
 
@@ -75,7 +47,7 @@ private slots:
         QTest::keyClick(h.window(), Qt::Key_Backspace);
         QTRY_COMPARE(h.page->state().manualnormalatk, 0.0);
         QCOMPARE(field->property("text").toString(), QString());
-        QTRY_COMPARE(prop(h, title, "expText"), QStringLiteral("0.0"));
+        QTRY_COMPARE(textOf(h, title, "expText"), QStringLiteral("0.0"));
         QVERIFY_NO_QML_WARNINGS(h);
     }
 };

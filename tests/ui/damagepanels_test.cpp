@@ -1,25 +1,11 @@
+#include "core/format/format.h"
 #include "pagecontroller.h"
+#include "pagetaps.h"
 #include "qmlharness.h"
 #include "testregistry.h"
 
 #include <QQuickItem>
 #include <QTest>
-
-namespace {
-
-QString textOf(const QmlHarness &h, const QString &name)
-{
-    QObject *o = h.find(name);
-    return o ? o->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
-}
-
-void tap(QmlHarness &h, QQuickItem *item)
-{
-    QTest::mouseClick(h.window(), Qt::LeftButton, {},
-                      item->mapToScene({item->width() / 2, item->height() / 2}).toPoint());
-}
-
-} // namespace
 
 class DamagePanelsUiTest : public QObject {
     Q_OBJECT
@@ -41,7 +27,7 @@ private slots:
         auto *header = h.find<QQuickItem>(tileName + QStringLiteral(":header"));
         QVERIFY(header);
         QTRY_VERIFY(header->isVisible() && header->height() > 0);
-        tap(h, header);
+        clickCentre(h, header);
         QTRY_COMPARE(tile->property("expanded").toBool(), true);
         QTRY_VERIFY(h.find(childName));
         auto *child = h.find<QQuickItem>(childName);
@@ -58,9 +44,44 @@ private slots:
         QCOMPARE(h.find<QQuickItem>(childName), child);
         QVERIFY(textOf(h, childName + QStringLiteral(":exp")) != before);
 
-        tap(h, header);
+        clickCentre(h, header);
         QTRY_COMPARE(tile->property("expanded").toBool(), false);
         QTRY_VERIFY(!h.find(childName));
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    // Itto's tile has a title of two rows: both stand, one under the other,
+    // while the tile is closed, and follow a rebuild.
+    void twoRowTitleStaysInSight()
+    {
+        QmlHarness h;
+        QVERIFY(h.load());
+        QVERIFY(QTest::qWaitForWindowExposed(h.window()));
+        h.page->selectcharacter(QStringLiteral("itto"));
+        const QString tileName = QStringLiteral("damageTile:itto/normal/0");
+        const QString upper = QStringLiteral("damageBlock:itto/normal/0");
+        const QString lower = QStringLiteral("damageBlock:itto/normal/0/title1");
+        QTRY_VERIFY(h.find(lower));
+        auto *tile = h.find<QQuickItem>(tileName);
+        QCOMPARE(tile->property("expanded").toBool(), false);
+        auto *top = h.find<QQuickItem>(upper);
+        auto *bottom = h.find<QQuickItem>(lower);
+        QTRY_VERIFY(top->height() > 0 && bottom->height() > 0);
+        QVERIFY(top->isVisible() && bottom->isVisible());
+        const QPointF topAt = top->mapToScene({0, 0});
+        const QPointF bottomAt = bottom->mapToScene({0, 0});
+        QCOMPARE(bottomAt.x(), topAt.x());
+        QCOMPARE(bottomAt.y(), topAt.y() + top->height() + 10);
+        QCOMPARE(textOf(h, upper + QStringLiteral(":exp")),
+                 formatOneDecimal(h.page->state().aratakikesagiricomboslashdmg.exp));
+        QCOMPARE(textOf(h, lower + QStringLiteral(":exp")),
+                 formatOneDecimal(h.page->state().aratakikesagirifinalslashdmg.exp));
+
+        const QString before = textOf(h, lower + QStringLiteral(":nc"));
+        h.page->applyControl(QStringLiteral("itto/flagchip:bloodlineofthecrimsononiOn"), true);
+        QTRY_VERIFY(textOf(h, lower + QStringLiteral(":nc")) != before);
+        QCOMPARE(textOf(h, lower + QStringLiteral(":nc")),
+                 formatOneDecimal(h.page->state().aratakikesagirifinalslashdmg.nc));
         QVERIFY_NO_QML_WARNINGS(h);
     }
 

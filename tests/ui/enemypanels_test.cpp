@@ -1,29 +1,10 @@
 #include "pagecontroller.h"
+#include "pagetaps.h"
 #include "qmlharness.h"
 #include "testregistry.h"
 
 #include <QQuickItem>
 #include <QTest>
-
-namespace {
-
-QString textOf(const QmlHarness &h, const QString &name)
-{
-    QObject *o = h.find(name);
-    return o ? o->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
-}
-
-// Scrolls the page body so the item stands near the top of the window.
-void scrollTo(QmlHarness &h, QQuickItem *item)
-{
-    auto *body = h.find<QQuickItem>(QStringLiteral("pageBody"));
-    auto *content = body->property("contentItem").value<QQuickItem *>();
-    const double y = item->mapToItem(content, QPointF(0, 0)).y();
-    const double most = qMax(0.0, body->property("contentHeight").toDouble() - body->height());
-    body->setProperty("contentY", qBound(0.0, y - 100, most));
-}
-
-} // namespace
 
 class EnemyPanelsUiTest : public QObject {
     Q_OBJECT
@@ -78,7 +59,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(h.window()));
         auto *slider = h.find<QQuickItem>(QStringLiteral("slider:enemydefinput"));
         QVERIFY(slider);
-        scrollTo(h, slider);
+        scrollPageTo(h, slider);
         const QString label = QStringLiteral("slider:enemydefinput:label");
         QTRY_COMPARE(textOf(h, label), h.page->tr(QStringLiteral("EnemyDefenceDebuff")) + u"%: 0%"_qs);
         const QString burst = QStringLiteral("damageBlock:ganyu/burst/0:exp");

@@ -1,5 +1,6 @@
 #include "core/weapon/weaponstatcontrol.h"
 #include "pagecontroller.h"
+#include "pagetaps.h"
 #include "qmlharness.h"
 #include "testregistry.h"
 
@@ -8,38 +9,6 @@
 
 namespace {
 
-// Narrow: the cells stand one below the other in the page's scrolling body.
-bool showPage(QmlHarness &h)
-{
-    h.window()->resize(800, 1000);
-    return QTest::qWaitForWindowExposed(h.window());
-}
-
-// Scrolls the page body so the item stands near the top of the window, then
-// clicks its centre.
-void tap(QmlHarness &h, QQuickItem *item)
-{
-    auto *body = h.find<QQuickItem>(QStringLiteral("pageBody"));
-    auto *content = body->property("contentItem").value<QQuickItem *>();
-    const double y = item->mapToItem(content, QPointF(0, 0)).y();
-    const double most = qMax(0.0, body->property("contentHeight").toDouble() - body->height());
-    body->setProperty("contentY", qBound(0.0, y - 100, most));
-    const QPointF centre(item->width() / 2, item->height() / 2);
-    QTest::mouseClick(h.window(), Qt::LeftButton, {}, item->mapToScene(centre).toPoint());
-}
-
-QQuickItem *itemIn(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems())
-        if (QQuickItem *hit = itemIn(child, name))
-            return hit;
-    return nullptr;
-}
-
 // Opens the set picker for the slot and taps the set's option in it.
 bool pickSet(QmlHarness &h, const QString &slot, const QString &key)
 {
@@ -47,22 +16,9 @@ bool pickSet(QmlHarness &h, const QString &slot, const QString &key)
     if (!dialog)
         return false;
     dialog->setProperty("slot", slot);
-    QMetaObject::invokeMethod(dialog, "open");
-    if (!QTest::qWaitFor([&] { return dialog->property("opened").toBool(); }))
+    if (!openAndChoose(h, dialog, key))
         return false;
-    auto *content = dialog->property("contentItem").value<QQuickItem *>();
-    QQuickItem *option = nullptr;
-    if (!QTest::qWaitFor([&] { return (option = itemIn(content, QStringLiteral("pickerOption:") + key)); }))
-        return false;
-    QTest::mouseClick(h.window(), Qt::LeftButton, {},
-                      option->mapToScene({option->width() / 2, option->height() / 2}).toPoint());
     return QTest::qWaitFor([&] { return !dialog->property("visible").toBool(); });
-}
-
-QString textOf(QmlHarness &h, const QString &objectName)
-{
-    QObject *o = h.find(objectName);
-    return o ? o->property("text").toString() : QStringLiteral("<missing %1>").arg(objectName);
 }
 
 } // namespace

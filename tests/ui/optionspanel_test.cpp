@@ -1,4 +1,5 @@
 #include "pagecontroller.h"
+#include "pagetaps.h"
 #include "qmlharness.h"
 #include "testregistry.h"
 
@@ -6,32 +7,6 @@
 #include <QTest>
 
 namespace {
-
-// Narrow: the cells stand one below the other in the page's scrolling body.
-bool showPage(QmlHarness &h)
-{
-    h.window()->resize(800, 1000);
-    return QTest::qWaitForWindowExposed(h.window());
-}
-
-// Scrolls the page body so the item stands near the top of the window, then
-// clicks its centre.
-void tap(QmlHarness &h, QQuickItem *item)
-{
-    auto *body = h.find<QQuickItem>(QStringLiteral("pageBody"));
-    auto *content = body->property("contentItem").value<QQuickItem *>();
-    const double y = item->mapToItem(content, QPointF(0, 0)).y();
-    const double most = qMax(0.0, body->property("contentHeight").toDouble() - body->height());
-    body->setProperty("contentY", qBound(0.0, y - 100, most));
-    const QPointF centre(item->width() / 2, item->height() / 2);
-    QTest::mouseClick(h.window(), Qt::LeftButton, {}, item->mapToScene(centre).toPoint());
-}
-
-QString textOf(QmlHarness &h, const QString &objectName)
-{
-    QObject *o = h.find(objectName);
-    return o ? o->property("text").toString() : QStringLiteral("<missing %1>").arg(objectName);
-}
 
 // An item's box in the coordinates of another.
 QRectF boxIn(QQuickItem *item, QQuickItem *other)

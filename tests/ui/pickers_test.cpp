@@ -1,40 +1,10 @@
 #include "pagecontroller.h"
+#include "pagetaps.h"
 #include "qmlharness.h"
 #include "testregistry.h"
 
 #include <QQuickItem>
 #include <QtTest>
-
-namespace {
-
-QQuickItem *itemIn(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems())
-        if (QQuickItem *hit = itemIn(child, name))
-            return hit;
-    return nullptr;
-}
-
-// Opens the dialog and taps the option with the given key inside it.
-bool openAndChoose(QmlHarness &h, QObject *dialog, const QString &key)
-{
-    QMetaObject::invokeMethod(dialog, "open");
-    if (!QTest::qWaitFor([&] { return dialog->property("opened").toBool(); }))
-        return false;
-    auto *content = dialog->property("contentItem").value<QQuickItem *>();
-    QQuickItem *option = nullptr;
-    if (!QTest::qWaitFor([&] { return (option = itemIn(content, QStringLiteral("pickerOption:") + key)); }))
-        return false;
-    QTest::mouseClick(h.window(), Qt::LeftButton, {},
-                      option->mapToScene({option->width() / 2, option->height() / 2}).toPoint());
-    return true;
-}
-
-} // namespace
 
 class PickersUiTest : public QObject {
     Q_OBJECT

@@ -11,24 +11,6 @@
 #include <QTest>
 
 namespace {
-// Every image key the game tables, the cards and the online pages name.
-QStringList tableKeys()
-{
-    QStringList keys;
-    for (const RosterEntry &entry : CharacterRoster)
-        keys << entry.iconimage.toString() << entry.splashimage.toString();
-    for (const ElementIcon &icon : ElementIconMap)
-        keys << icon.image.toString();
-    for (const ImageMapEntry &weapon : WeaponImageMap)
-        keys << weapon.image.toString();
-    for (const ImageMapEntry &set : ArtifactSetImageMap)
-        keys << set.image.toString();
-    for (const ArtifactPiece &piece : artifactPieces())
-        keys << piece.icon;
-    keys << kShowcaseLogoKey << launcherIconKeys();
-    return keys;
-}
-
 // A drawing, not an empty or one-colour image: opaque pixels in several colours.
 int distinctOpaqueColours(const QImage &image)
 {
@@ -59,7 +41,7 @@ private slots:
         QFETCH(QSize, expected);
         AssetImageProvider provider;
         for (const QString &locale : {QStringLiteral("en"), QStringLiteral("zh_CN"), QStringLiteral("ja")}) {
-            for (const QString &key : tableKeys()) {
+            for (const QString &key : pictureKeys()) {
                 bool drawn = false;
                 const QImage image = provider.render(key + u'?' + locale, requested, &drawn);
                 QVERIFY2(drawn, qPrintable(key + QStringLiteral(" has no drawing")));

@@ -13,6 +13,7 @@ public:
         return v.toString();
     }
     void setValue(const QString &key, const QString &value) override { m_settings.setValue(key, value); }
+    void remove(const QString &key) override { m_settings.remove(key); }
 
 private:
     mutable QSettings m_settings;

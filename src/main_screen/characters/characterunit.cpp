@@ -167,6 +167,15 @@ PanelItem tile(PanelItem title, std::vector<PanelItem> children)
     return title;
 }
 
+PanelItem tile(std::vector<PanelItem> titleRows, std::vector<PanelItem> children)
+{
+    Q_ASSERT(!titleRows.empty());
+    PanelItem first = std::move(titleRows.front());
+    first.titleBelow.assign(std::make_move_iterator(titleRows.begin() + 1),
+                            std::make_move_iterator(titleRows.end()));
+    return tile(std::move(first), std::move(children));
+}
+
 PanelItem reactionRow(Reaction reaction, double times, Shades shades)
 {
     PanelItem item;
@@ -310,6 +319,8 @@ struct PanelBuilder {
                 e.kind = PanelEntry::Kind::Tile;
                 const DamageTriple values = valuesOf(item);
                 e.row = row(item, values);
+                for (const PanelItem &more : item.titleBelow)
+                    e.titleBelow.push_back(row(more, valuesOf(more)));
                 build(item.children, key + u'.', &values, e.children);
                 break;
             }

@@ -158,6 +158,8 @@ struct PanelItem {
 
     // Tile: the title row above, opening onto these.
     std::vector<PanelItem> children;
+    // Tile: a title of several rows stands them under the first, 10 px apart.
+    std::vector<PanelItem> titleBelow;
 
     // Text: the label as a line of text, then a bar of barValue / barDivisor
     // pixels (no bar scale) in barColour.
@@ -175,6 +177,8 @@ struct PanelItem {
 PanelItem damageRow(const Label &label, Shades shades, DamageTriple MyHomePageState::*values);
 PanelItem damageRow(const Label &label, Shades shades, DamageTriple (*values)(const MyHomePageState &));
 PanelItem tile(PanelItem title, std::vector<PanelItem> children);
+// A tile whose title is a column of rows, all in sight while it is closed.
+PanelItem tile(std::vector<PanelItem> titleRows, std::vector<PanelItem> children);
 // Label colour red unless changed.
 PanelItem reactionRow(Reaction reaction, double times, Shades shades);
 PanelItem textLine(const Label &label, double (*barValue)(const MyHomePageState &), double barDivisor,
@@ -204,6 +208,7 @@ struct PanelEntry {
     Kind kind = Kind::Row;
     QString key;                     // stable while the character stays (from the declaration)
     DamageRow row;                   // Row; a Tile's title
+    std::vector<DamageRow> titleBelow; // Tile: a title's further rows
     std::vector<PanelEntry> children; // Tile: the rows that open below the title
     QString text;                    // Text: the line, black
     double barLength = 0.0;          // Text: its bar, no bar scale

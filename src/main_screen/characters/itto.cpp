@@ -110,13 +110,12 @@ CharacterUnit make()
     };
     const QString spaced = QStringLiteral("% )");
     // Both Arataki Kesagiri slashes stay in sight while the tile is closed:
-    // the combo slash stands above the tile whose title is the final slash.
+    // they are its title, one above the other.
     u.normalPanel = {
-        row(QStringLiteral("Arataki Kesagiri Combo Slash"), &S::aratakikesagiricomboslashdmgpercent,
-            &S::aratakikesagiricomboslashdmg),
-        gap(),
-        tile(row(QStringLiteral("Arataki Kesagiri Final Slash"), &S::aratakikesagirifinalslashdmgpercent,
-                 &S::aratakikesagirifinalslashdmg, spaced),
+        tile({row(QStringLiteral("Arataki Kesagiri Combo Slash"), &S::aratakikesagiricomboslashdmgpercent,
+                  &S::aratakikesagiricomboslashdmg),
+              row(QStringLiteral("Arataki Kesagiri Final Slash"), &S::aratakikesagirifinalslashdmgpercent,
+                  &S::aratakikesagirifinalslashdmg, spaced)},
              {
                  row(QStringLiteral("Saichimonji Slash"), &S::saichimonjislashdmgpercent, &S::saichimonjislashdmg,
                      spaced),

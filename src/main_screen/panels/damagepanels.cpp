@@ -11,13 +11,18 @@ namespace {
 
 using S = MyHomePageState;
 
+DamageBlock blockOf(const S &s, const DamageRow &row)
+{
+    return builddamagebarwithcrit(s, row.labelColour, row.label, row.ncColour, row.expColour, row.cColour,
+                                  row.values);
+}
+
 DamagePanelItem blockItem(const S &s, const QString &key, const DamageRow &row)
 {
     DamagePanelItem item;
     item.kind = DamagePanelItem::Kind::Block;
     item.key = key;
-    item.block = builddamagebarwithcrit(s, row.labelColour, row.label, row.ncColour, row.expColour, row.cColour,
-                                        row.values);
+    item.block = blockOf(s, row);
     return item;
 }
 
@@ -30,6 +35,8 @@ DamagePanelItem fromEntry(const S &s, const PanelEntry &entry)
     case PanelEntry::Kind::Tile:
         item = blockItem(s, entry.key, entry.row);
         item.kind = DamagePanelItem::Kind::Tile;
+        for (const DamageRow &more : entry.titleBelow)
+            item.titleBelow.push_back(blockOf(s, more));
         for (const PanelEntry &child : entry.children)
             item.children.push_back(fromEntry(s, child));
         return item;
@@ -237,24 +244,40 @@ QString kindName(DamagePanelItem::Kind kind)
     return {};
 }
 
+const QStringList &blockRoles()
+{
+    static const QStringList roles{
+        QStringLiteral("label"),   QStringLiteral("labelColour"), QStringLiteral("ncText"),
+        QStringLiteral("ncColour"), QStringLiteral("ncLength"),    QStringLiteral("expText"),
+        QStringLiteral("expColour"), QStringLiteral("expLength"), QStringLiteral("cText"),
+        QStringLiteral("cColour"), QStringLiteral("cLength"),
+    };
+    return roles;
+}
+
+QVariantList blockValues(const DamageBlock &b)
+{
+    return {b.label,  b.labelColour, b.nc.text,  b.nc.colour, drawnBarLength(b.nc.length),
+            b.exp.text, b.exp.colour, drawnBarLength(b.exp.length), b.c.text, b.c.colour,
+            drawnBarLength(b.c.length)};
+}
+
 } // namespace
 
 const QStringList &damagePanelRoles()
 {
-    static const QStringList roles{
-        QStringLiteral("kind"),    QStringLiteral("label"),     QStringLiteral("labelColour"),
-        QStringLiteral("ncText"),  QStringLiteral("ncColour"),  QStringLiteral("ncLength"),
-        QStringLiteral("expText"), QStringLiteral("expColour"), QStringLiteral("expLength"),
-        QStringLiteral("cText"),   QStringLiteral("cColour"),   QStringLiteral("cLength"),
-        QStringLiteral("text"),    QStringLiteral("barLength"), QStringLiteral("barColour"),
-        QStringLiteral("gapHeight"), QStringLiteral("expanded"), QStringLiteral("children"),
-    };
+    static const QStringList roles = QStringList{QStringLiteral("kind")} + blockRoles() +
+                                     QStringList{QStringLiteral("text"),      QStringLiteral("barLength"),
+                                                 QStringLiteral("barColour"), QStringLiteral("gapHeight"),
+                                                 QStringLiteral("expanded"),  QStringLiteral("children"),
+                                                 QStringLiteral("titleBelow")};
     return roles;
 }
 
 void prepareDamagePanelModel(KeyedListModel &model)
 {
     model.setChildRoles(QStringLiteral("children"), damagePanelRoles());
+    model.setChildRoles(QStringLiteral("titleBelow"), blockRoles());
 }
 
 std::vector<KeyedRow> damagePanelRows(const std::vector<DamagePanelItem> &items, const QSet<QString> &expanded)
@@ -266,17 +289,22 @@ std::vector<KeyedRow> damagePanelRows(const std::vector<DamagePanelItem> &items,
         const bool tile = item.kind == DamagePanelItem::Kind::Tile;
         const bool open = tile && expanded.contains(item.key);
         QVariant children;
+        QVariant titleBelow;
         if (tile) {
             KeyedRows nested;
             if (open)
                 nested.rows = damagePanelRows(item.children, expanded);
             children = QVariant::fromValue(nested);
+            KeyedRows title;
+            for (std::size_t i = 0; i < item.titleBelow.size(); ++i)
+                title.rows.push_back({item.key + QStringLiteral("/title") + QString::number(i + 1),
+                                      blockValues(item.titleBelow[i])});
+            titleBelow = QVariant::fromValue(title);
         }
-        out.push_back({item.key,
-                       {kindName(item.kind), b.label, b.labelColour, b.nc.text, b.nc.colour,
-                        drawnBarLength(b.nc.length), b.exp.text, b.exp.colour, drawnBarLength(b.exp.length),
-                        b.c.text, b.c.colour, drawnBarLength(b.c.length), item.text, item.barLength, item.barColour,
-                        item.gapHeight, open, children}});
+        QVariantList values{kindName(item.kind)};
+        values += blockValues(b);
+        values += QVariantList{item.text, item.barLength, item.barColour, item.gapHeight, open, children, titleBelow};
+        out.push_back({item.key, values});
     }
     return out;
 }

@@ -19,6 +19,7 @@ struct DamagePanelItem {
     Kind kind = Kind::Block;
     QString key;
     DamageBlock block;                     // Block; a Tile's title
+    std::vector<DamageBlock> titleBelow;   // Tile: a title's further rows, under `block`
     std::vector<DamagePanelItem> children; // Tile
     QString text;                          // Text: black
     double barLength = 0.0;                // Text: pixels, no bar scale
@@ -75,7 +76,8 @@ DamagePanels damagePanels(const MyHomePageState &s, const Translations &tr);
 
 // ---- Keyed rows for QML ----
 
-// Roles of a damage panel's list (tile children use the same roles).
+// Roles of a damage panel's list (tile children use the same roles; a
+// tile's further title rows, "titleBelow", the block roles).
 const QStringList &damagePanelRoles();
 void prepareDamagePanelModel(KeyedListModel &model);
 // A tile is published open when its key is in `expanded`; a closed tile

@@ -30,23 +30,50 @@ Item {
             width: entry.width
             expanded: entry.row.expanded
             onToggled: wanted => entry.publisher.setExpanded(entry.row.key, wanted)
+            // The title: one damage block, or a column of them 10 px apart
+            // (all in sight while the tile is closed).
             header: Component {
-                DamageBlock {
-                    objectName: "damageBlock:" + entry.row.key
-                    label: entry.row.label
-                    labelColour: entry.row.labelColour
-                    nonCritCaption: entry.publisher.nonCritCaption
-                    expectationCaption: entry.publisher.expectationCaption
-                    critCaption: entry.publisher.critCaption
-                    ncText: entry.row.ncText
-                    ncColour: entry.row.ncColour
-                    ncLength: entry.row.ncLength
-                    expText: entry.row.expText
-                    expColour: entry.row.expColour
-                    expLength: entry.row.expLength
-                    cText: entry.row.cText
-                    cColour: entry.row.cColour
-                    cLength: entry.row.cLength
+                Column {
+                    spacing: 10
+                    DamageBlock {
+                        objectName: "damageBlock:" + entry.row.key
+                        width: parent.width
+                        label: entry.row.label
+                        labelColour: entry.row.labelColour
+                        nonCritCaption: entry.publisher.nonCritCaption
+                        expectationCaption: entry.publisher.expectationCaption
+                        critCaption: entry.publisher.critCaption
+                        ncText: entry.row.ncText
+                        ncColour: entry.row.ncColour
+                        ncLength: entry.row.ncLength
+                        expText: entry.row.expText
+                        expColour: entry.row.expColour
+                        expLength: entry.row.expLength
+                        cText: entry.row.cText
+                        cColour: entry.row.cColour
+                        cLength: entry.row.cLength
+                    }
+                    Repeater {
+                        model: entry.row.titleBelow
+                        delegate: DamageBlock {
+                            objectName: "damageBlock:" + model.key
+                            width: parent ? parent.width : 0
+                            label: model.label
+                            labelColour: model.labelColour
+                            nonCritCaption: entry.publisher.nonCritCaption
+                            expectationCaption: entry.publisher.expectationCaption
+                            critCaption: entry.publisher.critCaption
+                            ncText: model.ncText
+                            ncColour: model.ncColour
+                            ncLength: model.ncLength
+                            expText: model.expText
+                            expColour: model.expColour
+                            expLength: model.expLength
+                            cText: model.cText
+                            cColour: model.cColour
+                            cLength: model.cLength
+                        }
+                    }
                 }
             }
 

@@ -66,11 +66,14 @@ ApplicationWindow {
     Component { id: revudAvidPage; RevudAvidPage {} }
     Component { id: videoPage; VideoPage {} }
     Component { id: websitePage; WebsitePage {} }
+    Component { id: appIconPage; AppIconPage {} }
+    Component { id: appWidgetPage; AppWidgetPage {} }
 
     Connections {
         target: PageController
         function onPageRequested(page, title) {
-            const built = { "RevudAvidPage": revudAvidPage, "VideoPage": videoPage, "WebsitePage": websitePage }
+            const built = { "RevudAvidPage": revudAvidPage, "VideoPage": videoPage, "WebsitePage": websitePage,
+                            "AppIconPage": appIconPage, "AppWidgetPage": appWidgetPage }
             stack.push(built[page] || placeholderPage, { "pageName": page, "pageTitle": title })
         }
         function onAnalysisRequested() {

@@ -24,6 +24,8 @@ class QNetworkAccessManager;
 class DeepLinkSource;
 class UniLinks;
 class PreferenceStore;
+class CredentialStore;
+class NativeChannel;
 
 // Owns the calculator state. Every change goes through setState(), which
 // schedules one rebuild for the next turn of the event loop: the build pass,
@@ -81,6 +83,11 @@ public:
     PreferenceStore *preferences() const { return m_prefs; }
     QNetworkAccessManager *network() const { return m_network; }
     QString showcaseUrl() const;
+    // The keychain and the native channels (iOS), set once at start-up.
+    void setCredentials(CredentialStore *store) { m_credentials = store; }
+    CredentialStore *credentials() const { return m_credentials; }
+    void setNativeChannel(NativeChannel *channel) { m_nativeChannel = channel; }
+    NativeChannel *nativeChannel() const { return m_nativeChannel; }
     void setShowcaseUrl(const QString &url) { m_showcaseUrl = url; }
     // Back to the main page, then the home-screen panel set-up page on top.
     void openAppWidgetPage();
@@ -157,6 +164,8 @@ private:
     bool m_started = false;
     UniLinks *m_uniLinks = nullptr;
     PreferenceStore *m_prefs = nullptr;
+    CredentialStore *m_credentials = nullptr;
+    NativeChannel *m_nativeChannel = nullptr;
     QNetworkAccessManager *m_network = nullptr;
     QString m_showcaseUrl;
     RestConfig m_rest = RestConfig::fromAppConfig();

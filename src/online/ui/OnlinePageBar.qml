@@ -7,6 +7,8 @@ import Lumivane
 ToolBar {
     id: bar
     property string title
+    // Buttons at the bar's right end (a page's own actions).
+    property alias actions: actionRow.data
     signal back()
     Material.background: AppShell.primary
     height: 56
@@ -23,11 +25,17 @@ ToolBar {
         objectName: "pageTitle"
         anchors.verticalCenter: parent.verticalCenter
         anchors.left: backButton.right
-        anchors.right: parent.right
+        anchors.right: actionRow.left
         anchors.leftMargin: 8
         text: bar.title
         color: "white"
         font.pixelSize: 20
         elide: Text.ElideRight
+    }
+    Row {
+        id: actionRow
+        anchors.right: parent.right
+        anchors.rightMargin: 4
+        anchors.verticalCenter: parent.verticalCenter
     }
 }

@@ -33,7 +33,15 @@ void BuildActions::refresh(const MyHomePageState &state, const Translations &tr,
     m_buttons->setRows(std::move(rows));
     const Translate translate = [&tr](const QString &key) { return tr.tr(key); };
     m_sliders->setRows(controlRows(barScaleControls(), state, translate, controls));
-    emit refreshed();
+    // An unchanged page re-binds nothing.
+    const QString fileName = ::exportFileName(state.currentcharacter);
+    const QString credit = tr.tr(QStringLiteral("Lumivane, a damage calculator")) + QStringLiteral(" · ") +
+                           tr.tr(appConfig().websiteUrl);
+    if (fileName != m_shownFileName || credit != m_shownCredit) {
+        m_shownFileName = fileName;
+        m_shownCredit = credit;
+        emit refreshed();
+    }
 }
 
 QString BuildActions::exportFileName() const

@@ -53,4 +53,7 @@ private:
     KeyedListModel *m_buttons;
     KeyedListModel *m_sliders;
     QByteArray m_exportBytes;
+    // What the texts were at the last refresh: refreshed() only when they change.
+    QString m_shownFileName;
+    QString m_shownCredit;
 };

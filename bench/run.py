@@ -1,0 +1,143 @@
+#!/usr/bin/env python3
+"""Runs the benchmarks of a bench build and prints a short table.
+
+usage: run.py BUILD_DIR [--quick]
+
+Expects a display (dev.sh bench runs it under xvfb-run with software GL).
+Wall-clock figures on a shared machine are noisy: every figure is a median over
+repeated runs, and the spread (p95, or the repetitions' coefficient of
+variation) is printed beside it. Results are also written to
+BUILD_DIR/bench-results.json.
+"""
+import json
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+build = sys.argv[1] if len(sys.argv) > 1 else "build-bench"
+quick = "--quick" in sys.argv
+SIZE = "1920x1080"
+
+
+def pct(values, p):
+    v = sorted(values)
+    if not v:
+        return float("nan")
+    k = (len(v) - 1) * p / 100
+    lo, hi = int(k), min(int(k) + 1, len(v) - 1)
+    return v[lo] + (v[hi] - v[lo]) * (k - lo)
+
+
+def micro():
+    out = subprocess.run(
+        [os.path.join(build, "bench", "lumivane_bench"),
+         "--benchmark_repetitions=%d" % (3 if quick else 9),
+         "--benchmark_min_time=%s" % ("0.05" if quick else "0.2"),
+         "--benchmark_report_aggregates_only=true", "--benchmark_format=json"],
+        check=True, capture_output=True, text=True).stdout
+    rows = {}
+    for b in json.loads(out)["benchmarks"]:
+        name = b["run_name"]
+        entry = rows.setdefault(name, {"label": b.get("label", "")})
+        agg = b.get("aggregate_name")
+        scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3}[b["time_unit"]]
+        if agg == "median":
+            entry["us"] = b["real_time"] * scale
+            for k, v in b.items():
+                if "/" in k:
+                    entry[k] = v
+        elif agg == "cv":
+            entry["cv"] = b["real_time"]
+    return rows
+
+
+def first_frame(cmd, runs):
+    env = dict(os.environ, LUMIVANE_FIRST_FRAME_EXIT="1", LUMIVANE_WINDOW_SIZE=SIZE,
+               LANG="en_US.UTF-8", LC_ALL="en_US.UTF-8")
+    times, rss = [], []
+    with tempfile.TemporaryDirectory() as config:
+        env["XDG_CONFIG_HOME"] = config  # fresh preferences every run
+        for i in range(runs + 1):
+            t0 = time.perf_counter()
+            p = subprocess.Popen(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+            line = ""
+            for line in p.stdout:
+                if line.startswith("first-frame"):
+                    break
+            t1 = time.perf_counter()
+            p.kill()
+            p.wait()
+            if not line.startswith("first-frame"):
+                raise SystemExit("no first frame from %s" % cmd[0])
+            if i == 0:
+                continue  # the first run warms the file cache
+            times.append((t1 - t0) * 1000)
+            rss.append(int(line.split("rss_kb=")[1]) / 1024)
+    return times, rss
+
+
+def startup(runs):
+    app, bare = [os.path.join(build, "lumivane")], [os.path.join(build, "bench", "bare_window")]
+    # Interleaved, so both see the same load on the machine.
+    at, ar, bt, br = [], [], [], []
+    for _ in range(runs):
+        t, r = first_frame(app, 1)
+        at += t
+        ar += r
+        t, r = first_frame(bare, 1)
+        bt += t
+        br += r
+    return at, ar, bt, br
+
+
+def frames():
+    env = dict(os.environ)
+    out = subprocess.run([os.path.join(build, "bench", "lumivane_frames"), "--size", SIZE,
+                          "--drag", "60", "--taps", "20"],
+                         env=env, check=True, capture_output=True, text=True, timeout=600).stdout
+    runs = {}
+    for line in out.splitlines():
+        o = json.loads(line)
+        if "run" in o:
+            runs[o["run"]] = o
+    return runs
+
+
+results = {"micro": micro()}
+print("\nBenchmarks (median of repetitions; cv = spread between repetitions)")
+print("%-46s %12s %6s  %s" % ("", "time", "cv", "counters"))
+for name, r in results["micro"].items():
+    counters = "  ".join("%s %.4g" % (k, v) for k, v in r.items() if "/" in k)
+    label = name + (" [%s]" % r["label"] if r.get("label") else "")
+    print("%-46s %9.2f µs %5.1f%%  %s" % (label[:46], r.get("us", float("nan")), 100 * r.get("cv", float("nan")),
+                                          counters))
+
+runs = frames()
+results["frames"] = runs
+print("\nInput to frame, real page at %s (ms; each change waits for its frame)" % SIZE)
+print("%-22s %8s %8s %8s %10s %12s" % ("", "median", "p95", "max", "→rebuilt", "rows/change"))
+for name, title in (("drag", "slider drag, 60 steps"), ("chip", "chip taps, 20")):
+    o = runs.get(name)
+    if not o:
+        continue
+    f = [v for v in o["input_to_frame_ms"] if v >= 0]
+    missed = len(o["input_to_frame_ms"]) - len(f)
+    print("%-22s %8.1f %8.1f %8.1f %10.2f %12.0f%s" % (
+        title, statistics.median(f), pct(f, 95), max(f), statistics.median(o["input_to_rebuilt_ms"]),
+        statistics.median(o["rows_signalled"]), "  (%d without a frame)" % missed if missed else ""))
+
+n = 3 if quick else 9
+at, ar, bt, br = startup(n)
+results["startup"] = {"app_ms": at, "app_rss_mb": ar, "bare_ms": bt, "bare_rss_mb": br}
+print("\nStart-up to first frame at %s (median of %d runs, interleaved)" % (SIZE, n))
+print("%-22s %10s %10s %12s" % ("", "ms", "p95 ms", "RSS MB"))
+print("%-22s %10.0f %10.0f %12.1f" % ("app", statistics.median(at), pct(at, 95), statistics.median(ar)))
+print("%-22s %10.0f %10.0f %12.1f" % ("bare window", statistics.median(bt), pct(bt, 95), statistics.median(br)))
+print("%-22s %10.2f %10s %+12.1f" % ("app / bare", statistics.median(at) / statistics.median(bt), "",
+                                       statistics.median(ar) - statistics.median(br)))
+
+with open(os.path.join(build, "bench-results.json"), "w") as f:
+    json.dump(results, f, indent=1)

@@ -1,0 +1,226 @@
+#include "devaids.h"
+
+#include "core/data/roster.h"
+#include "core/theme/themetable.h"
+#include "online/buildrecord/buildrecord.h"
+#include "pagecontroller.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+Q_LOGGING_CATEGORY(lcDevAids, "lumivane.dev")
+
+namespace {
+
+QObject *findNamed(QQuickWindow *window, const QString &name)
+{
+    if (QObject *o = window->findChild<QObject *>(name))
+        return o;
+    // Delegates of views have no QObject parent: walk the visual tree too.
+    std::function<QQuickItem *(QQuickItem *)> walk = [&](QQuickItem *item) -> QQuickItem * {
+        if (item->objectName() == name)
+            return item;
+        for (QQuickItem *child : item->childItems())
+            if (QQuickItem *hit = walk(child))
+                return hit;
+        return nullptr;
+    };
+    QQuickItem *root = window->contentItem();
+    while (root->parentItem())
+        root = root->parentItem();
+    return walk(root);
+}
+
+// A record file applied over the current set-up: keys the file leaves out
+// keep their values, so a file may hold only the switches of interest.
+void applyBuildFile(PageController &page, const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcDevAids).noquote() << "cannot read" << path;
+        return;
+    }
+    // nlohmann keeps 100.0 apart from 100, which the record reader tells apart.
+    using nlohmann::ordered_json;
+    const ordered_json overlay = ordered_json::parse(file.readAll().toStdString(), nullptr, false);
+    if (!overlay.is_object()) {
+        qCWarning(lcDevAids).noquote() << path << "holds no JSON object";
+        return;
+    }
+    // The character first, so the keys left out take its defaults.
+    if (overlay.contains("character") && overlay["character"].is_string()) {
+        const QString character = QString::fromStdString(overlay["character"].get<std::string>());
+        if (character != page.state().currentcharacter) {
+            page.selectcharacter(character);
+            page.rebuild();
+        }
+    }
+    const BuildRecordText base = exportdata(page.state());
+    ordered_json record = base.ok() ? ordered_json::parse(base.text->toStdString(), nullptr, false) : ordered_json::object();
+    for (auto it = overlay.begin(); it != overlay.end(); ++it) {
+        if (!record.contains(it.key()))
+            qCWarning(lcDevAids).noquote() << path << "names no record key" << QString::fromStdString(it.key());
+        record[it.key()] = it.value();
+    }
+    const QString text = QString::fromStdString(record.dump());
+    SetBuildResult result;
+    page.setState([&](MyHomePageState &s) {
+        result = setbuild(s, text, [&page](int id) { page.theme().setThemeId(id); });
+    });
+    if (!result.ok)
+        qCWarning(lcDevAids).noquote() << path << buildErrorText(result.message);
+}
+
+// Runs the steps of LUMIVANE_STEPS one after another, a pause apart.
+class StepRunner : public QObject {
+public:
+    StepRunner(QQuickWindow *window, PageController &page, QStringList steps)
+        : QObject(window), m_window(window), m_page(page), m_steps(std::move(steps))
+    {
+        m_shotBase = qEnvironmentVariable("LUMIVANE_SHOT_BASE", QStringLiteral("/tmp/lumivane"));
+        m_pause = qEnvironmentVariableIntValue("LUMIVANE_STEP_PAUSE");
+        if (m_pause <= 0)
+            m_pause = 700;
+    }
+    void next(int delay)
+    {
+        QTimer::singleShot(delay, this, [this] { runOne(); });
+    }
+
+private:
+    void runOne()
+    {
+        if (m_steps.isEmpty()) {
+            // Steps that saved pictures end the run; others leave the app open.
+            if (m_shots > 0)
+                QCoreApplication::quit();
+            return;
+        }
+        const QString step = m_steps.takeFirst().trimmed();
+        const qsizetype colon = step.indexOf(u':');
+        const QString verb = colon < 0 ? step : step.left(colon);
+        const QString arg = colon < 0 ? QString() : step.mid(colon + 1);
+        int delay = m_pause;
+        if (verb == QLatin1String("char"))
+            m_page.selectcharacter(arg);
+        else if (verb == QLatin1String("build"))
+            applyBuildFile(m_page, arg);
+        else if (verb == QLatin1String("lang"))
+            m_page.selectlanguage(arg);
+        else if (verb == QLatin1String("page"))
+            m_page.drawerTap(QStringLiteral("page:") + arg);
+        else if (verb == QLatin1String("drawer"))
+            invoke(QStringLiteral("drawer"), "open");
+        else if (verb == QLatin1String("analysis"))
+            m_page.openAnalysis();
+        else if (verb == QLatin1String("uid"))
+            invoke(QStringLiteral("actionsRow"), "trigger", QStringLiteral("uid"));
+        else if (verb == QLatin1String("click"))
+            invoke(arg, "clicked");
+        else if (verb == QLatin1String("snack"))
+            m_page.showSnack(arg, QStringLiteral("error"));
+        else if (verb == QLatin1String("back"))
+            emit m_page.closeAboveMainPage();
+        else if (verb == QLatin1String("scroll"))
+            scroll(arg);
+        else if (verb == QLatin1String("wait"))
+            delay = arg.toInt();
+        else if (verb == QLatin1String("shot"))
+            shot(arg), delay = 50;
+        else if (!verb.isEmpty())
+            qCWarning(lcDevAids).noquote() << "unknown step" << step;
+        next(delay);
+    }
+
+    void invoke(const QString &name, const char *method, const QString &arg = {})
+    {
+        QObject *o = findNamed(m_window, name);
+        const bool done = o && (arg.isNull() ? QMetaObject::invokeMethod(o, method)
+                                             : QMetaObject::invokeMethod(o, method, Q_ARG(QVariant, arg)));
+        if (!done)
+            qCWarning(lcDevAids).noquote() << "cannot call" << method << "on" << name;
+    }
+
+    // A number of pixels, "end", or the objectName of an item on the main
+    // page, brought to the top of the view.
+    void scroll(const QString &arg)
+    {
+        auto *body = qobject_cast<QQuickItem *>(findNamed(m_window, QStringLiteral("pageBody")));
+        if (!body)
+            return;
+        const qreal room = body->property("contentHeight").toReal() - body->height();
+        qreal y = 0;
+        bool number = false;
+        const qreal asked = arg.toDouble(&number);
+        if (number)
+            y = asked;
+        else if (arg == QLatin1String("end"))
+            y = room;
+        else if (auto *item = qobject_cast<QQuickItem *>(findNamed(m_window, arg))) {
+            auto *content = qvariant_cast<QQuickItem *>(body->property("contentItem"));
+            y = item->mapToItem(content, QPointF(0, 0)).y();
+        } else {
+            qCWarning(lcDevAids).noquote() << "nothing named" << arg;
+            return;
+        }
+        body->setProperty("contentY", qBound<qreal>(0, y, std::max<qreal>(0, room)));
+    }
+
+    void shot(const QString &arg)
+    {
+        ++m_shots;
+        QString path = arg;
+        if (path.isEmpty())
+            path = QString::number(m_shots);
+        if (!QFileInfo(path).isAbsolute())
+            path = m_shotBase + u'-' + path + QStringLiteral(".png");
+        if (m_window->grabWindow().save(path))
+            qCInfo(lcDevAids).noquote() << path;
+        else
+            qCWarning(lcDevAids).noquote() << "cannot save" << path;
+    }
+
+    QQuickWindow *m_window;
+    PageController &m_page;
+    QStringList m_steps;
+    QString m_shotBase;
+    int m_pause = 700;
+    int m_shots = 0;
+};
+
+} // namespace
+
+void startDevAids(QQmlApplicationEngine &engine, PageController &page)
+{
+    const QString character = qEnvironmentVariable("LUMIVANE_CHARACTER");
+    if (!character.isEmpty()) {
+        if (rosterEntry(character))
+            page.selectcharacter(character);
+        else
+            qCWarning(lcDevAids).noquote() << "no character" << character;
+    }
+    const QString buildFile = qEnvironmentVariable("LUMIVANE_BUILD");
+    if (!buildFile.isEmpty())
+        applyBuildFile(page, buildFile);
+    const QString openPage = qEnvironmentVariable("LUMIVANE_OPEN_PAGE");
+    if (!openPage.isEmpty())
+        QTimer::singleShot(300, &page, [&page, openPage] { page.drawerTap(QStringLiteral("page:") + openPage); });
+    const QString steps = qEnvironmentVariable("LUMIVANE_STEPS");
+    auto *window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    if (!steps.isEmpty() && window) {
+        auto *runner = new StepRunner(window, page, steps.split(QRegularExpression(QStringLiteral("[;\\n]")),
+                                                                Qt::SkipEmptyParts));
+        runner->next(qEnvironmentVariableIntValue("LUMIVANE_STEPS_DELAY") > 0
+                         ? qEnvironmentVariableIntValue("LUMIVANE_STEPS_DELAY")
+                         : 2500);
+    }
+}

@@ -1,0 +1,73 @@
+#pragma once
+#include "qmlharness.h"
+
+#include <QQuickItem>
+#include <QTest>
+
+// Finding, reading and tapping items of the live page in UI tests.
+
+// Narrow: the cells stand one below the other in the page's scrolling body.
+inline bool showPage(QmlHarness &h)
+{
+    h.window()->resize(800, 1000);
+    return QTest::qWaitForWindowExposed(h.window());
+}
+
+// Scrolls the page body so the item stands near the top of the window.
+inline void scrollPageTo(QmlHarness &h, QQuickItem *item)
+{
+    auto *body = h.find<QQuickItem>(QStringLiteral("pageBody"));
+    auto *content = body->property("contentItem").value<QQuickItem *>();
+    const double y = item->mapToItem(content, QPointF(0, 0)).y();
+    const double most = qMax(0.0, body->property("contentHeight").toDouble() - body->height());
+    body->setProperty("contentY", qBound(0.0, y - 100, most));
+}
+
+// Clicks the item's centre where it stands.
+inline void clickCentre(QmlHarness &h, QQuickItem *item)
+{
+    QTest::mouseClick(h.window(), Qt::LeftButton, {},
+                      item->mapToScene({item->width() / 2, item->height() / 2}).toPoint());
+}
+
+// Scrolls the page body to the item, then clicks its centre.
+inline void tap(QmlHarness &h, QQuickItem *item)
+{
+    scrollPageTo(h, item);
+    clickCentre(h, item);
+}
+
+// A named object's property as text; "<missing NAME>" when there is none.
+inline QString textOf(const QmlHarness &h, const QString &objectName, const char *property = "text")
+{
+    QObject *o = h.find(objectName);
+    return o ? o->property(property).toString() : QStringLiteral("<missing %1>").arg(objectName);
+}
+
+// The first item named `name` in `root`'s tree (popups are outside the
+// window's item tree, so search from their content item).
+inline QQuickItem *itemIn(QQuickItem *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *hit = itemIn(child, name))
+            return hit;
+    return nullptr;
+}
+
+// Opens the dialog and taps the option with the given key inside it.
+inline bool openAndChoose(QmlHarness &h, QObject *dialog, const QString &key)
+{
+    QMetaObject::invokeMethod(dialog, "open");
+    if (!QTest::qWaitFor([&] { return dialog->property("opened").toBool(); }))
+        return false;
+    auto *content = dialog->property("contentItem").value<QQuickItem *>();
+    QQuickItem *option = nullptr;
+    if (!QTest::qWaitFor([&] { return (option = itemIn(content, QStringLiteral("pickerOption:") + key)); }))
+        return false;
+    clickCentre(h, option);
+    return true;
+}

@@ -1,0 +1,212 @@
+#include "online/appwidget/appwidget.h"
+#include "pagecontroller.h"
+#include "qmlharness.h"
+#include "testregistry.h"
+
+#include "core/config.h"
+
+#include <QQuickItem>
+#include <QTest>
+
+namespace {
+int depth(const QmlHarness &h)
+{
+    return h.find(QStringLiteral("pageStack"))->property("depth").toInt();
+}
+
+void click(QmlHarness &h, const QString &objectName)
+{
+    auto *item = h.find<QQuickItem>(objectName);
+    QVERIFY2(item, qPrintable(objectName));
+    QTest::mouseClick(h.window(), Qt::LeftButton, {}, item->mapToScene({item->width() / 2, item->height() / 2}).toPoint());
+}
+
+QString bullets(int n)
+{
+    return QString(n, QChar(0x2022));
+}
+
+// Opens a drawer page and waits until it has slid in.
+bool openPage(QmlHarness &h, const QString &page)
+{
+    h.page->drawerTap(QStringLiteral("page:") + page);
+    QObject *stack = h.find(QStringLiteral("pageStack"));
+    return QTest::qWaitFor([&] { return stack->property("depth").toInt() == 2 && !stack->property("busy").toBool(); });
+}
+
+// Opens the set-up page from the drawer and waits for the stored values.
+QQuickItem *openSetupPage(QmlHarness &h)
+{
+    if (!openPage(h, QStringLiteral("AppWidgetPage")))
+        return nullptr;
+    QQuickItem *save = nullptr;
+    const bool loaded = QTest::qWaitFor([&] {
+        save = h.find<QQuickItem>(QStringLiteral("saveButton"));
+        return save && save->isEnabled();
+    });
+    return loaded ? save : nullptr;
+}
+} // namespace
+
+// The launcher-icon page and the home-screen panel set-up page, drawn by the
+// real QML, with a recording native channel and an in-memory keychain.
+class AppWidgetPageTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void iosSaveStoresSendsAndCloses()
+    {
+        QmlHarness h(Platform::IOS);
+        h.prefs.setValue(kServerKey, QStringLiteral("3"));
+        h.credentials.values.insert(kCookieKey, QStringLiteral("abc"));
+        QVERIFY(h.load());
+        QVERIFY(QTest::qWaitForWindowExposed(h.window()));
+        QVERIFY(openSetupPage(h));
+        QCOMPARE(depth(h), 2);
+        QCOMPARE(h.find(QStringLiteral("regionButton"))->property("text").toString(), QStringLiteral("Euro"));
+        auto *input = h.find<QQuickItem>(QStringLiteral("cookieInput"));
+        QVERIFY(input);
+        QCOMPARE(input->property("text").toString(), bullets(3));
+
+        input->forceActiveFocus();
+        QTest::keyClick(h.window(), Qt::Key_End, Qt::ControlModifier);
+        for (char c : {'x', ';', 'y'})
+            QTest::keyClick(h.window(), c);
+        QCOMPARE(input->property("text").toString(), bullets(6));
+        // Neither cut nor copy: select all, then cut, leaves every character.
+        QTest::keyClick(h.window(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(h.window(), Qt::Key_X, Qt::ControlModifier);
+        QCOMPARE(input->property("text").toString(), bullets(6));
+        QTest::keyClick(h.window(), Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(h.window(), Qt::Key_Backspace);
+        QCOMPARE(input->property("text").toString(), bullets(5));
+
+        click(h, QStringLiteral("saveButton"));
+        QTRY_COMPARE(depth(h), 1);
+        QCOMPARE(h.credentials.values.value(kCookieKey), QStringLiteral("abcx;"));
+        QCOMPARE(h.prefs.value(kServerKey), std::optional<QString>(QStringLiteral("3")));
+        QCOMPARE(h.channel.calls, (QList<QStringList>{
+                                      {kAppWidgetChannel, QStringLiteral("setAppWidgetCookie"), QStringLiteral("abcx;")},
+                                      {kAppWidgetChannel, QStringLiteral("setAppWidgetServer"), QStringLiteral("os_euro")}}));
+        QVERIFY(!h.prefs.value(kCookieKey));
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    void desktopSaveStoresAndStays()
+    {
+        QmlHarness h(Platform::Linux);
+        QVERIFY(h.load());
+        QVERIFY(QTest::qWaitForWindowExposed(h.window()));
+        QVERIFY(openSetupPage(h));
+        QCOMPARE(h.find(QStringLiteral("regionButton"))->property("text").toString(), QStringLiteral("CN"));
+        QCOMPARE(h.find(QStringLiteral("cookieInput"))->property("text").toString(), QString());
+        click(h, QStringLiteral("saveButton"));
+        QTRY_COMPARE(h.credentials.values.value(kCookieKey, QStringLiteral("unset")), QString());
+        QCOMPARE(h.prefs.value(kServerKey), std::optional<QString>(QStringLiteral("0")));
+        QTest::qWait(50);
+        QCOMPARE(depth(h), 2);
+        QVERIFY(h.channel.calls.isEmpty());
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    // The wheel opens on its first row whatever is chosen; each row that
+    // comes to the middle is chosen at once; back stores nothing.
+    void regionWheel()
+    {
+        QmlHarness h(Platform::IOS);
+        h.prefs.setValue(kServerKey, QStringLiteral("4"));
+        QVERIFY(h.load());
+        QVERIFY(QTest::qWaitForWindowExposed(h.window()));
+        QVERIFY(openSetupPage(h));
+        QObject *button = h.find(QStringLiteral("regionButton"));
+        QCOMPARE(button->property("text").toString(), QStringLiteral("USA"));
+
+        click(h, QStringLiteral("regionButton"));
+        QObject *picker = h.find(QStringLiteral("regionPicker"));
+        QTRY_VERIFY(picker->property("opened").toBool());
+        QObject *wheel = h.find(QStringLiteral("regionWheel"));
+        QCOMPARE(wheel->property("currentIndex").toInt(), 0);
+        QCOMPARE(button->property("text").toString(), QStringLiteral("USA"));
+        for (int row : {1, 2, 5}) {
+            wheel->setProperty("currentIndex", row);
+            QCOMPARE(button->property("text").toString(), QStringLiteral("%1").arg(ServerRegionList[size_t(row)].regionlabel));
+        }
+        // A tap above the popup closes it.
+        QTest::mouseClick(h.window(), Qt::LeftButton, {}, QPoint(10, 80));
+        QTRY_VERIFY(!picker->property("visible").toBool());
+        QCOMPARE(button->property("text").toString(), QStringLiteral("CHT"));
+
+        // Opened again: back on the first row, and "CHT" stays until it turns.
+        click(h, QStringLiteral("regionButton"));
+        QTRY_VERIFY(picker->property("opened").toBool());
+        QCOMPARE(wheel->property("currentIndex").toInt(), 0);
+        QCOMPARE(button->property("text").toString(), QStringLiteral("CHT"));
+        QTest::keyClick(h.window(), Qt::Key_Escape);
+        QTRY_VERIFY(!picker->property("visible").toBool());
+
+        click(h, QStringLiteral("backButton"));
+        QTRY_COMPARE(depth(h), 1);
+        QCOMPARE(h.prefs.value(kServerKey), std::optional<QString>(QStringLiteral("4")));
+        QVERIFY(h.channel.calls.isEmpty());
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    void helpButtonOpensTheCookiePage()
+    {
+        QmlHarness h(Platform::IOS);
+        QVERIFY(h.load());
+        QVERIFY(QTest::qWaitForWindowExposed(h.window()));
+        QVERIFY(openSetupPage(h));
+        click(h, QStringLiteral("helpButton"));
+        QCOMPARE(h.urls.opened, QList<QUrl>{QUrl(appConfig().websiteUrl + QStringLiteral("/cookie.html"))});
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    // A keychain that cannot be read: the page keeps its first values and
+    // shows nothing; nothing is moved or lost.
+    void unreadableKeychainLeavesTheFirstValues()
+    {
+        QmlHarness h(Platform::IOS);
+        h.credentials.readError = QStringLiteral("locked");
+        h.prefs.setValue(kServerKey, QStringLiteral("2"));
+        h.prefs.setValue(kCookieKey, QStringLiteral("plain"));
+        QVERIFY(h.load());
+        QVERIFY(openSetupPage(h));
+        QCOMPARE(h.find(QStringLiteral("regionButton"))->property("text").toString(), QStringLiteral("CN"));
+        QCOMPARE(h.find(QStringLiteral("cookieInput"))->property("text").toString(), QString());
+        QCOMPARE(h.prefs.value(kCookieKey), std::optional<QString>(QStringLiteral("plain")));
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    void iconGridSendsTheTappedIcon()
+    {
+        QmlHarness h(Platform::IOS);
+        QVERIFY(h.load());
+        QVERIFY(QTest::qWaitForWindowExposed(h.window()));
+        QVERIFY(openPage(h, QStringLiteral("AppIconPage")));
+        QTRY_VERIFY(h.find(QStringLiteral("appIcon2")));
+        QCOMPARE(h.find(QStringLiteral("appIconPage"))->property("pageTitle").toString(), QStringLiteral("App Icon"));
+        QStringList names;
+        for (int i = 0; i < 3; ++i)
+            names << h.find(QStringLiteral("appIcon%1").arg(i))->property("iconName").toString();
+        QCOMPARE(names, (QStringList{QStringLiteral("icon1"), QStringLiteral("icon2"), QStringLiteral("icon3")}));
+        QVERIFY(!h.find(QStringLiteral("appIcon3")));
+        // Two columns: icon3 starts the second row under icon1.
+        auto *first = h.find<QQuickItem>(QStringLiteral("appIcon0"));
+        auto *second = h.find<QQuickItem>(QStringLiteral("appIcon1"));
+        auto *third = h.find<QQuickItem>(QStringLiteral("appIcon2"));
+        QCOMPARE(first->mapToScene({}).y(), second->mapToScene({}).y());
+        QCOMPARE(third->mapToScene({}).x(), first->mapToScene({}).x());
+        QCOMPARE(first->width(), first->height());
+
+        click(h, QStringLiteral("appIcon1"));
+        click(h, QStringLiteral("appIcon1"));
+        const QStringList call{QStringLiteral("appIconChannel"), QStringLiteral("changeIcon"), QStringLiteral("icon2")};
+        QCOMPARE(h.channel.calls, (QList<QStringList>{call, call}));
+        QCOMPARE(depth(h), 2);
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+};
+
+LUMIVANE_TEST(AppWidgetPageTest)
+#include "appwidgetpage_test.moc"

@@ -1,0 +1,140 @@
+#include "core/models/keyedlistmodel.h"
+#include "core/theme/themetable.h"
+#include "pagecontroller.h"
+#include "panelpublisher.h"
+#include "qmlharness.h"
+#include "testregistry.h"
+
+#include <QMetaMethod>
+#include <QTest>
+#include <map>
+
+namespace {
+
+// Counts every signal of the objects it watches.
+class SignalCounter : public QObject {
+    Q_OBJECT
+public:
+    void watch(QObject *o, int firstSignal)
+    {
+        const QMetaObject *mo = o->metaObject();
+        const QMetaMethod slot = metaObject()->method(metaObject()->indexOfSlot("hit()"));
+        for (int i = firstSignal; i < mo->methodCount(); ++i) {
+            const QMetaMethod m = mo->method(i);
+            if (m.methodType() == QMetaMethod::Signal)
+                connect(o, m, this, slot);
+        }
+    }
+    QStringList names;
+public slots:
+    void hit() { names.append(sender()->metaObject()->method(senderSignalIndex()).name() + "@" +
+                              sender()->metaObject()->className()); }
+};
+
+// What a model shows: per row its key and values (a child model by identity).
+using Snapshot = std::vector<std::pair<QString, QVariantList>>;
+Snapshot snapshot(const KeyedListModel &m)
+{
+    Snapshot out;
+    const QHash<int, QByteArray> roles = m.roleNames();
+    for (int r = 0; r < m.count(); ++r) {
+        QVariantList values;
+        for (int role = Qt::UserRole + 1; roles.contains(role); ++role)
+            values.append(m.data(m.index(r), role));
+        out.push_back({m.get(r, QStringLiteral("key")).toString(), values});
+    }
+    return out;
+}
+
+void settle(PageController &page)
+{
+    page.rebuild();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+class PageRefreshTest : public QObject {
+    Q_OBJECT
+private slots:
+    void unchangedPageSignalsNothing_data()
+    {
+        QTest::addColumn<int>("theme");
+        QTest::newRow("ganyu") << 0;
+        QTest::newRow("hutao") << 4;
+        QTest::newRow("diy") << 17;
+    }
+
+    // A rebuild that changes nothing re-binds nothing: no model and no
+    // published part of the page emits anything.
+    void unchangedPageSignalsNothing()
+    {
+        QFETCH(int, theme);
+        QmlHarness h;
+        h.theme->setThemeId(theme);
+        settle(*h.page);
+        settle(*h.page);
+
+        SignalCounter counter;
+        for (KeyedListModel *m : h.page->findChildren<KeyedListModel *>())
+            counter.watch(m, QObject::staticMetaObject.methodCount());
+        for (PanelPublisher *p : h.page->findChildren<PanelPublisher *>())
+            counter.watch(p, QObject::staticMetaObject.methodCount());
+        settle(*h.page);
+        QVERIFY2(counter.names.isEmpty(), qPrintable(counter.names.join(u", ")));
+    }
+
+    // One value changed: each changed row signals exactly the roles whose
+    // values differ, no more (a re-bound delegate) and no fewer (a stale one).
+    void changedValueSignalsOnlyChangedRoles()
+    {
+        QmlHarness h;
+        settle(*h.page);
+        const QString level = [&] {
+            auto *sliders = h.page->panel(QStringLiteral("cards"))->property("characterSliders").value<QObject *>();
+            auto *m = qobject_cast<KeyedListModel *>(sliders);
+            for (int i = 0; m && i < m->count(); ++i)
+                if (m->get(i, QStringLiteral("key")).toString().endsWith(u":level"))
+                    return m->get(i, QStringLiteral("key")).toString();
+            return QString();
+        }();
+        QVERIFY(!level.isEmpty());
+
+        std::map<KeyedListModel *, Snapshot> before;
+        std::map<KeyedListModel *, std::map<int, QSet<int>>> signalled;
+        for (KeyedListModel *m : h.page->findChildren<KeyedListModel *>()) {
+            before[m] = snapshot(*m);
+            connect(m, &QAbstractItemModel::dataChanged, m,
+                    [m, &signalled](const QModelIndex &a, const QModelIndex &b, const QList<int> &roles) {
+                        for (int r = a.row(); r <= b.row(); ++r)
+                            for (int role : roles)
+                                signalled[m][r].insert(role - Qt::UserRole - 1);
+                    });
+        }
+        h.page->applyControl(level, 2.0); // level 20
+        settle(*h.page);
+
+        int changedRows = 0;
+        for (const auto &[m, old] : before) {
+            const Snapshot now = snapshot(*m);
+            if (now.size() != old.size())
+                continue;
+            for (size_t r = 0; r < now.size(); ++r) {
+                if (now[r].first != old[r].first)
+                    continue;
+                QSet<int> differ;
+                for (int c = 0; c < now[r].second.size(); ++c)
+                    if (now[r].second[c] != old[r].second.value(c))
+                        differ.insert(c);
+                const QSet<int> got = signalled[m][int(r)];
+                QVERIFY2(got == differ, qPrintable(QStringLiteral("row %1 of a %2-row model").arg(r).arg(now.size())));
+                changedRows += differ.isEmpty() ? 0 : 1;
+            }
+        }
+        QVERIFY(changedRows > 10); // the level reaches every stat and damage row
+    }
+};
+
+LUMIVANE_TEST(PageRefreshTest)
+#include "pagerefresh_test.moc"
