@@ -85,6 +85,30 @@ private slots:
         QVERIFY_NO_QML_WARNINGS(h);
     }
 
+    // On a phone-wide page a long label wraps and the three values stay in
+    // sight: nothing of them reaches past the block's right edge.
+    void narrowBlocksKeepTheirTextsInSight()
+    {
+        QmlHarness h;
+        QVERIFY(h.load());
+        h.window()->resize(412, 915);
+        QVERIFY(QTest::qWaitForWindowExposed(h.window()));
+        h.page->selectcharacter(QStringLiteral("yoimiya"));
+        const QString name = QStringLiteral("damageBlock:yoimiya/skill/0");
+        QTRY_VERIFY(h.find(name));
+        auto *block = h.find<QQuickItem>(name);
+        QTRY_VERIFY(block->width() > 0 && block->width() < 412);
+        auto *label = h.find<QQuickItem>(name + QStringLiteral(":label"));
+        QVERIFY(label->height() > 30); // two lines
+        for (const char *part : {":label", ":nc", ":exp", ":c"}) {
+            auto *item = h.find<QQuickItem>(name + QLatin1String(part));
+            QVERIFY2(item, part);
+            const QRectF box = item->mapRectToItem(block, QRectF(0, 0, item->width(), item->height()));
+            QVERIFY2(box.right() <= block->width() + 0.5, part);
+        }
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
     // Panels per character, texts from the translation table, and reaction
     // bars that ignore the damage-bar scale.
     void panelsAndReactions()

@@ -65,32 +65,44 @@ Flickable {
         id: inner
         SelectableText {
             objectName: block.objectName ? block.objectName + ":label" : ""
+            // Long labels wrap within the panel rather than run out of sight.
+            width: block.width
+            wrapMode: TextEdit.Wrap
             text: block.label
             color: block.labelColour
             font.pixelSize: 15
             lineHeight: 1.1
         }
-        Row {
-            SelectableText { text: block.nonCritCaption; font.pixelSize: 15 }
-            SelectableText {
-                objectName: block.objectName ? block.objectName + ":nc" : ""
-                text: block.ncText
-                color: block.ncColour
-                font.pixelSize: 15
+        // The three values side by side; on a narrow panel a value moves to
+        // the next line, with its caption, instead of being cut at the edge.
+        Flow {
+            width: block.width
+            Row {
+                SelectableText { text: block.nonCritCaption; font.pixelSize: 15 }
+                SelectableText {
+                    objectName: block.objectName ? block.objectName + ":nc" : ""
+                    text: block.ncText
+                    color: block.ncColour
+                    font.pixelSize: 15
+                }
             }
-            SelectableText { text: block.expectationCaption; font.pixelSize: 15 }
-            SelectableText {
-                objectName: block.objectName ? block.objectName + ":exp" : ""
-                text: block.expText
-                color: block.expColour
-                font.pixelSize: 15
+            Row {
+                SelectableText { text: block.expectationCaption; font.pixelSize: 15 }
+                SelectableText {
+                    objectName: block.objectName ? block.objectName + ":exp" : ""
+                    text: block.expText
+                    color: block.expColour
+                    font.pixelSize: 15
+                }
             }
-            SelectableText { text: block.critCaption; font.pixelSize: 15 }
-            SelectableText {
-                objectName: block.objectName ? block.objectName + ":c" : ""
-                text: block.cText
-                color: block.cColour
-                font.pixelSize: 15
+            Row {
+                SelectableText { text: block.critCaption; font.pixelSize: 15 }
+                SelectableText {
+                    objectName: block.objectName ? block.objectName + ":c" : ""
+                    text: block.cText
+                    color: block.cColour
+                    font.pixelSize: 15
+                }
             }
         }
         Item {
