@@ -65,7 +65,7 @@ fuzz() {
       -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DLUMIVANE_FUZZ=ON -DBUILD_TESTING=OFF -DLUMIVANE_BENCH=OFF >/dev/null
   fi
   find "$dir" -path '*_autogen/timestamp' -delete 2>/dev/null || true
-  cmake --build "$dir" --target fuzz_setbuild fuzz_showcase fuzz_seeds -j"$(nproc)"
+  nice cmake --build "$dir" --target fuzz_setbuild fuzz_showcase fuzz_seeds -j"${FUZZ_BUILD_JOBS:-$(nproc)}"
   "$dir/fuzz/fuzz_seeds" fuzz
   local src=$PWD/fuzz
   for t in setbuild showcase; do
@@ -74,9 +74,10 @@ fuzz() {
     # New inputs go to the build folder; crashes to $dir/artifacts.
     (cd "$dir" && "./fuzz/fuzz_$t" -jobs="$jobs" -workers="$jobs" -max_total_time="$seconds" \
        ${FUZZ_RUNS:+-runs="$FUZZ_RUNS"} -dict="$src/$t.dict" -timeout=10 -rss_limit_mb=2048 \
-       -artifact_prefix="artifacts/$t-" "corpus/$t" "$src/corpus/$t")
-    # Keep in the committed corpus only what adds coverage.
-    (cd "$dir" && "./fuzz/fuzz_$t" -merge=1 "$src/corpus/$t" "corpus/$t" >/dev/null 2>&1) || true
+       -malloc_limit_mb=1024 -artifact_prefix="artifacts/$t-" "corpus/$t" "$src/corpus/$t")
+    # Keep in the committed corpus only what reaches new code (edges, not
+    # hit counts: that keeps it a few hundred small files).
+    (cd "$dir" && "./fuzz/fuzz_$t" -merge=1 -use_counters=0 "$src/corpus/$t" "corpus/$t" >/dev/null 2>&1) || true
   done
   if ls "$dir"/artifacts/* >/dev/null 2>&1; then
     echo "fuzzing found inputs: $dir/artifacts" >&2

@@ -23,7 +23,9 @@
 #                       damagePanel:burst, actionsRow, artifactBox, ...)
 #       drawer          open the drawer          page:NAME    open a drawer page
 #       analysis        the Panel Analysis dialog uid          the uid import dialog
-#       click:NAME      press the button of that objectName
+#       click:NAME      press the button (or tap the chip) of that objectName
+#       set:ID=VALUE    hand VALUE to the control of that id (a slider: its step,
+#                       0..divisions; a drop-down: the item value)
 #       snack:TEXT      show a red snack bar     back         close all above the main page
 #       shot[:NAME]     save the window to OUT-NAME.png (OUT-1.png, OUT-2.png ...
 #                       without a name; an absolute path as given)

@@ -125,7 +125,9 @@ private:
         else if (verb == QLatin1String("uid"))
             invoke(QStringLiteral("actionsRow"), "trigger", QStringLiteral("uid"));
         else if (verb == QLatin1String("click"))
-            invoke(arg, "clicked");
+            click(arg);
+        else if (verb == QLatin1String("set"))
+            setControl(arg);
         else if (verb == QLatin1String("snack"))
             m_page.showSnack(arg, QStringLiteral("error"));
         else if (verb == QLatin1String("back"))
@@ -150,6 +152,33 @@ private:
             qCWarning(lcDevAids).noquote() << "cannot call" << method << "on" << name;
     }
 
+    // "ID=VALUE": the control of that id is handed the value as QML would
+    // hand it (a discrete slider its step, a drop-down the item's value); a
+    // number goes over as a number.
+    void setControl(const QString &arg)
+    {
+        const qsizetype eq = arg.lastIndexOf(u'=');
+        if (eq < 0) {
+            qCWarning(lcDevAids).noquote() << "set wants ID=VALUE:" << arg;
+            return;
+        }
+        const QString value = arg.mid(eq + 1);
+        bool number = false;
+        const double n = value.toDouble(&number);
+        m_page.applyControl(arg.left(eq), number ? QVariant(n) : QVariant(value));
+    }
+
+    // Buttons say clicked(); chips, which have no click of their own, tapped().
+    void click(const QString &name)
+    {
+        QObject *o = findNamed(m_window, name);
+        const bool done = o && (o->metaObject()->indexOfMethod("clicked()") >= 0
+                                    ? QMetaObject::invokeMethod(o, "clicked")
+                                    : QMetaObject::invokeMethod(o, "tapped"));
+        if (!done)
+            qCWarning(lcDevAids).noquote() << "cannot click" << name;
+    }
+
     // A number of pixels, "end", or the objectName of an item on the main
     // page, brought to the top of the view.
     void scroll(const QString &arg)
@@ -166,6 +195,16 @@ private:
         else if (arg == QLatin1String("end"))
             y = room;
         else if (auto *item = qobject_cast<QQuickItem *>(findNamed(m_window, arg))) {
+            // On wide screens the cells scroll on their own: bring the item
+            // to the top of every view it stands in below the page body.
+            for (QQuickItem *p = item->parentItem(); p && p != body; p = p->parentItem()) {
+                if (!p->inherits("QQuickFlickable"))
+                    continue;
+                auto *inner = qvariant_cast<QQuickItem *>(p->property("contentItem"));
+                const qreal innerRoom = p->property("contentHeight").toReal() - p->height();
+                const qreal at = item->mapToItem(inner, QPointF(0, 0)).y();
+                p->setProperty("contentY", qBound<qreal>(0, at, std::max<qreal>(0, innerRoom)));
+            }
             auto *content = qvariant_cast<QQuickItem *>(body->property("contentItem"));
             y = item->mapToItem(content, QPointF(0, 0)).y();
         } else {

@@ -111,8 +111,7 @@ private slots:
         s.hit4dmgpercent = 35.82;
         s.natkalldmg = {1, 2, 3};
         s.chargedatkdmg = {4, 5, 6};
-        characterUnit(u"ayaka")->computeDamage(s);
-        const CharacterPanels p = characterUnit(u"ayaka")->damageRows(s, Translations::identity());
+        const CharacterPanels p = computedPanels(s);
 
         QCOMPARE(p.normal.size(), 2u);
         const PanelEntry &loop = p.normal[0];

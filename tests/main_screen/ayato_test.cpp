@@ -120,8 +120,7 @@ private slots:
         s.vaporizeDMGpercent = 110.04; // x 2.0 = 220.08
         s.hit4dmgpercent = 58.21;
         s.natkalldmg = {1, 2, 3};
-        characterUnit(u"ayato")->computeDamage(s);
-        const CharacterPanels p = characterUnit(u"ayato")->damageRows(s, Translations::identity());
+        const CharacterPanels p = computedPanels(s);
 
         QCOMPARE(p.normal.size(), 1u);
         const PanelEntry &loop = p.normal[0];

@@ -3,7 +3,9 @@
 #include "core/state/fieldregistry.h"
 #include "core/state/state.h"
 #include "core/data/talents.h"
+#include "core/i18n/localization.h"
 #include "main_screen/characters/charactertile.h"
+#include "main_screen/characters/characterunit.h"
 #include "main_screen/handlers/handlers.h"
 #include "main_screen/stats/buildpass.h"
 #include "main_screen/stats/phases.h"
@@ -241,4 +243,15 @@ inline void checkSwitch()
     QFETCH(bool, moves);
     const auto [off, on] = passWithAndWithout(setup, character);
     QCOMPARE(*readDoubleField(on, field) != *readDoubleField(off, field), moves);
+}
+
+// `s`'s character computes its damage, then lays out its panel rows (keys as
+// the translations).
+inline CharacterPanels computedPanels(MyHomePageState &s)
+{
+    const CharacterUnit *unit = characterUnit(s.currentcharacter);
+    if (!unit)
+        qFatal("no character %s", qPrintable(s.currentcharacter));
+    unit->computeDamage(s);
+    return unit->damageRows(s, Translations::identity());
 }

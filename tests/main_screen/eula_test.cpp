@@ -102,8 +102,7 @@ private slots:
         s.glacialilluminationstack = 13;
         s.hit3dmgpercent = 72.5;
         s.natkalldmg = {1, 2, 3};
-        characterUnit(u"eula")->computeDamage(s);
-        const CharacterPanels p = characterUnit(u"eula")->damageRows(s, Translations::identity());
+        const CharacterPanels p = computedPanels(s);
 
         QCOMPARE(p.normal.size(), 1u);
         const PanelEntry &loop = p.normal[0];

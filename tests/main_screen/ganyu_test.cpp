@@ -92,8 +92,7 @@ private slots:
         s.meltDMGpercent = 120.02; // x 1.5 = 180.03
         s.hit1dmgpercent = 79.12;
         s.hit1dmg = {1, 2, 3};
-        characterUnit(u"ganyu")->computeDamage(s);
-        const CharacterPanels p = characterUnit(u"ganyu")->damageRows(s, Translations::identity());
+        const CharacterPanels p = computedPanels(s);
 
         const QString light200 = swatchColor(Swatch::LightBlue, 200);
         QCOMPARE(p.normal.size(), 4u);
@@ -143,8 +142,7 @@ private slots:
     {
         MyHomePageState s = ganyu();
         s.allHP = 300000;
-        characterUnit(u"ganyu")->computeDamage(s);
-        const CharacterPanels p = characterUnit(u"ganyu")->damageRows(s, Translations::identity());
+        const CharacterPanels p = computedPanels(s);
         QCOMPARE(p.skill[0].text, QStringLiteral("Trail of the Qilin HP:(30000.0)"));
         QCOMPARE_REL(p.skill[0].barLength, 60.0);
     }

@@ -1,6 +1,7 @@
 #include "core/state/state.h"
 #include "main_screen/handlers/fieldaccess.h"
 #include "main_screen/handlers/handlers.h"
+#include "storefields.h"
 
 #include "testregistry.h"
 
@@ -10,21 +11,6 @@
 Q_DECLARE_METATYPE(ControlDescriptor)
 
 namespace {
-
-// Fields are given by name with a value of their kind: bool, int, double or text.
-void store(MyHomePageState &state, const QVariantMap &fields)
-{
-    for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
-        QString error;
-        switch (it.value().typeId()) {
-        case QMetaType::Bool: error = writeBoolField(state, it.key(), it.value().toBool()); break;
-        case QMetaType::Int: error = writeIntField(state, it.key(), it.value().toInt()); break;
-        case QMetaType::Double: error = writeDoubleField(state, it.key(), it.value().toDouble()); break;
-        default: error = writeTextField(state, it.key(), it.value().toString()); break;
-        }
-        QVERIFY2(error.isEmpty(), qPrintable(error));
-    }
-}
 
 void expectFields(const MyHomePageState &state, const QVariantMap &fields)
 {
@@ -89,7 +75,7 @@ class ControlDispatchTest : public QObject {
         QFETCH(QVariantMap, expected);
         QFETCH(bool, rebuild);
         MyHomePageState state;
-        store(state, start);
+        storeFields(state, start);
         if (QTest::currentTestFailed())
             return;
         const DispatchResult result = applyControl(state, control, value);

@@ -111,8 +111,7 @@ private slots:
         s.paramitapapilioOn = paramita;
         s.vaporizeDMGpercent = 110.04; // x 1.5 = 165.06
         s.meltDMGpercent = 120.02;     // x 2.0 = 240.04
-        characterUnit(u"hutao")->computeDamage(s);
-        const CharacterPanels p = characterUnit(u"hutao")->damageRows(s, Translations::identity());
+        const CharacterPanels p = computedPanels(s);
 
         QCOMPARE(p.normal.size(), 1u);
         const PanelEntry &charged = p.normal[0];
@@ -157,8 +156,7 @@ private slots:
         s.lowhpOn = lowhp;
         s.vaporizeDMGpercent = 110.04;
         s.meltDMGpercent = 120.02;
-        characterUnit(u"hutao")->computeDamage(s);
-        const CharacterPanels p = characterUnit(u"hutao")->damageRows(s, Translations::identity());
+        const CharacterPanels p = computedPanels(s);
         QCOMPARE(p.burst.size(), 1u);
         QCOMPARE(p.burst[0].row.label, label);
         QCOMPARE_REL(p.burst[0].row.values.nc, nc);

@@ -129,8 +129,7 @@ private slots:
         S s = itto();
         s.royaldescentOn = descent;
         s.saichimonjislashdmgpercent = 90.47;
-        characterUnit(u"itto")->computeDamage(s);
-        const CharacterPanels p = characterUnit(u"itto")->damageRows(s, Translations::identity());
+        const CharacterPanels p = computedPanels(s);
 
         // One tile whose title is the two Arataki Kesagiri rows, upper then lower.
         QCOMPARE(p.normal.size(), 1u);

@@ -169,8 +169,7 @@ private slots:
         s.bonushealing = 20;
         s.incomingbonushealing = 10;
         s.damagebarscale = 20;
-        characterUnit(u"kokomi")->computeDamage(s);
-        const CharacterPanels p = characterUnit(u"kokomi")->damageRows(s, Translations::identity());
+        const CharacterPanels p = computedPanels(s);
         const QString blue200 = swatchColor(Swatch::Blue, 200);
 
         QCOMPARE(p.normal.size(), 1u);

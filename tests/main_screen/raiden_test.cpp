@@ -139,8 +139,7 @@ private slots:
         s.transcendenceburstbuff = 0.22;
         s.hit4dmgpercent = 42.12;
         s.natkalldmg = {1, 2, 3};
-        characterUnit(u"raiden")->computeDamage(s);
-        const CharacterPanels p = characterUnit(u"raiden")->damageRows(s, Translations::identity());
+        const CharacterPanels p = computedPanels(s);
 
         QCOMPARE(p.normal.size(), 1u);
         QCOMPARE(p.normal[0].row.label, QStringLiteral("Normal Attack Damage/per loop:(100%)"));

@@ -126,8 +126,7 @@ private slots:
         s.ragingtidechargedatkdmgpercent = 192.12;
         s.hit1dmgpercent = 41.28;
         s.natkalldmg = {1, 2, 3};
-        characterUnit(u"tartaglia")->computeDamage(s);
-        const CharacterPanels p = characterUnit(u"tartaglia")->damageRows(s, Translations::identity());
+        const CharacterPanels p = computedPanels(s);
         const QString blue200 = swatchColor(Swatch::Blue, 200);
 
         QCOMPARE(p.normal.size(), 1u);

@@ -117,8 +117,7 @@ private slots:
         MyHomePageState s = tighnari();
         s.tighnaric6On = c6;
         s.hit3dmgpercent = 26.45;
-        characterUnit(u"tighnari")->computeDamage(s);
-        const CharacterPanels p = characterUnit(u"tighnari")->damageRows(s, Translations::identity());
+        const CharacterPanels p = computedPanels(s);
         const QString green500 = swatchColor(Swatch::LightGreen, 500);
 
         QCOMPARE(int(p.normal.size()), rows);

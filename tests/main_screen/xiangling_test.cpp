@@ -113,8 +113,7 @@ private slots:
         s.natkalldmg = {10, 20, 30};
         s.hit4dmgpercent = 16.4;
         s.chargedattackdmgpercent = 141.5;
-        characterUnit(u"xiangling")->computeDamage(s);
-        const CharacterPanels p = characterUnit(u"xiangling")->damageRows(s, Translations::identity());
+        const CharacterPanels p = computedPanels(s);
 
         QCOMPARE(p.normal.size(), 1u);
         const PanelEntry &loop = p.normal[0];
@@ -145,8 +144,7 @@ private slots:
     {
         MyHomePageState s = xiangling();
         s.vaporizeDMGpercent = 110.04;
-        characterUnit(u"xiangling")->computeDamage(s);
-        const CharacterPanels p = characterUnit(u"xiangling")->damageRows(s, Translations::identity());
+        const CharacterPanels p = computedPanels(s);
 
         QCOMPARE(p.skill.size(), 1u);
         QCOMPARE(p.skill[0].row.label, QStringLiteral("Guoba Attack Damage:(100.0%)"));

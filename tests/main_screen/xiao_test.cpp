@@ -113,8 +113,7 @@ private slots:
         MyHomePageState s = xiao();
         s.baneofallevilOn = bane;
         s.hit1dmgpercent = 27.54;
-        characterUnit(u"xiao")->computeDamage(s);
-        const CharacterPanels p = characterUnit(u"xiao")->damageRows(s, Translations::identity());
+        const CharacterPanels p = computedPanels(s);
 
         QCOMPARE(p.normal.size(), 1u);
         const PanelEntry &title = p.normal[0];

@@ -90,8 +90,7 @@ private slots:
         s.hit3dmg = {1, 2, 3};
         s.chargedattackdmgpercent = 300.63;
         s.natkalldmg = {10, 20, 30};
-        characterUnit(u"xingqiu")->computeDamage(s);
-        const CharacterPanels p = characterUnit(u"xingqiu")->damageRows(s, Translations::identity());
+        const CharacterPanels p = computedPanels(s);
 
         QCOMPARE(p.normal.size(), 1u);
         const PanelEntry &loop = p.normal[0];
@@ -130,8 +129,7 @@ private slots:
     {
         MyHomePageState s = xingqiu();
         s.xingqiuc4On = true;
-        characterUnit(u"xingqiu")->computeDamage(s);
-        const CharacterPanels p = characterUnit(u"xingqiu")->damageRows(s, Translations::identity());
+        const CharacterPanels p = computedPanels(s);
         QCOMPARE(p.skill[0].row.label, QStringLiteral("Guhua Sword:Fatal Rainscreen 1hit Damage:(100.0%)"));
         QCOMPARE_REL(p.skill[0].row.values.nc, 2160.0);
     }

@@ -110,8 +110,7 @@ private slots:
     {
         MyHomePageState s = yae();
         s.hit1dmgpercent = 39.66;
-        characterUnit(u"yae")->computeDamage(s);
-        const CharacterPanels p = characterUnit(u"yae")->damageRows(s, Translations::identity());
+        const CharacterPanels p = computedPanels(s);
 
         QCOMPARE(p.normal.size(), 1u);
         const PanelEntry &charged = p.normal[0];

@@ -116,8 +116,7 @@ private slots:
         s.vaporizeDMGpercent = 110.04; // x 2.0 = 220.08
         s.hit2dmgpercent = 45.4;
         s.hit2dmg = {1, 2, 3};
-        characterUnit(u"yelan")->computeDamage(s);
-        const CharacterPanels p = characterUnit(u"yelan")->damageRows(s, Translations::identity());
+        const CharacterPanels p = computedPanels(s);
 
         QCOMPARE(int(p.normal.size()), tiles);
         const PanelEntry &barb = p.normal[0];
@@ -170,8 +169,7 @@ private slots:
         s.yelanc2On = c2;
         s.yelanc6On = c6;
         s.vaporizeDMGpercent = 110.04;
-        characterUnit(u"yelan")->computeDamage(s);
-        const CharacterPanels p = characterUnit(u"yelan")->damageRows(s, Translations::identity());
+        const CharacterPanels p = computedPanels(s);
         QCOMPARE(labels(p.skill), skill);
         QCOMPARE(labels(p.burst), burst);
         for (const auto *panel : {&p.skill, &p.burst})

@@ -107,8 +107,7 @@ private slots:
         QFETCH(double, arrows);
         MyHomePageState s = evenLoop();
         s.vaporizeDMGpercent = vaporize;
-        characterUnit(u"yoimiya")->computeDamage(s);
-        const CharacterPanels p = characterUnit(u"yoimiya")->damageRows(s, Translations::identity());
+        const CharacterPanels p = computedPanels(s);
         const PanelEntry &loop = p.skill.at(0).children.at(0);
         QCOMPARE_TRIPLE(loop.row.values, arrows * 1620, arrows * 2430, arrows * 3240);
     }
@@ -118,8 +117,7 @@ private slots:
         MyHomePageState s = yoimiya();
         s.vaporizeDMGpercent = 110.04; // x 1.5 = 165.06
         s.meltDMGpercent = 120.02;     // x 2.0 = 240.04
-        characterUnit(u"yoimiya")->computeDamage(s);
-        const CharacterPanels p = characterUnit(u"yoimiya")->damageRows(s, Translations::identity());
+        const CharacterPanels p = computedPanels(s);
 
         QCOMPARE(p.normal.size(), 3u);
         const PanelEntry &aim = p.normal[0];

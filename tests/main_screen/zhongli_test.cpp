@@ -122,8 +122,7 @@ private slots:
         s.hit5dmgpercent = 21.25;
         s.natkalldmg = {1, 2, 3};
         s.hit5dmg = {4, 5, 6};
-        characterUnit(u"zhongli")->computeDamage(s);
-        const CharacterPanels p = characterUnit(u"zhongli")->damageRows(s, Translations::identity());
+        const CharacterPanels p = computedPanels(s);
 
         QCOMPARE(p.normal.size(), 1u);
         const PanelEntry &loop = p.normal[0];

@@ -15,6 +15,15 @@ QByteArray nested(int depth, const QByteArray &inner = "1")
     return QByteArray(depth, '[') + inner + QByteArray(depth, ']');
 }
 
+// A list of many small objects: reading one once took quadratic time.
+QByteArray manyObjects(int count)
+{
+    QByteArray out = "[{}";
+    for (int i = 1; i < count; ++i)
+        out += ",{}";
+    return out + ']';
+}
+
 QByteArray manyKeys(int count)
 {
     QByteArray out = R"({"character":"ganyu")";
@@ -44,6 +53,8 @@ private slots:
         // Each key of an ordered object is looked up among the earlier ones.
         QTest::newRow("an object of 50000 keys") << manyKeys(50000) << QString() << "more than 1024 keys";
         QTest::newRow("1000 keys are read") << manyKeys(1000) << "level" << "Missing key";
+        QTest::newRow("a list of 300000 objects")
+            << QByteArray(R"({"character":"ganyu","level":)") + manyObjects(300000) + '}' << "level" << "an integer";
         QTest::newRow("more than a mebibyte")
             << QByteArray(R"({"character":"ganyu",)") + QByteArray(1100000, ' ') + "}" << QString() << "longer than";
     }
@@ -72,6 +83,8 @@ private slots:
         QTest::newRow("deep nesting") << QByteArray(R"({"avatarInfoList":)") + nested(100000) + '}' << false;
         QTest::newRow("60 levels") << QByteArray(R"({"avatarInfoList":)") + nested(60) + '}' << true;
         QTest::newRow("an object of 50000 keys") << manyKeys(50000) << false;
+        QTest::newRow("a list of a million objects")
+            << QByteArray(R"({"avatarInfoList":)") + manyObjects(1000000) + '}' << true;
         QTest::newRow("past the size limit") << QByteArray("{\"a\":\"") + QByteArray(kShowcaseReplyLimit, 'x') + "\"}" << false;
     }
     void showcaseReplies()

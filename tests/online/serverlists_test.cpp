@@ -133,6 +133,11 @@ private slots:
         QTest::newRow("Constellation 2e0") << 200 << page(goodBuild({}, recordWith("2e0"))) << true;
         QTest::newRow("official as text") << 200 << page(goodBuild(",\"official\":\"true\"")) << true;
         QTest::newRow("title a number") << 200 << page(goodBuild(",\"CNtitle\":3")) << true;
+        // Writing an id's text once walked all of it: a deep enough id overflowed the stack.
+        QTest::newRow("an id nested 100000 deep")
+            << 200 << page(buildItem("\"character\":\"hutao\",\"buildinfo\":\"{}\"",
+                                     QByteArray(100000, '[') + QByteArray(100000, ']')))
+            << false;
     }
     void badBuildPages()
     {

@@ -3,10 +3,13 @@
 
 #include <QStringList>
 #include <cstring>
+#include <map>
 
 // The members in which two states differ, compared bit for bit (a real that
 // turned from 0.0 into -0.0 differs; NaN equals the same NaN). Tables that
 // never change are skipped; the showcase reply is compared by identity.
+// Tables compare entry by entry the same way, so a table's 0.0 turning into
+// -0.0 is a difference too.
 namespace statediff {
 inline bool same(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 inline bool same(const DamageTriple &a, const DamageTriple &b)
@@ -17,6 +20,16 @@ template <class T>
 bool same(const T &a, const T &b)
 {
     return a == b;
+}
+template <class K, class V>
+bool same(const std::map<K, V> &a, const std::map<K, V> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j)
+        if (!(i->first == j->first) || !same(i->second, j->second))
+            return false;
+    return true;
 }
 } // namespace statediff
 

@@ -8,6 +8,8 @@
 #include "testregistry.h"
 
 #include <QClipboard>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QLoggingCategory>
 #include <QQmlProperty>
 #include <QQmlContext>
@@ -128,14 +130,13 @@ private slots:
         auto *actions = qobject_cast<BuildActions *>(h.page->panel(QStringLiteral("actions")));
         h.page->setState([](MyHomePageState &s) { s.eskilllv = 13; s.enemylv = 93; });
         QTRY_COMPARE(actions->exportFileName(), QStringLiteral("ganyu.txt"));
-        // The press proposes "ganyu.txt" in the user's documents.
+        // The press proposes "ganyu.txt" in the user's documents (see exportFolder).
         auto *row = h.find<QQuickItem>(QStringLiteral("actionsRow"));
         QVERIFY(QMetaObject::invokeMethod(row, "trigger", Q_ARG(QVariant, QStringLiteral("export"))));
         auto *dialog = h.find(QStringLiteral("exportFileDialog"));
         QVERIFY(dialog);
         QCOMPARE(dialog->property("selectedFile").toUrl(),
-                 QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
-                                     QStringLiteral("/ganyu.txt")));
+                 QUrl::fromLocalFile(actions->exportFolder().toLocalFile() + QStringLiteral("/ganyu.txt")));
         QVERIFY(QMetaObject::invokeMethod(dialog, "reject"));
         // "Import Data" offers ".txt" files.
         QVERIFY(QMetaObject::invokeMethod(row, "trigger", Q_ARG(QVariant, QStringLiteral("import"))));
@@ -175,6 +176,32 @@ private slots:
         actions->exportTo(QUrl::fromLocalFile(none));
         QVERIFY(!QFile::exists(none));
         QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    // The save dialog opens in the documents folder, or in the home folder
+    // when there is none: never in a folder the user did not ask for.
+    void exportFolderExists_data()
+    {
+        QTest::addColumn<bool>("documents");
+        QTest::newRow("documents") << true;
+        QTest::newRow("no documents") << false;
+    }
+    void exportFolderExists()
+    {
+        QFETCH(bool, documents);
+        QTemporaryDir home;
+        if (documents)
+            QVERIFY(QDir(home.path()).mkdir(QStringLiteral("Documents")));
+        const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", home.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral(".config")).toUtf8());
+        QmlHarness h;
+        auto *actions = qobject_cast<BuildActions *>(h.page->panel(QStringLiteral("actions")));
+        const QString folder = actions ? actions->exportFolder().toLocalFile() : QString();
+        qputenv("HOME", oldHome);
+        oldConfig.isNull() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", oldConfig);
+        QVERIFY(actions);
+        QCOMPARE(folder, documents ? home.filePath(QStringLiteral("Documents")) : home.path());
     }
 
     void scaleSliderWritesItsField()

@@ -59,6 +59,25 @@ private slots:
         QVERIFY_NO_QML_WARNINGS(h);
     }
 
+    // Yelan's drop-downs are 50 px wide: the chosen number still shows in full.
+    void narrowDropDownShowsItsItem()
+    {
+        QmlHarness h;
+        QVERIFY(h.load());
+        h.page->selectcharacter(QStringLiteral("yelan"));
+        const QString id = QStringLiteral("yelan/dropdown:yelanpartynum");
+        QTRY_VERIFY(h.find(id));
+        auto *box = h.find<QQuickItem>(id);
+        QCOMPARE(box->width(), 50.0);
+        QCOMPARE(box->property("displayText").toString(), QStringLiteral("1"));
+        auto *content = box->property("contentItem").value<QQuickItem *>();
+        QVERIFY(content);
+        QTRY_VERIFY(content->implicitWidth() > 0);
+        QVERIFY2(content->width() >= content->implicitWidth(),
+                 qPrintable(QStringLiteral("%1 < %2").arg(content->width()).arg(content->implicitWidth())));
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
     void raidenControls()
     {
         QmlHarness h;

@@ -85,6 +85,30 @@ private slots:
         QVERIFY_NO_QML_WARNINGS(h);
     }
 
+    // On a phone-wide page a long label wraps and the three values stay in
+    // sight: nothing of them reaches past the block's right edge.
+    void narrowBlocksKeepTheirTextsInSight()
+    {
+        QmlHarness h;
+        QVERIFY(h.load());
+        h.window()->resize(412, 915);
+        QVERIFY(QTest::qWaitForWindowExposed(h.window()));
+        h.page->selectcharacter(QStringLiteral("yoimiya"));
+        const QString name = QStringLiteral("damageBlock:yoimiya/skill/0");
+        QTRY_VERIFY(h.find(name));
+        auto *block = h.find<QQuickItem>(name);
+        QTRY_VERIFY(block->width() > 0 && block->width() < 412);
+        auto *label = h.find<QQuickItem>(name + QStringLiteral(":label"));
+        QVERIFY(label->height() > 30); // two lines
+        for (const char *part : {":label", ":nc", ":exp", ":c"}) {
+            auto *item = h.find<QQuickItem>(name + QLatin1String(part));
+            QVERIFY2(item, part);
+            const QRectF box = item->mapRectToItem(block, QRectF(0, 0, item->width(), item->height()));
+            QVERIFY2(box.right() <= block->width() + 0.5, part);
+        }
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
     // Panels per character, texts from the translation table, and reaction
     // bars that ignore the damage-bar scale.
     void panelsAndReactions()
@@ -109,6 +133,50 @@ private slots:
         h.page->selectcharacter(QStringLiteral("hutao"));
         QTRY_VERIFY(burst->isVisible());
         QTRY_VERIFY(h.find(QStringLiteral("damageTile:hutao/burst/0")));
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    // On a phone a row wider than its panel scrolls sideways under a mouse
+    // drag that starts on its label: the drag neither selects the label's text
+    // nor opens a tile (a double click selects: see the credit line's test).
+    void dragOnALabelScrollsTheRow_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("tile");
+        QTest::newRow("row") << QStringLiteral("damageBlock:ganyu/normal/1") << QString();
+        QTest::newRow("tile title") << QStringLiteral("damageBlock:ganyu/burst/0") << QStringLiteral("damageTile:ganyu/burst/0");
+    }
+    void dragOnALabelScrollsTheRow()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, tile);
+        QmlHarness h;
+        QVERIFY(h.load());
+        h.window()->resize(412, 915);
+        QVERIFY(QTest::qWaitForWindowExposed(h.window()));
+        h.page->setState([](MyHomePageState &s) { s.damagebarscale = 200; }); // bars past the panel's edge
+        auto *block = h.find<QQuickItem>(name);
+        QVERIFY(block);
+        QTRY_VERIFY(block->property("contentWidth").toReal() > block->width() + 200);
+        auto *label = h.find<QQuickItem>(name + QStringLiteral(":label"));
+        QVERIFY(label);
+        auto *body = h.find<QQuickItem>(QStringLiteral("pageBody"));
+        const qreal top = label->mapToItem(body->property("contentItem").value<QQuickItem *>(), {0, 0}).y();
+        body->setProperty("contentY", top - 200);
+        QTRY_VERIFY(label->mapToScene({0, 0}).y() > 100);
+
+        QPoint at = label->mapToScene({label->width() / 2, label->height() / 2}).toPoint();
+        at.setX(qMin(at.x(), 300));
+        QTest::mousePress(h.window(), Qt::LeftButton, {}, at);
+        for (int step = 1; step <= 12; ++step)
+            QTest::mouseMove(h.window(), at - QPoint(step * 20, 0), 16);
+        QTest::mouseRelease(h.window(), Qt::LeftButton, {}, at - QPoint(240, 0), 16);
+        QTRY_VERIFY2(block->property("contentX").toReal() > 50,
+                     qPrintable(QString::number(block->property("contentX").toReal())));
+        QVERIFY(label->property("selectedText").toString().isEmpty());
+        QTest::qWait(100);
+        if (!tile.isEmpty())
+            QCOMPARE(h.find(tile)->property("expanded").toBool(), false);
         QVERIFY_NO_QML_WARNINGS(h);
     }
 };

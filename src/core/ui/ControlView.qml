@@ -88,6 +88,9 @@ Loader {
                 transformOrigin: Item.TopLeft
                 scale: view.fitScale(implicitWidth)
                 boxWidth: view.widthOr(110)
+                // A box narrower than the usual padding and arrow leave room
+                // for shows its item in the compact form.
+                compact: boxWidth < 80
                 controlId: view.row.key
                 label: view.row.label
                 items: view.row.items

@@ -38,36 +38,71 @@ Flickable {
         visible: block.interactive
     }
 
+    // A sideways mouse drag anywhere on the block, its texts included,
+    // scrolls it: the texts take presses (for selection by double click or
+    // press-and-hold), which would otherwise keep the drag from the block.
+    // Vertical drags stay with the page.
+    DragHandler {
+        id: sideDrag
+        target: null
+        enabled: block.interactive
+        yAxis.enabled: false
+        grabPermissions: PointerHandler.CanTakeOverFromItems | PointerHandler.CanTakeOverFromHandlersOfDifferentType
+                         | PointerHandler.ApprovesTakeOverByAnything
+        property real startContentX: 0
+        property real startSceneX: 0
+        onActiveChanged: if (active) {
+            startContentX = block.contentX
+            startSceneX = centroid.scenePosition.x
+        }
+        onCentroidChanged: if (active) {
+            const x = startContentX - (centroid.scenePosition.x - startSceneX)
+            block.contentX = Math.max(0, Math.min(block.contentWidth - block.width, x))
+        }
+    }
+
     Column {
         id: inner
         SelectableText {
             objectName: block.objectName ? block.objectName + ":label" : ""
+            // Long labels wrap within the panel rather than run out of sight.
+            width: block.width
+            wrapMode: TextEdit.Wrap
             text: block.label
             color: block.labelColour
             font.pixelSize: 15
             lineHeight: 1.1
         }
-        Row {
-            SelectableText { text: block.nonCritCaption; font.pixelSize: 15 }
-            SelectableText {
-                objectName: block.objectName ? block.objectName + ":nc" : ""
-                text: block.ncText
-                color: block.ncColour
-                font.pixelSize: 15
+        // The three values side by side; on a narrow panel a value moves to
+        // the next line, with its caption, instead of being cut at the edge.
+        Flow {
+            width: block.width
+            Row {
+                SelectableText { text: block.nonCritCaption; font.pixelSize: 15 }
+                SelectableText {
+                    objectName: block.objectName ? block.objectName + ":nc" : ""
+                    text: block.ncText
+                    color: block.ncColour
+                    font.pixelSize: 15
+                }
             }
-            SelectableText { text: block.expectationCaption; font.pixelSize: 15 }
-            SelectableText {
-                objectName: block.objectName ? block.objectName + ":exp" : ""
-                text: block.expText
-                color: block.expColour
-                font.pixelSize: 15
+            Row {
+                SelectableText { text: block.expectationCaption; font.pixelSize: 15 }
+                SelectableText {
+                    objectName: block.objectName ? block.objectName + ":exp" : ""
+                    text: block.expText
+                    color: block.expColour
+                    font.pixelSize: 15
+                }
             }
-            SelectableText { text: block.critCaption; font.pixelSize: 15 }
-            SelectableText {
-                objectName: block.objectName ? block.objectName + ":c" : ""
-                text: block.cText
-                color: block.cColour
-                font.pixelSize: 15
+            Row {
+                SelectableText { text: block.critCaption; font.pixelSize: 15 }
+                SelectableText {
+                    objectName: block.objectName ? block.objectName + ":c" : ""
+                    text: block.cText
+                    color: block.cColour
+                    font.pixelSize: 15
+                }
             }
         }
         Item {

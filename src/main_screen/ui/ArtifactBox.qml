@@ -137,6 +137,9 @@ Item {
                     width: 170
                     height: 100
                     lines: piece.model.summary
+                    // The box is scaled down on a phone: larger type keeps the
+                    // lines at least 11 px on screen.
+                    pixelSize: Math.min(17, Math.max(12, 11 / box.fit))
                     onTapped: box.summaryTapped(piece.model.piece)
                 }
             }

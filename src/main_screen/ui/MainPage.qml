@@ -143,7 +143,9 @@ ApplicationWindow {
             objectName: "pageBody"
             anchors.fill: parent
             contentWidth: width
-            contentHeight: cells.height
+            // A page taller than the window scrolls on past its end far enough
+            // that the floating button covers nothing of the last cell.
+            contentHeight: cells.height + (cells.height > height ? 80 : 0)
             boundsBehavior: Flickable.StopAtBounds
             clip: true
             ScrollBar.vertical: ScrollBar {}

@@ -5,11 +5,56 @@
 
 using nlohmann::ordered_json;
 
+namespace {
+// Walks the text once, outside strings, for the nesting depth and the keys of
+// each object (in JSON every key, and nothing else, is followed by a colon).
+// Text that is not JSON passes here and is refused by the parser after.
+bool withinBounds(QByteArrayView text, const JsonLimits &limits, QString *why)
+{
+    std::vector<int> open; // per open container: its key count, or -1 for an array
+    bool inString = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        switch (c) {
+        case '"':
+            inString = true;
+            break;
+        case '{':
+        case '[':
+            if (int(open.size()) >= limits.maxDepth) {
+                *why = QStringLiteral("The text nests deeper than %1 levels").arg(limits.maxDepth);
+                return false;
+            }
+            open.push_back(c == '{' ? 0 : -1);
+            break;
+        case '}':
+        case ']':
+            if (!open.empty())
+                open.pop_back();
+            break;
+        case ':':
+            if (!open.empty() && open.back() >= 0 && ++open.back() > limits.maxKeysPerObject) {
+                *why = QStringLiteral("An object holds more than %1 keys").arg(limits.maxKeysPerObject);
+                return false;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+} // namespace
+
 bool parseBoundedJson(QByteArrayView text, const JsonLimits &limits, ordered_json &out, QString *error)
 {
-    struct Refused {
-        QString why;
-    };
     const auto fail = [error](const QString &why) {
         if (error)
             *error = why;
@@ -17,33 +62,15 @@ bool parseBoundedJson(QByteArrayView text, const JsonLimits &limits, ordered_jso
     };
     if (text.size() > limits.maxBytes)
         return fail(QStringLiteral("The text is longer than %1 bytes").arg(limits.maxBytes));
-
-    std::vector<int> keys; // per open object
-    const ordered_json::parser_callback_t bound = [&](int depth, ordered_json::parse_event_t event, ordered_json &) {
-        if (depth > limits.maxDepth)
-            throw Refused{QStringLiteral("The text nests deeper than %1 levels").arg(limits.maxDepth)};
-        switch (event) {
-        case ordered_json::parse_event_t::object_start:
-            keys.push_back(0);
-            break;
-        case ordered_json::parse_event_t::key:
-            if (!keys.empty() && ++keys.back() > limits.maxKeysPerObject)
-                throw Refused{QStringLiteral("An object holds more than %1 keys").arg(limits.maxKeysPerObject)};
-            break;
-        case ordered_json::parse_event_t::object_end:
-            if (!keys.empty())
-                keys.pop_back();
-            break;
-        default:
-            break;
-        }
-        return true;
-    };
+    QString why;
+    if (!withinBounds(text, limits, &why))
+        return fail(why);
+    // No parser callback: with one, the parser searches the enclosing
+    // container at the end of every object, which makes a list of many small
+    // objects take quadratic time.
     try {
-        out = ordered_json::parse(text.begin(), text.end(), bound);
+        out = ordered_json::parse(text.begin(), text.end());
         return true;
-    } catch (const Refused &r) {
-        return fail(r.why);
     } catch (const ordered_json::exception &e) {
         return fail(QString::fromUtf8(e.what()));
     }

@@ -93,7 +93,12 @@ Rectangle {
         }
         SelectableText {
             objectName: "creditLine"
-            anchors.horizontalCenter: parent.horizontalCenter
+            // Centred under the block; on a narrow window it keeps inside the
+            // row and wraps rather than running off its right edge.
+            width: Math.min(implicitWidth, row.width - 20)
+            x: Math.min((content.width - width) / 2, row.width - 10 - content.x - width)
+            wrapMode: TextEdit.Wrap
+            horizontalAlignment: TextEdit.AlignHCenter
             text: row.actions ? row.actions.creditText : ""
         }
     }
@@ -103,7 +108,7 @@ Rectangle {
         else if (key === "export") {
             if (row.actions.prepareExport()) {
                 // The dialog proposes the name in the user's documents, not in "/".
-                saveDialog.currentFolder = StandardPaths.writableLocation(StandardPaths.DocumentsLocation)
+                saveDialog.currentFolder = row.actions.exportFolder()
                 saveDialog.selectedFile = saveDialog.currentFolder + "/" + row.actions.exportFileName
                 saveDialog.open()
             }

@@ -10,6 +10,8 @@
 #include "pagecontroller.h"
 
 #include <QClipboard>
+#include <QDir>
+#include <QStandardPaths>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -97,6 +99,12 @@ void BuildActions::importFrom(const QUrl &file)
         outcome = importbuildfile(s, bytes, [this](int id) { m_page.theme().setThemeId(id); });
     });
     report(int(outcome.kind), outcome.result.message);
+}
+
+QUrl BuildActions::exportFolder() const
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QUrl::fromLocalFile(!documents.isEmpty() && QDir(documents).exists() ? documents : QDir::homePath());
 }
 
 bool BuildActions::prepareExport()

@@ -33,6 +33,9 @@ public:
     // "Export Data" pressed: fixes the bytes to save, before any dialog opens.
     // False (with a red bar) when the set-up cannot be written.
     Q_INVOKABLE bool prepareExport();
+    // The folder the save dialog opens in: the user's documents, or the home
+    // folder when there is none (the dialog would list some other folder).
+    Q_INVOKABLE QUrl exportFolder() const;
     // Writes the bytes the last press fixed to the file the user chose.
     Q_INVOKABLE void exportTo(const QUrl &file);
     // "Share Build": uploads the set-up; a 200 with an id opens the share dialog.
