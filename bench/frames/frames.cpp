@@ -182,6 +182,11 @@ private:
 
 int main(int argc, char *argv[])
 {
+    // As the app does (main.cpp): a small picture atlas.
+    if (qEnvironmentVariableIsEmpty("QSG_ATLAS_WIDTH") && qEnvironmentVariableIsEmpty("QSG_ATLAS_HEIGHT")) {
+        qputenv("QSG_ATLAS_WIDTH", "512");
+        qputenv("QSG_ATLAS_HEIGHT", "512");
+    }
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Material"));
     QSize size(1920, 1080);
@@ -278,6 +283,15 @@ int main(int argc, char *argv[])
                 walk(c);
         };
         walk(window->contentItem()->parentItem() ? window->contentItem()->parentItem() : window->contentItem());
+        // Items not in the window's tree: the contents of closed popups.
+        QHash<QString, int> popups;
+        for (QObject *o : window->findChildren<QObject *>()) {
+            if (!o->inherits("QQuickPopup"))
+                continue;
+            popups[QString::fromLatin1(o->metaObject()->className())] += int(o->findChildren<QQuickItem *>().size());
+        }
+        for (auto it = popups.cbegin(); it != popups.cend(); ++it)
+            std::fprintf(stderr, "popup %s: %d items\n", qPrintable(it.key()), it.value());
         emitLine({{QStringLiteral("items"), items}, {QStringLiteral("hiddenItems"), hidden},
                   {QStringLiteral("layers"), layers},
                   {QStringLiteral("slider"), level}, {QStringLiteral("chip"), chip},

@@ -51,6 +51,13 @@ Platform pagePlatform(Platform host)
 
 int main(int argc, char *argv[])
 {
+    // The scene graph's atlas for small pictures is 2048x2048 by default: a
+    // 16 MB texture for the page's few cards and icons. Larger pictures than
+    // fit go into textures of their own.
+    if (qEnvironmentVariableIsEmpty("QSG_ATLAS_WIDTH") && qEnvironmentVariableIsEmpty("QSG_ATLAS_HEIGHT")) {
+        qputenv("QSG_ATLAS_WIDTH", "512");
+        qputenv("QSG_ATLAS_HEIGHT", "512");
+    }
     // 1. The toolkit binding.
     QGuiApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Lumivane"));

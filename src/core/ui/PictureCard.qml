@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Controls.Material.impl
 import Lumivane
 
 // A picture on a raised card with rounded corners, fitted inside its box, and
@@ -26,8 +25,10 @@ Column {
         height: card.pictureHeight
         radius: 10
         color: "white"
-        layer.enabled: card.elevation > 0
-        layer.effect: ElevationEffect { elevation: card.elevation }
+        CardShadow {
+            elevation: card.elevation
+            radius: 10
+        }
 
         Image {
             anchors.fill: parent

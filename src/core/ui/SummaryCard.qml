@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Controls.Material.impl
 import Lumivane
 
 // A raised card listing lines of text, centred; the whole card is a tap target.
@@ -17,8 +16,10 @@ Rectangle {
     height: 100
     radius: 4
     color: "white"
-    layer.enabled: elevation > 0
-    layer.effect: ElevationEffect { elevation: card.elevation }
+    CardShadow {
+        elevation: card.elevation
+        radius: card.radius
+    }
 
     Column {
         anchors.centerIn: parent
