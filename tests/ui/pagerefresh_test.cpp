@@ -85,6 +85,26 @@ private slots:
         QVERIFY2(counter.names.isEmpty(), qPrintable(counter.names.join(u", ")));
     }
 
+    // A closed picker keeps no options; shown, it follows the page.
+    void pickersFillOnlyWhileShown()
+    {
+        QmlHarness h;
+        settle(*h.page);
+        QObject *pickers = h.page->panel(QStringLiteral("pickers"));
+        auto *weapons = qobject_cast<KeyedListModel *>(pickers->property("weapons").value<QObject *>());
+        QCOMPARE(weapons->count(), 0);
+        QMetaObject::invokeMethod(pickers, "load");
+        QVERIFY(weapons->count() > 0);
+        QVERIFY(weapons->indexOfKey(QStringLiteral("amos")) >= 0); // ganyu: bows
+        h.page->selectcharacter(QStringLiteral("hutao"));
+        settle(*h.page);
+        QVERIFY(weapons->indexOfKey(QStringLiteral("amos")) < 0);
+        QMetaObject::invokeMethod(pickers, "unload");
+        h.page->selectcharacter(QStringLiteral("ganyu"));
+        settle(*h.page);
+        QVERIFY(weapons->indexOfKey(QStringLiteral("amos")) < 0); // closed: left as it was
+    }
+
     // One value changed: each changed row signals exactly the roles whose
     // values differ, no more (a re-bound delegate) and no fewer (a stale one).
     void changedValueSignalsOnlyChangedRoles()

@@ -19,8 +19,16 @@ Dialog {
     width: Math.min(460, Overlay.overlay ? Overlay.overlay.width - 32 : 460)
     height: Overlay.overlay ? Overlay.overlay.height * 0.85 : 600
 
-    onAboutToShow: choice = null
-    onClosed: PageController.setLabel(choice)
+    onAboutToShow: {
+        choice = null
+        if (pickers)
+            pickers.load()
+    }
+    onClosed: {
+        if (pickers)
+            pickers.unload()
+        PageController.setLabel(choice)
+    }
 
     ListView {
         id: list

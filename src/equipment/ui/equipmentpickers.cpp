@@ -36,6 +36,23 @@ QObject *EquipmentPickers::sets() const
 
 void EquipmentPickers::refresh(const MyHomePageState &state, const Translations &tr, ControlTable &)
 {
+    if (m_shown > 0)
+        fill(state, tr);
+}
+
+void EquipmentPickers::load()
+{
+    ++m_shown;
+    fill(m_page.state(), m_page.localization().translations());
+}
+
+void EquipmentPickers::unload()
+{
+    m_shown = std::max(0, m_shown - 1);
+}
+
+void EquipmentPickers::fill(const MyHomePageState &state, const Translations &tr)
+{
     const PickerView weapons = weaponPickerView(state, tr);
     const PickerView setsA = artifactSetPickerView(u"A", tr);
     const PickerView setsB = artifactSetPickerView(u"B", tr);

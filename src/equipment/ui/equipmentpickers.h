@@ -25,6 +25,11 @@ public:
     QString setTitleA() const { return m_setTitleA; }
     QString setTitleB() const { return m_setTitleB; }
 
+    // A picker is about to show / has closed: only a shown picker's options
+    // are kept up to date (a closed one's would only be hidden).
+    Q_INVOKABLE void load();
+    Q_INVOKABLE void unload();
+
     // Applies the weapon through weaponstatcontrol (one rebuild follows).
     Q_INVOKABLE void chooseWeapon(const QString &weaponId);
     // Stores the set in slot "A" or "B" through artifactstatcontrol (one rebuild follows).
@@ -34,7 +39,10 @@ signals:
     void titlesChanged();
 
 private:
+    void fill(const MyHomePageState &state, const Translations &tr);
+
     PageController &m_page;
+    int m_shown = 0;
     KeyedListModel *m_weapons;
     KeyedListModel *m_sets;
     QString m_weaponTitle;
