@@ -45,6 +45,8 @@ def micro():
         name = b["run_name"]
         entry = rows.setdefault(name, {"label": b.get("label", "")})
         agg = b.get("aggregate_name")
+        if "time_unit" not in b:
+            continue  # a complexity fit (BigO, RMS), not a time
         scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3}[b["time_unit"]]
         if agg == "median":
             entry["us"] = b["real_time"] * scale
