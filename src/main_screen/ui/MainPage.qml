@@ -35,6 +35,10 @@ ApplicationWindow {
             enter = null
             open()
             enter = transition
+            // Without its transition the new dimmer keeps opacity 0; the
+            // drawer sets it from its position, but only when that changes.
+            position = 0
+            position = 1
         }
     }
 
