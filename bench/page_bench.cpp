@@ -23,6 +23,14 @@ struct RowCounter {
     long rows = 0;
 };
 
+// Out of line, so an instruction count (callgrind --toggle-collect) can
+// take exactly the changes of the timed loop.
+[[gnu::noinline]] void changeAndRebuild(PageController &page, int level)
+{
+    page.state().level = level;
+    page.rebuild();
+}
+
 } // namespace
 
 // The build pass alone: every stat, multiplier, reaction and damage value.
@@ -53,8 +61,7 @@ static void BM_PassViewModelsRefresh(benchmark::State &state)
     RowCounter counter(p.page.get());
     int level = 80;
     for (auto _ : state) {
-        p.page->state().level = level;
-        p.page->rebuild();
+        changeAndRebuild(*p.page, level);
         level = level == 80 ? 90 : 80;
     }
     state.counters["rows/change"] = benchmark::Counter(double(counter.rows) / double(state.iterations()));

@@ -19,6 +19,8 @@ import time
 
 build = sys.argv[1] if len(sys.argv) > 1 else "build-bench"
 quick = "--quick" in sys.argv
+# --only micro|frames|startup runs one part.
+only = sys.argv[sys.argv.index("--only") + 1] if "--only" in sys.argv else None
 SIZE = "1920x1080"
 
 
@@ -101,24 +103,28 @@ def frames():
     runs = {}
     for line in out.splitlines():
         o = json.loads(line)
-        if "run" in o:
-            runs[o["run"]] = o
+        runs[o.get("run", "page")] = o
     return runs
 
 
-results = {"micro": micro()}
-print("\nBenchmarks (median of repetitions; cv = spread between repetitions)")
-print("%-46s %12s %6s  %s" % ("", "time", "cv", "counters"))
-for name, r in results["micro"].items():
+results = {}
+if only in (None, "micro"):
+    results["micro"] = micro()
+if "micro" in results:
+    print("\nBenchmarks (median of repetitions; cv = spread between repetitions)")
+    print("%-46s %12s %6s  %s" % ("", "time", "cv", "counters"))
+for name, r in results.get("micro", {}).items():
     counters = "  ".join("%s %.4g" % (k, v) for k, v in r.items() if "/" in k)
     label = name + (" [%s]" % r["label"] if r.get("label") else "")
     print("%-46s %9.2f µs %5.1f%%  %s" % (label[:46], r.get("us", float("nan")), 100 * r.get("cv", float("nan")),
                                           counters))
 
-runs = frames()
+runs = frames() if only in (None, "frames") else {}
 results["frames"] = runs
-print("\nInput to frame, real page at %s (ms; each change waits for its frame)" % SIZE)
-print("%-22s %8s %8s %8s %10s %12s" % ("", "median", "p95", "max", "→rebuilt", "rows/change"))
+if runs:
+    print("\nInput to frame, real page at %s (ms; each change waits for its frame); %d items, %d hidden"
+          % (SIZE, runs.get("page", {}).get("items", 0), runs.get("page", {}).get("hiddenItems", 0)))
+    print("%-22s %8s %8s %8s %10s %12s" % ("", "median", "p95", "max", "→rebuilt", "rows/change"))
 for name, title in (("drag", "slider drag, 60 steps"), ("chip", "chip taps, 20")):
     o = runs.get(name)
     if not o:
@@ -130,6 +136,8 @@ for name, title in (("drag", "slider drag, 60 steps"), ("chip", "chip taps, 20")
         statistics.median(o["rows_signalled"]), "  (%d without a frame)" % missed if missed else ""))
 
 n = 3 if quick else 9
+if only not in (None, "startup"):
+    sys.exit(0)
 at, ar, bt, br = startup(n)
 results["startup"] = {"app_ms": at, "app_rss_mb": ar, "bare_ms": bt, "bare_rss_mb": br}
 print("\nStart-up to first frame at %s (median of %d runs, interleaved)" % (SIZE, n))

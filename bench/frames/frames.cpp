@@ -22,6 +22,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQmlApplicationEngine>
+#include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTimer>
@@ -262,7 +263,24 @@ int main(int argc, char *argv[])
         if (started)
             return;
         started = true;
-        emitLine({{QStringLiteral("slider"), level}, {QStringLiteral("chip"), chip},
+        // How much the page instantiates: every item, and those hidden.
+        int items = 0, hidden = 0, layers = 0;
+        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+            ++items;
+            hidden += item->isVisible() ? 0 : 1;
+            // Each layer is an offscreen texture rendered again when its content changes.
+            if (auto *layer = item->property("layer").value<QObject *>(); layer && layer->property("enabled").toBool()) {
+                ++layers;
+                std::fprintf(stderr, "layer: %s %s %gx%g visible=%d\n", item->metaObject()->className(),
+                             qPrintable(item->objectName()), item->width(), item->height(), item->isVisible());
+            }
+            for (QQuickItem *c : item->childItems())
+                walk(c);
+        };
+        walk(window->contentItem()->parentItem() ? window->contentItem()->parentItem() : window->contentItem());
+        emitLine({{QStringLiteral("items"), items}, {QStringLiteral("hiddenItems"), hidden},
+                  {QStringLiteral("layers"), layers},
+                  {QStringLiteral("slider"), level}, {QStringLiteral("chip"), chip},
                   {QStringLiteral("width"), window->width()}, {QStringLiteral("height"), window->height()}});
         // Let images and the first layout settle before measuring.
         QTimer::singleShot(1000, &driver, [&] {

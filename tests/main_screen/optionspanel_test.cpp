@@ -99,6 +99,25 @@ private slots:
         QCOMPARE(::tiles(view), tiles);
     }
 
+    // A closed tile is not laid out, yet its controls still answer a touch.
+    void closedTilesHaveNoLines()
+    {
+        MyHomePageState s;
+        ControlTable table;
+        const OptionsPanelView view =
+            optionsPanel(s, kTr, table, [](const QString &key, bool initial) { return key == u"weapon" || (initial && key != u"artifact"); });
+        QStringList withLines;
+        for (const OptionsTile &t : view.tiles)
+            if (!t.lines.empty())
+                withLines.append(t.key);
+        QCOMPARE(withLines, (QStringList{QStringLiteral("character"), QStringLiteral("weapon")}));
+        QCOMPARE(view.tiles.size(), size_t(5));
+        QVERIFY(table.contains(QStringLiteral("usualBuffs/flagchip:bennetqOn")));
+        ControlTable all;
+        optionsPanel(s, kTr, all);
+        QCOMPARE(table.size(), all.size());
+    }
+
     // The "Character" tile of each character, line by line.
     void characterTileLines_data()
     {

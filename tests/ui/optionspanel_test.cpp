@@ -156,7 +156,9 @@ private slots:
         QTRY_VERIFY(tileOpen(h, QStringLiteral("usualBuffs")));
         tap(h, h.find<QQuickItem>(QStringLiteral("optionsTile:character:header")));
         QTRY_VERIFY(!tileOpen(h, QStringLiteral("character")));
-        QVERIFY(!h.find<QQuickItem>(QStringLiteral("ganyu/flagchip:ganyuc1On"))->isVisible());
+        // A closed tile shows none of its controls (it does not even make them).
+        auto *chip = h.find<QQuickItem>(QStringLiteral("ganyu/flagchip:ganyuc1On"));
+        QVERIFY(!chip || !chip->isVisible());
 
         h.page->selectcharacter(QStringLiteral("diy"));
         QTRY_VERIFY(h.find(QStringLiteral("optionsTile:diy")));

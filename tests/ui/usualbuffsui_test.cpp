@@ -69,6 +69,9 @@ private slots:
         QmlHarness h;
         QVERIFY(h.load());
         QVERIFY(showPage(h));
+        // A closed tile lays out nothing: open it first.
+        QTRY_VERIFY(h.find(QStringLiteral("optionsTile:usualBuffs:header")));
+        tap(h, h.find<QQuickItem>(QStringLiteral("optionsTile:usualBuffs:header")));
         const QString chip = QStringLiteral("usualBuffs/flagchip:elegyfortheendbuffOn");
         QTRY_VERIFY(h.find(chip));
         QVERIFY(textOf(h, chip + QStringLiteral(":label")).contains(QStringLiteral("+100")));

@@ -66,11 +66,13 @@ void KeyedListModel::assign(Row &row, const KeyedRow &source, QList<int> *change
 {
     const int n = int(std::max(source.values.size(), row.values.size()));
     QVariantList values = source.values;
+    const QVariant none;
     for (int c = 0; c < n; ++c) {
-        const QVariant next = source.values.value(c);
+        // By reference: a nested list is a whole vector of rows, not to be copied.
+        const QVariant &next = c < source.values.size() ? source.values.at(c) : none;
         if (next.metaType() == QMetaType::fromType<KeyedRows>()) {
             KeyedListModel *child = row.children.value(c);
-            const auto &nested = next.value<KeyedRows>();
+            const auto &nested = *static_cast<const KeyedRows *>(next.constData());
             if (!child) {
                 // Nested rows use the parent's role names declared for them.
                 QStringList roles = m_childRoles.value(m_roles.value(c));
@@ -89,21 +91,26 @@ void KeyedListModel::assign(Row &row, const KeyedRow &source, QList<int> *change
             if (changedRoles)
                 changedRoles->append(kFirstRole + c);
         }
-        if (changedRoles && row.values.value(c) != next)
+        if (changedRoles && (c < row.values.size() ? row.values.at(c) : none) != next)
             changedRoles->append(kFirstRole + c);
     }
     row.values = std::move(values);
 }
 
-void KeyedListModel::setRows(std::vector<KeyedRow> rows)
+void KeyedListModel::setRows(const std::vector<KeyedRow> &rows)
 {
     const int before = int(m_rows.size());
+    // The usual case, the same keys in the same order, needs no key set.
+    bool sameKeys = rows.size() == m_rows.size();
+    for (size_t i = 0; sameKeys && i < rows.size(); ++i)
+        sameKeys = rows[i].key == m_rows[i].key;
     QSet<QString> wanted;
-    for (const auto &r : rows)
-        wanted.insert(r.key);
+    if (!sameKeys)
+        for (const auto &r : rows)
+            wanted.insert(r.key);
 
     // Drop rows whose key is gone, from the end so indexes stay valid.
-    for (int i = int(m_rows.size()) - 1; i >= 0; --i) {
+    for (int i = sameKeys ? -1 : int(m_rows.size()) - 1; i >= 0; --i) {
         if (wanted.contains(m_rows[size_t(i)].key))
             continue;
         beginRemoveRows({}, i, i);

@@ -29,7 +29,7 @@ public:
 
     // Role names of the child models served under a role that holds KeyedRows.
     void setChildRoles(const QString &role, QStringList childRoles) { m_childRoles.insert(role, std::move(childRoles)); }
-    void setRows(std::vector<KeyedRow> rows);
+    void setRows(const std::vector<KeyedRow> &rows);
     int count() const { return int(m_rows.size()); }
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;

@@ -5,34 +5,66 @@ import QtQuick
 // A plain drag is left to the scrolling area around the text; a double click
 // or a press-and-hold selects the word there, after which a drag extends the
 // selection (and Ctrl+C copies) until the text loses focus.
-TextEdit {
-    id: text
+// A plain Text draws it: the page shows about a thousand of these and changes
+// many on every input, and a text edit lays out a whole document for each
+// change. The read-only editor exists only while the user selects.
+Item {
+    id: root
+    property alias text: label.text
+    property alias color: label.color
+    property alias font: label.font
+    property alias wrapMode: label.wrapMode
+    property alias horizontalAlignment: label.horizontalAlignment
+    property alias contentWidth: label.contentWidth
+    property alias contentHeight: label.contentHeight
     property real lineHeight: 1.0
     property bool selecting: false
-    readOnly: true
-    selectByMouse: selecting
-    activeFocusOnPress: true
-    textFormat: TextEdit.PlainText
-    wrapMode: TextEdit.NoWrap
-    color: "black"
-    height: Math.ceil(contentHeight * lineHeight)
-    verticalAlignment: TextEdit.AlignVCenter
+    readonly property bool readOnly: true
+    readonly property string selectedText: editor.item ? editor.item.selectedText : ""
 
-    onActiveFocusChanged: if (!activeFocus) {
-        selecting = false
-        deselect()
-    }
+    implicitWidth: label.implicitWidth
+    height: Math.ceil(label.contentHeight * lineHeight)
 
     function selectWordAt(position) {
         selecting = true
-        forceActiveFocus()
-        cursorPosition = positionAt(position.x, position.y)
-        selectWord()
+        const edit = editor.item
+        edit.forceActiveFocus()
+        edit.cursorPosition = edit.positionAt(position.x, position.y)
+        edit.selectWord()
+    }
+
+    Text {
+        id: label
+        anchors.fill: parent
+        textFormat: Text.PlainText
+        wrapMode: Text.NoWrap
+        color: "black"
+        verticalAlignment: Text.AlignVCenter
+        visible: !editor.item
+    }
+
+    Loader {
+        id: editor
+        anchors.fill: parent
+        active: root.selecting
+        sourceComponent: TextEdit {
+            readOnly: true
+            selectByMouse: true
+            activeFocusOnPress: true
+            textFormat: TextEdit.PlainText
+            text: label.text
+            color: label.color
+            font: label.font
+            wrapMode: label.wrapMode
+            horizontalAlignment: label.horizontalAlignment
+            verticalAlignment: TextEdit.AlignVCenter
+            onActiveFocusChanged: if (!activeFocus) root.selecting = false
+        }
     }
 
     TapHandler {
-        enabled: !text.selecting
-        onDoubleTapped: function (eventPoint) { text.selectWordAt(eventPoint.position) }
-        onLongPressed: text.selectWordAt(point.position)
+        enabled: !root.selecting
+        onDoubleTapped: function (eventPoint) { root.selectWordAt(eventPoint.position) }
+        onLongPressed: root.selectWordAt(point.position)
     }
 }

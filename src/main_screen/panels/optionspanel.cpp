@@ -60,27 +60,29 @@ std::vector<ControlLine> controlLines(const std::vector<ControlDescriptor> &cont
     return lines;
 }
 
-OptionsPanelView optionsPanel(const MyHomePageState &state, const Translate &tr, ControlTable &table)
+OptionsPanelView optionsPanel(const MyHomePageState &state, const Translate &tr, ControlTable &table,
+                              const TileOpen &open)
 {
     OptionsPanelView view;
     view.title = tr(QStringLiteral("Options Panel"));
-
-    OptionsTile character = tile(QStringLiteral("character"), QStringLiteral("Character"), true, tr);
-    character.lines = controlLines(characterTileControls(), state, tr, table);
-    view.tiles.push_back(std::move(character));
+    auto add = [&](const QString &key, const QString &titleKey, bool initiallyOpen,
+                   const std::vector<ControlDescriptor> &controls) {
+        view.tiles.push_back(tile(key, titleKey, initiallyOpen, tr));
+        if (!open || open(key, initiallyOpen)) {
+            view.tiles.back().lines = controlLines(controls, state, tr, table);
+            return;
+        }
+        for (const ControlDescriptor &d : controls)
+            table.insert(d.id, d);
+    };
+    add(QStringLiteral("character"), QStringLiteral("Character"), true, characterTileControls());
     // Filled by the weapon, set, team-buff and manual-adjustment options.
-    view.tiles.push_back(tile(QStringLiteral("weapon"), QStringLiteral("Weapon"), true, tr));
-    view.tiles.back().lines = controlLines(weaponTileControls(), state, tr, table);
-    view.tiles.push_back(tile(QStringLiteral("artifact"), QStringLiteral("Artifact"), true, tr));
-    view.tiles.back().lines = controlLines(artifactTileControls(), state, tr, table);
-    view.tiles.push_back(tile(QStringLiteral("usualBuffs"), QStringLiteral("Usual Buffs"), false, tr));
-    view.tiles.back().lines = controlLines(usualBuffsControls(), state, tr, table);
-    view.tiles.push_back(tile(QStringLiteral("manualAdjusts"), QStringLiteral("Manual Adjusts"), false, tr));
-    view.tiles.back().lines = controlLines(manualAdjustsControls(), state, tr, table);
-    if (state.currentcharacter == u"diy") {
-        view.tiles.push_back(tile(QStringLiteral("diy"), QStringLiteral("diy"), false, tr));
-        view.tiles.back().lines = controlLines(diyTileControls(), state, tr, table);
-    }
+    add(QStringLiteral("weapon"), QStringLiteral("Weapon"), true, weaponTileControls());
+    add(QStringLiteral("artifact"), QStringLiteral("Artifact"), true, artifactTileControls());
+    add(QStringLiteral("usualBuffs"), QStringLiteral("Usual Buffs"), false, usualBuffsControls());
+    add(QStringLiteral("manualAdjusts"), QStringLiteral("Manual Adjusts"), false, manualAdjustsControls());
+    if (state.currentcharacter == u"diy")
+        add(QStringLiteral("diy"), QStringLiteral("diy"), false, diyTileControls());
     return view;
 }
 

@@ -2,6 +2,7 @@
 #include "main_screen/panels/controlrows.h"
 
 #include <QString>
+#include <functional>
 #include <vector>
 
 struct MyHomePageState;
@@ -39,10 +40,16 @@ struct OptionsPanelView {
     std::vector<OptionsTile> tiles;
 };
 
+// Whether a tile is open: its key and whether it is open before the user
+// touches it.
+using TileOpen = std::function<bool(const QString &key, bool initiallyExpanded)>;
+
 // The "Options Panel" box: "Character", "Weapon", "Artifact" (open at first),
 // "Usual Buffs", "Manual Adjusts" (closed) and, only while the custom character
-// is current, its own tile (closed).
-OptionsPanelView optionsPanel(const MyHomePageState &state, const Translate &tr, ControlTable &table);
+// is current, its own tile (closed). With `open`, a closed tile has no lines:
+// its controls are only recorded in the table, nothing is resolved for it.
+OptionsPanelView optionsPanel(const MyHomePageState &state, const Translate &tr, ControlTable &table,
+                              const TileOpen &open = {});
 
 // Role names of the tile list (key is the model's own role): title, expanded,
 // lines (child model with the roles controlLineRoles(); "controls" is itself a

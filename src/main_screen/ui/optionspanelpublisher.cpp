@@ -16,19 +16,34 @@ QObject *OptionsPanelPublisher::tiles() const
 void OptionsPanelPublisher::refresh(const MyHomePageState &state, const Translations &translations,
                                     ControlTable &controls)
 {
-    const Translate tr = [&translations](const QString &key) { return translations.tr(key); };
-    OptionsPanelView view = optionsPanel(state, tr, controls);
-    m_tiles = std::move(view.tiles);
+    m_state = &state;
+    m_translations = &translations;
+    const QString title = buildTiles(controls);
     publishTiles();
-    if (view.title != m_title) {
-        m_title = view.title;
+    if (title != m_title) {
+        m_title = title;
         emit titleChanged();
     }
+}
+
+QString OptionsPanelPublisher::buildTiles(ControlTable &controls)
+{
+    const Translations &translations = *m_translations;
+    const Translate tr = [&translations](const QString &key) { return translations.tr(key); };
+    // Closed tiles are not laid out: their rows would only be hidden.
+    const TileOpen open = [this](const QString &key, bool initial) { return m_open.value(key, initial); };
+    OptionsPanelView view = optionsPanel(*m_state, tr, controls, open);
+    m_tiles = std::move(view.tiles);
+    return view.title;
 }
 
 void OptionsPanelPublisher::setTileExpanded(const QString &key, bool expanded)
 {
     m_open.insert(key, expanded);
+    if (m_state) {
+        ControlTable scratch; // the page's table already holds every control
+        buildTiles(scratch);
+    }
     publishTiles();
 }
 

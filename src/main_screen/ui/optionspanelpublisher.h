@@ -29,8 +29,14 @@ signals:
     void titleChanged();
 
 private:
+    // Lays out the open tiles; returns the panel's title.
+    QString buildTiles(ControlTable &controls);
     void publishTiles();
 
+    // The page's state and translations as of the last refresh (both owned by
+    // the page, which owns this): a tile opened later is laid out from them.
+    const MyHomePageState *m_state = nullptr;
+    const Translations *m_translations = nullptr;
     QString m_title;
     std::vector<OptionsTile> m_tiles;
     QHash<QString, bool> m_open;

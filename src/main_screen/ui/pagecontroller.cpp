@@ -170,6 +170,7 @@ void PageController::refreshViewModels()
     m_drawer->setRows(std::move(rows));
 
     ControlTable controls;
+    controls.reserve(m_controls.size()); // about as many as last time: no rehashing
     for (PanelPublisher *panel : m_panels)
         panel->refresh(m_state, tr, controls);
     m_controls = std::move(controls);
