@@ -148,8 +148,9 @@ ApplicationWindow {
             anchors.fill: parent
             contentWidth: width
             // A page taller than the window scrolls on past its end far enough
-            // that the floating button covers nothing of the last cell.
-            contentHeight: cells.height + (cells.height > height ? 80 : 0)
+            // that the floating button (lifted over a snack bar) covers
+            // nothing of the last cell.
+            contentHeight: cells.height + (cells.height > height ? 80 + snackBar.height : 0)
             boundsBehavior: Flickable.StopAtBounds
             clip: true
             ScrollBar.vertical: ScrollBar {}
