@@ -2,6 +2,7 @@
 
 #include "core/data/roster.h"
 #include "core/theme/themetable.h"
+#include "core/ui/findnamed.h"
 #include "online/buildrecord/buildrecord.h"
 #include "pagecontroller.h"
 
@@ -20,25 +21,6 @@
 Q_LOGGING_CATEGORY(lcDevAids, "lumivane.dev")
 
 namespace {
-
-QObject *findNamed(QQuickWindow *window, const QString &name)
-{
-    if (QObject *o = window->findChild<QObject *>(name))
-        return o;
-    // Delegates of views have no QObject parent: walk the visual tree too.
-    std::function<QQuickItem *(QQuickItem *)> walk = [&](QQuickItem *item) -> QQuickItem * {
-        if (item->objectName() == name)
-            return item;
-        for (QQuickItem *child : item->childItems())
-            if (QQuickItem *hit = walk(child))
-                return hit;
-        return nullptr;
-    };
-    QQuickItem *root = window->contentItem();
-    while (root->parentItem())
-        root = root->parentItem();
-    return walk(root);
-}
 
 // A record file applied over the current set-up: keys the file leaves out
 // keep their values, so a file may hold only the switches of interest.

@@ -6,6 +6,7 @@
 #include "netimageprovider.h"
 #include "core/i18n/localization.h"
 #include "core/theme/themetable.h"
+#include "core/ui/findnamed.h"
 
 #include <QQuickStyle>
 #include <functional>
@@ -85,25 +86,9 @@ QQuickWindow *QmlHarness::window() const
 QObject *QmlHarness::find(const QString &objectName) const
 {
     QQuickWindow *w = window();
-    if (!w)
-        return nullptr;
-    if (w->objectName() == objectName)
+    if (w && w->objectName() == objectName)
         return w;
-    if (QObject *o = w->findChild<QObject *>(objectName))
-        return o;
-    // View delegates have no QObject parent: walk the visual tree as well.
-    std::function<QQuickItem *(QQuickItem *)> walk = [&](QQuickItem *item) -> QQuickItem * {
-        if (item->objectName() == objectName)
-            return item;
-        for (QQuickItem *child : item->childItems())
-            if (QQuickItem *hit = walk(child))
-                return hit;
-        return nullptr;
-    };
-    QQuickItem *root = w->contentItem();
-    while (root->parentItem())
-        root = root->parentItem();
-    return walk(root);
+    return findNamed(w, objectName);
 }
 
 const QStringList &QmlHarness::warnings() const { return g_warnings; }

@@ -45,6 +45,43 @@ private slots:
         QVERIFY_NO_QML_WARNINGS(h);
     }
 
+    // On a phone the scaled-down artifact box keeps the summary's one line at
+    // 11 px or more on screen, and four sub-stats that wrap stay inside their card.
+    void summaryCardsStayLegibleAndInside_data()
+    {
+        QTest::addColumn<bool>("subStats");
+        QTest::newRow("prompt") << false;
+        QTest::newRow("four sub-stats") << true;
+    }
+    void summaryCardsStayLegibleAndInside()
+    {
+        QFETCH(bool, subStats);
+        QmlHarness h;
+        QVERIFY(h.load());
+        h.window()->resize(412, 915);
+        QVERIFY(QTest::qWaitForWindowExposed(h.window()));
+        if (subStats)
+            h.page->setState([](MyHomePageState &s) {
+                s.stat1CDpercentOn = s.stat1CRpercentOn = s.stat1ERpercentOn = s.stat1atkpercentOn = true;
+                s.stat1CDpercent = 21.8, s.stat1CRpercent = 10.5, s.stat1ERpercent = 11.0, s.stat1atkpercent = 5.8;
+            });
+        auto *card = h.find<QQuickItem>(QStringLiteral("summary1"));
+        QVERIFY(card);
+        QTRY_COMPARE(card->property("lines").toList().size(), subStats ? 4 : 1);
+        QTRY_VERIFY(card->mapRectToScene(QRectF(0, 0, 100, 0)).width() < 90); // the box is scaled down
+        QQuickItem *column = card->childItems().first();
+        QTRY_VERIFY(column->height() > 0);
+        const QRectF inside = card->mapRectToScene(card->boundingRect());
+        const QRectF text = column->mapRectToScene(column->boundingRect());
+        QVERIFY2(inside.contains(text), qPrintable(QStringLiteral("%1 in %2").arg(text.height()).arg(inside.height())));
+        if (!subStats) {
+            const double onScreen = card->property("pixelSize").toDouble()
+                * column->mapRectToScene(QRectF(0, 0, 100, 0)).width() / 100;
+            QVERIFY2(onScreen >= 11 - 1e-6, qPrintable(QString::number(onScreen)));
+        }
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
     // The card sliders take the new theme's accent at once, not at the next start.
     void slidersFollowTheTheme()
     {

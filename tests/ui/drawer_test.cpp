@@ -59,6 +59,15 @@ private slots:
 
         QTRY_COMPARE(stack->property("depth").toInt(), 1);
         QTRY_VERIFY(drawer->property("opened").toBool());
+        // The page behind it is dimmed as on a plain opening.
+        auto *popupItem = drawer->property("contentItem").value<QQuickItem *>()->parentItem();
+        int dimmers = 0;
+        for (QQuickItem *sibling : popupItem->parentItem()->childItems())
+            if (sibling != popupItem && sibling->isVisible() && sibling->width() == h.window()->width()) {
+                ++dimmers;
+                QTRY_COMPARE(sibling->opacity(), 1.0);
+            }
+        QCOMPARE(dimmers, 1);
         // Closed by the user, it stays closed across the next page.
         QMetaObject::invokeMethod(drawer, "close");
         QTRY_VERIFY(!drawer->property("visible").toBool());

@@ -24,6 +24,8 @@ Rectangle {
     Column {
         anchors.centerIn: parent
         width: parent.width - 8
+        // Lines that wrap past the card's height shrink together to fit it.
+        scale: Math.min(1, (card.height - 8) / Math.max(1, height))
         Repeater {
             model: card.lines
             Label {

@@ -35,6 +35,10 @@ ApplicationWindow {
             enter = null
             open()
             enter = transition
+            // Without its transition the new dimmer keeps opacity 0; the
+            // drawer sets it from its position, but only when that changes.
+            position = 0
+            position = 1
         }
     }
 
@@ -144,8 +148,9 @@ ApplicationWindow {
             anchors.fill: parent
             contentWidth: width
             // A page taller than the window scrolls on past its end far enough
-            // that the floating button covers nothing of the last cell.
-            contentHeight: cells.height + (cells.height > height ? 80 : 0)
+            // that the floating button (lifted over a snack bar) covers
+            // nothing of the last cell.
+            contentHeight: cells.height + (cells.height > height ? 80 + snackBar.height : 0)
             boundsBehavior: Flickable.StopAtBounds
             clip: true
             ScrollBar.vertical: ScrollBar {}
