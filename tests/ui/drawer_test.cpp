@@ -87,6 +87,7 @@ private slots:
     {
         QmlHarness h;
         QVERIFY(h.load());
+        QMetaObject::invokeMethod(h.find(QStringLiteral("drawer")), "open");
         h.page->drawerTap(QStringLiteral("lang:zh_CN"));
         QCOMPARE(h.localization->locale(), QStringLiteral("zh_CN"));
         QCOMPARE(h.prefs.values.value(QStringLiteral("locale")), QStringLiteral("zh_CN"));

@@ -6,6 +6,7 @@
 #include "testregistry.h"
 
 #include <QMetaMethod>
+#include <QSignalSpy>
 #include <QTest>
 #include <map>
 
@@ -103,6 +104,63 @@ private slots:
         h.page->selectcharacter(QStringLiteral("ganyu"));
         settle(*h.page);
         QVERIFY(weapons->indexOfKey(QStringLiteral("amos")) < 0); // closed: left as it was
+    }
+
+    // A closed drawer keeps no rows; shown, it follows the page, and opening
+    // it again brings it up to date. A page entry tapped while it is closed
+    // still opens under its translated title.
+    void drawerFillsOnlyWhileShown()
+    {
+        QmlHarness h;
+        settle(*h.page);
+        auto *drawer = qobject_cast<KeyedListModel *>(h.page->drawer());
+        const auto headerTitle = [drawer] {
+            return drawer->get(drawer->indexOfKey(QStringLiteral("header")), QStringLiteral("title")).toString();
+        };
+        QCOMPARE(drawer->count(), 0);
+        h.page->loadDrawer();
+        QCOMPARE(headerTitle(), h.page->tr(QStringLiteral("ganyu")));
+        h.page->selectcharacter(QStringLiteral("hutao"));
+        settle(*h.page);
+        QCOMPARE(headerTitle(), h.page->tr(QStringLiteral("hutao")));
+        h.page->unloadDrawer();
+        h.page->selectcharacter(QStringLiteral("ganyu"));
+        settle(*h.page);
+        QCOMPARE(headerTitle(), h.page->tr(QStringLiteral("hutao"))); // closed: left as it was
+        h.page->loadDrawer();
+        QCOMPARE(headerTitle(), h.page->tr(QStringLiteral("ganyu")));
+
+        h.page->unloadDrawer();
+        QSignalSpy pages(h.page.get(), &PageController::pageRequested);
+        h.page->drawerTap(QStringLiteral("page:RevudAvidPage"));
+        QCOMPARE(pages.count(), 1);
+        QCOMPARE(pages.at(0).at(1).toString(), h.page->tr(QStringLiteral("Revud Avid")));
+    }
+
+    // Rebuilds that keep the character keep the control table: its controls
+    // still apply after them; the custom character's own controls apply
+    // only while it is chosen.
+    void controlsFollowTheCharacter()
+    {
+        QmlHarness h;
+        settle(*h.page);
+        const QString diyField = QStringLiteral("diy/decimalfield:manualnormalatk");
+        for (int level : {80, 90}) {
+            h.page->setState([level](MyHomePageState &s) { s.level = level; });
+            settle(*h.page);
+        }
+        h.page->applyControl(diyField, QStringLiteral("150"));
+        QCOMPARE(h.page->state().manualnormalatk, 100.0); // not on the page
+        h.page->selectcharacter(QStringLiteral("diy"));
+        settle(*h.page);
+        h.page->setState([](MyHomePageState &s) { s.level = 80; });
+        settle(*h.page);
+        h.page->applyControl(diyField, QStringLiteral("150"));
+        QCOMPARE(h.page->state().manualnormalatk, 150.0);
+        h.page->selectcharacter(QStringLiteral("ganyu"));
+        settle(*h.page);
+        h.page->applyControl(diyField, QStringLiteral("175"));
+        QCOMPARE(h.page->state().manualnormalatk, 150.0);
     }
 
     // One value changed: each changed row signals exactly the roles whose

@@ -48,7 +48,7 @@ std::vector<KeyedRow> controlRows(const std::vector<ControlDescriptor> &controls
 {
     std::vector<KeyedRow> rows;
     for (const ControlDescriptor &d : controls) {
-        table.insert(d.id, d);
+        table.record(d);
         const ResolvedControl r = resolveControl(d, state, tr);
         if (r.shown)
             rows.push_back(controlRow(r));

@@ -27,7 +27,7 @@ std::vector<ControlLine> controlLines(const std::vector<ControlDescriptor> &cont
     std::vector<ControlLine> lines;
     bool lineOpen = false; // the last line takes further Auto chips
     for (const ControlDescriptor &d : controls) {
-        table.insert(d.id, d);
+        table.record(d);
         const ResolvedControl r = resolveControl(d, state, tr);
         if (!r.shown)
             continue;
@@ -73,7 +73,7 @@ OptionsPanelView optionsPanel(const MyHomePageState &state, const Translate &tr,
             return;
         }
         for (const ControlDescriptor &d : controls)
-            table.insert(d.id, d);
+            table.record(d);
     };
     add(QStringLiteral("character"), QStringLiteral("Character"), true, characterTileControls());
     // Filled by the weapon, set, team-buff and manual-adjustment options.

@@ -7,6 +7,9 @@ import Lumivane
 Drawer {
     id: drawer
 
+    onAboutToShow: PageController.loadDrawer()
+    onClosed: PageController.unloadDrawer()
+
     ListView {
         id: list
         objectName: "drawerList"

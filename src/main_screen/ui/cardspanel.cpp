@@ -44,7 +44,7 @@ void CardsPanel::refresh(const MyHomePageState &state, const Translations &trans
     for (const ArtifactPiece &p : artifactPieces()) {
         const PieceView view = pieceView(state, p.number, tr);
         const ControlDescriptor tap = pieceIconControl(p.number);
-        controls.insert(tap.id, tap);
+        controls.record(tap);
 
         KeyedRows sliders;
         KeyedRows mainStat;

@@ -42,6 +42,7 @@ void OptionsPanelPublisher::setTileExpanded(const QString &key, bool expanded)
     m_open.insert(key, expanded);
     if (m_state) {
         ControlTable scratch; // the page's table already holds every control
+        scratch.setKept(true);
         buildTiles(scratch);
     }
     publishTiles();

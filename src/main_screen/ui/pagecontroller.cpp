@@ -123,6 +123,7 @@ void PageController::addPanel(PanelPublisher *panel)
     panel->refresh(m_state, m_loc.translations(), scratch);
     for (auto it = scratch.cbegin(); it != scratch.cend(); ++it)
         m_controls.insert(it.key(), it.value());
+    m_controlsStale = true; // the next rebuild lists the new panel's controls with the others
 }
 
 void PageController::start(QNetworkAccessManager *network, DeepLinkSource *deepLinks,
@@ -164,16 +165,46 @@ void PageController::openAppWidgetPage()
 void PageController::refreshViewModels()
 {
     const Translations &tr = m_loc.translations();
+    // A closed drawer's rows would only be hidden: it is filled when it opens.
+    if (m_drawerShown)
+        fillDrawer();
+
+    // Which controls the panels have follows the character alone (the custom
+    // character adds a tile); descriptors never change. Between two characters
+    // the table is kept and the panels refresh only what they show.
+    if (m_controlsStale || m_controlsCharacter != m_state.currentcharacter) {
+        ControlTable controls;
+        controls.reserve(m_controls.size()); // about as many as last time: no rehashing
+        for (PanelPublisher *panel : m_panels)
+            panel->refresh(m_state, tr, controls);
+        m_controls = std::move(controls);
+        m_controlsCharacter = m_state.currentcharacter;
+        m_controlsStale = false;
+        return;
+    }
+    m_controls.setKept(true);
+    for (PanelPublisher *panel : m_panels)
+        panel->refresh(m_state, tr, m_controls);
+    m_controls.setKept(false);
+}
+
+void PageController::fillDrawer()
+{
     std::vector<KeyedRow> rows;
-    for (const DrawerEntry &e : drawerEntries(m_state, tr, m_platform))
+    for (const DrawerEntry &e : drawerEntries(m_state, m_loc.translations(), m_platform))
         rows.push_back({e.key, {drawerKindName(e.kind), e.title, e.subtitle, e.subtitleAlert, e.icon, e.symbol}});
     m_drawer->setRows(std::move(rows));
+}
 
-    ControlTable controls;
-    controls.reserve(m_controls.size()); // about as many as last time: no rehashing
-    for (PanelPublisher *panel : m_panels)
-        panel->refresh(m_state, tr, controls);
-    m_controls = std::move(controls);
+void PageController::loadDrawer()
+{
+    m_drawerShown = true;
+    fillDrawer();
+}
+
+void PageController::unloadDrawer()
+{
+    m_drawerShown = false;
 }
 
 QString PageController::appBarText() const
@@ -230,9 +261,15 @@ void PageController::drawerTap(const QString &key)
     else if (key == QLatin1String("website"))
         openwebsite();
     else if (key.startsWith(QLatin1String("page:"))) {
+        // The entry's title, whether or not the drawer is filled now.
         const QString page = key.mid(5);
-        const int row = m_drawer->indexOfKey(key);
-        emit pageRequested(page, row >= 0 ? m_drawer->get(row, QStringLiteral("title")).toString() : page);
+        QString title = page;
+        for (const DrawerEntry &e : drawerEntries(m_state, m_loc.translations(), m_platform))
+            if (e.key == key) {
+                title = e.title;
+                break;
+            }
+        emit pageRequested(page, title);
     }
 }
 

@@ -109,6 +109,10 @@ public:
     // text the field must show after its input rule (undefined otherwise).
     Q_INVOKABLE QVariant applyControl(const QString &id, const QVariant &value);
     Q_INVOKABLE void drawerTap(const QString &key);
+    // The drawer is about to show / has closed: only a shown drawer's rows
+    // are kept up to date.
+    Q_INVOKABLE void loadDrawer();
+    Q_INVOKABLE void unloadDrawer();
     Q_INVOKABLE QObject *panel(const QString &name) const;
     // [{span, height}] for the five cells; height < 0 means the content's height.
     Q_INVOKABLE QVariantList cellLayout(double width, double height) const;
@@ -145,6 +149,7 @@ signals:
 private:
     void scheduleRebuild();
     void refreshViewModels();
+    void fillDrawer();
 
     struct Snack {
         QString text;
@@ -159,6 +164,9 @@ private:
     KeyedListModel *m_drawer;
     std::vector<PanelPublisher *> m_panels;
     ControlTable m_controls;
+    QString m_controlsCharacter; // whose controls the table lists
+    bool m_controlsStale = true;
+    bool m_drawerShown = false;
     QQueue<Snack> m_snacks;
     bool m_rebuildPending = false;
     bool m_started = false;
