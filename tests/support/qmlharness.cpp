@@ -8,30 +8,37 @@
 #include "core/theme/themetable.h"
 #include "core/ui/findnamed.h"
 
+#include <QMutex>
 #include <QQuickStyle>
+#include <atomic>
 #include <functional>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(LumivanePlugin)
 
 namespace {
+// Messages arrive on any thread (pictures are fetched and drawn on loader
+// threads), so the list is only touched under its lock.
+QMutex g_warningsLock;
 QStringList g_warnings;
-QtMessageHandler g_previous = nullptr;
+std::atomic<QtMessageHandler> g_previous = nullptr;
 
 void capture(QtMsgType type, const QMessageLogContext &ctx, const QString &msg)
 {
     // Our own console lines (category "lumivane") are expected output, not faults.
     const bool ours = ctx.category && qstrcmp(ctx.category, "lumivane") == 0;
-    if (type != QtDebugMsg && type != QtInfoMsg && !ours)
+    if (type != QtDebugMsg && type != QtInfoMsg && !ours) {
+        QMutexLocker lock(&g_warningsLock);
         g_warnings.append(msg);
-    if (g_previous)
-        g_previous(type, ctx, msg);
+    }
+    if (const QtMessageHandler previous = g_previous.load())
+        previous(type, ctx, msg);
 }
 } // namespace
 
 QmlHarness::QmlHarness(Platform platform)
 {
-    g_warnings.clear();
+    clearWarnings();
     g_previous = qInstallMessageHandler(capture);
     static bool styled = false;
     if (!styled) {
@@ -91,6 +98,14 @@ QObject *QmlHarness::find(const QString &objectName) const
     return findNamed(w, objectName);
 }
 
-const QStringList &QmlHarness::warnings() const { return g_warnings; }
+QStringList QmlHarness::warnings() const
+{
+    QMutexLocker lock(&g_warningsLock);
+    return g_warnings;
+}
 
-void QmlHarness::clearWarnings() { g_warnings.clear(); }
+void QmlHarness::clearWarnings()
+{
+    QMutexLocker lock(&g_warningsLock);
+    g_warnings.clear();
+}

@@ -40,7 +40,7 @@ public:
     QQuickWindow *window() const;
     QObject *find(const QString &objectName) const;
     template <class T> T *find(const QString &objectName) const { return qobject_cast<T *>(find(objectName)); }
-    const QStringList &warnings() const;
+    QStringList warnings() const;
     void clearWarnings();
 
     MemoryPreferences prefs;
