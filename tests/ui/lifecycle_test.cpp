@@ -23,8 +23,10 @@ int depth(const QmlHarness &h)
     return h.find(QStringLiteral("pageStack"))->property("depth").toInt();
 }
 
+// What the drawer, opened, shows on its website row.
 QVariant websiteRole(const QmlHarness &h, const char *role)
 {
+    QMetaObject::invokeMethod(h.find(QStringLiteral("drawer")), "open");
     auto *drawer = qobject_cast<KeyedListModel *>(h.page->drawer());
     return drawer->get(drawer->indexOfKey(QStringLiteral("website")), QString::fromLatin1(role));
 }
