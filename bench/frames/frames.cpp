@@ -7,6 +7,7 @@
 
 #include "appshell.h"
 #include "assetimageprovider.h"
+#include "core/ui/findnamed.h"
 #include "core/i18n/localization.h"
 #include "core/models/keyedlistmodel.h"
 #include "core/platform/urlopener.h"
@@ -183,10 +184,7 @@ private:
 int main(int argc, char *argv[])
 {
     // As the app does (main.cpp): a small picture atlas.
-    if (qEnvironmentVariableIsEmpty("QSG_ATLAS_WIDTH") && qEnvironmentVariableIsEmpty("QSG_ATLAS_HEIGHT")) {
-        qputenv("QSG_ATLAS_WIDTH", "512");
-        qputenv("QSG_ATLAS_HEIGHT", "512");
-    }
+    useSmallPictureAtlas();
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Material"));
     QSize size(1920, 1080);

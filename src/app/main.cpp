@@ -5,6 +5,7 @@
 #include "core/platform/firebase.h"
 #include "core/platform/platform.h"
 #include "core/theme/themetable.h"
+#include "core/ui/findnamed.h"
 #include "firstframe.h"
 #include "pagecontroller.h"
 #include "netimageprovider.h"
@@ -51,13 +52,7 @@ Platform pagePlatform(Platform host)
 
 int main(int argc, char *argv[])
 {
-    // The scene graph's atlas for small pictures is 2048x2048 by default: a
-    // 16 MB texture for the page's few cards and icons. Larger pictures than
-    // fit go into textures of their own.
-    if (qEnvironmentVariableIsEmpty("QSG_ATLAS_WIDTH") && qEnvironmentVariableIsEmpty("QSG_ATLAS_HEIGHT")) {
-        qputenv("QSG_ATLAS_WIDTH", "512");
-        qputenv("QSG_ATLAS_HEIGHT", "512");
-    }
+    useSmallPictureAtlas();
     // 1. The toolkit binding.
     QGuiApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Lumivane"));

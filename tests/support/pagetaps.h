@@ -1,4 +1,5 @@
 #pragma once
+#include "core/ui/findnamed.h"
 #include "qmlharness.h"
 
 #include <QQuickItem>
@@ -46,17 +47,7 @@ inline QString textOf(const QmlHarness &h, const QString &objectName, const char
 
 // The first item named `name` in `root`'s tree (popups are outside the
 // window's item tree, so search from their content item).
-inline QQuickItem *itemIn(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems())
-        if (QQuickItem *hit = itemIn(child, name))
-            return hit;
-    return nullptr;
-}
+inline QQuickItem *itemIn(QQuickItem *root, const QString &name) { return findNamedItem(root, name); }
 
 // Opens the dialog and taps the option with the given key inside it.
 inline bool openAndChoose(QmlHarness &h, QObject *dialog, const QString &key)

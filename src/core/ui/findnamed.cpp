@@ -1,19 +1,20 @@
 #include "findnamed.h"
 
+#include <QByteArray>
 #include <QQuickItem>
 #include <QQuickWindow>
 
-namespace {
-QQuickItem *walk(QQuickItem *item, const QString &name)
+QQuickItem *findNamedItem(QQuickItem *root, const QString &name)
 {
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem *child : item->childItems())
-        if (QQuickItem *hit = walk(child, name))
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *hit = findNamedItem(child, name))
             return hit;
     return nullptr;
 }
-} // namespace
 
 QObject *findNamed(QQuickWindow *window, const QString &name)
 {
@@ -24,5 +25,13 @@ QObject *findNamed(QQuickWindow *window, const QString &name)
     QQuickItem *root = window->contentItem();
     while (root->parentItem())
         root = root->parentItem();
-    return walk(root, name);
+    return findNamedItem(root, name);
+}
+
+void useSmallPictureAtlas()
+{
+    if (qEnvironmentVariableIsEmpty("QSG_ATLAS_WIDTH") && qEnvironmentVariableIsEmpty("QSG_ATLAS_HEIGHT")) {
+        qputenv("QSG_ATLAS_WIDTH", "512");
+        qputenv("QSG_ATLAS_HEIGHT", "512");
+    }
 }
