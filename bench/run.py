@@ -59,42 +59,46 @@ def micro():
 
 
 def first_frame(cmd, runs):
+    """Times from process start to the first frame and to the first frame with the
+    whole page built (the app builds its cells after its first frame), and the
+    resident memory at each."""
     env = dict(os.environ, LUMIVANE_FIRST_FRAME_EXIT="1", LUMIVANE_WINDOW_SIZE=SIZE,
                LANG="en_US.UTF-8", LC_ALL="en_US.UTF-8")
-    times, rss = [], []
+    out = {"first_ms": [], "first_rss_mb": [], "complete_ms": [], "rss_mb": []}
     with tempfile.TemporaryDirectory() as config:
         env["XDG_CONFIG_HOME"] = config  # fresh preferences every run
         for i in range(runs + 1):
             t0 = time.perf_counter()
             p = subprocess.Popen(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-            line = ""
+            seen = {}
             for line in p.stdout:
-                if line.startswith("first-frame"):
+                for key in ("first-frame", "page-complete"):
+                    if line.startswith(key):
+                        seen[key] = ((time.perf_counter() - t0) * 1000, int(line.split("rss_kb=")[1]) / 1024)
+                if "page-complete" in seen:
                     break
-            t1 = time.perf_counter()
             p.kill()
             p.wait()
-            if not line.startswith("first-frame"):
-                raise SystemExit("no first frame from %s" % cmd[0])
+            if "page-complete" not in seen or "first-frame" not in seen:
+                raise SystemExit("no complete first frame from %s" % cmd[0])
             if i == 0:
                 continue  # the first run warms the file cache
-            times.append((t1 - t0) * 1000)
-            rss.append(int(line.split("rss_kb=")[1]) / 1024)
-    return times, rss
+            out["first_ms"].append(seen["first-frame"][0])
+            out["first_rss_mb"].append(seen["first-frame"][1])
+            out["complete_ms"].append(seen["page-complete"][0])
+            out["rss_mb"].append(seen["page-complete"][1])
+    return out
 
 
 def startup(runs):
     app, bare = [os.path.join(build, "lumivane")], [os.path.join(build, "bench", "bare_window")]
     # Interleaved, so both see the same load on the machine.
-    at, ar, bt, br = [], [], [], []
+    a, b = {}, {}
     for _ in range(runs):
-        t, r = first_frame(app, 1)
-        at += t
-        ar += r
-        t, r = first_frame(bare, 1)
-        bt += t
-        br += r
-    return at, ar, bt, br
+        for acc, cmd in ((a, app), (b, bare)):
+            for k, v in first_frame(cmd, 1).items():
+                acc.setdefault(k, []).extend(v)
+    return a, b
 
 
 def frames():
@@ -140,14 +144,18 @@ for name, title in (("drag", "slider drag, 60 steps"), ("chip", "chip taps, 20")
 n = 3 if quick else 9
 if only not in (None, "startup"):
     sys.exit(0)
-at, ar, bt, br = startup(n)
-results["startup"] = {"app_ms": at, "app_rss_mb": ar, "bare_ms": bt, "bare_rss_mb": br}
-print("\nStart-up to first frame at %s (median of %d runs, interleaved)" % (SIZE, n))
-print("%-22s %10s %10s %12s" % ("", "ms", "p95 ms", "RSS MB"))
-print("%-22s %10.0f %10.0f %12.1f" % ("app", statistics.median(at), pct(at, 95), statistics.median(ar)))
-print("%-22s %10.0f %10.0f %12.1f" % ("bare window", statistics.median(bt), pct(bt, 95), statistics.median(br)))
-print("%-22s %10.2f %10s %+12.1f" % ("app / bare", statistics.median(at) / statistics.median(bt), "",
-                                       statistics.median(ar) - statistics.median(br)))
+a, b = startup(n)
+results["startup"] = {"app": a, "bare": b}
+med = statistics.median
+print("\nStart-up at %s (median of %d runs, interleaved; ms from process start)" % (SIZE, n))
+print("The app's first frame shows the bar and the character cell; the other cells are built at once after it.")
+print("%-14s %12s %8s %15s %8s %14s" % ("", "first frame", "p95", "page complete", "p95", "RSS MB (then)"))
+for name, r in (("app", a), ("bare window", b)):
+    print("%-14s %12.0f %8.0f %15.0f %8.0f %14.1f" % (name, med(r["first_ms"]), pct(r["first_ms"], 95),
+                                                   med(r["complete_ms"]), pct(r["complete_ms"], 95), med(r["rss_mb"])))
+print("%-14s %12.2f %8s %15.2f %8s %+14.1f" % ("app / bare", med(a["first_ms"]) / med(b["first_ms"]), "",
+                                              med(a["complete_ms"]) / med(b["complete_ms"]), "",
+                                              med(a["rss_mb"]) - med(b["rss_mb"])))
 
 with open(os.path.join(build, "bench-results.json"), "w") as f:
     json.dump(results, f, indent=1)

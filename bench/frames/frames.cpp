@@ -265,6 +265,10 @@ int main(int argc, char *argv[])
     QObject::connect(window, &QQuickWindow::frameSwapped, &app, [&] {
         if (started)
             return;
+        // Measure the whole page: its cells are built after the first frame.
+        if (QQuickItem *row = findNamedItem(window->contentItem(), QStringLiteral("responsiveRow"));
+            row && !row->property("complete").toBool())
+            return;
         started = true;
         // How much the page instantiates: every item, and those hidden.
         int items = 0, hidden = 0, layers = 0;

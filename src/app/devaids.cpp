@@ -177,18 +177,12 @@ private:
         else if (arg == QLatin1String("end"))
             y = room;
         else if (auto *item = qobject_cast<QQuickItem *>(findNamed(m_window, arg))) {
-            // On wide screens the cells scroll on their own: bring the item
-            // to the top of every view it stands in below the page body.
-            for (QQuickItem *p = item->parentItem(); p && p != body; p = p->parentItem()) {
-                if (!p->inherits("QQuickFlickable"))
-                    continue;
-                auto *inner = qvariant_cast<QQuickItem *>(p->property("contentItem"));
-                const qreal innerRoom = p->property("contentHeight").toReal() - p->height();
-                const qreal at = item->mapToItem(inner, QPointF(0, 0)).y();
-                p->setProperty("contentY", qBound<qreal>(0, at, std::max<qreal>(0, innerRoom)));
-            }
-            auto *content = qvariant_cast<QQuickItem *>(body->property("contentItem"));
-            y = item->mapToItem(content, QPointF(0, 0)).y();
+            scrollToItem(item);
+            return;
+        } else if (auto *lazy = qobject_cast<QQuickItem *>(findNamed(m_window, QStringLiteral("lazy:") + arg))) {
+            // A panel not built yet: scrolling to its place builds it.
+            scrollToItem(lazy);
+            return;
         } else {
             qCWarning(lcDevAids).noquote() << "nothing named" << arg;
             return;

@@ -1,25 +1,51 @@
 #pragma once
+#include "core/ui/findnamed.h"
+
 #include <QFile>
 #include <QGuiApplication>
+#include <QQuickItem>
 #include <QQuickWindow>
+#include <atomic>
 #include <cstdio>
+#include <memory>
 
-// Dev aid for `dev.sh bench`: with LUMIVANE_FIRST_FRAME_EXIT set, the first frame swapped prints the
-// resident memory (kB) and ends the process: start-up is measured from outside,
-// from process start to that line.
+// Dev aid for `dev.sh bench`: with LUMIVANE_FIRST_FRAME_EXIT set, the first frame swapped prints
+// "first-frame rss_kb=N", and the first frame swapped with every cell of the page built prints
+// "page-complete rss_kb=N" and ends the process. Times are measured from outside, from process
+// start to each line. A window without the page's row (the bare baseline) is complete at once.
+inline long residentKb()
+{
+    long rss = 0;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("VmRSS:"))
+                rss = line.mid(6).trimmed().split(' ').value(0).toLong();
+    return rss;
+}
+
 inline void reportFirstFrameAndExit(QQuickWindow *window)
 {
     if (qEnvironmentVariableIsEmpty("LUMIVANE_FIRST_FRAME_EXIT"))
         return;
-    QObject::connect(window, &QQuickWindow::frameSwapped, window, [] {
-        long rss = 0;
-        QFile status(QStringLiteral("/proc/self/status"));
-        if (status.open(QIODevice::ReadOnly))
-            for (const QByteArray &line : status.readAll().split('\n'))
-                if (line.startsWith("VmRSS:"))
-                    rss = line.mid(6).trimmed().split(' ').value(0).toLong();
-        std::printf("first-frame rss_kb=%ld\n", rss);
-        std::fflush(stdout);
-        std::_Exit(0);
+    // Frames are swapped on the render thread; the page's state is read on this one, before
+    // each frame is synchronised, so the frame that follows shows what was read.
+    auto complete = std::make_shared<std::atomic<bool>>(false);
+    auto shown = std::make_shared<std::atomic<bool>>(false);
+    QQuickItem *row = findNamedItem(window->contentItem(), QStringLiteral("responsiveRow"));
+    QObject::connect(window, &QQuickWindow::afterAnimating, window, [row, complete] {
+        if (!row || row->property("complete").toBool())
+            complete->store(true);
+    });
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [complete, shown] {
+        if (!shown->exchange(true)) {
+            std::printf("first-frame rss_kb=%ld\n", residentKb());
+            std::fflush(stdout);
+        }
+        if (complete->load()) {
+            std::printf("page-complete rss_kb=%ld\n", residentKb());
+            std::fflush(stdout);
+            std::_Exit(0);
+        }
     }, Qt::DirectConnection);
 }

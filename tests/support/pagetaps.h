@@ -7,12 +7,18 @@
 
 // Finding, reading and tapping items of the live page in UI tests.
 
-// Narrow: the cells stand one below the other in the page's scrolling body.
-inline bool showPage(QmlHarness &h)
+// Resizes the shown window and waits until the page has taken the size (the
+// platform hands a new size over in an event).
+inline bool resizePage(QmlHarness &h, int width, int height)
 {
-    h.window()->resize(800, 1000);
-    return QTest::qWaitForWindowExposed(h.window());
+    h.window()->resize(width, height);
+    return QTest::qWaitForWindowExposed(h.window()) && QTest::qWaitFor([&] {
+               return h.window()->contentItem()->width() == width && h.window()->contentItem()->height() == height;
+           });
 }
+
+// Narrow: the cells stand one below the other in the page's scrolling body.
+inline bool showPage(QmlHarness &h) { return resizePage(h, 800, 1000); }
 
 // Scrolls the page body so the item stands near the top of the window.
 inline void scrollPageTo(QmlHarness &h, QQuickItem *item)

@@ -9,6 +9,8 @@
 #include "core/ui/findnamed.h"
 
 #include <QMutex>
+#include <QQuickItem>
+#include <QTest>
 #include <QQuickStyle>
 #include <atomic>
 #include <functional>
@@ -69,7 +71,7 @@ QmlHarness::~QmlHarness()
     AppShell::setInstance(nullptr);
 }
 
-bool QmlHarness::load()
+bool QmlHarness::load(bool laterPanels)
 {
     engine = std::make_unique<QQmlApplicationEngine>();
     engine->addImportPath(QStringLiteral("qrc:/"));
@@ -80,6 +82,40 @@ bool QmlHarness::load()
     if (engine->rootObjects().isEmpty())
         return false;
     page->start(network, &deepLinks, versionCheck);
+    // The page's cells are built after its first frame; tests look at the whole page.
+    QQuickItem *row = findNamedItem(window()->contentItem(), QStringLiteral("responsiveRow"));
+    if (!row || !QTest::qWaitFor([row] { return row->property("complete").toBool(); }, 10000))
+        return false;
+    return !laterPanels || buildLaterPanels();
+}
+
+static void forEachItem(QQuickItem *item, const std::function<void(QQuickItem *)> &f)
+{
+    f(item);
+    for (QQuickItem *child : item->childItems())
+        forEachItem(child, f);
+}
+
+bool QmlHarness::buildLaterPanels()
+{
+    QQuickItem *root = window()->contentItem();
+    for (;;) {
+        QQuickItem *pending = nullptr;
+        forEachItem(root, [&](QQuickItem *i) {
+            if (!pending && i->isVisible() && i->objectName().startsWith(QLatin1String("lazy:"))
+                && !i->property("built").toBool())
+                pending = i;
+        });
+        if (!pending)
+            break;
+        scrollToItem(pending);
+        if (!QTest::qWaitFor([pending] { return pending->property("built").toBool(); }, 10000))
+            return false;
+    }
+    forEachItem(root, [](QQuickItem *i) {
+        if (i->inherits("QQuickFlickable"))
+            i->setProperty("contentY", 0);
+    });
     return true;
 }
 

@@ -36,7 +36,12 @@ public:
     explicit QmlHarness(Platform platform = Platform::Linux);
     ~QmlHarness();
 
-    bool load();
+    // Loads the page and waits until all of it is built. Panels built only when
+    // scrolled near are built the way a player would: by scrolling down to each
+    // once (then the page is back at its top); `buildLaterPanels` false leaves them.
+    bool load(bool buildLaterPanels = true);
+    // Scrolls to every panel not built yet and waits for it; views back at their tops.
+    bool buildLaterPanels();
     QQuickWindow *window() const;
     QObject *find(const QString &objectName) const;
     template <class T> T *find(const QString &objectName) const { return qobject_cast<T *>(find(objectName)); }

@@ -4,6 +4,7 @@
 #include "core/theme/themetable.h"
 #include "online/buildrecord/buildrecord.h"
 #include "pagecontroller.h"
+#include "pagetaps.h"
 #include "qmlharness.h"
 #include "testregistry.h"
 
@@ -242,7 +243,7 @@ private slots:
         QFETCH(bool, oneLine);
         QmlHarness h;
         QVERIFY(h.load());
-        h.window()->resize(width, 800);
+        QVERIFY(resizePage(h, width, 800));
         auto *row = h.find<QQuickItem>(QStringLiteral("actionsRow"));
         QVERIFY(row);
         QTRY_VERIFY(h.find(QStringLiteral("sliderRow:slider:damagebarscale")));

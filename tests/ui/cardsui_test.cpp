@@ -58,8 +58,7 @@ private slots:
         QFETCH(bool, subStats);
         QmlHarness h;
         QVERIFY(h.load());
-        h.window()->resize(412, 915);
-        QVERIFY(QTest::qWaitForWindowExposed(h.window()));
+        QVERIFY(resizePage(h, 412, 915));
         if (subStats)
             h.page->setState([](MyHomePageState &s) {
                 s.stat1CDpercentOn = s.stat1CRpercentOn = s.stat1ERpercentOn = s.stat1atkpercentOn = true;

@@ -91,8 +91,7 @@ private slots:
     {
         QmlHarness h;
         QVERIFY(h.load());
-        h.window()->resize(412, 915);
-        QVERIFY(QTest::qWaitForWindowExposed(h.window()));
+        QVERIFY(resizePage(h, 412, 915));
         h.page->selectcharacter(QStringLiteral("yoimiya"));
         const QString name = QStringLiteral("damageBlock:yoimiya/skill/0");
         QTRY_VERIFY(h.find(name));
@@ -152,8 +151,7 @@ private slots:
         QFETCH(QString, tile);
         QmlHarness h;
         QVERIFY(h.load());
-        h.window()->resize(412, 915);
-        QVERIFY(QTest::qWaitForWindowExposed(h.window()));
+        QVERIFY(resizePage(h, 412, 915));
         h.page->setState([](MyHomePageState &s) { s.damagebarscale = 200; }); // bars past the panel's edge
         auto *block = h.find<QQuickItem>(name);
         QVERIFY(block);

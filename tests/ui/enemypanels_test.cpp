@@ -55,8 +55,7 @@ private slots:
     {
         QmlHarness h;
         QVERIFY(h.load());
-        h.window()->resize(800, 1000);
-        QVERIFY(QTest::qWaitForWindowExposed(h.window()));
+        QVERIFY(resizePage(h, 800, 1000));
         auto *slider = h.find<QQuickItem>(QStringLiteral("slider:enemydefinput"));
         QVERIFY(slider);
         scrollPageTo(h, slider);

@@ -1,8 +1,12 @@
 #include "appshell.h"
+#include "pagecontroller.h"
+#include "pagetaps.h"
 #include "qmlharness.h"
 #include "testregistry.h"
 
+#include <QQuickItem>
 #include <QTest>
+#include <functional>
 
 class MainPageTest : public QObject {
     Q_OBJECT
@@ -14,6 +18,63 @@ private slots:
         QVERIFY(h.window());
         QCOMPARE(h.window()->title(), QStringLiteral("Lumivane"));
         QVERIFY(QTest::qWaitForWindowExposed(h.window()));
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    // The lowest panels are built when scrolled near, and then show the page as
+    // it is: a tile opened before keeps open, a value changed before is shown.
+    void lowerPanelsWaitForTheScroll()
+    {
+        QmlHarness h;
+        QVERIFY(h.load(false));
+        QVERIFY(resizePage(h, 412, 915));
+        auto *lazy = h.find<QQuickItem>(QStringLiteral("lazy:optionsPanel"));
+        QVERIFY(lazy);
+        QVERIFY(QTest::qWaitFor([&] { return h.window()->isExposed(); }));
+        QVERIFY(!lazy->property("built").toBool());
+        QVERIFY(!h.find(QStringLiteral("optionsPanel")));
+
+        h.page->setState([](MyHomePageState &s) { s.enemydefinput = 30; });
+        QMetaObject::invokeMethod(h.page->panel(QStringLiteral("optionsPanel")), "setTileExpanded",
+                                  Q_ARG(QString, QStringLiteral("usualBuffs")), Q_ARG(bool, true));
+        scrollToItem(lazy);
+        QTRY_VERIFY(h.find(QStringLiteral("optionsPanel")));
+        QTRY_VERIFY(h.find(QStringLiteral("optionsTile:usualBuffs"))->property("expanded").toBool());
+        // The defence panel stands above it: scrolled past, so built too.
+        QTRY_COMPARE(textOf(h, QStringLiteral("slider:enemydefinput:label")),
+                     h.page->tr(QStringLiteral("EnemyDefenceDebuff")) + QStringLiteral("%: 30%"));
+
+        // Kept when scrolled away.
+        scrollToItem(h.find<QQuickItem>(QStringLiteral("cell1")));
+        QTest::qWait(50);
+        QVERIFY(h.find(QStringLiteral("optionsPanel")));
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    // Raised buttons, drop-downs and the bar draw their shadows: an effect layer
+    // would cost each an offscreen texture and a render pass on every frame.
+    // Rows clip only when they overflow (a clip splits the draw batches).
+    void pageDrawsNoEffectLayers()
+    {
+        QmlHarness h;
+        QVERIFY(h.load());
+        QVERIFY(resizePage(h, 412, 915));
+        QStringList layered;
+        int overflowing = 0;
+        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+            if (auto *layer = item->property("layer").value<QObject *>(); layer && layer->property("enabled").toBool())
+                layered << QString::fromLatin1(item->metaObject()->className()) + u' ' + item->parentItem()->objectName();
+            if (item->inherits("QQuickFlickable") && item->property("contentWidth").toReal() > item->width() + 1) {
+                ++overflowing;
+                if (!item->clip())
+                    layered << QStringLiteral("unclipped overflowing row ") + item->objectName();
+            }
+            for (QQuickItem *child : item->childItems())
+                walk(child);
+        };
+        walk(h.window()->contentItem());
+        QVERIFY2(layered.isEmpty(), qPrintable(layered.join(u", ")));
+        QVERIFY(overflowing > 0); // a phone's width makes some rows scroll
         QVERIFY_NO_QML_WARNINGS(h);
     }
 

@@ -1,4 +1,5 @@
 #include "pagecontroller.h"
+#include "pagetaps.h"
 #include "qmlharness.h"
 #include "testregistry.h"
 
@@ -61,8 +62,7 @@ private slots:
     {
         QmlHarness h;
         QVERIFY(h.load());
-        h.window()->resize(800, 1000);
-        QVERIFY(QTest::qWaitForWindowExposed(h.window()));
+        QVERIFY(resizePage(h, 800, 1000));
         h.page->selectcharacter(QStringLiteral("hutao"));
         const QString chipId = QStringLiteral("hutao/flagchip:lowhpOn");
         QTRY_VERIFY(h.find(chipId));

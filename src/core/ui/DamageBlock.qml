@@ -32,7 +32,8 @@ Flickable {
     flickableDirection: Flickable.HorizontalFlick
     boundsBehavior: Flickable.StopAtBounds
     interactive: inner.width > width
-    clip: true
+    // A clip splits the page's draw batches: only a row that overflows needs one.
+    clip: interactive
     ScrollBar.horizontal: ScrollBar {
         id: hbar
         visible: block.interactive

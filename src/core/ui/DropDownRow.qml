@@ -40,6 +40,8 @@ Row {
 
     ComboBox {
         id: box
+        background.layer.enabled: false
+        ElevationShadow { control: box }
         objectName: row.controlId
         width: row.boxWidth
         height: row.boxHeight

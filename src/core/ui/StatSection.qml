@@ -12,6 +12,8 @@ Column {
     property var legend
     property var barRows
 
+    function count(list) { return !list ? 0 : list.count !== undefined ? list.count : list.length }
+
     // A section without a sum line or without parts leaves no gap.
     SelectableText {
         objectName: "sumline:" + section.sectionKey
@@ -22,49 +24,56 @@ Column {
         font.pixelSize: 15
     }
 
-    Flickable {
-        id: scroller
+    // Most sections have no parts on a given page (a damage bonus the build
+    // lacks): those build no scrolling area at all.
+    Loader {
         width: section.width
-        visible: inner.width > 0
-        // Room for the scroll bar under every section, so sections stand evenly.
-        height: inner.height + hbar.implicitHeight
-        contentWidth: inner.width
-        contentHeight: inner.height
-        flickableDirection: Flickable.HorizontalFlick
-        boundsBehavior: Flickable.StopAtBounds
-        interactive: contentWidth > width
-        clip: true
-        ScrollBar.horizontal: ScrollBar {
-            id: hbar
-            visible: scroller.contentWidth > scroller.width
-        }
+        active: section.count(section.legend) > 0 || section.count(section.barRows) > 0
+        visible: item ? item.contentWidth > 0 : false
+        sourceComponent: Flickable {
+            id: scroller
+            width: section.width
+            // Room for the scroll bar under every section, so sections stand evenly.
+            height: inner.height + hbar.implicitHeight
+            contentWidth: inner.width
+            contentHeight: inner.height
+            flickableDirection: Flickable.HorizontalFlick
+            boundsBehavior: Flickable.StopAtBounds
+            interactive: contentWidth > width
+            // A clip splits the page's draw batches: only a row that overflows needs one.
+            clip: interactive
+            ScrollBar.horizontal: ScrollBar {
+                id: hbar
+                visible: scroller.contentWidth > scroller.width
+            }
 
-        Column {
-            id: inner
-            Row {
-                spacing: 6
-                Repeater {
-                    model: section.legend
-                    delegate: LegendEntry {
-                        objectName: "legend:" + section.sectionKey + ":" + model.key
-                        colour: model.colour
-                        label: model.label
-                        value: model.value
+            Column {
+                id: inner
+                Row {
+                    spacing: 6
+                    Repeater {
+                        model: section.legend
+                        delegate: LegendEntry {
+                            objectName: "legend:" + section.sectionKey + ":" + model.key
+                            colour: model.colour
+                            label: model.label
+                            value: model.value
+                        }
                     }
                 }
-            }
-            Repeater {
-                model: section.barRows
-                delegate: Row {
-                    id: barRow
-                    property var bars: model.bars
-                    Repeater {
-                        model: barRow.bars
-                        delegate: StatBar {
-                            objectName: "statbar:" + section.sectionKey + ":" + model.key
-                            kind: model.kind
-                            colour: model.colour
-                            length: model.length
+                Repeater {
+                    model: section.barRows
+                    delegate: Row {
+                        id: barRow
+                        property var bars: model.bars
+                        Repeater {
+                            model: barRow.bars
+                            delegate: StatBar {
+                                objectName: "statbar:" + section.sectionKey + ":" + model.key
+                                kind: model.kind
+                                colour: model.colour
+                                length: model.length
+                            }
                         }
                     }
                 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <algorithm>
 
 QQuickItem *findNamedItem(QQuickItem *root, const QString &name)
 {
@@ -26,6 +27,18 @@ QObject *findNamed(QQuickWindow *window, const QString &name)
     while (root->parentItem())
         root = root->parentItem();
     return findNamedItem(root, name);
+}
+
+void scrollToItem(QQuickItem *item)
+{
+    for (QQuickItem *p = item ? item->parentItem() : nullptr; p; p = p->parentItem()) {
+        if (!p->inherits("QQuickFlickable"))
+            continue;
+        auto *inner = qvariant_cast<QQuickItem *>(p->property("contentItem"));
+        const qreal room = p->property("contentHeight").toReal() - p->height();
+        const qreal at = item->mapToItem(inner, QPointF(0, 0)).y();
+        p->setProperty("contentY", qBound<qreal>(0, at, std::max<qreal>(0, room)));
+    }
 }
 
 void useSmallPictureAtlas()

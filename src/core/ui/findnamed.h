@@ -13,6 +13,10 @@ QObject *findNamed(QQuickWindow *window, const QString &name);
 // (popups stand outside the window's tree: search from their content item).
 QQuickItem *findNamedItem(QQuickItem *root, const QString &name);
 
+// Scrolls every view the item stands in (innermost first) so the item stands
+// at the top of each, as far as each view can scroll.
+void scrollToItem(QQuickItem *item);
+
 // Asks the scene graph for a small atlas unless QSG_ATLAS_* is set: the
 // default 2048x2048 is a 16 MB texture for the page's few cards and icons;
 // larger pictures get textures of their own. Call before the application.

@@ -50,16 +50,24 @@ Column {
         title: cell.publisher ? cell.publisher.reactionsTitle : ""
         Repeater {
             model: cell.publisher ? cell.publisher.reactions : null
-            delegate: Item {
+            // The list runs far below the fold on every layout: each row is
+            // built when scrolled near.
+            delegate: LazyPanel {
+                id: reactionRow
+                readonly property var row: model
                 width: reactionsBox.contentWidth
-                height: block.height + 10
-                ReactionBlockView {
-                    id: block
-                    width: parent.width
-                    blockKey: model.key
-                    label: model.label
-                    scrolls: model.scrolls
-                    lines: model.lines
+                panelName: "reaction:" + model.key
+                placeholderHeight: 50
+                sourceComponent: Item {
+                    height: block.height + 10
+                    ReactionBlockView {
+                        id: block
+                        width: parent.width
+                        blockKey: reactionRow.row.key
+                        label: reactionRow.row.label
+                        scrolls: reactionRow.row.scrolls
+                        lines: reactionRow.row.lines
+                    }
                 }
             }
         }

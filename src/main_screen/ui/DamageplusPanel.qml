@@ -10,12 +10,19 @@ PanelBox {
 
     Repeater {
         model: box.panel ? box.panel.damageplusSections : null
-        delegate: StatSection {
+        // Fourteen sections: those below the fold are built when scrolled near.
+        delegate: LazyPanel {
+            id: lazySection
+            readonly property var row: model
             width: box.contentWidth
-            sectionKey: model.key
-            sumLine: model.sumLine
-            legend: model.legend
-            barRows: model.barRows
+            panelName: "damageplus:" + model.key
+            placeholderHeight: 60
+            sourceComponent: StatSection {
+                sectionKey: lazySection.row.key
+                sumLine: lazySection.row.sumLine
+                legend: lazySection.row.legend
+                barRows: lazySection.row.barRows
+            }
         }
     }
 }

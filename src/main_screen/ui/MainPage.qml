@@ -95,7 +95,10 @@ ApplicationWindow {
         objectName: "mainPage"
 
         header: ToolBar {
+            id: appBar
             objectName: "appBar"
+            background.layer.enabled: false
+            ElevationShadow { control: appBar }
             Material.background: AppShell.primary
             ToolButton {
                 id: drawerButton
@@ -175,7 +178,10 @@ ApplicationWindow {
         }
 
         RoundButton {
+            id: analysisButton
             objectName: "analysisButton"
+            background.layer.enabled: false
+            ElevationShadow { control: analysisButton }
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             anchors.margins: 16

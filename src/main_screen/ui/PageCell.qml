@@ -9,7 +9,8 @@ Rectangle {
     default property alias content: inner.data
     readonly property real implicitContentHeight: inner.childrenRect.height
     color: tint
-    clip: true
+    // Only a cell whose content overflows needs a clip (each splits the draw batches).
+    clip: inner.childrenRect.height > height
 
     Flickable {
         anchors.fill: parent

@@ -19,7 +19,8 @@ Flickable {
     flickableDirection: Flickable.HorizontalFlick
     boundsBehavior: Flickable.StopAtBounds
     interactive: view.scrolls && inner.width > width
-    clip: true
+    // A clip splits the page's draw batches: only a row that overflows needs one.
+    clip: inner.width > width
     ScrollBar.horizontal: ScrollBar {
         id: hbar
         visible: view.interactive

@@ -8,8 +8,9 @@ Column {
     BasicPanel {}
     CritPanel {}
     DamageplusPanel {}
-    ReactionPanel {}
-    EnemyResistancePanel {}
-    EnemyDefencePanel {}
-    OptionsPanel {}
+    // Below the fold in every layout: built when scrolled near.
+    LazyPanel { panelName: "reactionPanel"; sourceComponent: ReactionPanel {} }
+    LazyPanel { panelName: "enemyResistancePanel"; placeholderHeight: 200; sourceComponent: EnemyResistancePanel {} }
+    LazyPanel { panelName: "enemyDefencePanel"; placeholderHeight: 100; sourceComponent: EnemyDefencePanel {} }
+    LazyPanel { panelName: "optionsPanel"; sourceComponent: OptionsPanel {} }
 }

@@ -40,6 +40,8 @@ Rectangle {
                     highlighted: true
                     // The theme's colour at a shade that keeps the white text readable.
                     Material.accent: AppShell.buttonFill
+                    background.layer.enabled: false
+                    ElevationShadow { control: actionButton }
                     onClicked: row.trigger(key)
                     contentItem: Row {
                         spacing: 8

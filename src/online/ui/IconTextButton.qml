@@ -8,6 +8,8 @@ Button {
     id: button
     property string iconName
     property color contentColor: Material.foreground
+    background.layer.enabled: false
+    ElevationShadow { control: button }
 
     contentItem: Item {
         implicitWidth: row.implicitWidth
