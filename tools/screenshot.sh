@@ -20,7 +20,10 @@
 #       lang:en|zh_CN|ja switch language           wait:MS      pause longer
 #       scroll:N|end|NAME  scroll the main page to N px, the end, or the top of
 #                       the item of that objectName (cell1..cell5, optionsPanel,
-#                       damagePanel:burst, actionsRow, artifactBox, ...)
+#                       damagePanel:burst, actionsRow, artifactBox, ...); a
+#                       panel built only when scrolled near is reached through
+#                       its place, and the page grows as such panels are built,
+#                       so add wait:MS (and scroll again) before a shot
 #       drawer          open the drawer          page:NAME    open a drawer page
 #       analysis        the Panel Analysis dialog uid          the uid import dialog
 #       click:NAME      press the button (or tap the chip) of that objectName
