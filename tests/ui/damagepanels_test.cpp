@@ -6,6 +6,7 @@
 
 #include <QQuickItem>
 #include <QTest>
+#include <algorithm>
 
 class DamagePanelsUiTest : public QObject {
     Q_OBJECT
@@ -156,6 +157,10 @@ private slots:
         auto *block = h.find<QQuickItem>(name);
         QVERIFY(block);
         QTRY_VERIFY(block->property("contentWidth").toReal() > block->width() + 200);
+        // The overflowing row has its scroll bar (made when it first overflowed).
+        const auto bars = block->findChildren<QQuickItem *>();
+        QVERIFY(std::any_of(bars.begin(), bars.end(),
+                            [](QQuickItem *i) { return i->inherits("QQuickScrollBar") && i->isVisible(); }));
         auto *label = h.find<QQuickItem>(name + QStringLiteral(":label"));
         QVERIFY(label);
         auto *body = h.find<QQuickItem>(QStringLiteral("pageBody"));

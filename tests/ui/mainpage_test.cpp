@@ -5,6 +5,7 @@
 #include "testregistry.h"
 
 #include <QQuickItem>
+#include <QSet>
 #include <QTest>
 #include <functional>
 
@@ -61,18 +62,30 @@ private slots:
         QVERIFY(resizePage(h, 412, 915));
         QStringList layered;
         int overflowing = 0;
+        QSet<QObject *> closedPopups; // a drop-down's list is reached through its box
         std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
             if (auto *layer = item->property("layer").value<QObject *>(); layer && layer->property("enabled").toBool())
-                layered << QString::fromLatin1(item->metaObject()->className()) + u' ' + item->parentItem()->objectName();
+                layered << QString::fromLatin1(item->metaObject()->className()) + u' '
+                               + (item->parentItem() ? item->parentItem()->objectName() : QString());
             if (item->inherits("QQuickFlickable") && item->property("contentWidth").toReal() > item->width() + 1) {
                 ++overflowing;
                 if (!item->clip())
                     layered << QStringLiteral("unclipped overflowing row ") + item->objectName();
             }
+            if (auto *list = item->property("popup").value<QObject *>(); list && list->inherits("QQuickPopup"))
+                closedPopups << list;
             for (QQuickItem *child : item->childItems())
                 walk(child);
         };
         walk(h.window()->contentItem());
+        // Closed dialogs and drop-down lists keep no shadow layer either.
+        for (QObject *popup : h.window()->findChildren<QObject *>())
+            if (popup->inherits("QQuickPopup"))
+                closedPopups << popup;
+        for (QObject *popup : QSet<QObject *>(closedPopups))
+            if (auto *background = popup->property("background").value<QQuickItem *>();
+                background && !popup->property("visible").toBool())
+                walk(background);
         QVERIFY2(layered.isEmpty(), qPrintable(layered.join(u", ")));
         QVERIFY(overflowing > 0); // a phone's width makes some rows scroll
         QVERIFY_NO_QML_WARNINGS(h);

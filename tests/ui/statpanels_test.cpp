@@ -48,6 +48,13 @@ private slots:
         auto *gradient = h.find<QQuickItem>(QStringLiteral("statbar:cr:kokomi"));
         QCOMPARE(gradient->property("kind").toString(), QStringLiteral("gradient"));
         QCOMPARE(gradient->width(), 200.0);
+        // Its gradient is drawn by a shape made for it, the bar's size.
+        QTRY_VERIFY([&] {
+            for (QQuickItem *i : gradient->findChildren<QQuickItem *>())
+                if (i->inherits("QQuickShape") && i->width() == 200.0 && i->height() == gradient->height())
+                    return true;
+            return false;
+        }());
         QVERIFY(h.find(QStringLiteral("legend:cr:kokomi")));
         QVERIFY(h.find(QStringLiteral("sumline:healing")));
         QCOMPARE(h.find(QStringLiteral("basicPanel:title"))->property("text").toString(),

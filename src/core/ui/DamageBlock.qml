@@ -34,9 +34,9 @@ Flickable {
     interactive: inner.width > width
     // A clip splits the page's draw batches: only a row that overflows needs one.
     clip: interactive
-    ScrollBar.horizontal: ScrollBar {
-        id: hbar
-        visible: block.interactive
+    readonly property ScrollBarOnDemand hbar: ScrollBarOnDemand {
+        flickable: block
+        needed: block.interactive
     }
 
     // A sideways mouse drag anywhere on the block, its texts included,

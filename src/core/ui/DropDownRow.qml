@@ -42,6 +42,9 @@ Row {
         id: box
         background.layer.enabled: false
         ElevationShadow { control: box }
+        // The style builds its list's shadow layer (an effect item tree) with
+        // the box; it is needed only while the list is open.
+        Component.onCompleted: popup.background.layer.enabled = Qt.binding(() => popup.visible)
         objectName: row.controlId
         width: row.boxWidth
         height: row.boxHeight

@@ -12,6 +12,7 @@ Item {
     property string panelName
     property real placeholderHeight: 400
     readonly property bool built: loader.status === Loader.Ready
+    readonly property bool building: loader.status === Loader.Loading
     // How far below the window's edge (in window heights) a panel is built.
     readonly property real margin: 0.25
 
@@ -25,16 +26,19 @@ Item {
             return
         const top = lazy.mapToItem(null, 0, 0).y
         const reach = window.height * lazy.margin
-        if (top < window.height + reach && top + lazy.height > -reach)
-            loader.active = true
+        if (top >= window.height + reach || top + lazy.height <= -reach)
+            return
+        // One already in sight is built at once, in the frame that shows it;
+        // one still beyond the edge is built over a few frames, so scrolling
+        // does not stall on it.
+        loader.asynchronous = top >= window.height || top + lazy.height <= 0
+        loader.active = true
     }
 
     Loader {
         id: loader
         width: parent.width
         active: false
-        // Built over a few frames, so scrolling does not stall on it.
-        asynchronous: true
         sourceComponent: lazy.sourceComponent
     }
 

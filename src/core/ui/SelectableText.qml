@@ -20,14 +20,20 @@ Item {
     property real lineHeight: 1.0
     property bool selecting: false
     readonly property bool readOnly: true
-    readonly property string selectedText: editor.item ? editor.item.selectedText : ""
+    // The read-only editor while the user selects, else null. Made from a
+    // component rather than held by a Loader: a Loader is an item of its own,
+    // and the page shows about a thousand of these.
+    property Item editor: null
+    readonly property string selectedText: editor ? editor.selectedText : ""
 
     implicitWidth: label.implicitWidth
     height: Math.ceil(label.contentHeight * lineHeight)
 
     function selectWordAt(position) {
         selecting = true
-        const edit = editor.item
+        if (!editor)
+            editor = editorComponent.createObject(root)
+        const edit = editor
         edit.forceActiveFocus()
         edit.cursorPosition = edit.positionAt(position.x, position.y)
         edit.selectWord()
@@ -40,14 +46,18 @@ Item {
         wrapMode: Text.NoWrap
         color: "black"
         verticalAlignment: Text.AlignVCenter
-        visible: !editor.item
+        visible: !root.editor
     }
 
-    Loader {
-        id: editor
-        anchors.fill: parent
-        active: root.selecting
-        sourceComponent: TextEdit {
+    onSelectingChanged: if (!selecting && editor) {
+        editor.destroy()
+        editor = null
+    }
+
+    Component {
+        id: editorComponent
+        TextEdit {
+            anchors.fill: parent
             readOnly: true
             selectByMouse: true
             activeFocusOnPress: true

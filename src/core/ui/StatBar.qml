@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Shapes
 
 // One bar, 20 high. A new length animates over 500 ms with an ease-in curve;
 // a bar shown for the first time starts at its length.
@@ -30,30 +29,13 @@ Item {
         color: bar.colour
     }
 
+    // Only a gradient bar (one character's) needs a shape: it comes from a
+    // file of its own, so the shapes module is loaded only for a page that
+    // shows one.
     Loader {
         anchors.fill: parent
         active: bar.kind === "gradient"
-        sourceComponent: Shape {
-            ShapePath {
-                strokeWidth: -1
-                // Between the points at (0.75, 0.75) and (0.8, 0.9) of the box.
-                fillGradient: LinearGradient {
-                    x1: bar.width * 0.75
-                    y1: bar.height * 0.75
-                    x2: bar.width * 0.8
-                    y2: bar.height * 0.9
-                    GradientStop { position: 0; color: "white" }
-                    GradientStop { position: 0.5; color: "white" }
-                    GradientStop { position: 0.5; color: bar.colour }
-                    GradientStop { position: 1; color: bar.colour }
-                }
-                startX: 0
-                startY: 0
-                PathLine { x: bar.width; y: 0 }
-                PathLine { x: bar.width; y: bar.height }
-                PathLine { x: 0; y: bar.height }
-                PathLine { x: 0; y: 0 }
-            }
-        }
+        source: active ? Qt.resolvedUrl("GradientBar.qml") : ""
+        onLoaded: item.colour = Qt.binding(() => bar.colour)
     }
 }

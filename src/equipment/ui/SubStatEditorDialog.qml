@@ -12,6 +12,9 @@ Dialog {
     objectName: "subStatEditorDialog"
     property int piece: 1
     modal: true
+    // The style's shadow layer (an effect item tree) exists only while the
+    // dialog shows; closed, it would be built at start for nothing.
+    background.layer.enabled: visible
     anchors.centerIn: Overlay.overlay
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     title: editor.title

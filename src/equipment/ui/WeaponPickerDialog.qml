@@ -9,6 +9,9 @@ Dialog {
     id: dialog
     objectName: "weaponPickerDialog"
     modal: true
+    // The style's shadow layer (an effect item tree) exists only while the
+    // dialog shows; closed, it would be built at start for nothing.
+    background.layer.enabled: visible
     anchors.centerIn: Overlay.overlay
 
     readonly property QtObject pickers: PageController.panel("pickers")

@@ -10,14 +10,19 @@ Item {
     property var publisher
 
     width: parent ? parent.width : 0
-    height: entry.row.kind === "tile" ? tileLoader.height : leafEntry.height
+    height: entry.row.kind === "tile" ? tileLoader.height : leafLoader.height
 
-    DamagePanelLeaf {
-        id: leafEntry
-        visible: entry.row.kind !== "tile"
+    // Only the entry's own kind is built (a hidden leaf under every tile
+    // would cost its blocks for nothing).
+    Loader {
+        id: leafLoader
         width: entry.width
-        row: entry.row
-        publisher: entry.publisher
+        active: entry.row.kind !== "tile"
+        sourceComponent: DamagePanelLeaf {
+            width: entry.width
+            row: entry.row
+            publisher: entry.publisher
+        }
     }
 
     Loader {

@@ -13,7 +13,7 @@ Flickable {
     property var lines
 
     width: parent ? parent.width : 0
-    height: inner.height + (hbar.visible ? hbar.implicitHeight : 0)
+    height: inner.height + (view.interactive ? hbar.barHeight : 0)
     contentWidth: Math.max(width, inner.width)
     contentHeight: inner.height
     flickableDirection: Flickable.HorizontalFlick
@@ -21,9 +21,9 @@ Flickable {
     interactive: view.scrolls && inner.width > width
     // A clip splits the page's draw batches: only a row that overflows needs one.
     clip: inner.width > width
-    ScrollBar.horizontal: ScrollBar {
-        id: hbar
-        visible: view.interactive
+    readonly property ScrollBarOnDemand hbar: ScrollBarOnDemand {
+        flickable: view
+        needed: view.interactive
     }
 
     Column {

@@ -1,8 +1,6 @@
-import QtCore
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Dialogs
 import Lumivane
 
 // The actions row: five buttons, the two bar-scale sliders and the credit line.
@@ -110,12 +108,13 @@ Rectangle {
         else if (key === "export") {
             if (row.actions.prepareExport()) {
                 // The dialog proposes the name in the user's documents, not in "/".
+                const saveDialog = row.dialogs().saveDialog
                 saveDialog.currentFolder = row.actions.exportFolder()
                 saveDialog.selectedFile = saveDialog.currentFolder + "/" + row.actions.exportFileName
                 saveDialog.open()
             }
         }
-        else if (key === "import") openDialog.open()
+        else if (key === "import") row.dialogs().openDialog.open()
         else if (key === "share") row.actions.shareBuild()
         else if (key === "uid") uidDialog.active = true
     }
@@ -132,21 +131,18 @@ Rectangle {
         }
     }
 
-    FileDialog {
-        id: openDialog
-        objectName: "importFileDialog"
-        nameFilters: [qsTr("files") + " (*.txt)"]
-        fileMode: FileDialog.OpenFile
-        onAccepted: row.actions.importFrom(selectedFile)
+    // The file dialogs are made on first use, from a file of their own: their
+    // module is large (about a megabyte resident) and most visits never
+    // import or export.
+    Loader {
+        id: fileDialogs
+        active: false
+        source: Qt.resolvedUrl("BuildFileDialogs.qml")
+        onLoaded: item.actions = Qt.binding(() => row.actions)
     }
-    FileDialog {
-        id: saveDialog
-        objectName: "exportFileDialog"
-        nameFilters: [qsTr("files") + " (*.txt)"]
-        fileMode: FileDialog.SaveFile
-        // Linux's built-in dialog would otherwise confirm with "Open".
-        acceptLabel: qsTr("Save")
-        onAccepted: row.actions.exportTo(selectedFile)
+    function dialogs() {
+        fileDialogs.active = true
+        return fileDialogs.item
     }
     // Made anew at each opening, so a count-down stops with its dialog.
     Loader {
