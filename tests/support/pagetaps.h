@@ -55,6 +55,19 @@ inline QString textOf(const QmlHarness &h, const QString &objectName, const char
 // window's item tree, so search from their content item).
 inline QQuickItem *itemIn(QQuickItem *root, const QString &name) { return findNamedItem(root, name); }
 
+// A dialog the page makes on first use: made now, as the page does before it
+// opens one, then returned (nullptr when there is no such dialog).
+inline QObject *dialogNamed(QmlHarness &h, const QString &name)
+{
+    if (QObject *made = h.find(name))
+        return made;
+    QObject *lazy = h.find(QStringLiteral("dialog:") + name);
+    QVariant dialog;
+    if (!lazy || !QMetaObject::invokeMethod(lazy, "get", Q_RETURN_ARG(QVariant, dialog)))
+        return nullptr;
+    return dialog.value<QObject *>();
+}
+
 // Opens the dialog and taps the option with the given key inside it.
 inline bool openAndChoose(QmlHarness &h, QObject *dialog, const QString &key)
 {

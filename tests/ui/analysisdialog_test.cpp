@@ -46,7 +46,7 @@ private slots:
         QVERIFY(h.load());
         QVERIFY(QTest::qWaitForWindowExposed(h.window()));
         QCOMPARE(h.page->state().currentcharacter, QStringLiteral("ganyu"));
-        QObject *dialog = h.find(QStringLiteral("panelAnalysisDialog"));
+        QObject *dialog = dialogNamed(h, QStringLiteral("panelAnalysisDialog"));
         QVERIFY(dialog);
         QTest::qWait(50);
 
@@ -79,7 +79,7 @@ private slots:
         QmlHarness h;
         QVERIFY(h.load());
         QVERIFY(QTest::qWaitForWindowExposed(h.window()));
-        QObject *dialog = h.find(QStringLiteral("panelAnalysisDialog"));
+        QObject *dialog = dialogNamed(h, QStringLiteral("panelAnalysisDialog"));
         QVERIFY(dialog);
         QTest::qWait(50);
         const int rebuilds = h.page->rebuildCount();
@@ -101,7 +101,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(h.window()));
         h.page->selectcharacter(QStringLiteral("zhongli"));
         QTRY_COMPARE(h.page->state().currentcharacter, QStringLiteral("zhongli"));
-        QObject *dialog = h.find(QStringLiteral("panelAnalysisDialog"));
+        QObject *dialog = dialogNamed(h, QStringLiteral("panelAnalysisDialog"));
         QQuickItem *content = openFromButton(h, dialog);
         QVERIFY(content);
         QQuickItem *card = nullptr;

@@ -147,11 +147,20 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(h.window()));
         QTRY_VERIFY(h.find(QStringLiteral("summary4")));
 
+        // The dialogs are made when first wanted, then kept.
+        QVERIFY(!h.find(QStringLiteral("subStatEditorDialog")));
+        QVERIFY(!h.find(QStringLiteral("weaponPickerDialog")));
         QMetaObject::invokeMethod(h.find(QStringLiteral("summary4")), "tapped");
         QObject *editor = h.find(QStringLiteral("subStatEditorDialog"));
         QVERIFY(editor);
         QTRY_VERIFY(editor->property("visible").toBool());
         QCOMPARE(editor->property("piece").toInt(), 4);
+        QMetaObject::invokeMethod(editor, "close");
+        QTRY_VERIFY(!editor->property("visible").toBool());
+        QMetaObject::invokeMethod(h.find(QStringLiteral("summary2")), "tapped");
+        QCOMPARE(h.find(QStringLiteral("subStatEditorDialog")), editor);
+        QTRY_VERIFY(editor->property("visible").toBool());
+        QCOMPARE(editor->property("piece").toInt(), 2);
         QMetaObject::invokeMethod(editor, "close");
         QTRY_VERIFY(!editor->property("visible").toBool());
 

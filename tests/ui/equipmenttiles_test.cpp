@@ -12,7 +12,7 @@ namespace {
 // Opens the set picker for the slot and taps the set's option in it.
 bool pickSet(QmlHarness &h, const QString &slot, const QString &key)
 {
-    QObject *dialog = h.find(QStringLiteral("artifactSetPickerDialog"));
+    QObject *dialog = dialogNamed(h, QStringLiteral("artifactSetPickerDialog"));
     if (!dialog)
         return false;
     dialog->setProperty("slot", slot);

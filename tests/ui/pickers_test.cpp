@@ -18,7 +18,7 @@ private slots:
         QCOMPARE(h.page->state().currentcharacter, QStringLiteral("ganyu"));
         QCOMPARE(h.page->state().weapon, QStringLiteral("amos"));
         const double atkBefore = h.page->state().allatk;
-        QObject *dialog = h.find(QStringLiteral("weaponPickerDialog"));
+        QObject *dialog = dialogNamed(h, QStringLiteral("weaponPickerDialog"));
         QVERIFY(dialog);
 
         QVERIFY(openAndChoose(h, dialog, QStringLiteral("skywardharp")));
@@ -37,7 +37,7 @@ private slots:
         QmlHarness h;
         QVERIFY(h.load());
         QVERIFY(QTest::qWaitForWindowExposed(h.window()));
-        QObject *dialog = h.find(QStringLiteral("weaponPickerDialog"));
+        QObject *dialog = dialogNamed(h, QStringLiteral("weaponPickerDialog"));
         QVERIFY(dialog);
         QTest::qWait(50);
         const int rebuilds = h.page->rebuildCount();
@@ -58,7 +58,7 @@ private slots:
         QmlHarness h;
         QVERIFY(h.load());
         QVERIFY(QTest::qWaitForWindowExposed(h.window()));
-        QObject *dialog = h.find(QStringLiteral("artifactSetPickerDialog"));
+        QObject *dialog = dialogNamed(h, QStringLiteral("artifactSetPickerDialog"));
         QVERIFY(dialog);
         // As the right-hand set card does before opening it.
         dialog->setProperty("slot", QStringLiteral("B"));

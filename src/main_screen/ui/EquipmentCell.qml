@@ -12,23 +12,40 @@ Column {
     WeaponBox {
         x: 10
         width: cell.width - 20
-        onPictureTapped: weaponPicker.open()
+        onPictureTapped: weaponPicker.get().open()
     }
 
     ArtifactBox {
         x: 10
         width: cell.width - 20
         onSetTapped: function (slot) {
-            setPicker.slot = slot
-            setPicker.open()
+            const picker = setPicker.get()
+            picker.slot = slot
+            picker.open()
         }
         onSummaryTapped: function (piece) {
-            subStatEditor.piece = piece
-            subStatEditor.open()
+            const editor = subStatEditor.get()
+            editor.piece = piece
+            editor.open()
         }
     }
 
-    WeaponPickerDialog { id: weaponPicker }
-    ArtifactSetPickerDialog { id: setPicker }
-    SubStatEditorDialog { id: subStatEditor }
+    LazyDialog {
+        id: weaponPicker
+        dialogName: "weaponPickerDialog"
+        host: cell
+        component: Component { WeaponPickerDialog {} }
+    }
+    LazyDialog {
+        id: setPicker
+        dialogName: "artifactSetPickerDialog"
+        host: cell
+        component: Component { ArtifactSetPickerDialog {} }
+    }
+    LazyDialog {
+        id: subStatEditor
+        dialogName: "subStatEditorDialog"
+        host: cell
+        component: Component { SubStatEditorDialog {} }
+    }
 }

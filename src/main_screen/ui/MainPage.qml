@@ -61,7 +61,12 @@ ApplicationWindow {
         }
     }
 
-    PanelAnalysisDialog { id: analysisDialog }
+    LazyDialog {
+        id: analysisDialog
+        dialogName: "panelAnalysisDialog"
+        host: window
+        component: Component { PanelAnalysisDialog {} }
+    }
 
     Component {
         id: placeholderPage
@@ -81,7 +86,7 @@ ApplicationWindow {
             stack.push(built[page] || placeholderPage, { "pageName": page, "pageTitle": title })
         }
         function onAnalysisRequested() {
-            analysisDialog.open()
+            analysisDialog.get().open()
         }
         function onCloseAboveMainPage() {
             PopupSweeper.closeAll(window)
