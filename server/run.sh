@@ -26,7 +26,7 @@ fi
 command -v node >/dev/null || { echo "run.sh needs Node.js 18 to 22" >&2; exit 1; }
 command -v curl >/dev/null || { echo "run.sh needs curl" >&2; exit 1; }
 
-# ---- install, cached by the package list and the Node version ----
+# ---- install, cached by the lockfile and the Node version ----
 if [ -n "${LUMIVANE_SERVER_CACHE:-}" ]; then
   CACHE_ROOT=$LUMIVANE_SERVER_CACHE
 elif mkdir -p /var/cache/lumivane-server 2>/dev/null && [ -w /var/cache/lumivane-server ]; then
@@ -34,7 +34,7 @@ elif mkdir -p /var/cache/lumivane-server 2>/dev/null && [ -w /var/cache/lumivane
 else
   CACHE_ROOT=${XDG_CACHE_HOME:-$HOME/.cache}/lumivane-server
 fi
-KEY=$( (cat package.json; node --version) | sha256sum | cut -c1-16)
+KEY=$( (cat package.json package-lock.json; node --version) | sha256sum | cut -c1-16)
 CACHE="$CACHE_ROOT/$KEY"
 mkdir -p "$CACHE_ROOT"
 (
@@ -43,11 +43,11 @@ mkdir -p "$CACHE_ROOT"
     echo "installing the server's packages into $CACHE (once per machine, a few minutes)"
     rm -rf "$CACHE.part"
     mkdir -p "$CACHE.part"
-    cp package.json "$CACHE.part/"
+    cp package.json package-lock.json "$CACHE.part/"
     # No install scripts: sharp would download native libraries and nothing
     # but the npm registry is reachable; better-sqlite3 is built from source.
     (cd "$CACHE.part" &&
-      STRAPI_TELEMETRY_DISABLED=true npm install --ignore-scripts --no-audit --no-fund --loglevel=error &&
+      STRAPI_TELEMETRY_DISABLED=true npm ci --ignore-scripts --no-audit --no-fund --loglevel=error &&
       npm_config_build_from_source=true npm rebuild better-sqlite3 --nodedir=/usr --loglevel=error) \
       > "$CACHE_ROOT/install-$KEY.log" 2>&1 || { tail -30 "$CACHE_ROOT/install-$KEY.log" >&2; exit 1; }
     rm -rf "$CACHE"
