@@ -18,23 +18,35 @@
 #                               the first 2.5 s after start (LUMIVANE_STEPS_DELAY ms):
 #       char:KEY        switch character           build:FILE   apply a record file
 #       lang:en|zh_CN|ja switch language           wait:MS      pause longer
-#       scroll:N|end|NAME  scroll the main page to N px, the end, or the top of
-#                       the item of that objectName (cell1..cell5, optionsPanel,
-#                       damagePanel:burst, actionsRow, artifactBox, ...); a
-#                       panel built only when scrolled near is reached through
-#                       its place, and the page grows as such panels are built,
-#                       so add wait:MS (and scroll again) before a shot
+#       scroll:N|end|NAME|NAME:end  scroll the main page to N px or its end;
+#                       or bring the item of that objectName to the top of every
+#                       view it stands in (cell1..cell5, optionsPanel,
+#                       damagePanel:burst, optionsTile:usualBuffs, actionsRow,
+#                       artifactBox, ...), or with ":end" its bottom edge to the
+#                       views' bottom (the end of a tile just opened; wide
+#                       windows scroll inside each cell, so scroll:end alone
+#                       does not reach it there). A scroll is repeated until
+#                       the page holds still (panels built when scrolled near
+#                       and tiles just opened lengthen it), up to 4 s
 #       drawer          open the drawer          page:NAME    open a drawer page
 #       analysis        the Panel Analysis dialog uid          the uid import dialog
-#       click:NAME      press the button (or tap the chip) of that objectName
+#       click:NAME      press the button (or tap the chip) of that objectName; an
+#                       expansion tile (or NAME:header) opens if closed, closes
+#                       if open: optionsTile:KEY (character, weapon, artifact,
+#                       usualBuffs, manualAdjusts, diy), damageTile:ROWKEY
+#                       (ganyu/burst/0, ...)
 #       set:ID=VALUE    hand VALUE to the control of that id (a slider: its step,
 #                       0..divisions; a drop-down: the item value)
 #       snack:TEXT      show a red snack bar     back         close all above the main page
 #       shot[:NAME]     save the window to OUT-NAME.png (OUT-1.png, OUT-2.png ...
 #                       without a name; an absolute path as given)
+#   A step naming an item waits for it up to 10 s (the page rebuilds after
+#   char:, build: and lang:), building the panels not built yet as a player
+#   scrolling down would; a click then puts the views back where they were.
 #   With steps, the app quits after the last one, [seconds] bounds the whole
 #   run (default 120), and a shot of OUT.png is added when no step takes one.
-#   Example: LUMIVANE_CHARACTER=raiden LUMIVANE_STEPS="shot:top;scroll:cell4;shot:damage;lang:ja;shot:ja" \
+#   Example: LUMIVANE_CHARACTER=raiden LUMIVANE_STEPS="shot:top;scroll:cell4;shot:damage;\
+#            click:optionsTile:usualBuffs;scroll:optionsTile:usualBuffs:end;shot:buffs;lang:ja;shot:ja" \
 #            tools/screenshot.sh /tmp/raiden.png "" 412x915
 set -euo pipefail
 out=$(realpath -m "${1:-/tmp/lumivane.png}")

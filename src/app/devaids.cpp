@@ -9,11 +9,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -62,7 +64,35 @@ void applyBuildFile(PageController &page, const QString &path)
         qCWarning(lcDevAids).noquote() << path << buildErrorText(result.message);
 }
 
-// Runs the steps of LUMIVANE_STEPS one after another, a pause apart.
+// Every Flickable of the item tree under `root`.
+void collectViews(QQuickItem *root, QList<QQuickItem *> &views)
+{
+    if (!root)
+        return;
+    if (root->inherits("QQuickFlickable"))
+        views.append(root);
+    for (QQuickItem *child : root->childItems())
+        collectViews(child, views);
+}
+
+// The first panel placeholder of the tree still waiting to be built.
+QQuickItem *unbuiltPanel(QQuickItem *root)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName().startsWith(QLatin1String("lazy:")) && !root->property("built").toBool()
+        && !root->property("building").toBool() && root->isVisible())
+        return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *hit = unbuiltPanel(child))
+            return hit;
+    return nullptr;
+}
+
+// Runs the steps of LUMIVANE_STEPS one after another, a pause apart. A step
+// naming an item that is not there yet (the page still rebuilding after a
+// character or record change, a panel not built yet) is tried again for a
+// while; a scroll is held until the page stops growing under it.
 class StepRunner : public QObject {
 public:
     StepRunner(QQuickWindow *window, PageController &page, QStringList steps)
@@ -79,6 +109,10 @@ public:
     }
 
 private:
+    static constexpr int kRetryMs = 100;
+    static constexpr int kMaxTries = 100; // ten seconds for a named item to appear
+    static constexpr int kSettleRounds = 40; // four seconds for the page to stop growing
+
     void runOne()
     {
         if (m_steps.isEmpty()) {
@@ -92,6 +126,7 @@ private:
         const QString verb = colon < 0 ? step : step.left(colon);
         const QString arg = colon < 0 ? QString() : step.mid(colon + 1);
         int delay = m_pause;
+        bool done = true;
         if (verb == QLatin1String("char"))
             m_page.selectcharacter(arg);
         else if (verb == QLatin1String("build"))
@@ -101,37 +136,76 @@ private:
         else if (verb == QLatin1String("page"))
             m_page.drawerTap(QStringLiteral("page:") + arg);
         else if (verb == QLatin1String("drawer"))
-            invoke(QStringLiteral("drawer"), "open");
+            done = invoke(QStringLiteral("drawer"), "open");
         else if (verb == QLatin1String("analysis"))
             m_page.openAnalysis();
         else if (verb == QLatin1String("uid"))
-            invoke(QStringLiteral("actionsRow"), "trigger", QStringLiteral("uid"));
+            done = invoke(QStringLiteral("actionsRow"), "trigger", QStringLiteral("uid"));
         else if (verb == QLatin1String("click"))
-            click(arg);
+            done = click(arg);
         else if (verb == QLatin1String("set"))
             setControl(arg);
         else if (verb == QLatin1String("snack"))
             m_page.showSnack(arg, QStringLiteral("error"));
         else if (verb == QLatin1String("back"))
             emit m_page.closeAboveMainPage();
-        else if (verb == QLatin1String("scroll"))
-            scroll(arg);
-        else if (verb == QLatin1String("wait"))
+        else if (verb == QLatin1String("scroll")) {
+            if ((done = scroll(arg))) {
+                m_tries = 0;
+                settle(arg, 0, 0, viewsNow());
+                return;
+            }
+        } else if (verb == QLatin1String("wait"))
             delay = arg.toInt();
         else if (verb == QLatin1String("shot"))
             shot(arg), delay = 50;
         else if (!verb.isEmpty())
             qCWarning(lcDevAids).noquote() << "unknown step" << step;
+        if (!done) {
+            if (++m_tries < kMaxTries) {
+                m_steps.prepend(step);
+                next(kRetryMs);
+                return;
+            }
+            qCWarning(lcDevAids).noquote() << "nothing named for" << step;
+        }
+        m_tries = 0;
         next(delay);
     }
 
-    void invoke(const QString &name, const char *method, const QString &arg = {})
+    // The named object, or nullptr. When it is not there, the next panel not
+    // built yet is built by scrolling to it, as a player would reach it (the
+    // caller tries again); once found, the views go back where they were.
+    QObject *findOrBuild(const QString &name)
     {
         QObject *o = findNamed(m_window, name);
-        const bool done = o && (arg.isNull() ? QMetaObject::invokeMethod(o, method)
-                                             : QMetaObject::invokeMethod(o, method, Q_ARG(QVariant, arg)));
+        if (o) {
+            for (const auto &[view, y] : std::as_const(m_restore))
+                if (view)
+                    view->setProperty("contentY", y);
+            m_restore.clear();
+            return o;
+        }
+        if (QQuickItem *lazy = unbuiltPanel(m_window->contentItem())) {
+            for (QQuickItem *p = lazy->parentItem(); p; p = p->parentItem())
+                if (p->inherits("QQuickFlickable")
+                    && std::none_of(m_restore.cbegin(), m_restore.cend(), [p](const auto &r) { return r.first == p; }))
+                    m_restore.append({QPointer<QQuickItem>(p), p->property("contentY").toReal()});
+            scrollToItem(lazy);
+        }
+        return nullptr;
+    }
+
+    bool invoke(const QString &name, const char *method, const QString &arg = {})
+    {
+        QObject *o = findNamed(m_window, name);
+        if (!o)
+            return false;
+        const bool done = arg.isNull() ? QMetaObject::invokeMethod(o, method)
+                                       : QMetaObject::invokeMethod(o, method, Q_ARG(QVariant, arg));
         if (!done)
             qCWarning(lcDevAids).noquote() << "cannot call" << method << "on" << name;
+        return true;
     }
 
     // "ID=VALUE": the control of that id is handed the value as QML would
@@ -150,44 +224,88 @@ private:
         m_page.applyControl(arg.left(eq), number ? QVariant(n) : QVariant(value));
     }
 
-    // Buttons say clicked(); chips, which have no click of their own, tapped().
-    void click(const QString &name)
+    // Buttons say clicked(); chips, which have no click of their own, tapped();
+    // an expansion tile (or its header) asks for the other open state, as a
+    // tap on its header does. False while nothing has that name.
+    bool click(const QString &name)
     {
-        QObject *o = findNamed(m_window, name);
-        const bool done = o && (o->metaObject()->indexOfMethod("clicked()") >= 0
-                                    ? QMetaObject::invokeMethod(o, "clicked")
-                                    : QMetaObject::invokeMethod(o, "tapped"));
+        QObject *o = findOrBuild(name);
+        if (!o)
+            return false;
+        QObject *tile = o->metaObject()->indexOfSignal("toggled(bool)") >= 0 ? o : nullptr;
+        if (!tile && name.endsWith(QLatin1String(":header")))
+            tile = findNamed(m_window, name.chopped(7));
+        bool done = false;
+        if (tile && tile->metaObject()->indexOfSignal("toggled(bool)") >= 0)
+            done = QMetaObject::invokeMethod(tile, "toggled", Q_ARG(bool, !tile->property("expanded").toBool()));
+        else if (o->metaObject()->indexOfMethod("clicked()") >= 0)
+            done = QMetaObject::invokeMethod(o, "clicked");
+        else
+            done = QMetaObject::invokeMethod(o, "tapped");
         if (!done)
             qCWarning(lcDevAids).noquote() << "cannot click" << name;
+        return true;
     }
 
-    // A number of pixels, "end", or the objectName of an item on the main
-    // page, brought to the top of the view.
-    void scroll(const QString &arg)
+    // A number of pixels, "end", the objectName of an item (brought to the
+    // top of every view it stands in), or that name + ":end" (the item's end
+    // brought to the bottom of its views). False while nothing has the name.
+    bool scroll(const QString &arg)
     {
         auto *body = qobject_cast<QQuickItem *>(findNamed(m_window, QStringLiteral("pageBody")));
         if (!body)
-            return;
+            return false;
         const qreal room = body->property("contentHeight").toReal() - body->height();
-        qreal y = 0;
         bool number = false;
         const qreal asked = arg.toDouble(&number);
-        if (number)
-            y = asked;
-        else if (arg == QLatin1String("end"))
-            y = room;
-        else if (auto *item = qobject_cast<QQuickItem *>(findNamed(m_window, arg))) {
+        if (number || arg == QLatin1String("end")) {
+            body->setProperty("contentY", qBound<qreal>(0, number ? asked : room, std::max<qreal>(0, room)));
+            return true;
+        }
+        if (auto *item = qobject_cast<QQuickItem *>(findNamed(m_window, arg))) {
             scrollToItem(item);
-            return;
-        } else if (auto *lazy = qobject_cast<QQuickItem *>(findNamed(m_window, QStringLiteral("lazy:") + arg))) {
+            return true;
+        }
+        if (arg.endsWith(QLatin1String(":end"))) {
+            if (auto *item = qobject_cast<QQuickItem *>(findOrBuild(arg.chopped(4)))) {
+                scrollToItemEnd(item);
+                return true;
+            }
+            return false;
+        }
+        if (auto *lazy = qobject_cast<QQuickItem *>(findNamed(m_window, QStringLiteral("lazy:") + arg))) {
             // A panel not built yet: scrolling to its place builds it.
             scrollToItem(lazy);
-            return;
-        } else {
-            qCWarning(lcDevAids).noquote() << "nothing named" << arg;
-            return;
+            return true;
         }
-        body->setProperty("contentY", qBound<qreal>(0, y, std::max<qreal>(0, room)));
+        return findOrBuild(arg) != nullptr && scroll(arg);
+    }
+
+    // What a scroll depends on: where every view stands and how long it is.
+    QList<qreal> viewsNow() const
+    {
+        QList<QQuickItem *> views;
+        collectViews(m_window->contentItem(), views);
+        QList<qreal> now;
+        for (QQuickItem *v : views)
+            now << v->property("contentY").toReal() << v->property("contentHeight").toReal();
+        return now;
+    }
+
+    // Scrolls again until the page holds still: panels built as they come
+    // near, and tiles just opened, lengthen it after the first scroll.
+    void settle(const QString &arg, int still, int round, const QList<qreal> &before)
+    {
+        QTimer::singleShot(kRetryMs, this, [this, arg, still, round, before] {
+            scroll(arg);
+            const QList<qreal> now = viewsNow();
+            const int stillNow = now == before ? still + 1 : 0;
+            if (stillNow >= 3 || round >= kSettleRounds) {
+                next(m_pause);
+                return;
+            }
+            settle(arg, stillNow, round + 1, now);
+        });
     }
 
     void shot(const QString &arg)
@@ -210,6 +328,8 @@ private:
     QString m_shotBase;
     int m_pause = 700;
     int m_shots = 0;
+    int m_tries = 0;
+    QList<std::pair<QPointer<QQuickItem>, qreal>> m_restore;
 };
 
 } // namespace

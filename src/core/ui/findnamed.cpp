@@ -41,6 +41,20 @@ void scrollToItem(QQuickItem *item)
     }
 }
 
+void scrollToItemEnd(QQuickItem *item)
+{
+    for (QQuickItem *p = item ? item->parentItem() : nullptr; p; p = p->parentItem()) {
+        if (!p->inherits("QQuickFlickable"))
+            continue;
+        auto *inner = qvariant_cast<QQuickItem *>(p->property("contentItem"));
+        const qreal room = p->property("contentHeight").toReal() - p->height();
+        const qreal top = item->mapToItem(inner, QPointF(0, 0)).y();
+        // Inner views first: by the time an outer view is scrolled, the item's
+        // end already stands at the inner view's bottom.
+        p->setProperty("contentY", qBound<qreal>(0, top + item->height() - p->height(), std::max<qreal>(0, room)));
+    }
+}
+
 void useSmallPictureAtlas()
 {
     if (qEnvironmentVariableIsEmpty("QSG_ATLAS_WIDTH") && qEnvironmentVariableIsEmpty("QSG_ATLAS_HEIGHT")) {

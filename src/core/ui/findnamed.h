@@ -17,6 +17,10 @@ QQuickItem *findNamedItem(QQuickItem *root, const QString &name);
 // at the top of each, as far as each view can scroll.
 void scrollToItem(QQuickItem *item);
 
+// Scrolls every view the item stands in (innermost first) so the item's
+// bottom edge stands at the bottom of each, as far as each view can scroll.
+void scrollToItemEnd(QQuickItem *item);
+
 // Asks the scene graph for a small atlas unless QSG_ATLAS_* is set: the
 // default 2048x2048 is a 16 MB texture for the page's few cards and icons;
 // larger pictures get textures of their own. Call before the application.
