@@ -1,7 +1,7 @@
 // Dev aid: every picture the tables name on one sheet, to look at the drawings.
 //   cmake --build build --target picturesheet && build/picturesheet OUT.png [locale]
 #include "assetimageprovider.h"
-#include "main_screen/pictures/pictures.h"
+#include "equipment/pictures/pictures.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -11,7 +11,7 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/pictures.png");
     const QString locale = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("en");
-    AssetImageProvider provider;
+    AssetImageProvider provider(pictureFor);
     const QStringList keys = pictureKeys();
     const int cell = 170, columns = 12;
     QImage sheet(columns * cell, int((keys.size() + columns - 1) / columns) * (cell + 130), QImage::Format_ARGB32);

@@ -4,6 +4,7 @@
 #include "core/i18n/localization.h"
 #include "core/platform/firebase.h"
 #include "core/platform/platform.h"
+#include "equipment/pictures/pictures.h"
 #include "core/theme/themetable.h"
 #include "core/ui/findnamed.h"
 #include "firstframe.h"
@@ -88,7 +89,7 @@ int main(int argc, char *argv[])
 
         QQmlApplicationEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/"));
-        engine.addImageProvider(QStringLiteral("assets"), new AssetImageProvider);
+        engine.addImageProvider(QStringLiteral("assets"), new AssetImageProvider(pictureFor));
         engine.addImageProvider(QStringLiteral("net"), new NetImageProvider);
         QObject::connect(&loc, &Localization::localeChanged, &engine, &QQmlEngine::retranslate);
         // 3. Desktops: maximise once the window is ready, without holding up start-up.

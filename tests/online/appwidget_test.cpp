@@ -1,5 +1,5 @@
+#include "equipment/pictures/pictures.h"
 #include "fakecredentials.h"
-#include "main_screen/pictures/pictures.h"
 #include "memorypreferences.h"
 #include "online/appwidget/appicon.h"
 #include "online/appwidget/appwidget.h"

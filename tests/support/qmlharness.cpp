@@ -6,6 +6,7 @@
 #include "netimageprovider.h"
 #include "core/i18n/localization.h"
 #include "core/theme/themetable.h"
+#include "equipment/pictures/pictures.h"
 #include "core/ui/findnamed.h"
 
 #include <QMutex>
@@ -75,7 +76,7 @@ bool QmlHarness::load(bool laterPanels)
 {
     engine = std::make_unique<QQmlApplicationEngine>();
     engine->addImportPath(QStringLiteral("qrc:/"));
-    engine->addImageProvider(QStringLiteral("assets"), new AssetImageProvider);
+    engine->addImageProvider(QStringLiteral("assets"), new AssetImageProvider(pictureFor));
     engine->addImageProvider(QStringLiteral("net"), new NetImageProvider);
     QObject::connect(localization.get(), &Localization::localeChanged, engine.get(), &QQmlEngine::retranslate);
     engine->load(QUrl(QStringLiteral("qrc:/Lumivane/src/main_screen/ui/MainPage.qml")));

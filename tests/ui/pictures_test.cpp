@@ -2,8 +2,8 @@
 #include "core/data/roster.h"
 #include "equipment/pickers/imagemaps.h"
 #include "equipment/pickers/pickertables.h"
-#include "main_screen/panels/cards.h"
-#include "main_screen/pictures/pictures.h"
+#include "equipment/pictures/pictures.h"
+#include "equipment/pieces/artifactpieces.h"
 #include "testregistry.h"
 
 #include <QImage>
@@ -39,7 +39,7 @@ private slots:
     {
         QFETCH(QSize, requested);
         QFETCH(QSize, expected);
-        AssetImageProvider provider;
+        AssetImageProvider provider(pictureFor);
         for (const QString &locale : {QStringLiteral("en"), QStringLiteral("zh_CN"), QStringLiteral("ja")}) {
             for (const QString &key : pictureKeys()) {
                 bool drawn = false;
@@ -53,7 +53,7 @@ private slots:
 
     void unknownKeyIsAPlainTile()
     {
-        AssetImageProvider provider;
+        AssetImageProvider provider(pictureFor);
         bool drawn = true;
         const QImage image = provider.render(QStringLiteral("images/Weapon_Not_A_Weapon.png"), QSize(80, 80), &drawn);
         QVERIFY(!drawn);
@@ -64,7 +64,7 @@ private slots:
 
     void oneSideAskedKeepsProportions()
     {
-        AssetImageProvider provider;
+        AssetImageProvider provider(pictureFor);
         const QString splash = CharacterRoster[0].splashimage.toString();
         QCOMPARE(provider.render(splash, QSize(0, 960)).size(), QSize(540, 960));
         QCOMPARE(provider.render(kShowcaseLogoKey, QSize(0, 50)).size(), QSize(250, 50));
@@ -104,7 +104,7 @@ private slots:
         QFETCH(QString, key);
         QFETCH(int, side);
         QFETCH(bool, differs);
-        AssetImageProvider provider;
+        AssetImageProvider provider(pictureFor);
         const QImage en = provider.render(key + QStringLiteral("?en"), QSize(side, side));
         const QImage zh = provider.render(key + QStringLiteral("?zh_CN"), QSize(side, side));
         QCOMPARE(en != zh, differs);

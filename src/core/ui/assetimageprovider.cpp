@@ -1,7 +1,6 @@
 #include "assetimageprovider.h"
 
 #include "core/palette.h"
-#include "main_screen/pictures/pictures.h"
 
 #include <QFile>
 #include <QLinearGradient>
@@ -279,8 +278,8 @@ QImage drawPicture(const PictureSpec &spec, const QSize &size, const Translation
     return image;
 }
 
-AssetImageProvider::AssetImageProvider(QString langDir)
-    : QQuickImageProvider(QQuickImageProvider::Image), m_langDir(std::move(langDir))
+AssetImageProvider::AssetImageProvider(PictureRule rule, QString langDir)
+    : QQuickImageProvider(QQuickImageProvider::Image), m_rule(std::move(rule)), m_langDir(std::move(langDir))
 {
 }
 
@@ -308,7 +307,7 @@ QImage AssetImageProvider::render(const QString &id, const QSize &requestedSize,
 {
     const QString key = id.section(u'?', 0, 0);
     const QString locale = id.section(u'?', 1);
-    const std::optional<PictureSpec> spec = pictureFor(key);
+    const std::optional<PictureSpec> spec = m_rule ? m_rule(key) : std::nullopt;
     QSize size = spec ? defaultSize(*spec) : QSize(128, 128);
     // One side asked: keep the drawing's own proportions.
     if (requestedSize.width() > 0 && requestedSize.height() > 0)

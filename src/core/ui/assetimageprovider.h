@@ -4,17 +4,16 @@
 #include <QQuickImageProvider>
 
 #include "core/i18n/localization.h"
-
-struct PictureSpec;
+#include "core/pictures/picturespec.h"
 
 // image://assets/<key>[?<locale>]: our own drawing for every image key the game
-// tables name (see main_screen/pictures), rendered from SVG at the size asked
+// tables name, as the given rule picks it (equipment/pictures), rendered from SVG at the size asked
 // (QML passes sourceSize times the device pixel ratio, so it stays crisp). The
 // locale picks the language of captions and initials and makes a language
 // switch load fresh pictures. A key no rule knows gets a plain picture tile.
 class AssetImageProvider : public QQuickImageProvider {
 public:
-    explicit AssetImageProvider(QString langDir = QStringLiteral(":/Lumivane/assets/langs"));
+    explicit AssetImageProvider(PictureRule rule, QString langDir = QStringLiteral(":/Lumivane/assets/langs"));
     QImage requestImage(const QString &id, QSize *size, const QSize &requestedSize) override;
 
     // The same drawing without QML; `drawn` tells whether a rule drew it (false
@@ -24,6 +23,7 @@ public:
 
 private:
     Translations translationsFor(const QString &locale);
+    PictureRule m_rule;
     QString m_langDir;
     QMutex m_mutex; // requests arrive on loader threads
     QHash<QString, Translations> m_tables;

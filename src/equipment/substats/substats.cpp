@@ -1,9 +1,9 @@
 #include "equipment/substats/substats.h"
 
+#include "core/controls/slidermap.h"
 #include "core/format/format.h"
 #include "core/i18n/localization.h"
 #include "core/state/state.h"
-#include "main_screen/handlers/slidermap.h"
 
 #include <algorithm>
 #include <array>

@@ -1,5 +1,5 @@
 #pragma once
-#include "slidermap.h"
+#include "core/controls/slidermap.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,5 @@
 #pragma once
+#include "equipment/pieces/artifactpieces.h"
 #include "main_screen/handlers/controldescriptor.h"
 
 #include <QList>
@@ -30,20 +31,6 @@ const std::vector<CardSlider> &weaponCardSliders();
 
 inline constexpr SliderRange kPieceStarRange{4, 5, 1};
 inline constexpr SliderRange kPieceLevelRange{1, 20, 5};
-
-// One artifact piece; number 1 flower, 2 plume, 3 sands, 4 goblet, 5 circlet.
-struct ArtifactPiece {
-    int number;
-    QString nameKey;        // "Flower:"
-    QString icon;           // asset path
-    QString fixedMainStat;  // key of the flower's and plume's fixed main stat; empty otherwise
-    QString mainStatField;  // the drop-down's field; empty for the flower and plume
-    QString starField;
-    QString levelField;
-};
-
-const std::array<ArtifactPiece, 5> &artifactPieces();
-std::optional<ArtifactPiece> artifactPiece(int number);
 
 // One item of a main-stat drop-down: the category code, the key of its text,
 // whether "%" follows, and the text size in points.

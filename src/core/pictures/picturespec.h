@@ -2,12 +2,13 @@
 #include "core/palette.h"
 
 #include <QString>
-#include <QStringList>
 #include <QStringView>
+#include <functional>
 #include <optional>
 
 // We ship no game art: every picture key the game tables name ("images/...png")
-// is drawn from one of our own vector glyphs by the rules below.
+// is drawn from one of our own vector glyphs. A rule (equipment/pictures)
+// picks the drawing for a key; the assets image provider draws it.
 enum class PictureKind {
     Element,         // element glyph on a disc of the element's colour
     Weapon,          // weapon-type glyph on the rarity colour, caption where room
@@ -29,16 +30,8 @@ struct PictureSpec {
     QString watermark;   // element glyph behind a character's initials
 };
 
-// The drawing for an image key ("images/ganyu.png"); nothing for a key no
-// table names. A query or fragment after the key is ignored.
-std::optional<PictureSpec> pictureFor(QStringView imageKey);
-
-// Every image key the game tables, the cards and the online pages name.
-QStringList pictureKeys();
-
-// The showcase service's logo strip and the launcher icons.
-inline const QString kShowcaseLogoKey = QStringLiteral("images/showcase.png");
-QStringList launcherIconKeys();
+// The drawing for an image key; nothing for a key the rule does not know.
+using PictureRule = std::function<std::optional<PictureSpec>(QStringView imageKey)>;
 
 // Up to two letters of a name: the first letters of its first two words
 // ("Kamisato Ayaka" -> "KA", "Ganyu" -> "G"), or its first two characters when

@@ -1,4 +1,4 @@
-#include "main_screen/handlers/slidermap.h"
+#include "core/controls/slidermap.h"
 #include "testregistry.h"
 
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "slidermap.h"
+#include "core/controls/slidermap.h"
 
 #include <algorithm>
 #include <cmath>
