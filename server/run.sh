@@ -6,7 +6,11 @@
 #
 # Environment: LUMIVANE_SERVER_PORT (1337), LUMIVANE_ACCESS_TOKEN (the app's
 # upload token; made up and kept in .tmp/access-token when unset),
-# LUMIVANE_SERVER_CACHE (where the install is cached), LUMIVANE_SEED (1).
+# LUMIVANE_SERVER_CACHE (where the install is cached), LUMIVANE_SEED (1),
+# LUMIVANE_UPLOAD_LIMIT (10) uploads per client address in
+# LUMIVANE_UPLOAD_WINDOW seconds (60), LUMIVANE_WEBSITE_ORIGIN (the one origin
+# whose pages may read the API from a browser; the server's own by default).
+# Exits non-zero when the port is taken or the server does not come up.
 set -euo pipefail
 cd "$(dirname "$0")"
 HERE=$(pwd)
@@ -19,8 +23,19 @@ fresh=0
 [ "${1:-}" = "--fresh" ] && fresh=1
 
 if [ -f "$STATE/server.pid" ] && kill -0 "$(cat "$STATE/server.pid")" 2>/dev/null; then
-  echo "server already running (pid $(cat "$STATE/server.pid")) on port $(cat "$STATE/server.port" 2>/dev/null || echo "$PORT")"
+  running_port=$(cat "$STATE/server.port" 2>/dev/null || echo "$PORT")
+  if [ "$running_port" != "$PORT" ]; then
+    echo "this checkout's server already runs on port $running_port, not $PORT: stop it first (server/stop.sh)" >&2
+    exit 1
+  fi
+  echo "server already running (pid $(cat "$STATE/server.pid")) on port $running_port"
   exit 0
+fi
+
+# Something else on the port would answer the start-up checks in our stead.
+if (exec 3<>"/dev/tcp/127.0.0.1/$PORT") 2>/dev/null; then
+  echo "port $PORT is taken by another program: not starting the server (set LUMIVANE_SERVER_PORT)" >&2
+  exit 1
 fi
 
 command -v node >/dev/null || { echo "run.sh needs Node.js 18 to 22" >&2; exit 1; }
@@ -77,27 +92,49 @@ export STRAPI_TELEMETRY_DISABLED=true STRAPI_DISABLE_UPDATE_NOTIFICATION=true ST
 export LUMIVANE_ACCESS_TOKEN LUMIVANE_SEED=${LUMIVANE_SEED:-1}
 export LUMIVANE_PUBLIC_URL="http://127.0.0.1:$PORT"
 
-nohup node node_modules/@strapi/strapi/bin/strapi.js start > "$STATE/server.log" 2>&1 < /dev/null &
+# The log keeps earlier runs; it is rotated once it passes 10 MB.
+LOG="$STATE/server.log"
+if [ -f "$LOG" ] && [ "$(stat -c %s "$LOG")" -gt 10485760 ]; then
+  mv -f "$LOG" "$LOG.1"
+fi
+echo "---- $(date -u +%Y-%m-%dT%H:%M:%SZ) start on port $PORT" >> "$LOG"
+nohup node node_modules/@strapi/strapi/bin/strapi.js start >> "$LOG" 2>&1 < /dev/null &
 pid=$!
 echo "$pid" > "$STATE/server.pid"
 echo "$PORT" > "$STATE/server.port"
 
-# ---- wait until it answers ----
+# ---- wait until it answers, and make sure it is this one ----
+answering_is_ours() {
+  kill -0 "$1" 2>/dev/null || return 1
+  # Without ss (or without its process column) the port check above and the
+  # live process are all we know.
+  command -v ss >/dev/null || return 0
+  local listeners
+  listeners=$(ss -ltnpH "sport = :$PORT" 2>/dev/null || true)
+  grep -q "pid=$1," <<<"$listeners" && return 0
+  ! grep -q "pid=" <<<"$listeners"
+}
 for _ in $(seq 1 240); do
   if ! kill -0 "$pid" 2>/dev/null; then
-    echo "the server stopped while starting:" >&2
-    tail -40 "$STATE/server.log" >&2
+    echo "the server stopped while starting (log $LOG):" >&2
+    tail -40 "$LOG" >&2
     rm -f "$STATE/server.pid"
     exit 1
   fi
   if curl -fs -o /dev/null "http://127.0.0.1:$PORT/api/version"; then
+    if ! answering_is_ours "$pid"; then
+      echo "another program answers on port $PORT, not the server started here (pid $pid): stopping it" >&2
+      kill "$pid" 2>/dev/null || true
+      rm -f "$STATE/server.pid"
+      exit 1
+    fi
     echo "server up at http://127.0.0.1:$PORT (pid $pid, log $STATE/server.log)"
     exit 0
   fi
   sleep 0.5
 done
 echo "the server did not answer within 120 s" >&2
-tail -40 "$STATE/server.log" >&2
+tail -40 "$LOG" >&2
 kill "$pid" 2>/dev/null || true
 rm -f "$STATE/server.pid"
 exit 1

@@ -1,4 +1,4 @@
-const { ensurePublicReads, ensureUploadToken } = require('./lib/access');
+const { ensurePublicReads, ensureUploadToken, closeSignUp } = require('./lib/access');
 const { seedIfEmpty } = require('./lib/seed');
 
 module.exports = {
@@ -6,6 +6,7 @@ module.exports = {
 
   async bootstrap({ strapi }) {
     await ensurePublicReads(strapi);
+    await closeSignUp(strapi);
     await ensureUploadToken(strapi, process.env.LUMIVANE_ACCESS_TOKEN);
     if (process.env.LUMIVANE_SEED === '1') await seedIfEmpty(strapi);
   },

@@ -19,6 +19,15 @@ async function ensurePublicReads(strapi) {
   }
 }
 
+// Nobody signs up: the server has no accounts to give. The routes are closed
+// at the door too (middlewares/gate.js); this holds if one is ever opened.
+async function closeSignUp(strapi) {
+  const store = strapi.store({ type: 'plugin', name: 'users-permissions' });
+  const advanced = (await store.get({ key: 'advanced' })) || {};
+  if (advanced.allow_register !== false || advanced.email_reset_password)
+    await store.set({ key: 'advanced', value: { ...advanced, allow_register: false, email_reset_password: null } });
+}
+
 // The token's value comes from the environment and is never stored: only its
 // salted hash, written at every start so a new value takes effect at once.
 async function ensureUploadToken(strapi, accessKey) {
@@ -42,4 +51,4 @@ async function ensureUploadToken(strapi, accessKey) {
   }
 }
 
-module.exports = { ensurePublicReads, ensureUploadToken, PUBLIC_ACTIONS, TOKEN_ACTIONS };
+module.exports = { ensurePublicReads, closeSignUp, ensureUploadToken, PUBLIC_ACTIONS, TOKEN_ACTIONS };

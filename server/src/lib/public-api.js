@@ -1,0 +1,96 @@
+// What the outside may ask of this server: the app's reads and its upload,
+// the website's files, nothing else. The framework's own admin, account,
+// upload and locale routes stay inside; seeding and the token set-up reach
+// them through services, never over HTTP.
+//
+// Every read takes only the query keys the app sends, each once, with the
+// values it sends, so no filter, sort or populate of an outsider's making
+// reaches the database.
+const fs = require('fs');
+const path = require('path');
+
+const PAGE_MAX = 100000;
+const PAGE_SIZE_MAX = 100;
+
+const whole = (max) => (v) => /^[1-9][0-9]{0,8}$/.test(v) && Number(v) <= max;
+const VALUES = {
+  populate: (v) => v === '*',
+  'sort[0]': (v) => v === 'updatedAt:desc',
+  'filters[character][$eq]': (v) => /^[a-z]{1,32}$/.test(v),
+  'filters[verified][$eq]': (v) => v === 'true',
+  'pagination[page]': whole(PAGE_MAX),
+  'pagination[pageSize]': whole(PAGE_SIZE_MAX),
+};
+const LIST_KEYS = {
+  builds: ['populate', 'sort[0]', 'filters[character][$eq]', 'filters[verified][$eq]', 'pagination[page]', 'pagination[pageSize]'],
+  videos: ['populate', 'sort[0]', 'pagination[page]', 'pagination[pageSize]'],
+};
+
+// [path, methods, query keys allowed]
+const ROUTES = [
+  [/^\/api\/dbuilds\/?$/, ['GET', 'HEAD', 'POST'], LIST_KEYS.builds],
+  [/^\/api\/dbuilds\/[1-9][0-9]{0,9}\/?$/, ['GET', 'HEAD'], []],
+  [/^\/api\/d-videos\/?$/, ['GET', 'HEAD'], LIST_KEYS.videos],
+  [/^\/api\/d-videos\/[1-9][0-9]{0,9}\/?$/, ['GET', 'HEAD'], []],
+  [/^\/api\/version\/?$/, ['GET', 'HEAD'], []],
+];
+// A single record's path with an id that is not a record id.
+const BAD_ID = /^\/api\/(dbuilds|d-videos)\/[^/]+\/?$/;
+
+function decode(text) {
+  try {
+    return decodeURIComponent(text.replace(/\+/g, ' '));
+  } catch (e) {
+    return null;
+  }
+}
+
+// The query's keys and values as the framework will read them, or an error.
+function readQuery(querystring, allowed) {
+  if (querystring.length > 1024) return 'query too long';
+  const seen = new Set();
+  for (const piece of querystring.split('&')) {
+    if (piece === '') continue;
+    const eq = piece.indexOf('=');
+    const key = decode(eq < 0 ? piece : piece.slice(0, eq));
+    const value = decode(eq < 0 ? '' : piece.slice(eq + 1));
+    if (key === null || value === null) return 'malformed query';
+    if (!allowed.includes(key)) return `query key not allowed: ${key}`;
+    if (seen.has(key)) return `query key given twice: ${key}`;
+    seen.add(key);
+    if (!VALUES[key](value)) return `bad value for ${key}`;
+  }
+  return null;
+}
+
+// A file of the website, or null.
+function publicFile(publicDir, urlPath) {
+  const rel = decode(urlPath === '/' ? '/index.html' : urlPath);
+  if (rel === null || rel.includes('\0')) return null;
+  const full = path.resolve(publicDir, '.' + rel);
+  if (full !== publicDir && !full.startsWith(publicDir + path.sep)) return null;
+  try {
+    return fs.statSync(full).isFile() ? full : null;
+  } catch (e) {
+    return null;
+  }
+}
+
+// { status, error } to refuse with, or null to let the request through.
+function checkRequest({ method, path: urlPath, querystring }, publicDir) {
+  if (urlPath.startsWith('/api/') || urlPath === '/api') {
+    const route = ROUTES.find(([re]) => re.test(urlPath));
+    if (!route) {
+      if (BAD_ID.test(urlPath)) return { status: 400, error: 'bad record id' };
+      return { status: 404, error: 'Not Found' };
+    }
+    const [, methods, keys] = route;
+    if (!methods.includes(method)) return { status: 405, error: 'Method Not Allowed', allow: methods.join(', ') };
+    const bad = readQuery(querystring || '', method === 'POST' ? [] : keys);
+    return bad ? { status: 400, error: bad } : null;
+  }
+  if ((method === 'GET' || method === 'HEAD') && publicFile(publicDir, urlPath)) return null;
+  return { status: 404, error: 'Not Found' };
+}
+
+module.exports = { checkRequest, readQuery, publicFile, PAGE_MAX, PAGE_SIZE_MAX };

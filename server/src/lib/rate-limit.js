@@ -1,0 +1,51 @@
+// How many uploads one client address may make: LUMIVANE_UPLOAD_LIMIT (10)
+// within LUMIVANE_UPLOAD_WINDOW seconds (60). A player shares a build now and
+// then; a script posting copies of the app's token meets 429 at once.
+const { RateLimiterMemory, RateLimiterRes } = require('rate-limiter-flexible');
+
+const DEFAULT_LIMITS = { points: 10, duration: 60 };
+
+function uploadLimits(env = process.env) {
+  const read = (name, fallback) => {
+    const raw = env[name];
+    if (raw === undefined || raw === '') return fallback;
+    if (!/^[1-9][0-9]{0,6}$/.test(raw)) throw new Error(`${name} must be a whole number from 1 (got "${raw}")`);
+    return Number(raw);
+  };
+  return {
+    points: read('LUMIVANE_UPLOAD_LIMIT', DEFAULT_LIMITS.points),
+    duration: read('LUMIVANE_UPLOAD_WINDOW', DEFAULT_LIMITS.duration),
+  };
+}
+
+// Where the counts live. A store is (options) => a rate-limiter-flexible
+// limiter, or a promise of one; the options are keyPrefix, points and
+// duration. In memory the counts hold for this one process.
+const memoryStore = (options) => new RateLimiterMemory(options);
+
+// The store this server uses: several processes sharing one database need a
+// store they all see; one process keeps its counts in memory.
+// eslint-disable-next-line no-unused-vars
+function storeFor(strapi) {
+  return memoryStore;
+}
+
+// take(key) → { allowed: true } or { allowed: false, retryAfter } (seconds).
+// A failing store throws: the caller decides what an unknown count means.
+async function createUploadLimiter({ limits = uploadLimits(), store = memoryStore } = {}) {
+  const limiter = await store({ keyPrefix: 'lumivane-upload', points: limits.points, duration: limits.duration });
+  return {
+    limits,
+    async take(key) {
+      try {
+        await limiter.consume(key);
+        return { allowed: true };
+      } catch (e) {
+        if (e instanceof RateLimiterRes) return { allowed: false, retryAfter: Math.max(1, Math.ceil(e.msBeforeNext / 1000)) };
+        throw e;
+      }
+    },
+  };
+}
+
+module.exports = { uploadLimits, createUploadLimiter, memoryStore, storeFor, DEFAULT_LIMITS };

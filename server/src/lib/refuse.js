@@ -1,0 +1,15 @@
+// A refusal in the framework's own error envelope, so every error reads alike.
+const NAMES = {
+  400: 'ValidationError',
+  404: 'NotFoundError',
+  405: 'MethodNotAllowedError',
+  429: 'TooManyRequestsError',
+  503: 'ServiceUnavailableError',
+};
+
+function refuse(ctx, status, message) {
+  ctx.status = status;
+  ctx.body = { data: null, error: { status, name: NAMES[status] || 'Error', message } };
+}
+
+module.exports = { refuse };

@@ -1,0 +1,33 @@
+// Counts every build upload against its client address before the body is
+// read or the token checked, so neither a flood nor a token guesser gets far.
+const { createUploadLimiter, uploadLimits, storeFor } = require('../lib/rate-limit');
+const { refuse } = require('../lib/refuse');
+
+const UPLOAD = /^\/api\/dbuilds\/?$/;
+
+module.exports = (config, { strapi }) => {
+  const limits = uploadLimits(); // a bad setting stops the start, not the first upload
+  let ready = null;
+  const limiter = () => {
+    ready = ready || createUploadLimiter({ limits, store: storeFor(strapi) }).catch((e) => {
+      ready = null;
+      throw e;
+    });
+    return ready;
+  };
+  return async (ctx, next) => {
+    if (ctx.method !== 'POST' || !UPLOAD.test(ctx.path)) return next();
+    let verdict;
+    try {
+      verdict = await (await limiter()).take(ctx.request.ip);
+    } catch (e) {
+      strapi.log.error(`upload limit unavailable: ${e.message}`);
+      return refuse(ctx, 503, 'Service Unavailable');
+    }
+    if (!verdict.allowed) {
+      ctx.set('Retry-After', String(verdict.retryAfter));
+      return refuse(ctx, 429, 'Too Many Requests');
+    }
+    return next();
+  };
+};

@@ -1,0 +1,222 @@
+// node --test server/test: the running server (LUMIVANE_TEST_SERVER, started
+// by dev.sh test) as an outsider meets it. Skipped when no server answers,
+// except in CI, where that is a failure.
+const test = require('node:test');
+const assert = require('node:assert');
+const http = require('node:http');
+const crypto = require('node:crypto');
+
+const BASE = new URL(process.env.LUMIVANE_TEST_SERVER || 'http://127.0.0.1:1337');
+const TOKEN = process.env.LUMIVANE_ACCESS_TOKEN || '';
+const UPLOAD_LIMIT = Number(process.env.LUMIVANE_UPLOAD_LIMIT || 10);
+
+// One request; `from` picks the loopback address it comes from, so a test
+// can be a client of its own for the upload limit.
+function request(method, path, { headers = {}, body, from } = {}) {
+  return new Promise((resolve, reject) => {
+    const req = http.request(
+      { host: BASE.hostname, port: BASE.port, path, method, headers, localAddress: from, timeout: 15000 },
+      (res) => {
+        let text = '';
+        res.setEncoding('utf8');
+        res.on('data', (chunk) => (text += chunk));
+        res.on('end', () => {
+          let json = null;
+          try {
+            json = JSON.parse(text);
+          } catch (e) {
+            // not JSON: the caller looks at the text
+          }
+          resolve({ status: res.statusCode, headers: res.headers, text, json });
+        });
+      },
+    );
+    req.on('timeout', () => req.destroy(new Error(`no answer to ${method} ${path}`)));
+    req.on('error', reject);
+    req.end(body);
+  });
+}
+
+const upload = (token, from) =>
+  request('POST', '/api/dbuilds/', {
+    headers: { 'content-type': 'application/json; charset=UTF-8', ...(token ? { Authorization: `Bearer ${token}` } : {}) },
+    body: JSON.stringify({ data: { character: 'ganyu', buildinfo: '{"character":"ganyu"}' } }),
+    from,
+  });
+
+let serverUp = null;
+async function requireServer(t) {
+  if (serverUp === null) serverUp = await request('GET', '/api/version').then((r) => r.status === 200, () => false);
+  if (serverUp) return true;
+  if (process.env.CI === 'true') assert.fail(`the REST server does not answer at ${BASE.origin}`);
+  t.skip('no REST server: start it with server/run.sh (dev.sh test does)');
+  return false;
+}
+
+test('no admin, account or sign-up route answers', async (t) => {
+  if (!(await requireServer(t))) return;
+  const admin = { email: 'x@example.com', password: 'Passw0rd!Passw0rd', firstname: 'x', lastname: 'y' };
+  const cases = [
+    ['GET', '/admin/init'],
+    ['POST', '/admin/register-admin', admin],
+    ['POST', '/admin/login', admin],
+    ['GET', '/admin/users/me'],
+    ['POST', '/admin/api-tokens', { name: 'x', type: 'full-access' }],
+    ['GET', '/content-manager/collection-types/api::dbuild.dbuild'],
+    ['GET', '/content-type-builder/content-types'],
+    ['POST', '/upload', {}],
+    ['GET', '/upload/files'],
+    ['GET', '/users-permissions/roles'],
+    ['GET', '/i18n/locales'],
+    ['POST', '/api/auth/local/register', { username: 'x', email: 'x@example.com', password: 'Passw0rd!' }],
+    ['POST', '/api/auth/local', { identifier: 'x@example.com', password: 'Passw0rd!' }],
+    ['POST', '/api/auth/forgot-password', { email: 'x@example.com' }],
+    ['GET', '/api/users'],
+    ['GET', '/api/users/me'],
+    ['GET', '/api/users-permissions/roles'],
+    ['GET', '/api/upload/files'],
+    ['GET', '/api/i18n/locales'],
+    ['GET', '/ADMIN/init'],
+  ];
+  for (const [method, path, body] of cases) {
+    const r = await request(method, path, {
+      headers: body ? { 'content-type': 'application/json' } : {},
+      body: body ? JSON.stringify(body) : undefined,
+    });
+    assert.strictEqual(r.status, 404, `${method} ${path}: ${r.status} ${r.text.slice(0, 200)}`);
+    assert.ok(!/hasAdmin|jwt|token|uuid/i.test(r.text), `${method} ${path} tells: ${r.text.slice(0, 200)}`);
+  }
+});
+
+test('a stored build cannot be changed or deleted, with the token or without', async (t) => {
+  if (!(await requireServer(t))) return;
+  const before = await request('GET', '/api/dbuilds/1');
+  assert.strictEqual(before.status, 200, before.text);
+  const change = JSON.stringify({ data: { character: 'hutao', verified: true, official: true, buildinfo: '{}' } });
+  const json = { 'content-type': 'application/json' };
+  for (const auth of [{}, { Authorization: `Bearer ${TOKEN || '0'.repeat(256)}` }]) {
+    for (const [method, path] of [
+      ['PUT', '/api/dbuilds/1'],
+      ['PATCH', '/api/dbuilds/1'],
+      ['DELETE', '/api/dbuilds/1'],
+      ['POST', '/api/dbuilds/1'],
+      ['PUT', '/content-manager/collection-types/api::dbuild.dbuild/1'],
+      ['DELETE', '/content-manager/collection-types/api::dbuild.dbuild/1'],
+    ]) {
+      const r = await request(method, path, { headers: { ...json, ...auth }, body: method === 'DELETE' ? undefined : change });
+      assert.ok([404, 405].includes(r.status), `${method} ${path}: ${r.status} ${r.text.slice(0, 200)}`);
+    }
+  }
+  const after = await request('GET', '/api/dbuilds/1');
+  assert.deepStrictEqual(after.json, before.json);
+});
+
+test('reads take only the query the app sends', async (t) => {
+  if (!(await requireServer(t))) return;
+  const list = '/api/dbuilds?populate=*&sort[0]=updatedAt%3Adesc';
+  const refused = [
+    `${list}&filters[buildinfo][$containsi]=a`,
+    `${list}&filters[character][$containsi]=a`,
+    `${list}&filters[character][$eq]=Hu%20Tao`,
+    `${list}&filters[verified][$eq]=false`,
+    `${list}&filters[$or][0][character][$eq]=hutao`,
+    `${list}&sort[0]=buildinfo:asc`,
+    `${list}&sort[1]=character:asc`,
+    '/api/dbuilds?populate=deep',
+    `${list}&pagination[page]=abc`,
+    `${list}&pagination[page]=0`,
+    `${list}&pagination[page]=-1`,
+    `${list}&pagination[page]=1e3`,
+    `${list}&pagination[page]=99999999999`,
+    `${list}&pagination[pageSize]=101`,
+    `${list}&pagination[start]=100000000000`,
+    `${list}&pagination[limit]=-1`,
+    `${list}&pagination[page]=1&pagination[page]=2`,
+    `${list}&fields[0]=buildinfo`,
+    `${list}&%zz=1`,
+    '/api/dbuilds/1?populate=*',
+    '/api/dbuilds/abc',
+    '/api/dbuilds/1%20or%201',
+    '/api/d-videos?filters[title][$containsi]=a',
+    '/api/version?populate=*',
+  ];
+  for (const path of refused) {
+    const r = await request('GET', path);
+    assert.strictEqual(r.status, 400, `${path}: ${r.status} ${r.text.slice(0, 200)}`);
+    assert.strictEqual(r.json?.error?.status, 400, `${path}: ${r.text.slice(0, 200)}`);
+  }
+  // The same keys percent-encoded, as a client may send them, still read.
+  const encoded = await request('GET', '/api/dbuilds?filters%5Bcharacter%5D%5B%24eq%5D=hutao&pagination%5BpageSize%5D=24');
+  assert.strictEqual(encoded.status, 200, encoded.text.slice(0, 200));
+  assert.ok(encoded.json.data.every((b) => b.attributes.character === 'hutao'));
+});
+
+test("the app's own requests still answer", async (t) => {
+  if (!(await requireServer(t))) return;
+  const list = '/api/dbuilds?populate=*&sort[0]=updatedAt%3Adesc';
+  const lists = [
+    [`${list}&pagination[page]=1&pagination[pageSize]=24`, null, false],
+    [`${list}&pagination[page]=1&pagination[pageSize]=24&filters[character][$eq]=hutao`, 'hutao', false],
+    [`${list}&filters[verified][$eq]=true&pagination[page]=1&pagination[pageSize]=24`, null, true],
+    [`${list}&filters[character][$eq]=hutao&filters[verified][$eq]=true&pagination[page]=1&pagination[pageSize]=24`, 'hutao', true],
+  ];
+  for (const [path, character, verified] of lists) {
+    const r = await request('GET', path);
+    assert.strictEqual(r.status, 200, `${path}: ${r.text.slice(0, 200)}`);
+    assert.ok(r.json.data.length > 0 && r.json.data.length <= 24, path);
+    assert.ok(Number.isInteger(r.json.meta.pagination.pageCount), path);
+    if (character) assert.ok(r.json.data.every((b) => b.attributes.character === character), path);
+    if (verified) assert.ok(r.json.data.every((b) => b.attributes.verified === true), path);
+  }
+  for (const path of [
+    '/api/d-videos?populate=*&sort[0]=updatedAt%3Adesc&pagination[page]=2&pagination[pageSize]=24',
+    '/api/d-videos?populate=*&pagination[pageSize]=24',
+  ]) {
+    const r = await request('GET', path);
+    assert.strictEqual(r.status, 200, `${path}: ${r.text.slice(0, 200)}`);
+    assert.ok(Array.isArray(r.json.data) && r.json.data.length > 0, path);
+    assert.ok(Number.isInteger(r.json.meta.pagination.pageCount), path);
+  }
+  const one = await request('GET', '/api/dbuilds/2');
+  assert.strictEqual(one.json.data.id, 2);
+  assert.strictEqual((await request('GET', '/api/version')).json.data.attributes.version.length > 0, true);
+});
+
+test('the site: its index at "/", and the API readable from its origin only, without credentials', async (t) => {
+  if (!(await requireServer(t))) return;
+  const index = await request('GET', '/');
+  assert.strictEqual(index.status, 200);
+  assert.match(index.text, /href="\/cookie.html"/);
+  assert.doesNotMatch(index.text, /Strapi/i);
+
+  const other = await request('GET', '/api/version', { headers: { Origin: 'http://evil.example' } });
+  assert.strictEqual(other.headers['access-control-allow-origin'], undefined);
+  const own = await request('GET', '/api/version', { headers: { Origin: BASE.origin } });
+  assert.strictEqual(own.headers['access-control-allow-origin'], BASE.origin);
+  assert.strictEqual(own.headers['access-control-allow-credentials'], undefined);
+  const preflight = await request('OPTIONS', '/api/dbuilds', {
+    headers: { Origin: 'http://evil.example', 'Access-Control-Request-Method': 'POST' },
+  });
+  assert.strictEqual(preflight.headers['access-control-allow-origin'], undefined);
+});
+
+test('uploads from one address beyond the limit get 429; reads still answer', async (t) => {
+  if (!(await requireServer(t))) return;
+  // A loopback address of this test's own, new at each run: the app's tests
+  // upload from 127.0.0.1 and must not share this count.
+  const bytes = crypto.randomBytes(3);
+  const from = `127.${bytes[0]}.${bytes[1]}.${Math.max(2, bytes[2] % 255)}`;
+  const statuses = [];
+  for (let n = 0; n < UPLOAD_LIMIT; ++n) statuses.push((await upload(TOKEN, from)).status);
+  assert.ok(!statuses.includes(429), statuses.join(' '));
+  if (TOKEN) assert.deepStrictEqual(statuses, Array(UPLOAD_LIMIT).fill(200));
+  const over = await upload(TOKEN, from);
+  assert.strictEqual(over.status, 429, over.text);
+  assert.ok(Number(over.headers['retry-after']) > 0);
+  assert.strictEqual(over.json.error.status, 429);
+  // The limit is on uploads, and on this address only.
+  const read = await request('GET', '/api/dbuilds?populate=*&pagination[pageSize]=24', { from });
+  assert.strictEqual(read.status, 200);
+  const elsewhere = `127.${bytes[0]}.${(bytes[1] + 1) % 256}.${Math.max(2, bytes[2] % 255)}`;
+  assert.notStrictEqual((await upload(TOKEN, elsewhere)).status, 429);
+});
