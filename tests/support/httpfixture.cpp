@@ -57,6 +57,8 @@ void HttpFixture::onConnection()
                 }
                 QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " X\r\n";
                 out += "Content-Type: " + reply.contentType + "\r\n";
+                for (const auto &[name, value] : reply.headers)
+                    out += name + ": " + value + "\r\n";
                 out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
                 out += "Connection: close\r\n\r\n" + reply.body;
                 guard->write(out);

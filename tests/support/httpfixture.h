@@ -6,6 +6,7 @@
 #include <QTcpServer>
 #include <QUrl>
 #include <functional>
+#include <utility>
 
 // A small HTTP/1.1 server on 127.0.0.1 with an ephemeral port. Each request is
 // recorded; the responder decides status, body, an optional delay, or a drop.
@@ -22,6 +23,7 @@ public:
         int status = 200;
         QByteArray body;
         QByteArray contentType = "application/json";
+        QList<std::pair<QByteArray, QByteArray>> headers{}; // more, e.g. Location
         int delayMs = 0;
         bool drop = false; // close the connection without answering
     };

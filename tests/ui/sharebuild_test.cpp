@@ -109,6 +109,7 @@ private slots:
         QTest::newRow("201 is a failure") << 201 << QByteArray(R"({"data":{"id":1}})") << false << "Failed to post 201";
         QTest::newRow("500") << 500 << QByteArray("{}") << false << "Failed to post 500";
         QTest::newRow("401") << 401 << QByteArray("{}") << false << "Failed to post 401";
+        QTest::newRow("429: too many uploads") << 429 << QByteArray("{}") << false << "Failed to post 429";
         QTest::newRow("200 not JSON") << 200 << QByteArray("<html>") << false << "";
         QTest::newRow("200 without an id") << 200 << QByteArray(R"({"data":{}})") << false << "";
         QTest::newRow("dropped: the busy bar stays") << 0 << QByteArray() << true << "Loading.....";
@@ -138,6 +139,42 @@ private slots:
         QCOMPARE(dialogs.count(), 0);
         if (snack.startsWith(QLatin1String("Failed")))
             QCOMPARE(s.h.page->snackKind(), QStringLiteral("error"));
+    }
+
+    // A server (or anything in its place) that points the upload elsewhere:
+    // the app does not follow, so the token never reaches the other port.
+    void redirectIsAFailureAndTheTokenStays_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("307") << 307;
+        QTest::newRow("308") << 308;
+        QTest::newRow("301") << 301;
+        QTest::newRow("302") << 302;
+        QTest::newRow("303") << 303;
+    }
+    void redirectIsAFailureAndTheTokenStays()
+    {
+        QFETCH(int, status);
+        ShareSetup s;
+        QVERIFY(s.start());
+        HttpFixture elsewhere;
+        QVERIFY(elsewhere.start());
+        elsewhere.setResponder([](const HttpFixture::Request &) { return HttpFixture::Reply{200, R"({"data":{"id":666}})"}; });
+        const QByteArray location = elsewhere.baseUrl().toEncoded() + "/api/dbuilds/";
+        s.server.setResponder([&](const HttpFixture::Request &) {
+            HttpFixture::Reply r{status, "{}"};
+            r.headers.append({"Location", location});
+            return r;
+        });
+        QSignalSpy dialogs(s.h.page.get(), &PageController::shareDialogRequested);
+        s.actions->shareBuild();
+        QTRY_COMPARE(s.h.page->snackText(), QStringLiteral("Failed to post %1").arg(status));
+        QCOMPARE(s.h.page->snackKind(), QStringLiteral("error"));
+        QCOMPARE(s.server.requests().size(), 1);
+        QCOMPARE(s.server.requests().first().headers.value("authorization"), "Bearer " + kToken.toLatin1());
+        QTest::qWait(200);
+        QCOMPARE(elsewhere.requests().size(), 0);
+        QCOMPARE(dialogs.count(), 0);
     }
 
     // Two quick presses: each reply closes the bar on show when it comes.

@@ -57,5 +57,8 @@ void httpPost(QNetworkAccessManager &network, const QUrl &url, const HttpHeaders
     QNetworkRequest request(url);
     for (const auto &[name, value] : headers)
         request.setRawHeader(name, value);
+    // A redirect is the answer, never followed: following it would send the
+    // body and its headers (the upload's token) wherever the reply points.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     finish(network.post(request, body), context, std::move(done));
 }

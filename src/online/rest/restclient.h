@@ -32,6 +32,7 @@ using HttpHeaders = QList<std::pair<QByteArray, QByteArray>>;
 // GET with no headers of our own. `done` runs on the event loop, never after
 // `context` is gone; the reply is freed either way.
 void httpGet(QNetworkAccessManager &network, const QUrl &url, QObject *context, HttpDone done);
-// POST of `body` with `headers` in their order.
+// POST of `body` with `headers` in their order. A 3xx is its result: no
+// redirect is followed.
 void httpPost(QNetworkAccessManager &network, const QUrl &url, const HttpHeaders &headers, const QByteArray &body,
               QObject *context, HttpDone done);
