@@ -17,8 +17,9 @@ module.exports = ({ env }) => [
   'global::gate',
   'global::upload-limit',
   'strapi::query',
-  // Build records are a few kilobytes; nothing larger is accepted.
-  { name: 'strapi::body', config: { jsonLimit: '256kb', formLimit: '256kb', textLimit: '256kb' } },
+  // Build records are a few kilobytes; nothing larger is accepted, and no
+  // multipart body (files) at all.
+  { name: 'strapi::body', config: { multipart: false, jsonLimit: '256kb', formLimit: '256kb', textLimit: '256kb' } },
   'strapi::session',
   'strapi::favicon',
   'strapi::public',

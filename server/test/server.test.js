@@ -111,6 +111,21 @@ test('a stored build cannot be changed or deleted, with the token or without', a
   assert.deepStrictEqual(after.json, before.json);
 });
 
+test('an upload is JSON or nothing', async (t) => {
+  if (!(await requireServer(t))) return;
+  const auth = TOKEN ? { Authorization: `Bearer ${TOKEN}` } : {};
+  const boundary = 'x1x1x1';
+  const multipart = `--${boundary}\r\nContent-Disposition: form-data; name="files"; filename="a.html"\r\nContent-Type: text/html\r\n\r\n<script>alert(1)</script>\r\n--${boundary}--\r\n`;
+  for (const [type, body] of [
+    [`multipart/form-data; boundary=${boundary}`, multipart],
+    ['text/plain', '{"data":{"character":"ganyu","buildinfo":"{}"}}'],
+    [undefined, '{"data":{"character":"ganyu","buildinfo":"{}"}}'],
+  ]) {
+    const r = await request('POST', '/api/dbuilds/', { headers: { ...auth, ...(type ? { 'content-type': type } : {}) }, body });
+    assert.strictEqual(r.status, 415, `${type}: ${r.status} ${r.text.slice(0, 200)}`);
+  }
+});
+
 test('reads take only the query the app sends', async (t) => {
   if (!(await requireServer(t))) return;
   const list = '/api/dbuilds?populate=*&sort[0]=updatedAt%3Adesc';

@@ -77,7 +77,7 @@ function publicFile(publicDir, urlPath) {
 }
 
 // { status, error } to refuse with, or null to let the request through.
-function checkRequest({ method, path: urlPath, querystring }, publicDir) {
+function checkRequest({ method, path: urlPath, querystring, contentType }, publicDir) {
   if (urlPath.startsWith('/api/') || urlPath === '/api') {
     const route = ROUTES.find(([re]) => re.test(urlPath));
     if (!route) {
@@ -87,7 +87,12 @@ function checkRequest({ method, path: urlPath, querystring }, publicDir) {
     const [, methods, keys] = route;
     if (!methods.includes(method)) return { status: 405, error: 'Method Not Allowed', allow: methods.join(', ') };
     const bad = readQuery(querystring || '', method === 'POST' ? [] : keys);
-    return bad ? { status: 400, error: bad } : null;
+    if (bad) return { status: 400, error: bad };
+    // The upload is JSON; a multipart body would be spooled to disk before
+    // anyone looked at the token.
+    if (method === 'POST' && !/^application\/json\s*(;|$)/i.test(contentType || ''))
+      return { status: 415, error: 'the upload is application/json' };
+    return null;
   }
   if ((method === 'GET' || method === 'HEAD') && publicFile(publicDir, urlPath)) return null;
   return { status: 404, error: 'Not Found' };

@@ -3,6 +3,7 @@ const NAMES = {
   400: 'ValidationError',
   404: 'NotFoundError',
   405: 'MethodNotAllowedError',
+  415: 'UnsupportedMediaTypeError',
   429: 'TooManyRequestsError',
   503: 'ServiceUnavailableError',
 };

@@ -6,7 +6,10 @@ const { refuse } = require('../lib/refuse');
 module.exports = (config, { strapi }) => {
   const publicDir = strapi.dirs.static.public;
   return async (ctx, next) => {
-    const refused = checkRequest({ method: ctx.method, path: ctx.path, querystring: ctx.querystring }, publicDir);
+    const refused = checkRequest(
+      { method: ctx.method, path: ctx.path, querystring: ctx.querystring, contentType: ctx.get('content-type') },
+      publicDir,
+    );
     if (refused) {
       if (refused.allow) ctx.set('Allow', refused.allow);
       return refuse(ctx, refused.status, refused.error);
