@@ -123,7 +123,7 @@ for _ in $(seq 1 240); do
   fi
   if curl -fs -o /dev/null "http://127.0.0.1:$PORT/api/version"; then
     if ! answering_is_ours "$pid"; then
-      echo "another program answers on port $PORT, not the server started here (pid $pid): stopping it" >&2
+      echo "another program answers on port $PORT, not the server started here: stopping ours (pid $pid)" >&2
       kill "$pid" 2>/dev/null || true
       rm -f "$STATE/server.pid"
       exit 1
