@@ -190,7 +190,7 @@ private slots:
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<Slots>("keys");     // empty list: unchanged
+        QTest::addColumn<Slots>("keys");
         QTest::addColumn<QStringList>("snacks");
 
         const QStringList hidden{"info:Loading.....", "hide"};
@@ -219,22 +219,6 @@ private slots:
             << QByteArray(R"({"avatarInfoList":[1,null,{"avatarId":10000037},{"avatarId":10000037,"equipList":{}},)"
                           R"({"avatarId":10000037,"equipList":[1,2,3,4,5,6]}]})")
             << slotList({"", "", "", "", "ganyu"}) << hidden;
-        QTest::newRow("404 keeps the slots")
-            << 404 << QByteArray("{}") << Slots() << (hidden + QStringList{"error:Failed to get 404"});
-        QTest::newRow("429 keeps the slots")
-            << 429 << text(reply({entry(10000037)})) << Slots() << (hidden + QStringList{"error:Failed to get 429"});
-        QTest::newRow("a list body changes nothing, says nothing")
-            << 200 << QByteArray("[1,2]") << Slots() << hidden;
-        QTest::newRow("a truncated body changes nothing")
-            << 200 << text(reply(three)).left(60) << Slots() << hidden;
-        QTest::newRow("an empty body changes nothing") << 200 << QByteArray() << Slots() << hidden;
-        QTest::newRow("nesting too deep") << 200 << QByteArray(R"({"a":)") + QByteArray(200, '[') + QByteArray(200, ']') + "}"
-                                          << Slots() << hidden;
-        QByteArray wide = "{";
-        for (int i = 0; i < 600; ++i)
-            wide += "\"k" + QByteArray::number(i) + "\":0,";
-        wide += "\"avatarInfoList\":[]}";
-        QTest::newRow("an object with too many keys") << 200 << wide << Slots() << hidden;
     }
     void fill()
     {
@@ -253,28 +237,74 @@ private slots:
         rig.tap(server.baseUrl().toString(), QStringLiteral("123"));
         QTRY_COMPARE(rig.replies, 1);
         QCOMPARE(rig.snacks, snacks);
-        if (keys.isEmpty()) {
-            QCOMPARE(rig.state.uiddata, earlier);
-            QCOMPARE(slotsOf(rig.state), QStringList(8, QStringLiteral("xiao")));
-            QCOMPARE(rig.stateCalls, 0);
-        } else {
-            QVERIFY(rig.state.uiddata != earlier);
-            QVERIFY(rig.state.uiddata->is_object());
-            QCOMPARE(slotsOf(rig.state), keys);
-            QCOMPARE(rig.stateCalls, 1);
-        }
+        QVERIFY(rig.state.uiddata != earlier);
+        QVERIFY(rig.state.uiddata->is_object());
+        QCOMPARE(slotsOf(rig.state), keys);
+        QCOMPARE(rig.stateCalls, 1);
     }
 
-    void noReplyShowsTheFailureBar()
+    // Every fetch that brings no showcase ends with a red bar that says why,
+    // after the blue one has gone; the earlier import stays as it was.
+    void failure_data()
     {
-        HttpFixture server;
-        QVERIFY(server.start());
-        server.setResponder([](const HttpFixture::Request &) { HttpFixture::Reply r; r.drop = true; return r; });
+        QTest::addColumn<QString>("server"); // "closed": no one listens; "drop": hangs up unanswered
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("message");
+
+        const QString noReply = QStringLiteral("No reply from the showcase service. Check your connection.");
+        const QString unreadable = QStringLiteral("The showcase reply could not be read");
+        const QString tooLarge = QStringLiteral("The showcase reply is too large");
+        const QByteArray good = text(reply({entry(10000037)}));
+
+        QTest::newRow("no connection: a closed port") << "closed" << 0 << QByteArray() << noReply;
+        QTest::newRow("hung up without an answer") << "drop" << 0 << QByteArray() << noReply;
+        QTest::newRow("empty body") << "" << 200 << QByteArray() << unreadable;
+        QTest::newRow("truncated JSON") << "" << 200 << good.left(good.size() / 2) << unreadable;
+        QTest::newRow("not JSON: a web page") << "" << 200 << QByteArray("<html><body>busy</body></html>") << unreadable;
+        QTest::newRow("a JSON list") << "" << 200 << QByteArray("[1,2]") << unreadable;
+        QTest::newRow("nesting too deep")
+            << "" << 200 << QByteArray(R"({"a":)") + QByteArray(200, '[') + QByteArray(200, ']') + "}" << unreadable;
+        QByteArray wide = "{";
+        for (int i = 0; i < 600; ++i)
+            wide += "\"k" + QByteArray::number(i) + "\":0,";
+        wide += "\"avatarInfoList\":[]}";
+        QTest::newRow("an object with too many keys") << "" << 200 << wide << unreadable;
+        // A good showcase padded with spaces: only its size is at fault.
+        QTest::newRow("over 4 MiB")
+            << "" << 200 << good + QByteArray(kShowcaseReplyLimit + 1 - good.size(), ' ') << tooLarge;
+        QTest::newRow("404") << "" << 404 << QByteArray("{}") << QStringLiteral("Failed to get 404");
+        QTest::newRow("429 with a good body") << "" << 429 << good << QStringLiteral("Failed to get 429");
+        QTest::newRow("500 with an empty body") << "" << 500 << QByteArray() << QStringLiteral("Failed to get 500");
+    }
+    void failure()
+    {
+        QFETCH(QString, server);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, message);
+        auto http = std::make_unique<HttpFixture>();
+        QVERIFY(http->start());
+        const QString base = http->baseUrl().toString();
+        if (server == QLatin1String("closed"))
+            http.reset(); // the port it held is closed now
+        else
+            http->setResponder([&](const HttpFixture::Request &) {
+                HttpFixture::Reply r{status, body};
+                r.drop = server == QLatin1String("drop");
+                return r;
+            });
         Rig rig;
-        rig.tap(server.baseUrl().toString(), QStringLiteral("123"));
+        const auto earlier = parsed(reply(ordered_json::array()));
+        rig.state.uiddata = earlier;
+        rig.state.uidcharacters.fill(QStringLiteral("xiao"));
+
+        rig.tap(base, QStringLiteral("123"));
         QTRY_COMPARE(rig.replies, 1);
-        QCOMPARE(rig.snacks, QStringList({"info:Loading.....", "hide", "error:Failed to get 0"}));
-        QVERIFY(!rig.state.uiddata);
+        QCOMPARE(rig.snacks, QStringList({"info:Loading.....", "hide", "error:" + message}));
+        QCOMPARE(rig.state.uiddata, earlier);
+        QCOMPARE(slotsOf(rig.state), QStringList(8, QStringLiteral("xiao")));
+        QCOMPARE(rig.stateCalls, 0);
     }
 
     void aBodyPastTheLimitIsNotRead()
@@ -287,7 +317,7 @@ private slots:
         rig.tap(server.baseUrl().toString(), QStringLiteral("1"), false, body.size() - 1);
         QTRY_COMPARE(rig.replies, 1);
         QVERIFY(!rig.state.uiddata);
-        QCOMPARE(rig.snacks, QStringList({"info:Loading.....", "hide"}));
+        QCOMPARE(rig.snacks, QStringList({"info:Loading.....", "hide", "error:The showcase reply is too large"}));
         // At the limit it is read.
         rig.tap(server.baseUrl().toString(), QStringLiteral("1"), false, body.size());
         QTRY_COMPARE(rig.replies, 2);

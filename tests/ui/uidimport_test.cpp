@@ -1,6 +1,7 @@
 #include "appshell.h"
 #include "core/theme/themetable.h"
 #include "httpfixture.h"
+#include "online/showcase/showcase.h"
 #include "pagecontroller.h"
 #include "qmlharness.h"
 #include "showcasefixture.h"
@@ -70,12 +71,12 @@ QByteArray threeCards()
 struct Server {
     HttpFixture http;
     QNetworkAccessManager network;
-    explicit Server(QmlHarness &h, const QByteArray &body)
+    explicit Server(QmlHarness &h, const QByteArray &body, int status = 200)
     {
         http.start();
-        http.setResponder([body](const HttpFixture::Request &req) {
+        http.setResponder([body, status](const HttpFixture::Request &req) {
             if (req.url.path().startsWith(QLatin1String("/u/")))
-                return HttpFixture::Reply{200, body};
+                return HttpFixture::Reply{status, body};
             return HttpFixture::Reply{404, "{}"};
         });
         h.network = &network;
@@ -260,6 +261,69 @@ private slots:
         QVERIFY(!button->property("busy").toBool());
         QTRY_COMPARE(server.showcaseRequests(), 3);
         QTRY_VERIFY(!h.page->snackVisible());
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    // A fetch that brings no showcase says why on a red bar, in the chosen
+    // language, and the blue bar is gone.
+    void failureShowsARedBar_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<bool>("closedPort");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("message");
+        const QByteArray good = threeCards();
+        QTest::newRow("no connection, en")
+            << "en" << true << 0 << QByteArray() << "No reply from the showcase service. Check your connection.";
+        QTest::newRow("no connection, ja") << "ja" << true << 0 << QByteArray()
+                                           << "ショーケースのサービスから応答がありません。接続を確認してください。";
+        QTest::newRow("empty body, zh") << "zh_CN" << false << 200 << QByteArray() << "无法读取角色展示的数据";
+        QTest::newRow("truncated JSON, en")
+            << "en" << false << 200 << good.left(good.size() - 3) << "The showcase reply could not be read";
+        QTest::newRow("not JSON, ja")
+            << "ja" << false << 200 << QByteArray("Service Unavailable") << "ショーケースの応答を読み取れませんでした";
+        QTest::newRow("over 4 MiB, zh") << "zh_CN" << false << 200
+                                        << good + QByteArray(kShowcaseReplyLimit, ' ') << "角色展示的数据过大";
+        QTest::newRow("404, en") << "en" << false << 404 << QByteArray("{}") << "Failed to get 404";
+        QTest::newRow("404, zh") << "zh_CN" << false << 404 << QByteArray("{}") << "获取失败 404";
+    }
+    void failureShowsARedBar()
+    {
+        QFETCH(QString, locale);
+        QFETCH(bool, closedPort);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, message);
+        QmlHarness h;
+        Server server(h, body, status);
+        if (closedPort) {
+            HttpFixture closed;
+            QVERIFY(closed.start());
+            h.page->setShowcaseUrl(closed.baseUrl().toString());
+        } // no one listens there now
+        QVERIFY(h.load());
+        QVERIFY(QTest::qWaitForWindowExposed(h.window()));
+        if (locale != QLatin1String("en"))
+            h.shell->setLocale(locale);
+        QObject *dialog = openDialog(h);
+        QVERIFY(dialog);
+        h.find<QQuickItem>(QStringLiteral("uidField"))->forceActiveFocus();
+        type(h, "812345678");
+
+        click(h, h.find<QQuickItem>(QStringLiteral("uidImportButton")));
+        QTRY_COMPARE(h.page->snackKind(), QStringLiteral("error"));
+        QCOMPARE(h.page->snackText(), message);
+        QCOMPARE(h.page->snackColor(), swatchColor(Swatch::Red));
+        auto *label = h.find<QQuickItem>(QStringLiteral("snackText"));
+        QVERIFY(label && label->isVisible());
+        QTRY_COMPARE(label->property("text").toString(), message);
+        // The red bar is the only one: closed, nothing is left (no blue bar).
+        QMetaObject::invokeMethod(h.find(QStringLiteral("snackClose")), "clicked");
+        QTRY_VERIFY(!h.page->snackVisible());
+        QVERIFY(!h.find(QStringLiteral("uidCard:0")));
+        QVERIFY(!h.page->state().uiddata);
+        QVERIFY(dialog->property("visible").toBool());
         QVERIFY_NO_QML_WARNINGS(h);
     }
 };

@@ -256,12 +256,18 @@ ShowcaseReplyRead readShowcaseReply(int status, const QByteArray &body, bool com
 {
     ShowcaseReplyRead read;
     read.status = status;
-    if (status != 200) {
-        read.kind = ShowcaseReplyRead::Kind::Failed;
-        read.why = status == 0 ? QStringLiteral("no reply") : QStringLiteral("status %1").arg(status);
+    if (status == 0) {
+        read.kind = ShowcaseReplyRead::Kind::NoReply;
+        read.why = QStringLiteral("no reply");
         return read;
     }
-    if (!complete) {
+    if (status != 200) {
+        read.kind = ShowcaseReplyRead::Kind::Status;
+        read.why = QStringLiteral("status %1").arg(status);
+        return read;
+    }
+    if (!complete || body.size() > kShowcaseReplyLimit) {
+        read.kind = ShowcaseReplyRead::Kind::TooLarge;
         read.why = QStringLiteral("reply larger than %1 bytes").arg(kShowcaseReplyLimit);
         return read;
     }
@@ -278,6 +284,23 @@ ShowcaseReplyRead readShowcaseReply(int status, const QByteArray &body, bool com
     read.kind = ShowcaseReplyRead::Kind::Data;
     read.data = std::move(value);
     return read;
+}
+
+QString showcaseFailureText(const ShowcaseReplyRead &read, const std::function<QString(const QString &)> &tr)
+{
+    switch (read.kind) {
+    case ShowcaseReplyRead::Kind::Data:
+        return {};
+    case ShowcaseReplyRead::Kind::Status:
+        return tr(QStringLiteral("Failed to get ")) + QString::number(read.status);
+    case ShowcaseReplyRead::Kind::NoReply:
+        return tr(QStringLiteral("No reply from the showcase service. Check your connection."));
+    case ShowcaseReplyRead::Kind::TooLarge:
+        return tr(QStringLiteral("The showcase reply is too large"));
+    case ShowcaseReplyRead::Kind::Unreadable:
+        return tr(QStringLiteral("The showcase reply could not be read"));
+    }
+    return {};
 }
 
 bool showcaseEntryQualifies(const ShowcaseJson *reply, int k)
@@ -411,26 +434,22 @@ int fetchuiddata(QNetworkAccessManager *network, PreferenceStore *prefs, const S
         const ShowcaseReplyRead read = readShowcaseReply(status, body, !*cut);
         // The progress bar goes whatever the answer (or its absence).
         host.hideSnack();
-        switch (read.kind) {
-        case ShowcaseReplyRead::Kind::Data: {
+        if (read.kind == ShowcaseReplyRead::Kind::Data) {
             qCInfo(lcShowcase).noquote() << QString::fromUtf8(body);
             const std::shared_ptr<const ShowcaseJson> data = read.data;
             host.setState([data](MyHomePageState &s) {
                 s.uiddata = data;
                 filluidcharacters(s);
             });
-            break;
+            return;
         }
-        case ShowcaseReplyRead::Kind::Failed:
-            if (status == 0)
-                qCWarning(lcShowcase).noquote() << "showcase:" << reply->errorString();
-            host.showSnack(host.tr(QStringLiteral("Failed to get ")) + QString::number(status),
-                           QStringLiteral("error"));
-            break;
-        case ShowcaseReplyRead::Kind::Ignored:
+        // Every other end is a failure the player sees; uiddata and the
+        // slots keep the last good import.
+        if (read.kind == ShowcaseReplyRead::Kind::NoReply)
+            qCWarning(lcShowcase).noquote() << "showcase:" << reply->errorString();
+        else
             qCWarning(lcShowcase).noquote() << "showcase:" << read.why;
-            break;
-        }
+        host.showSnack(showcaseFailureText(read, host.tr), QStringLiteral("error"));
     });
     return countDown;
 }

@@ -54,17 +54,24 @@ std::shared_ptr<const ShowcaseJson> parseShowcaseJson(const QByteArray &body, QS
 // What one reply means.
 struct ShowcaseReplyRead {
     enum class Kind {
-        Data,    // status 200 with a JSON object: the new uiddata
-        Failed,  // another status, or no reply at all (status 0): the red bar
-        Ignored, // 200 whose body is not a JSON object, or too large: console only
+        Data,       // status 200 with a JSON object: the new uiddata
+        Status,     // another HTTP status: "Failed to get " and the code
+        NoReply,    // no HTTP reply at all (no connection, refused, dropped)
+        TooLarge,   // the body passed the size limit and was not read
+        Unreadable, // 200 whose body is not a JSON object (empty, cut short, not JSON)
     };
-    Kind kind = Kind::Ignored;
+    Kind kind = Kind::Unreadable;
     int status = 0;
     std::shared_ptr<const ShowcaseJson> data;
     QString why; // for the console
 };
-// `complete` is false when the body was cut off at the size limit.
+// `complete` is false when the body was cut off at the size limit; status 0
+// means no HTTP reply came.
 ShowcaseReplyRead readShowcaseReply(int status, const QByteArray &body, bool complete = true);
+
+// The red bar's text for a reply that brought no data (empty for Data): the
+// status code for an HTTP refusal, else what went wrong in words.
+QString showcaseFailureText(const ShowcaseReplyRead &read, const std::function<QString(const QString &)> &tr);
 
 // Whether entry k of the reply is offered: the reply's avatarInfoList has an
 // object at k whose equipList holds exactly six items.
@@ -118,8 +125,8 @@ struct ShowcaseFetchConfig {
 // when the button was idle, 0 while it counts (the count goes on). Stores a
 // non-empty UID under "uid", shows the blue "Loading....." bar and sends the
 // request; the reply, handled on the event loop while `context` lives, hides
-// the bar and either stores the reply and fills the slots, or shows
-// "Failed to get " and the status. A UID that is not plain digits is refused
+// the bar and either stores the reply and fills the slots, or shows a red
+// bar that says why (showcaseFailureText). A UID that is not plain digits is refused
 // with a red bar before anything is stored or sent.
 int fetchuiddata(QNetworkAccessManager *network, PreferenceStore *prefs, const ShowcaseFetchConfig &config,
                  const QString &uidtext, bool busy, QObject *context, const ShowcaseHost &host);
