@@ -319,7 +319,8 @@ private slots:
         QVERIFY(label && label->isVisible());
         QTRY_COMPARE(label->property("text").toString(), message);
         // The red bar is the only one: closed, nothing is left (no blue bar).
-        QMetaObject::invokeMethod(h.find(QStringLiteral("snackClose")), "clicked");
+        // Its "×" takes the tap over the dialog's backdrop: the dialog stays.
+        click(h, h.find<QQuickItem>(QStringLiteral("snackClose")));
         QTRY_VERIFY(!h.page->snackVisible());
         QVERIFY(!h.find(QStringLiteral("uidCard:0")));
         QVERIFY(!h.page->state().uiddata);

@@ -4,36 +4,61 @@ import QtQuick.Controls.Material
 import Lumivane
 
 // One snack bar at a time; failures and progress stay until closed with "×",
-// plain confirmations close by themselves.
-Rectangle {
+// plain confirmations close by themselves. The host keeps the bar's height in
+// the page (what floats above it is lifted); the bar itself is a popup above
+// every other one, so a failure met inside a modal dialog reads at full
+// contrast over the dialog's backdrop and its "×" takes the tap.
+Item {
     id: host
-    visible: PageController.snackVisible
-    height: visible ? Math.max(48, message.implicitHeight + 24) : 0
-    color: PageController.snackColor
+    height: bar.visible ? bar.height : 0
 
-    Label {
-        id: message
-        objectName: "snackText"
-        anchors.left: parent.left
-        anchors.right: closeButton.left
-        anchors.verticalCenter: parent.verticalCenter
-        anchors.leftMargin: 16
-        wrapMode: Text.Wrap
-        color: "white"
-        text: PageController.snackText
-    }
-    ToolButton {
-        id: closeButton
-        objectName: "snackClose"
-        anchors.right: parent.right
-        anchors.verticalCenter: parent.verticalCenter
-        visible: PageController.snackKind !== "plain"
-        text: "\u00D7"
-        Material.foreground: "white"
-        onClicked: PageController.closeSnack()
+    Popup {
+        id: bar
+        parent: Overlay.overlay
+        z: 1000
+        x: 0
+        y: parent ? parent.height - height : 0
+        width: parent ? parent.width : 0
+        height: Math.max(48, message.implicitHeight + 24)
+        margins: 0
+        padding: 0
+        modal: false
+        focus: false
+        closePolicy: Popup.NoAutoClose
+        enter: null
+        exit: null
+        visible: PageController.snackVisible
+        background: Rectangle {
+            objectName: "snackBar"
+            color: PageController.snackColor
+        }
+
+        contentItem: Item {
+            Label {
+                id: message
+                objectName: "snackText"
+                anchors.left: parent.left
+                anchors.right: closeButton.left
+                anchors.verticalCenter: parent.verticalCenter
+                anchors.leftMargin: 16
+                wrapMode: Text.Wrap
+                color: "white"
+                text: PageController.snackText
+            }
+            ToolButton {
+                id: closeButton
+                objectName: "snackClose"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                visible: PageController.snackKind !== "plain"
+                text: "\u00D7"
+                Material.foreground: "white"
+                onClicked: PageController.closeSnack()
+            }
+        }
     }
     Timer {
-        running: host.visible && PageController.snackKind === "plain"
+        running: bar.visible && PageController.snackKind === "plain"
         interval: 4000
         onTriggered: PageController.closeSnack()
     }

@@ -11,7 +11,9 @@ Dialog {
     id: dialog
     objectName: "uidImportDialog"
     parent: Overlay.overlay
-    anchors.centerIn: parent
+    // Centred on whole pixels: a half-pixel place frays the card's corners.
+    x: parent ? Math.round((parent.width - width) / 2) : 0
+    y: parent ? Math.round((parent.height - height) / 2) : 0
     modal: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     title: qsTr("Import from uid")
