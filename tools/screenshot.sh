@@ -30,7 +30,7 @@
 #                       and tiles just opened lengthen it), up to 4 s
 #       drawer          open the drawer          page:NAME    open a drawer page
 #       analysis        the Panel Analysis dialog uid          the uid import dialog
-#       click:NAME      press the button (or tap the chip) of that objectName; an
+#       click:NAME      press the button, tab (websiteTab1) or chip of that objectName; an
 #                       expansion tile (or NAME:header) opens if closed, closes
 #                       if open: optionsTile:KEY (character, weapon, artifact,
 #                       usualBuffs, manualAdjusts, diy), damageTile:ROWKEY
@@ -43,6 +43,8 @@
 #   A step naming an item waits for it up to 10 s (the page rebuilds after
 #   char:, build: and lang:), building the panels not built yet as a player
 #   scrolling down would; a click then puts the views back where they were.
+#   The pointer is parked at the app bar's right end, so no hover tooltip
+#   covers the shots.
 #   With steps, the app quits after the last one, [seconds] bounds the whole
 #   run (default 120), and a shot of OUT.png is added when no step takes one.
 #   Example: LUMIVANE_CHARACTER=raiden LUMIVANE_STEPS="shot:top;scroll:cell4;shot:damage;\

@@ -6,6 +6,7 @@
 #include "online/buildrecord/buildrecord.h"
 #include "pagecontroller.h"
 
+#include <QCursor>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -105,6 +106,12 @@ public:
     }
     void next(int delay)
     {
+        // The virtual screen's pointer starts at its centre, where a hover
+        // opens tooltips over the shots: park it on the app bar's far end.
+        if (!m_pointerParked && m_window->isExposed()) {
+            QCursor::setPos(m_window->screen(), m_window->mapToGlobal(QPoint(m_window->width() - 1, 1)));
+            m_pointerParked = true;
+        }
         QTimer::singleShot(delay, this, [this] { runOne(); });
     }
 
@@ -224,7 +231,8 @@ private:
         m_page.applyControl(arg.left(eq), number ? QVariant(n) : QVariant(value));
     }
 
-    // Buttons say clicked(); chips, which have no click of their own, tapped();
+    // Buttons say clicked() (a tab is checked first); chips, which have no
+    // click of their own, tapped();
     // an expansion tile (or its header) asks for the other open state, as a
     // tap on its header does. False while nothing has that name.
     bool click(const QString &name)
@@ -238,8 +246,13 @@ private:
         bool done = false;
         if (tile && tile->metaObject()->indexOfSignal("toggled(bool)") >= 0)
             done = QMetaObject::invokeMethod(tile, "toggled", Q_ARG(bool, !tile->property("expanded").toBool()));
-        else if (o->metaObject()->indexOfMethod("clicked()") >= 0)
+        else if (o->metaObject()->indexOfMethod("clicked()") >= 0) {
+            // A tab (a checkable button) is checked by the press itself, not
+            // by its clicked().
+            if (o->property("checkable").toBool() && !o->property("checked").toBool())
+                o->setProperty("checked", true);
             done = QMetaObject::invokeMethod(o, "clicked");
+        }
         else
             done = QMetaObject::invokeMethod(o, "tapped");
         if (!done)
@@ -329,6 +342,7 @@ private:
     int m_pause = 700;
     int m_shots = 0;
     int m_tries = 0;
+    bool m_pointerParked = false;
     QList<std::pair<QPointer<QQuickItem>, qreal>> m_restore;
 };
 
