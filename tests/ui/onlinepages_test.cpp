@@ -1,4 +1,6 @@
+#include "netimageprovider.h"
 #include "pagecontroller.h"
+#include "pagetaps.h"
 #include "qmlharness.h"
 #include "testregistry.h"
 #include "videopagemodel.h"
@@ -6,6 +8,8 @@
 
 #include "core/config.h"
 
+#include <QFont>
+#include <QQuickItem>
 #include <QTest>
 
 // The fan-site links page and the video page's links, without a server.
@@ -32,6 +36,66 @@ private slots:
         QVERIFY(picture);
         QTRY_COMPARE(picture->property("status").toInt(), 1); // the placeholder is ready
         QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    // On a phone: the labels as written (the style's capitals off), the
+    // buttons within the window, and no box where a picture loads or failed
+    // (the test has no network, so both pictures go from loading to failed).
+    void linksPageOnAPhone()
+    {
+        QmlHarness h;
+        QVERIFY(h.load());
+        QVERIFY(resizePage(h, 412, 915));
+        h.page->drawerTap(QStringLiteral("page:WebsitePage"));
+        QQuickItem *button = nullptr;
+        QTRY_VERIFY((button = h.find<QQuickItem>(QStringLiteral("websiteOpen0"))));
+        const auto boxShown = [&](int tab) {
+            auto *box = h.find<QQuickItem>(QStringLiteral("websitePicture%1:box").arg(tab));
+            return box && box->isVisible();
+        };
+        QVERIFY(!boxShown(0) && !boxShown(1));
+        for (const QString &name : {QStringLiteral("websiteTab0"), QStringLiteral("websiteTab1"),
+                                    QStringLiteral("websiteOpen0"), QStringLiteral("websiteOpen1")}) {
+            QObject *o = h.find(name);
+            QVERIFY(o);
+            QCOMPARE(o->property("font").value<QFont>().capitalization(), QFont::MixedCase);
+        }
+        QCOMPARE(textOf(h, QStringLiteral("websiteTab1")), QStringLiteral("Wish Counter"));
+        QCOMPARE(textOf(h, QStringLiteral("websiteOpen0")), QStringLiteral("Amber project"));
+        // Once the page has slid in.
+        const auto right = [&] { return button->mapToScene(QPointF(button->width(), 0)).x(); };
+        QTRY_VERIFY2(button->mapToScene(QPointF(0, 0)).x() >= 0 && right() <= 412, qPrintable(QString::number(right())));
+        // Failed: still nothing drawn around the place, which keeps its room.
+        for (int tab : {0, 1}) {
+            QObject *image = h.find(QStringLiteral("websitePicture%1:image").arg(tab));
+            QVERIFY(image);
+            QTRY_COMPARE_WITH_TIMEOUT(image->property("status").toInt(), 1, 30000);
+            QVERIFY(!boxShown(tab));
+        }
+        QVERIFY(h.find<QQuickItem>(QStringLiteral("websitePicture0"))->height() > 0);
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    // A picture that cannot be had: grey for the video cards, clear where
+    // its place is to show nothing.
+    void pictureThatCannotBeHad_data()
+    {
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("placeholder") << "" << QColor(0xEE, 0xEE, 0xEE);
+        QTest::newRow("bare") << "bare/" << QColor(Qt::transparent);
+    }
+    void pictureThatCannotBeHad()
+    {
+        QFETCH(QString, prefix);
+        QFETCH(QColor, colour);
+        NetImageProvider provider;
+        QSize size;
+        const QImage image = provider.requestImage(
+            prefix + QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("file:///etc/passwd"))), &size, {});
+        QCOMPARE(size, QSize(320, 180));
+        QCOMPARE(image.pixelColor(160, 90).rgba(), colour.rgba());
+        QCOMPARE(image.pixelColor(0, 0).alpha(), colour.alpha());
     }
 
     void pictureWidths_data()

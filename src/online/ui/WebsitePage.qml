@@ -27,8 +27,9 @@ Page {
             Material.background: AppShell.primary
             Material.foreground: "white"
             Material.accent: "white"
-            TabButton { objectName: "websiteTab0"; text: qsTr("Veyra Wiki") }
-            TabButton { objectName: "websiteTab1"; text: qsTr("Wish Counter") }
+            // The labels as written (the style would put them in capitals).
+            TabButton { objectName: "websiteTab0"; text: qsTr("Veyra Wiki"); font.capitalization: Font.MixedCase }
+            TabButton { objectName: "websiteTab1"; text: qsTr("Wish Counter"); font.capitalization: Font.MixedCase }
         }
     }
 
@@ -55,6 +56,8 @@ Page {
                         objectName: "websitePicture" + panel.index
                         anchors.horizontalCenter: parent.horizontalCenter
                         source: panel.modelData.picture
+                        // Nothing in its place while it loads or when it fails.
+                        placeholder: false
                         maxWidth: panel.width
                         // Sized from the whole window's height, as the tab asks.
                         requestedWidth: Math.max(0.0001, links.pictureWidth(panel.index, page.Window.height, panel.width))
@@ -66,6 +69,7 @@ Page {
                         text: panel.modelData.label
                         font.pixelSize: 30
                         font.bold: true
+                        font.capitalization: Font.MixedCase
                         onClicked: links.open(panel.modelData.site)
                     }
                 }

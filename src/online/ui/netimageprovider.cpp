@@ -22,11 +22,15 @@ QUrl NetImageProvider::addressOf(const QString &id)
     return isWebUrl(url) ? url : QUrl();
 }
 
-QImage NetImageProvider::placeholder(const QSize &requestedSize)
+QImage NetImageProvider::placeholder(const QSize &requestedSize, bool bare)
 {
     const QSize s(requestedSize.width() > 0 ? requestedSize.width() : 320,
                   requestedSize.height() > 0 ? requestedSize.height() : 180);
     QImage image(s, QImage::Format_ARGB32_Premultiplied);
+    if (bare) {
+        image.fill(Qt::transparent);
+        return image;
+    }
     image.fill(QColor(0xEE, 0xEE, 0xEE));
     QPainter p(&image);
     p.setPen(QColor(0xBD, 0xBD, 0xBD));
@@ -39,7 +43,9 @@ QImage NetImageProvider::requestImage(const QString &id, QSize *size, const QSiz
     // Runs on the picture loader's thread: a blocking fetch here holds up
     // no window.
     QImage image;
-    const QUrl url = addressOf(id);
+    static const QString barePrefix = QStringLiteral("bare/");
+    const bool bare = id.startsWith(barePrefix);
+    const QUrl url = addressOf(bare ? id.mid(barePrefix.size()) : id);
     if (url.isValid()) {
         QNetworkAccessManager network;
         QNetworkRequest request(url);
@@ -62,7 +68,7 @@ QImage NetImageProvider::requestImage(const QString &id, QSize *size, const QSiz
         delete reply;
     }
     if (image.isNull())
-        image = placeholder(requestedSize);
+        image = placeholder(requestedSize, bare);
     if (size)
         *size = image.size();
     if (requestedSize.isValid() && !requestedSize.isEmpty())
