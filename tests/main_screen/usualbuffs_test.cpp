@@ -1,4 +1,5 @@
 #include "characterfixture.h"
+#include "core/i18n/localization.h"
 #include "core/lookup.h"
 #include "core/state/state.h"
 #include "main_screen/handlers/handlers.h"
@@ -6,6 +7,7 @@
 #include "main_screen/panels/optionspanel.h"
 #include "main_screen/panels/usualbuffstile.h"
 #include "main_screen/stats/buildpass.h"
+#include "memorypreferences.h"
 #include "testregistry.h"
 #include "testutil.h"
 
@@ -215,6 +217,44 @@ private slots:
         // Superconduct: Physical resistance 40 points lower.
         QCOMPARE(s.enemyPhysicalresv, before.enemyPhysicalresv - 40);
         QVERIFY(s.hit1dmg.exp > before.hit1dmg.exp);
+    }
+
+    // The resonance chips in the shipped languages: each names its
+    // resonance the same way as the others.
+    void resonanceChipsInEachLanguage_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QStringList>("labels");
+        QTest::newRow("en") << "en_US"
+                            << QStringList{"2 Pyro: ATK + 25%",
+                                           "2 Hydro: HP + 25%",
+                                           "2 Cryo: Crit Rate +15%",
+                                           "2 Geo: DMG +15% Enemy GEO res -20%",
+                                           "2 Dendro: EM + 50",
+                                           "2 Dendro: EM + 20",
+                                           "2 Dendro: EM + 30"};
+        QTest::newRow("zh") << "zh_CN"
+                            << QStringList{"火元素共鸣: 攻击力 + 25%",
+                                           "水元素共鸣: 生命值 + 25%",
+                                           "冰元素共鸣: 暴击率 +15%",
+                                           "岩元素共鸣: 伤害 +15% 敌人岩元素抗性 -20%",
+                                           "草元素共鸣: 元素精通 + 50",
+                                           "草元素共鸣: 元素精通 + 20",
+                                           "草元素共鸣: 元素精通 + 30"};
+    }
+    void resonanceChipsInEachLanguage()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QStringList, labels);
+        MemoryPreferences prefs;
+        Localization loc(prefs, qEnvironmentVariable("LUMIVANE_SOURCE_DIR") + QStringLiteral("/assets/langs"));
+        loc.init(locale);
+        const Translate tr = [&loc](const QString &key) { return loc.tr(key); };
+        const MyHomePageState s;
+        QStringList shown;
+        for (const char *id : {"pyro2On", "hydro2On", "cryo2On", "geo2On", "dendro2On", "dendro2p1On", "dendro2p2On"})
+            shown << resolveControl(buffControl(QStringLiteral("flagchip:") + QLatin1String(id)), s, tr).label;
+        QCOMPARE(shown, labels);
     }
 
     // Headings over wrapping rows of chips, one centred line per team-mate,
