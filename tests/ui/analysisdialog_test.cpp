@@ -113,6 +113,52 @@ private slots:
         QTRY_COMPARE(h.page->state().dialoglabel, QStringLiteral("user1"));
         QVERIFY_NO_QML_WARNINGS(h);
     }
+
+    // On a phone the dialog's frame stands on whole pixels: its background is
+    // drawn through a layer (for the shadow), and a layer placed between
+    // pixels is sampled across them, which cuts notches into its corners and
+    // leaves a grey line at its edges.
+    void frameOnWholePixelsOnAPhone_data()
+    {
+        QTest::addColumn<QString>("character");
+        QTest::addColumn<int>("cards");
+        QTest::newRow("zhongli: message") << "zhongli" << 1;
+        QTest::newRow("tighnari: message") << "tighnari" << 1;
+        QTest::newRow("diy: no card") << "diy" << 0;
+        QTest::newRow("ganyu") << "ganyu" << 1;
+        QTest::newRow("tartaglia: two cards") << "tartaglia" << 2;
+    }
+    void frameOnWholePixelsOnAPhone()
+    {
+        QFETCH(QString, character);
+        QFETCH(int, cards);
+        QmlHarness h;
+        QVERIFY(h.load());
+        QVERIFY(resizePage(h, 412, 915));
+        h.page->selectcharacter(character);
+        QTRY_COMPARE(h.page->state().currentcharacter, character);
+        QObject *dialog = dialogNamed(h, QStringLiteral("panelAnalysisDialog"));
+        QQuickItem *content = openFromButton(h, dialog);
+        QVERIFY(content);
+        QTRY_COMPARE(countIn(content, QStringLiteral("analysisCard:")), cards);
+        auto *frame = dialog->property("background").value<QQuickItem *>();
+        QVERIFY(frame);
+        QTRY_COMPARE(frame->scale(), 1.0);
+        QTRY_COMPARE(dialog->property("opacity").toDouble(), 1.0);
+        const QRectF shown(frame->mapToScene(QPointF(0, 0)), frame->size());
+        const auto whole = [](qreal v) { return v == std::round(v); };
+        QVERIFY2(whole(shown.x()) && whole(shown.y()) && whole(shown.width()) && whole(shown.height()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height())));
+        // Inside the window, and the cards within the frame.
+        QVERIFY(QRectF(0, 0, 412, 915).contains(shown));
+        for (int i = 1; i <= cards; ++i) {
+            QQuickItem *card = itemIn(content, QStringLiteral("analysisCard:%1:%2").arg(character).arg(i));
+            QVERIFY(card);
+            const QRectF at(card->mapToScene(QPointF(0, 0)), card->size());
+            QVERIFY(at.left() >= shown.left() && at.right() <= shown.right());
+        }
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
 };
 
 LUMIVANE_TEST(AnalysisDialogTest)

@@ -12,7 +12,12 @@ Dialog {
     // The style's shadow layer (an effect item tree) exists only while the
     // dialog shows; closed, it would be built at start for nothing.
     background.layer.enabled: visible
-    anchors.centerIn: Overlay.overlay
+    // Centred on whole pixels: the frame is drawn through that layer, and a
+    // layer between pixels is sampled across them (notched corners, a grey
+    // line at an edge).
+    parent: Overlay.overlay
+    x: Math.round((overlayWidth - width) / 2)
+    y: Math.round((overlayHeight - height) / 2)
 
     readonly property QtObject analysis: PageController.panel("analysis")
     // What the dialog hands to the page when it closes.
@@ -21,8 +26,8 @@ Dialog {
     readonly property real overlayHeight: Overlay.overlay ? Overlay.overlay.height : 800
 
     title: analysis ? analysis.title : ""
-    width: Math.min((analysis ? analysis.contentWidth : 280) + leftPadding + rightPadding, overlayWidth - 32)
-    height: Math.min(implicitHeight, overlayHeight - 32)
+    width: Math.round(Math.min((analysis ? analysis.contentWidth : 280) + leftPadding + rightPadding, overlayWidth - 32))
+    height: Math.ceil(Math.min(implicitHeight, overlayHeight - 32))
 
     onAboutToShow: {
         choice = null
