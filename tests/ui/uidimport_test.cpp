@@ -325,6 +325,12 @@ private slots:
         QVERIFY(!h.find(QStringLiteral("uidCard:0")));
         QVERIFY(!h.page->state().uiddata);
         QVERIFY(dialog->property("visible").toBool());
+
+        // Over a red bar the dialog still closes by Escape; the bar stays.
+        click(h, h.find<QQuickItem>(QStringLiteral("uidImportButton")));
+        QTRY_COMPARE(h.page->snackKind(), QStringLiteral("error"));
+        dismiss(h, dialog);
+        QCOMPARE(h.page->snackText(), message);
         QVERIFY_NO_QML_WARNINGS(h);
     }
 };
