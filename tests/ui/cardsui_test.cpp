@@ -1,5 +1,8 @@
 #include "appshell.h"
+#include "assetimageprovider.h"
+#include "core/i18n/localization.h"
 #include "core/theme/themetable.h"
+#include "equipment/pictures/pictures.h"
 #include "pagecontroller.h"
 #include "pagetaps.h"
 #include "qmlharness.h"
@@ -42,6 +45,58 @@ private slots:
         QTRY_COMPARE(textOf(h, QStringLiteral("slider:level:label")), QStringLiteral("Lv: 10"));
         QCOMPARE(slider->property("value").toDouble(), 1.0);
         QVERIFY(h.page->state().allatk < atkBefore); // the results follow
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    // Whatever the backdrop letters (a character's initials) stands clear of
+    // the name plate and the slider box, at every width and in every
+    // language; the plate names the character in full, inside the card.
+    void backdropLettersNothingUnderTheBoxes_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("phone") << 412 << 915;
+        QTest::newRow("middle") << 1000 << 800;
+        QTest::newRow("wide") << 1920 << 1080;
+    }
+    void backdropLettersNothingUnderTheBoxes()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QmlHarness h;
+        QVERIFY(h.load(false));
+        QVERIFY(resizePage(h, width, height));
+        auto *card = h.find<QQuickItem>(QStringLiteral("characterCard"));
+        auto *splash = h.find<QQuickItem>(QStringLiteral("characterSplash"));
+        auto *plate = h.find<QQuickItem>(QStringLiteral("characterNamePlate"));
+        auto *sliders = h.find<QQuickItem>(QStringLiteral("characterSliderBox"));
+        QVERIFY(card && splash && plate && sliders);
+        const QString prefix = QStringLiteral("image://assets/");
+        for (const QString &lang : {QStringLiteral("en"), QStringLiteral("zh_CN"), QStringLiteral("ja")}) {
+            h.page->drawerTap(QStringLiteral("lang:") + lang);
+            for (const QString &character : {QStringLiteral("ayaka"), QStringLiteral("tartaglia"), QStringLiteral("diy")}) {
+                h.page->selectcharacter(character);
+                const QString name = h.localization->tr(character);
+                QTRY_COMPARE(textOf(h, QStringLiteral("characterName")), name);
+                const QString where = lang + u' ' + character;
+                QTRY_VERIFY2(splash->property("source").toString().contains(u'?' + h.shell->locale()),
+                             qPrintable(where));
+                const QString source = splash->property("source").toString();
+                QVERIFY2(source.startsWith(prefix), qPrintable(source));
+                const std::optional<PictureSpec> spec = pictureForRequest(parsePictureId(source.mid(prefix.size())), pictureFor);
+                QVERIFY2(spec && spec->kind == PictureKind::CharacterSplash, qPrintable(source));
+                // The picture is drawn at the card's size, so its coordinates are the item's.
+                QCOMPARE(splash->property("sourceSize").toSizeF(), splash->size());
+                const QRectF letters = initialsBox(*spec, splash->size());
+                if (!letters.isEmpty()) {
+                    const QRectF onScreen = splash->mapRectToScene(letters);
+                    QVERIFY2(!onScreen.intersects(plate->mapRectToScene(plate->boundingRect())), qPrintable(where));
+                    QVERIFY2(!onScreen.intersects(sliders->mapRectToScene(sliders->boundingRect())), qPrintable(where));
+                }
+                const QRectF cardRect = card->mapRectToScene(card->boundingRect());
+                QVERIFY2(cardRect.contains(plate->mapRectToScene(plate->boundingRect())), qPrintable(where));
+            }
+        }
         QVERIFY_NO_QML_WARNINGS(h);
     }
 

@@ -92,21 +92,27 @@ private slots:
     {
         QTest::addColumn<QString>("key");
         QTest::addColumn<int>("side");
+        QTest::addColumn<QString>("options");
         QTest::addColumn<bool>("differs");
-        QTest::newRow("weapon with caption") << "images/weapon/Weapon_Amos.png" << 200 << true;
-        QTest::newRow("weapon too small for one") << "images/weapon/Weapon_Amos.png" << 60 << false;
-        QTest::newRow("set with caption") << "images/Item_Snowswept_Memory.png" << 200 << true;
-        QTest::newRow("character initials") << "images/ganyu.png" << 64 << true;
-        QTest::newRow("element has no text") << "images/2020060220525531988.png" << 100 << false;
+        QTest::newRow("weapon with caption") << "images/weapon/Weapon_Amos.png" << 200 << "" << true;
+        QTest::newRow("weapon too small for one") << "images/weapon/Weapon_Amos.png" << 60 << "" << false;
+        QTest::newRow("set with caption") << "images/Item_Snowswept_Memory.png" << 200 << "" << true;
+        QTest::newRow("plain weapon") << "images/weapon/Weapon_Amos.png" << 200 << "&plain" << false;
+        QTest::newRow("character initials") << "images/ganyu.png" << 64 << "" << true;
+        QTest::newRow("plain character") << "images/ganyu.png" << 64 << "&plain" << false;
+        QTest::newRow("splash initials") << CharacterRoster[2].splashimage.toString() << 300 << "" << true;
+        QTest::newRow("plain splash") << CharacterRoster[2].splashimage.toString() << 300 << "&plain" << false;
+        QTest::newRow("element has no text") << "images/2020060220525531988.png" << 100 << "" << false;
     }
     void textFollowsTheLocale()
     {
         QFETCH(QString, key);
         QFETCH(int, side);
+        QFETCH(QString, options);
         QFETCH(bool, differs);
         AssetImageProvider provider(pictureFor);
-        const QImage en = provider.render(key + QStringLiteral("?en"), QSize(side, side));
-        const QImage zh = provider.render(key + QStringLiteral("?zh_CN"), QSize(side, side));
+        const QImage en = provider.render(key + QStringLiteral("?en") + options, QSize(side, side));
+        const QImage zh = provider.render(key + QStringLiteral("?zh_CN") + options, QSize(side, side));
         QCOMPARE(en != zh, differs);
     }
 
@@ -120,7 +126,9 @@ private slots:
         QTest::newRow("lower case") << "hu tao" << "HT";
         QTest::newRow("chinese") << "神里绫华" << "神里";
         QTest::newRow("short chinese") << "甘雨" << "甘雨";
-        QTest::newRow("katakana") << "タルタリヤ" << "タル";
+        QTest::newRow("katakana") << "タルタリヤ" << "タ";
+        QTest::newRow("katakana, small kana kept") << "ティナリ" << "ティ";
+        QTest::newRow("katakana, no fragment word") << "カスタムキャラ" << "カ";
         QTest::newRow("empty") << "  " << "";
     }
     void initials()

@@ -33,7 +33,22 @@ struct PictureSpec {
 // The drawing for an image key; nothing for a key the rule does not know.
 using PictureRule = std::function<std::optional<PictureSpec>(QStringView imageKey)>;
 
+// What an image id asks for: "KEY[?LOCALE[&plain]]". The locale picks the
+// language of captions and initials; "plain" leaves that lettering out, for a
+// picture whose place already names what it shows (the character card's
+// backdrop sits under the name plate).
+struct PictureRequest {
+    QString key;
+    QString locale;
+    bool plain = false;
+};
+PictureRequest parsePictureId(const QString &id);
+
+// The drawing a request gets from the rule: nothing for a key it does not know.
+std::optional<PictureSpec> pictureForRequest(const PictureRequest &request, const PictureRule &rule);
+
 // Up to two letters of a name: the first letters of its first two words
-// ("Kamisato Ayaka" -> "KA", "Ganyu" -> "G"), or its first two characters when
-// it is written without spaces in CJK script ("神里绫华" -> "神里").
+// ("Kamisato Ayaka" -> "KA", "Ganyu" -> "G"), its first two characters when it
+// is written without spaces in Chinese characters ("神里绫华" -> "神里"), or
+// the first sound of a name spelled in kana ("タルタリヤ" -> "タ").
 QString initialsOf(const QString &name);

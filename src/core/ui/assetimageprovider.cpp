@@ -196,27 +196,22 @@ void drawCharacter(QPainter &p, const PictureSpec &spec, const QRectF &r, const 
     glow.setColorAt(1, QColor(255, 255, 255, 0));
     p.fillRect(r, glow);
 
-    const QString initials = initialsOf(tr.tr(spec.nameKey));
-    if (splash) {
-        if (!spec.watermark.isEmpty()) {
+    if (!spec.watermark.isEmpty()) {
+        if (splash) {
             const qreal side = std::min(r.width() * 1.1, r.height() * 0.6);
             drawSvg(p, spec.watermark, Qt::white,
                     QRectF(r.right() - side * 0.8, r.bottom() - side * 0.85, side, side), 0.16);
-        }
-        // Around a third of the way down: between the card's name box and its
-        // slider box, where the picture shows through.
-        const QRectF box(r.left() + r.width() * 0.12, r.top() + r.height() * 0.25, r.width() * 0.76, r.height() * 0.18);
-        drawLegibleText(p, box, initials, fittedFont(initials, box, box.height() * 0.9, true), Qt::white,
-                        box.height() * 0.03);
-    } else {
-        if (!spec.watermark.isEmpty()) {
+        } else {
             const qreal side = std::min(r.width(), r.height()) * 0.62;
             drawSvg(p, spec.watermark, Qt::white, QRectF(r.right() - side * 0.8, r.bottom() - side * 0.8, side, side), 0.22);
         }
-        const QRectF box = centredSquare(r, std::min(r.width(), r.height()) * 0.78);
-        drawLegibleText(p, box, initials, fittedFont(initials, box, box.height() * 0.62, true), Qt::white,
-                        box.height() * 0.025);
     }
+    const QRectF box = initialsBox(spec, r.size());
+    if (box.isEmpty())
+        return;
+    const QString initials = initialsOf(tr.tr(spec.nameKey));
+    drawLegibleText(p, box, initials, fittedFont(initials, box, box.height() * (splash ? 0.9 : 0.62), true), Qt::white,
+                    box.height() * (splash ? 0.03 : 0.025));
 }
 
 QSize defaultSize(const PictureSpec &spec)
@@ -254,6 +249,21 @@ QImage plainTile(const QSize &size)
 }
 
 } // namespace
+
+QRectF initialsBox(const PictureSpec &spec, const QSizeF &size)
+{
+    if (spec.nameKey.isEmpty())
+        return {};
+    const QRectF r(QPointF(0, 0), size);
+    switch (spec.kind) {
+    case PictureKind::Character: return centredSquare(r, std::min(r.width(), r.height()) * 0.78);
+    // Around a third of the way down, where a shared build's card leaves the
+    // picture free between its constellation and its weapon.
+    case PictureKind::CharacterSplash:
+        return QRectF(r.width() * 0.12, r.height() * 0.25, r.width() * 0.76, r.height() * 0.18);
+    default: return {};
+    }
+}
 
 QImage drawPicture(const PictureSpec &spec, const QSize &size, const Translations &tr)
 {
@@ -305,9 +315,9 @@ Translations AssetImageProvider::translationsFor(const QString &locale)
 
 QImage AssetImageProvider::render(const QString &id, const QSize &requestedSize, bool *drawn)
 {
-    const QString key = id.section(u'?', 0, 0);
-    const QString locale = id.section(u'?', 1);
-    const std::optional<PictureSpec> spec = m_rule ? m_rule(key) : std::nullopt;
+    const PictureRequest request = parsePictureId(id);
+    const QString &key = request.key;
+    const std::optional<PictureSpec> spec = pictureForRequest(request, m_rule);
     QSize size = spec ? defaultSize(*spec) : QSize(128, 128);
     // One side asked: keep the drawing's own proportions.
     if (requestedSize.width() > 0 && requestedSize.height() > 0)
@@ -322,7 +332,7 @@ QImage AssetImageProvider::render(const QString &id, const QSize &requestedSize,
     if (drawn)
         *drawn = spec.has_value();
     if (spec)
-        return drawPicture(*spec, size, translationsFor(locale));
+        return drawPicture(*spec, size, translationsFor(request.locale));
 
     const QString path = resourcePath(key);
     QImage image;

@@ -2,15 +2,17 @@
 #include <QHash>
 #include <QMutex>
 #include <QQuickImageProvider>
+#include <QRectF>
 
 #include "core/i18n/localization.h"
 #include "core/pictures/picturespec.h"
 
-// image://assets/<key>[?<locale>]: our own drawing for every image key the game
-// tables name, as the given rule picks it (equipment/pictures), rendered from SVG at the size asked
-// (QML passes sourceSize times the device pixel ratio, so it stays crisp). The
-// locale picks the language of captions and initials and makes a language
-// switch load fresh pictures. A key no rule knows gets a plain picture tile.
+// image://assets/<key>[?<locale>[&plain]]: our own drawing for every image key
+// the game tables name, as the given rule picks it (equipment/pictures),
+// rendered from SVG at the size asked (QML passes sourceSize times the device
+// pixel ratio, so it stays crisp). The id's options (parsePictureId) pick the
+// language of captions and initials, so a language switch loads fresh
+// pictures, or leave the lettering out. A key no rule knows gets a plain tile.
 class AssetImageProvider : public QQuickImageProvider {
 public:
     explicit AssetImageProvider(PictureRule rule, QString langDir = QStringLiteral(":/Lumivane/assets/langs"));
@@ -28,6 +30,10 @@ private:
     QMutex m_mutex; // requests arrive on loader threads
     QHash<QString, Translations> m_tables;
 };
+
+// Where a character picture of that size puts its initials; empty when it
+// shows none (a plain request, or not a character).
+QRectF initialsBox(const PictureSpec &spec, const QSizeF &size);
 
 // Draws one picture into a transparent image of the given size.
 QImage drawPicture(const PictureSpec &spec, const QSize &size, const Translations &tr);

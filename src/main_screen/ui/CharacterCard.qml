@@ -21,9 +21,12 @@ Item {
     Image {
         objectName: "characterSplash"
         anchors.fill: parent
+        // Plain: no initials. The free band between the name plate and the
+        // sliders moves with the width and the page height, so letters drawn
+        // into the picture would end up under a box; the plate above already
+        // shows the element and the name.
         source: card.cards && card.cards.splashImage.length > 0
-                ? "image://assets/" + card.cards.splashImage + "?" + AppShell.locale : ""
-        // Drawn at the card's size, so the initials stay where the sliders leave room.
+                ? "image://assets/" + card.cards.splashImage + "?" + AppShell.locale + "&plain" : ""
         sourceSize: Qt.size(width, height)
         fillMode: Image.PreserveAspectCrop
         asynchronous: true
@@ -40,6 +43,7 @@ Item {
 
         Rectangle {
             id: nameBox
+            objectName: "characterNamePlate"
             anchors.horizontalCenter: parent.horizontalCenter
             width: nameRow.width + 20
             height: nameRow.height + 10
@@ -73,6 +77,7 @@ Item {
 
         Rectangle {
             id: sliderBox
+            objectName: "characterSliderBox"
             width: 450
             height: 400
             radius: 10
