@@ -29,24 +29,75 @@ private slots:
             QCOMPARE(swatchColor(*t.primary, 500), primary);
     }
 
-    // White text and icons on the filled buttons stay readable in every theme,
-    // in the theme's own colour family.
-    void buttonFillReadable()
+    // Every text where the theme meets it reads at 4.5:1 in every theme, in
+    // the theme's own colour family: white text and icons on the theme's fill
+    // (app bars, drawer header, filled and count-down buttons), the theme's
+    // text on white (version box, outlined buttons) and the count-down's
+    // seconds on their circle.
+    void themeTextReadable_data()
     {
-        for (int id = -1; id <= kThemeCount; ++id) {
-            const QString fill = buttonFill(id);
-            const Swatch swatch = themeFor(id).primary.value_or(Swatch::Blue);
-            QVERIFY2(contrastRatio(fill, kWhite) >= 4.5,
-                     qPrintable(QStringLiteral("theme %1: %2 is %3:1").arg(id).arg(fill).arg(contrastRatio(fill, kWhite))));
-            bool ownSwatch = false;
-            for (int shade = 500; shade <= 900; shade += 100)
-                ownSwatch = ownSwatch || swatchColor(swatch, shade) == fill;
-            QVERIFY2(ownSwatch, qPrintable(QStringLiteral("theme %1: %2").arg(id).arg(fill)));
-        }
-        // The ratio itself: black on white is 21:1, a colour on itself 1:1, and
-        // the pale light-green accent under white the fault this guards against.
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("fill");
+        const char *fills[kThemeCount] = {
+            "#1976D2", "#D32F2F", "#1976D2", "#9C27B0", "#D32F2F", "#1976D2", "#795548", "#2E7D32", "#795548",
+            "#9C27B0", "#3F51B5", "#3F51B5", "#D32F2F", "#3F51B5", "#3F51B5", "#3F51B5", "#33691E", "#757575",
+        };
+        for (int id = 0; id < kThemeCount; ++id)
+            QTest::addRow("%d %s", id, qPrintable(swatchName(*themeFor(id).primary))) << id << fills[id];
+        QTest::newRow("-1 fallback") << -1 << "#1976D2";
+        QTest::newRow("18 fallback") << 18 << "#1976D2";
+    }
+    void themeTextReadable()
+    {
+        QFETCH(int, id);
+        QFETCH(QString, fill);
+        QCOMPARE(themeFill(id), fill);
+        const QString text = textOn(fill);
+        const struct { const char *what; QString ink, ground; } pairs[] = {
+            {"text on the fill", text, fill},
+            {"theme text on white", fill, kWhite},
+            {"seconds on their circle", fill, text},
+        };
+        for (const auto &p : pairs)
+            QVERIFY2(contrastRatio(p.ink, p.ground) >= 4.5,
+                     qPrintable(QStringLiteral("%1: %2 on %3 is %4:1")
+                                    .arg(QLatin1String(p.what), p.ink, p.ground)
+                                    .arg(contrastRatio(p.ink, p.ground))));
+        // Its own family: a shade of the primary swatch, and no lighter than
+        // the primary itself.
+        const Swatch swatch = themeFor(id).primary.value_or(Swatch::Blue);
+        bool ownSwatch = false;
+        for (int shade = 500; shade <= 900; shade += 100)
+            ownSwatch = ownSwatch || swatchColor(swatch, shade) == fill;
+        QVERIFY(ownSwatch);
+    }
+
+    // White where it reads, else Material's dark text, else black.
+    void textOnFill_data()
+    {
+        QTest::addColumn<QString>("fill");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("indigo 500") << "#3F51B5" << "#FFFFFF";
+        QTest::newRow("blue 700, just") << "#1976D2" << "#FFFFFF";
+        QTest::newRow("light green 500") << "#8BC34A" << "#212121";
+        QTest::newRow("white") << "#FFFFFF" << "#212121";
+        QTest::newRow("mid grey: dark text too faint") << "#777777" << "#000000";
+    }
+    void textOnFill()
+    {
+        QFETCH(QString, fill);
+        QFETCH(QString, text);
+        QCOMPARE(textOn(fill), text);
+    }
+
+    void contrastRatioValues()
+    {
+        // Black on white is 21:1, a colour on itself 1:1; the primaries the
+        // app bar once wore under white text: light green 2.1:1, grey 2.7:1.
         QCOMPARE(qRound(contrastRatio(kBlack, kWhite)), 21);
         QCOMPARE(contrastRatio(QStringLiteral("#8BC34A"), QStringLiteral("#8BC34A")), 1.0);
+        QCOMPARE(qRound(contrastRatio(QStringLiteral("#8BC34A"), kWhite) * 10), 21);
+        QCOMPARE(qRound(contrastRatio(QStringLiteral("#9E9E9E"), kWhite) * 10), 27);
         QVERIFY(contrastRatio(accentColor(Swatch::LightGreen, 200), kWhite) < 1.5);
     }
 

@@ -1,4 +1,6 @@
+#include "appshell.h"
 #include "icons.h"
+#include "pagecontroller.h"
 #include "qmlharness.h"
 #include "testregistry.h"
 
@@ -78,6 +80,38 @@ private slots:
             QVERIFY2(icon->property("text").toString().size() == 1, qPrintable(icon->property("name").toString()));
             QCOMPARE(icon->property("font").value<QFont>().family(), Icons::family());
         }
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    // A selected filter chip's check mark is the icon font's glyph in every
+    // language: the text fonts draw U+2713 as a tick in English but as a
+    // square-root sign in the Chinese and Japanese fallbacks.
+    void selectedChipCheckIsTheIconGlyph_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("en") << "en";
+        QTest::newRow("zh") << "zh_CN";
+        QTest::newRow("ja") << "ja";
+    }
+    void selectedChipCheckIsTheIconGlyph()
+    {
+        QFETCH(QString, locale);
+        QmlHarness h;
+        QVERIFY(h.load());
+        h.shell->setLocale(locale);
+        h.page->setState([](MyHomePageState &s) { s.undividedheartOn = true; });
+        const QString chipName = QStringLiteral("ganyu/flagchip:undividedheartOn");
+        QQuickItem *chip = nullptr;
+        QTRY_VERIFY((chip = h.find<QQuickItem>(chipName)) && chip->property("selected").toBool());
+        auto *check = h.find<QQuickItem>(chipName + QStringLiteral(":check"));
+        QVERIFY(check);
+        QVERIFY(check->isVisible());
+        QCOMPARE(check->property("text").toString(), QString(QChar(iconName(u"check")->codepoint)));
+        QCOMPARE(check->property("font").value<QFont>().family(), Icons::family());
+        // The label starts after the mark, not over it.
+        auto *label = h.find<QQuickItem>(chipName + QStringLiteral(":label"));
+        QVERIFY(label);
+        QVERIFY(label->x() >= check->x() + check->width());
         QVERIFY_NO_QML_WARNINGS(h);
     }
 

@@ -21,15 +21,29 @@ Theme themeFor(int id)
     return {id, kThemes[size_t(id)]};
 }
 
-QString buttonFill(int themeId)
+QString readableShade(Swatch swatch)
 {
-    const Swatch swatch = themeFor(themeId).primary.value_or(Swatch::Blue);
     for (int shade = 500; shade < 900; shade += 100) {
         const QString fill = swatchColor(swatch, shade);
         if (contrastRatio(fill, kWhite) >= 4.5)
             return fill;
     }
     return swatchColor(swatch, 900);
+}
+
+QString themeFill(int themeId)
+{
+    return readableShade(themeFor(themeId).primary.value_or(Swatch::Blue));
+}
+
+QString textOn(const QString &fill)
+{
+    // Material's dark text (grey 900) where white fails; black when even that
+    // falls short.
+    static const QString dark = swatchColor(Swatch::Grey, 900);
+    if (contrastRatio(fill, kWhite) >= 4.5)
+        return kWhite;
+    return contrastRatio(fill, dark) >= 4.5 ? dark : kBlack;
 }
 
 ThemeSwitcher::ThemeSwitcher(PreferenceStore &prefs, QObject *parent)

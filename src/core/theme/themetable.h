@@ -17,11 +17,17 @@ struct Theme {
 // The theme of an id; an id outside the table gets the fallback theme.
 Theme themeFor(int id);
 
-// The fill of the filled buttons (actions row, floating button) under white
-// text and icons: the theme's primary swatch at the lightest shade from 500 on
-// that keeps white readable (4.5:1), as the pale accent of the green themes
-// does not.
-QString buttonFill(int themeId);
+// The theme's colour wherever it meets text: the fill under white text and
+// icons (app bars, the drawer header, filled and count-down buttons, tabs, the
+// floating button) and the colour of the theme's own text on white (the app
+// bar's version box, outlined buttons). It is the primary swatch at the
+// lightest shade from 500 on that keeps white readable (4.5:1); the blue, red,
+// green, light-green and grey primaries do not.
+QString themeFill(int themeId);
+// The same rule for any swatch (a build card wears its character's colour).
+QString readableShade(Swatch swatch);
+// Text and icons on a fill: white where it reads (4.5:1), else dark.
+QString textOn(const QString &fill);
 
 // Holds the current theme id and persists it under "selectedThemeId".
 class ThemeSwitcher : public QObject {

@@ -47,13 +47,14 @@ Rectangle {
         text: chip.text
     }
 
-    Text {
+    Icon {
         id: check
+        objectName: chip.objectName ? chip.objectName + ":check" : ""
         visible: chip.showsCheck
         x: chip.padding
         anchors.verticalCenter: parent.verticalCenter
-        text: "\u2713"
-        font.pixelSize: chip.pixelSize + 2
+        name: "check"
+        size: chip.pixelSize + 4
         color: Qt.rgba(0, 0, 0, 0.87)
     }
 

@@ -10,7 +10,10 @@ import QtQuick.Controls.Material
 Button {
     id: button
     property string label
+    // The fill, and the label and the seconds' circle on it; the seconds
+    // themselves are in the fill's colour, on white.
     property color color: Material.primary
+    property color textColor: "white"
     property real radius: 5
     property int labelSize: 18
     // Length of one second in ms; tests make it long and call tick() themselves.
@@ -61,7 +64,7 @@ Button {
             anchors.centerIn: parent
             visible: !button.busy
             text: button.label
-            color: "white"
+            color: button.textColor
             font.pixelSize: button.labelSize
         }
         Rectangle {
@@ -72,8 +75,9 @@ Button {
             width: 26
             height: 26
             radius: 13
-            color: "white"
+            color: button.textColor
             Text {
+                objectName: "countDownSeconds"
                 anchors.centerIn: parent
                 text: button.remaining
                 color: button.color

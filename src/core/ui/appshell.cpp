@@ -53,7 +53,9 @@ QColor AppShell::accent() const
     return QColor(accentColor(theme.primary.value_or(Swatch::Blue), 200));
 }
 
-QColor AppShell::buttonFill() const { return QColor(::buttonFill(m_theme.themeId())); }
+QColor AppShell::themeFill() const { return QColor(::themeFill(m_theme.themeId())); }
+
+QColor AppShell::onThemeFill() const { return QColor(textOn(::themeFill(m_theme.themeId()))); }
 
 QString AppShell::locale() const { return m_loc.locale(); }
 

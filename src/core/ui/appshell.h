@@ -29,7 +29,10 @@ class AppShell : public QObject {
     Q_PROPERTY(int themeId READ themeId NOTIFY themeChanged)
     Q_PROPERTY(QColor primary READ primary NOTIFY themeChanged)
     Q_PROPERTY(QColor accent READ accent NOTIFY themeChanged)
-    Q_PROPERTY(QColor buttonFill READ buttonFill NOTIFY themeChanged)
+    // Where the theme meets text: the fill under it, the text and icons on
+    // that fill, and the theme's text on white is themeFill again.
+    Q_PROPERTY(QColor themeFill READ themeFill NOTIFY themeChanged)
+    Q_PROPERTY(QColor onThemeFill READ onThemeFill NOTIFY themeChanged)
     Q_PROPERTY(bool hasPrimary READ hasPrimary NOTIFY themeChanged)
     Q_PROPERTY(QString locale READ locale NOTIFY localeChanged)
 public:
@@ -40,7 +43,8 @@ public:
     int themeId() const;
     QColor primary() const;
     QColor accent() const;
-    QColor buttonFill() const;
+    QColor themeFill() const;
+    QColor onThemeFill() const;
     bool hasPrimary() const;
     QString locale() const;
     Q_INVOKABLE QString tr(const QString &key) const;

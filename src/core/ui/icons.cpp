@@ -20,6 +20,9 @@ const std::array<IconName, kIconCount> IconNames{{
     {u"apps", 0xe5c3, false},
     {u"widgets", 0xe1bd, false},
     {u"insights", 0xf092, false},
+    // A selected filter chip's check mark: the text fonts draw U+2713
+    // differently per language, the icon font the same everywhere.
+    {u"check", 0xe5ca, false},
     // Build actions.
     {u"file_open", 0xeaf3, false},
     {u"save_alt", 0xe171, false},

@@ -93,7 +93,7 @@ Dialog {
                                 height: 40
                                 text: "\u25C0"
                                 font.pixelSize: 20
-                                Material.foreground: AppShell.primary
+                                Material.foreground: AppShell.themeFill
                                 onClicked: editor.stepDown(row.index)
                             }
                             Label {
@@ -111,7 +111,7 @@ Dialog {
                                 height: 40
                                 text: "\u25B6"
                                 font.pixelSize: 20
-                                Material.foreground: AppShell.primary
+                                Material.foreground: AppShell.themeFill
                                 onClicked: editor.stepUp(row.index)
                             }
                         }

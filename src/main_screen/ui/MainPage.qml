@@ -104,15 +104,16 @@ ApplicationWindow {
             objectName: "appBar"
             background.layer.enabled: false
             ElevationShadow { control: appBar }
-            Material.background: AppShell.primary
+            Material.background: AppShell.themeFill
             ToolButton {
                 id: drawerButton
                 objectName: "drawerButton"
                 anchors.verticalCenter: parent.verticalCenter
                 onClicked: drawer.open()
                 contentItem: Icon {
+                    objectName: "drawerButtonIcon"
                     name: "menu"
-                    color: "white"
+                    color: AppShell.onThemeFill
                 }
             }
             Row {
@@ -125,10 +126,11 @@ ApplicationWindow {
                     objectName: "appBarTitle"
                     anchors.verticalCenter: parent.verticalCenter
                     text: qsTr("title")
-                    color: "white"
+                    color: AppShell.onThemeFill
                     font.pixelSize: 20
                 }
                 Rectangle {
+                    objectName: "appBarVersionBox"
                     width: 120
                     height: 28
                     radius: 10
@@ -139,7 +141,7 @@ ApplicationWindow {
                         anchors.fill: parent
                         anchors.margins: 4
                         text: PageController.appBarText
-                        color: AppShell.primary
+                        color: AppShell.themeFill
                         font.pixelSize: 15
                         fontSizeMode: Text.Fit
                         minimumPixelSize: 6
@@ -195,11 +197,11 @@ ApplicationWindow {
             width: 56
             height: 56
             highlighted: true
-            Material.accent: AppShell.buttonFill
+            Material.accent: AppShell.themeFill
             contentItem: Icon {
                 objectName: "analysisIcon"
                 name: "insights"
-                color: "white"
+                color: AppShell.onThemeFill
             }
             ToolTip.visible: hovered
             ToolTip.text: qsTr("Panel Analysis")

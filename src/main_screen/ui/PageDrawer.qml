@@ -33,8 +33,9 @@ Drawer {
 
             Rectangle {
                 visible: entry.kind === "header"
+                objectName: "drawerHeader"
                 anchors.fill: parent
-                color: AppShell.primary
+                color: AppShell.themeFill
                 // The account picture, cut to a circle.
                 Canvas {
                     id: avatar
@@ -60,15 +61,17 @@ Drawer {
                     }
                 }
                 Label {
+                    objectName: "drawerHeaderName"
                     x: 16; y: 92
                     text: entry.title
-                    color: "white"
+                    color: AppShell.onThemeFill
                     font.bold: true
                 }
                 Label {
+                    objectName: "drawerHeaderSubtitle"
                     x: 16; y: 114
                     text: entry.subtitle
-                    color: "white"
+                    color: AppShell.onThemeFill
                 }
             }
 

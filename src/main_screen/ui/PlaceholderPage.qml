@@ -11,19 +11,19 @@ Page {
     property string pageTitle
 
     header: ToolBar {
-        Material.background: AppShell.primary
+        Material.background: AppShell.themeFill
         ToolButton {
             objectName: "backButton"
             text: "\u2190"
             font.pixelSize: 20
-            Material.foreground: "white"
+            Material.foreground: AppShell.onThemeFill
             anchors.verticalCenter: parent.verticalCenter
             onClicked: page.StackView.view.pop()
         }
         Label {
             anchors.centerIn: parent
             text: page.pageTitle
-            color: "white"
+            color: AppShell.onThemeFill
             font.pixelSize: 20
         }
     }

@@ -2,6 +2,7 @@
 
 #include "core/data/roster.h"
 #include "core/palette.h"
+#include "core/theme/themetable.h"
 #include "equipment/pickers/imagemaps.h"
 
 #include <cmath>
@@ -27,7 +28,8 @@ std::optional<BuildCardView> buildCardView(const DBuild &build)
     v.consText = QStringLiteral("C") + (build.cons ? QString::number(*build.cons) : QString());
     v.numberText = QStringLiteral("#") + build.id;
     v.splashImage = roster->splashimage.toString();
-    v.accentColor = swatchColor(roster->tcolor);
+    // The card's title bar and buttons carry white text on this colour.
+    v.accentColor = readableShade(roster->tcolor);
     v.weaponImage = *weapon;
     v.refinementText = QStringLiteral("R") + (build.weaponref ? QString::number(*build.weaponref) : QString());
     v.setAImage = *setA;

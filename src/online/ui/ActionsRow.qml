@@ -36,8 +36,8 @@ Rectangle {
                     objectName: "action:" + key
                     text: label
                     highlighted: true
-                    // The theme's colour at a shade that keeps the white text readable.
-                    Material.accent: AppShell.buttonFill
+                    // The theme's colour at a shade that keeps its text readable.
+                    Material.accent: AppShell.themeFill
                     background.layer.enabled: false
                     ElevationShadow { control: actionButton }
                     onClicked: row.trigger(key)
@@ -47,13 +47,14 @@ Rectangle {
                             objectName: "actionIcon:" + actionButton.key
                             anchors.verticalCenter: parent.verticalCenter
                             name: actionButton.symbol
-                            color: "white"
+                            color: AppShell.onThemeFill
                         }
                         Label {
                             anchors.verticalCenter: parent.verticalCenter
                             text: actionButton.text
+                            objectName: "actionLabel:" + actionButton.key
                             font: actionButton.font
-                            color: "white"
+                            color: AppShell.onThemeFill
                         }
                     }
                 }

@@ -83,12 +83,12 @@ Page {
                             anchors.verticalCenter: parent.verticalCenter
                             text: regionButton.text
                             font: regionButton.font
-                            color: AppShell.primary
+                            color: AppShell.themeFill
                         }
                         Icon {
                             anchors.verticalCenter: parent.verticalCenter
                             name: "expand_more"
-                            color: AppShell.primary
+                            color: AppShell.themeFill
                         }
                     }
                 }
@@ -100,8 +100,8 @@ Page {
                 text: qsTr("How to obtain cookie")
                 iconName: "help"
                 highlighted: true
-                Material.accent: AppShell.buttonFill
-                contentColor: "white"
+                Material.accent: AppShell.themeFill
+                contentColor: AppShell.onThemeFill
                 onClicked: widget.openHelp()
             }
         }

@@ -28,7 +28,7 @@ Item {
         radius: 4
         color: "transparent"
         border.width: area.activeFocus ? 2 : 1
-        border.color: area.activeFocus ? AppShell.primary : "#9E9E9E"
+        border.color: area.activeFocus ? AppShell.themeFill : "#9E9E9E"
     }
 
     Flickable {
@@ -104,7 +104,7 @@ Item {
             anchors.centerIn: parent
             text: "Cookie"
             font.pixelSize: 12
-            color: area.activeFocus ? AppShell.primary : "#757575"
+            color: area.activeFocus ? AppShell.themeFill : "#757575"
         }
     }
 }

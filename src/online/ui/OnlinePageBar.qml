@@ -10,14 +10,14 @@ ToolBar {
     // Buttons at the bar's right end (a page's own actions).
     property alias actions: actionRow.data
     signal back()
-    Material.background: AppShell.primary
+    Material.background: AppShell.themeFill
     height: 56
 
     ToolButton {
         id: backButton
         objectName: "backButton"
-        Material.foreground: "white"
-        contentItem: Icon { name: "arrow_back"; color: "white" }
+        Material.foreground: AppShell.onThemeFill
+        contentItem: Icon { name: "arrow_back"; color: AppShell.onThemeFill }
         anchors.verticalCenter: parent.verticalCenter
         onClicked: bar.back()
     }
@@ -28,7 +28,7 @@ ToolBar {
         anchors.right: actionRow.left
         anchors.leftMargin: 8
         text: bar.title
-        color: "white"
+        color: AppShell.onThemeFill
         font.pixelSize: 20
         elide: Text.ElideRight
     }

@@ -7,12 +7,12 @@ import Lumivane
 Button {
     id: button
     flat: true
-    Material.foreground: enabled ? AppShell.primary : "#9E9E9E"
+    Material.foreground: enabled ? AppShell.themeFill : "#9E9E9E"
     background: Rectangle {
         implicitHeight: 40
         radius: 4
         color: button.down ? Qt.rgba(0, 0, 0, 0.08) : "transparent"
         border.width: 1
-        border.color: button.enabled ? AppShell.primary : "#BDBDBD"
+        border.color: button.enabled ? AppShell.themeFill : "#BDBDBD"
     }
 }

@@ -81,7 +81,8 @@ Dialog {
                 width: 200
                 height: 30
                 radius: 5
-                color: AppShell.primary
+                color: AppShell.themeFill
+                textColor: AppShell.onThemeFill
                 label: qsTr("import")
                 onTapped: (busy) => startCountDown(importer.importTap(busy))
             }

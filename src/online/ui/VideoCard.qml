@@ -53,12 +53,12 @@ Rectangle {
         IconTextButton {
             objectName: "openVideo"
             iconName: "video_library"
-            contentColor: "white"
+            contentColor: AppShell.onThemeFill
             width: column.width
             height: Math.max(40, implicitHeight)
             text: qsTr("Open Video")
-            Material.background: AppShell.primary
-            Material.foreground: "white"
+            Material.background: AppShell.themeFill
+            Material.foreground: AppShell.onThemeFill
             onClicked: card.open(card.videolink)
         }
         SelectableText {
@@ -72,13 +72,13 @@ Rectangle {
         IconTextButton {
             objectName: "openBuild"
             iconName: "settings_applications"
-            contentColor: "white"
+            contentColor: AppShell.onThemeFill
             visible: card.hasBuild
             width: column.width
             height: Math.max(40, implicitHeight)
             text: qsTr("Open Build")
-            Material.background: AppShell.primary
-            Material.foreground: "white"
+            Material.background: AppShell.themeFill
+            Material.foreground: AppShell.onThemeFill
             onClicked: card.open(card.buildlink)
         }
     }

@@ -24,9 +24,9 @@ Page {
             objectName: "websiteTabs"
             width: page.width
             currentIndex: swipe.currentIndex
-            Material.background: AppShell.primary
-            Material.foreground: "white"
-            Material.accent: "white"
+            Material.background: AppShell.themeFill
+            Material.foreground: AppShell.onThemeFill
+            Material.accent: AppShell.onThemeFill
             // The labels as written (the style would put them in capitals).
             TabButton { objectName: "websiteTab0"; text: qsTr("Veyra Wiki"); font.capitalization: Font.MixedCase }
             TabButton { objectName: "websiteTab1"; text: qsTr("Wish Counter"); font.capitalization: Font.MixedCase }
