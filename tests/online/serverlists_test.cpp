@@ -1,3 +1,4 @@
+#include "core/palette.h"
 #include "online/rest/pageviews.h"
 #include "online/rest/serverlists.h"
 #include "testregistry.h"
@@ -271,6 +272,9 @@ private slots:
         QCOMPARE(v->refinementText, QStringLiteral("R5"));
         QVERIFY(!v->weaponImage.isEmpty() && !v->setAImage.isEmpty() && !v->splashImage.isEmpty());
         QVERIFY(!v->official);
+        // The title bar and buttons carry white text on the character's colour
+        // (red and grey here, whose 500 shades do not carry it).
+        QVERIFY2(contrastRatio(v->accentColor, kWhite) >= 4.5, qPrintable(v->accentColor));
     }
 
     void officialOnlyWhenExactlyTrue()
