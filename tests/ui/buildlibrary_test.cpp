@@ -1,10 +1,16 @@
+#include "appshell.h"
+#include "assetimageprovider.h"
 #include "buildlibrarymodel.h"
+#include "core/data/roster.h"
+#include "equipment/pictures/pictures.h"
 #include "httpfixture.h"
 #include "pagecontroller.h"
+#include "pagetaps.h"
 #include "qmlharness.h"
 #include "testregistry.h"
 
 #include <QNetworkAccessManager>
+#include <QQmlComponent>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -154,6 +160,61 @@ private slots:
         QTest::qWait(100);
         QVERIFY(library.allLoading() && library.verifiedLoading());
         QCOMPARE(label(library.allPaging()), QStringLiteral("1/1"));
+    }
+
+    // A shared build's splash names the character by its initials, in the
+    // free band under the number: clear of every box of the card, in either
+    // form and every language.
+    void splashInitialsStayClearOfTheBoxes_data()
+    {
+        QTest::addColumn<bool>("verified");
+        QTest::newRow("all builds") << false;
+        QTest::newRow("verified") << true;
+    }
+    void splashInitialsStayClearOfTheBoxes()
+    {
+        QFETCH(bool, verified);
+        QmlHarness h;
+        QVERIFY(h.load(false));
+        QQmlComponent component(h.engine.get());
+        component.setData("import Lumivane\nBuildCard { consText: \"C6\"; numberText: \"#12\"; refinementText: \"R5\";"
+                          " accentColor: \"#3F51B5\"; title: \"Title\"; info: \"Info\" }",
+                          QUrl());
+        std::unique_ptr<QObject> made(component.createWithInitialProperties(
+            {{QStringLiteral("parent"), QVariant::fromValue(h.window()->contentItem())},
+             {QStringLiteral("verifiedForm"), verified}}));
+        auto *card = qobject_cast<QQuickItem *>(made.get());
+        QVERIFY2(card, qPrintable(component.errorString()));
+        QQuickItem *splash = itemIn(card, QStringLiteral("buildCardSplash"));
+        QVERIFY(splash);
+        const QString prefix = QStringLiteral("image://assets/");
+        for (const QString &lang : {QStringLiteral("en"), QStringLiteral("zh_CN"), QStringLiteral("ja")}) {
+            h.page->drawerTap(QStringLiteral("lang:") + lang);
+            for (const QStringView character : {u"ayaka", u"tartaglia", u"diy"}) {
+                const RosterEntry *entry = rosterEntry(character);
+                QVERIFY(entry);
+                card->setProperty("splashImage", entry->splashimage.toString());
+                const QString where = lang + u' ' + character.toString();
+                QTRY_VERIFY2(splash->property("source").toString().contains(u'?' + h.shell->locale() + QStringLiteral("&band=")),
+                             qPrintable(where));
+                const QString source = splash->property("source").toString();
+                const std::optional<PictureSpec> spec = pictureForRequest(parsePictureId(source.mid(prefix.size())), pictureFor);
+                QVERIFY2(spec && spec->kind == PictureKind::CharacterSplash && spec->initialsBand, qPrintable(source));
+                QCOMPARE(splash->property("sourceSize").toSizeF(), splash->size());
+                const QRectF letters = splash->mapRectToScene(initialsBox(*spec, splash->size()));
+                QVERIFY2(!letters.isEmpty(), qPrintable(where));
+                QVERIFY2(splash->mapRectToScene(splash->boundingRect()).contains(letters), qPrintable(where));
+                for (const char *name : {"buildCardCons", "buildCardNumber", "buildCardWeapon", "buildCardRefinement",
+                                         "buildCardSet0", "buildCardSet1"}) {
+                    QQuickItem *box = itemIn(card, QString::fromLatin1(name));
+                    QVERIFY2(box, name);
+                    // Edges may touch: the band starts where the number ends.
+                    const QRectF taken = box->mapRectToScene(box->boundingRect()).adjusted(0.5, 0.5, -0.5, -0.5);
+                    QVERIFY2(!letters.intersects(taken), qPrintable(where + u' ' + QString::fromLatin1(name)));
+                }
+            }
+        }
+        QVERIFY_NO_QML_WARNINGS(h);
     }
 
     void cardButtons()

@@ -8,7 +8,20 @@ PictureRequest parsePictureId(const QString &id)
     request.key = id.section(u'?', 0, 0);
     const QStringList options = id.section(u'?', 1).split(u'&');
     request.locale = options.value(0);
-    request.plain = options.mid(1).contains(QStringLiteral("plain"));
+    for (const QString &option : options.mid(1)) {
+        if (option == QLatin1String("plain")) {
+            request.plain = true;
+        } else if (option.startsWith(QLatin1String("band="))) {
+            const QStringList ends = option.mid(5).split(u',');
+            bool topOk = false;
+            bool bottomOk = false;
+            const double top = ends.value(0).toDouble(&topOk);
+            const double bottom = ends.value(1).toDouble(&bottomOk);
+            // toDouble takes "nan" and "inf": the range test turns them away.
+            if (ends.size() == 2 && topOk && bottomOk && top >= 0 && top < bottom && bottom <= 1)
+                request.band = std::pair(top, bottom);
+        }
+    }
     return request;
 }
 
@@ -19,6 +32,8 @@ std::optional<PictureSpec> pictureForRequest(const PictureRequest &request, cons
         spec->nameKey.clear();
         spec->captionKey.clear();
     }
+    if (spec && request.band)
+        spec->initialsBand = request.band;
     return spec;
 }
 

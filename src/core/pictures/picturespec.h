@@ -5,6 +5,7 @@
 #include <QStringView>
 #include <functional>
 #include <optional>
+#include <utility>
 
 // We ship no game art: every picture key the game tables name ("images/...png")
 // is drawn from one of our own vector glyphs. A rule (equipment/pictures)
@@ -28,19 +29,25 @@ struct PictureSpec {
     QString captionKey;  // translation key of the caption; empty for none
     QString nameKey;     // translation key whose initials a character picture shows
     QString watermark;   // element glyph behind a character's initials
+    // Top and bottom of the band a tall picture's initials take, as fractions
+    // of its height; unset, the kind's own place.
+    std::optional<std::pair<double, double>> initialsBand;
 };
 
 // The drawing for an image key; nothing for a key the rule does not know.
 using PictureRule = std::function<std::optional<PictureSpec>(QStringView imageKey)>;
 
-// What an image id asks for: "KEY[?LOCALE[&plain]]". The locale picks the
-// language of captions and initials; "plain" leaves that lettering out, for a
-// picture whose place already names what it shows (the character card's
-// backdrop sits under the name plate).
+// What an image id asks for: "KEY[?LOCALE[&OPTION...]]". The locale picks
+// the language of captions and initials. Options: "plain" leaves that
+// lettering out, for a picture whose place already names what it shows (the
+// character card's backdrop sits under the name plate); "band=TOP,BOTTOM"
+// (fractions of the height, 0 <= TOP < BOTTOM <= 1) puts the initials of a tall
+// picture where its place leaves it free. An option that does not read is ignored.
 struct PictureRequest {
     QString key;
     QString locale;
     bool plain = false;
+    std::optional<std::pair<double, double>> band;
 };
 PictureRequest parsePictureId(const QString &id);
 

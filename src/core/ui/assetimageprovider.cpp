@@ -257,9 +257,12 @@ QRectF initialsBox(const PictureSpec &spec, const QSizeF &size)
     const QRectF r(QPointF(0, 0), size);
     switch (spec.kind) {
     case PictureKind::Character: return centredSquare(r, std::min(r.width(), r.height()) * 0.78);
-    // Around a third of the way down, where a shared build's card leaves the
-    // picture free between its constellation and its weapon.
     case PictureKind::CharacterSplash:
+        if (spec.initialsBand) {
+            const auto [top, bottom] = *spec.initialsBand;
+            return QRectF(r.width() * 0.06, r.height() * top, r.width() * 0.88, r.height() * (bottom - top));
+        }
+        // Around a third of the way down, for a place that names no band.
         return QRectF(r.width() * 0.12, r.height() * 0.25, r.width() * 0.76, r.height() * 0.18);
     default: return {};
     }

@@ -27,6 +27,8 @@ Item {
     signal openLink(string buildId)
 
     readonly property real inset: 8
+    // How far set box A reaches up out of the weapon group.
+    readonly property real setReach: 40
     width: frame.width + (card.verifiedForm ? 20 : 8)
     height: frame.y + frame.height + 4
 
@@ -48,10 +50,19 @@ Item {
             height: column.height + 2 * card.inset
 
             Image {
+                objectName: "buildCardSplash"
                 anchors.fill: parent
-                source: card.splashImage.length > 0 ? "image://assets/" + card.splashImage : ""
+                // The initials go in the free band under the number and above
+                // the boxes, wherever the card's form puts it.
+                readonly property real bandTop: column.y + gap.y
+                readonly property real bandBottom: column.y + weaponGroup.y - card.setReach
+                source: card.splashImage.length > 0 && height > 0
+                        ? "image://assets/" + card.splashImage + "?" + AppShell.locale + "&band="
+                          + (bandTop / height).toFixed(4) + "," + (bandBottom / height).toFixed(4)
+                        : ""
                 fillMode: Image.PreserveAspectCrop
-                sourceSize.width: 600
+                // Drawn at the card's size, so the band is where the card has it.
+                sourceSize: Qt.size(width, height)
                 asynchronous: true
                 clip: true
             }
@@ -77,18 +88,20 @@ Item {
                     color: "white"
                     font.pixelSize: 10
                 }
-                Item { width: 1; height: 140 }
+                Item { id: gap; width: 1; height: 140 }
                 Item {
+                    id: weaponGroup
                     // The weapon box sets the group's size; the set boxes reach out of it.
                     width: 170
                     height: 170
                     Rectangle {
+                        objectName: "buildCardWeapon"
                         anchors.fill: parent
                         radius: 10
                         color: Qt.rgba(1, 1, 1, 0.8)
                         Image {
                             anchors.fill: parent
-                            source: "image://assets/" + card.weaponImage
+                            source: "image://assets/" + card.weaponImage + "?" + AppShell.locale
                             sourceSize.width: 170
                             sourceSize.height: 170
                             fillMode: Image.PreserveAspectFit
@@ -107,9 +120,11 @@ Item {
                         lineHeight: 44
                     }
                     Repeater {
-                        model: [ { "y": -40, "image": card.setAImage }, { "y": 70, "image": card.setBImage } ]
+                        model: [ { "y": -card.setReach, "image": card.setAImage }, { "y": 70, "image": card.setBImage } ]
                         delegate: Rectangle {
                             required property var modelData
+                            required property int index
+                            objectName: "buildCardSet" + index
                             x: 180
                             y: modelData.y
                             width: 100
@@ -118,7 +133,7 @@ Item {
                             color: Qt.rgba(1, 1, 1, 0.8)
                             Image {
                                 anchors.fill: parent
-                                source: "image://assets/" + parent.modelData.image
+                                source: "image://assets/" + parent.modelData.image + "?" + AppShell.locale
                                 sourceSize.width: 100
                                 sourceSize.height: 100
                                 fillMode: Image.PreserveAspectFit
