@@ -4,7 +4,7 @@
 #include "core/weapon/weaponstatcontrol.h"
 #include "equipment/pickers/pickerviews.h"
 #include "equipment/sets/artifactstatcontrol.h"
-#include "pagecontroller.h"
+#include "statehost.h"
 
 namespace {
 const QStringList kOptionRoles{QStringLiteral("label"), QStringLiteral("image")};
@@ -19,9 +19,15 @@ std::vector<KeyedRow> optionRows(const PickerView &view)
 }
 } // namespace
 
-EquipmentPickers::EquipmentPickers(PageController &page)
-    : m_page(page), m_weapons(new KeyedListModel(kOptionRoles, this)), m_sets(new KeyedListModel(kOptionRoles, this))
+EquipmentPickers::EquipmentPickers(StateHost &host)
+    : m_host(host), m_weapons(new KeyedListModel(kOptionRoles, this)), m_sets(new KeyedListModel(kOptionRoles, this))
 {
+    setObjectName(QStringLiteral("pickers"));
+    // Only a shown picker's options are kept up to date.
+    m_host.onRebuilt(this, [this] {
+        if (m_shown > 0)
+            fill(m_host.state(), m_host.translations());
+    });
 }
 
 QObject *EquipmentPickers::weapons() const
@@ -34,16 +40,10 @@ QObject *EquipmentPickers::sets() const
     return m_sets;
 }
 
-void EquipmentPickers::refresh(const MyHomePageState &state, const Translations &tr, ControlTable &)
-{
-    if (m_shown > 0)
-        fill(state, tr);
-}
-
 void EquipmentPickers::load()
 {
     ++m_shown;
-    fill(m_page.state(), m_page.localization().translations());
+    fill(m_host.state(), m_host.translations());
 }
 
 void EquipmentPickers::unload()
@@ -69,10 +69,10 @@ void EquipmentPickers::fill(const MyHomePageState &state, const Translations &tr
 
 void EquipmentPickers::chooseWeapon(const QString &weaponId)
 {
-    m_page.setState([weaponId](MyHomePageState &s) { weaponstatcontrol(s, weaponId); });
+    m_host.setState([weaponId](MyHomePageState &s) { weaponstatcontrol(s, weaponId); });
 }
 
 void EquipmentPickers::chooseSet(const QString &slot, const QString &setKey)
 {
-    m_page.setState([slot, setKey](MyHomePageState &s) { artifactstatcontrol(s, slot, setKey); });
+    m_host.setState([slot, setKey](MyHomePageState &s) { artifactstatcontrol(s, slot, setKey); });
 }

@@ -1,13 +1,16 @@
 #pragma once
-#include "panelpublisher.h"
+#include <QObject>
+#include <QString>
 
 class KeyedListModel;
-class PageController;
+class StateHost;
+class Translations;
+struct MyHomePageState;
 
-// The weapon picker's and the set pickers' options for QML ("pickers"), and
-// the choices they make. Rows are keyed by WeaponId / ArtifactSetKey (role
-// "key") and carry "label" and "image".
-class EquipmentPickers : public PanelPublisher {
+// The weapon picker's and the set pickers' options for QML (the page's
+// "pickers"), and the choices they make. Rows are keyed by WeaponId /
+// ArtifactSetKey (role "key") and carry "label" and "image".
+class EquipmentPickers : public QObject {
     Q_OBJECT
     Q_PROPERTY(QObject *weapons READ weapons CONSTANT)
     Q_PROPERTY(QObject *sets READ sets CONSTANT)
@@ -15,9 +18,7 @@ class EquipmentPickers : public PanelPublisher {
     Q_PROPERTY(QString setTitleA READ setTitleA NOTIFY titlesChanged)
     Q_PROPERTY(QString setTitleB READ setTitleB NOTIFY titlesChanged)
 public:
-    explicit EquipmentPickers(PageController &page);
-    QString name() const override { return QStringLiteral("pickers"); }
-    void refresh(const MyHomePageState &state, const Translations &tr, ControlTable &controls) override;
+    explicit EquipmentPickers(StateHost &host);
 
     QObject *weapons() const;
     QObject *sets() const;
@@ -41,7 +42,7 @@ signals:
 private:
     void fill(const MyHomePageState &state, const Translations &tr);
 
-    PageController &m_page;
+    StateHost &m_host;
     int m_shown = 0;
     KeyedListModel *m_weapons;
     KeyedListModel *m_sets;

@@ -4,7 +4,7 @@
 #include "core/models/keyedlistmodel.h"
 #include "equipment/substats/substateditorview.h"
 #include "equipment/substats/substats.h"
-#include "pagecontroller.h"
+#include "statehost.h"
 
 namespace {
 const QStringList kRowRoles{QStringLiteral("checked"), QStringLiteral("label"), QStringLiteral("valueText"),
@@ -13,14 +13,14 @@ const QStringList kRowRoles{QStringLiteral("checked"), QStringLiteral("label"), 
 
 SubStatEditor::SubStatEditor(QObject *parent) : QObject(parent), m_rows(new KeyedListModel(kRowRoles, this))
 {
-    if (PageController *pc = this->controller())
-        connect(pc, &PageController::rebuilt, this, &SubStatEditor::refresh);
+    if (StateHost *h = host())
+        h->onRebuilt(this, [this] { refresh(); });
     refresh();
 }
 
-PageController *SubStatEditor::controller() const
+StateHost *SubStatEditor::host() const
 {
-    return PageController::instance();
+    return StateHost::current();
 }
 
 QObject *SubStatEditor::rows() const
@@ -48,10 +48,10 @@ void SubStatEditor::setActive(bool active)
 
 void SubStatEditor::refresh()
 {
-    PageController *pc = controller();
-    if (!pc || !m_active)
+    StateHost *h = host();
+    if (!h || !m_active)
         return;
-    const SubStatEditorView view = subStatEditorView(pc->state(), m_piece, pc->localization().translations());
+    const SubStatEditorView view = subStatEditorView(h->state(), m_piece, h->translations());
     if (view.title != m_title) {
         m_title = view.title;
         emit titleChanged();
@@ -65,26 +65,26 @@ void SubStatEditor::refresh()
 
 void SubStatEditor::apply(const std::function<std::optional<QString>(MyHomePageState &)> &action)
 {
-    PageController *pc = controller();
-    if (!pc)
+    StateHost *h = host();
+    if (!h)
         return;
     std::optional<QString> label;
-    pc->setState([&](MyHomePageState &s) { label = action(s); });
+    h->setState([&](MyHomePageState &s) { label = action(s); });
     // The page rebuilds once for both (setState and setLabel coalesce).
     if (label)
-        pc->setLabel(*label);
+        h->setDialogResult(*label);
     // The editor shows the change at once, before the page's rebuild.
     refresh();
 }
 
 void SubStatEditor::toggle(int row, bool checked)
 {
-    PageController *pc = controller();
-    if (!pc)
+    StateHost *h = host();
+    if (!h)
         return;
     // A refused tick changes nothing and rebuilds only the editor, whose box
     // then shows the flag again.
-    if (subStatTickRefused(pc->state(), m_piece, row, checked)) {
+    if (subStatTickRefused(h->state(), m_piece, row, checked)) {
         refresh();
         return;
     }
@@ -112,10 +112,10 @@ void SubStatEditor::slide(int row, double position)
 
 void SubStatEditor::tapRow(int row)
 {
-    PageController *pc = controller();
-    if (!pc)
+    StateHost *h = host();
+    if (!h)
         return;
     // Nothing changes; only the page behind rebuilds.
-    if (const auto label = tapSubStat(pc->state(), m_piece, row))
-        pc->setLabel(*label);
+    if (const auto label = tapSubStat(h->state(), m_piece, row))
+        h->setDialogResult(*label);
 }

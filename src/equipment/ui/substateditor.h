@@ -6,13 +6,13 @@
 #include <optional>
 
 class KeyedListModel;
-class PageController;
+class StateHost;
 struct MyHomePageState;
 
 // The sub-stat editor of one artifact piece as QML sees it. It keeps no copy
-// of any value: every action writes the state through the page controller,
-// hands its text to setLabel so the page behind rebuilds, and the rows are
-// read back from the state.
+// of any value: every action writes the state through the page's state host,
+// hands its text over as the dialog's result so the page behind rebuilds, and
+// the rows are read back from the state.
 class SubStatEditor : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -44,7 +44,7 @@ signals:
     void titleChanged();
 
 private:
-    PageController *controller() const;
+    StateHost *host() const;
     void apply(const std::function<std::optional<QString>(MyHomePageState &)> &action);
     void refresh();
 

@@ -62,7 +62,7 @@ PageController::PageController(ThemeSwitcher &theme, Localization &loc, UrlOpene
     addPanel(new EnemyPanelsPublisher);
     addPanel(new OptionsPanelPublisher);
     addPanel(new DamagePanelsPublisher);
-    addPanel(new EquipmentPickers(*this));
+    addBridge(new EquipmentPickers(*this));
     addPanel(new BuildActions(*this));
     addPanel(new AnalysisPanel(*this));
     rebuild();
@@ -80,6 +80,7 @@ PageController *PageController::create(QQmlEngine *, QJSEngine *)
 void PageController::setInstance(PageController *controller)
 {
     g_controller = controller;
+    StateHost::setCurrent(controller);
 }
 
 PageController *PageController::instance()
@@ -113,6 +114,22 @@ void PageController::rebuild()
     ++m_rebuildCount;
     refreshViewModels();
     emit rebuilt();
+}
+
+const Translations &PageController::translations() const
+{
+    return m_loc.translations();
+}
+
+void PageController::onRebuilt(QObject *context, std::function<void()> fn)
+{
+    connect(this, &PageController::rebuilt, context, std::move(fn));
+}
+
+void PageController::addBridge(QObject *bridge)
+{
+    bridge->setParent(this);
+    m_bridges.push_back(bridge);
 }
 
 void PageController::addPanel(PanelPublisher *panel)
@@ -307,6 +324,9 @@ QObject *PageController::panel(const QString &name) const
     for (PanelPublisher *p : m_panels)
         if (p->name() == name)
             return p;
+    for (QObject *b : m_bridges)
+        if (b->objectName() == name)
+            return b;
     return nullptr;
 }
 

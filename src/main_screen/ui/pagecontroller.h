@@ -5,6 +5,7 @@
 #include "main_screen/lifecycle/versioncheck.h"
 #include "main_screen/panels/controlrows.h"
 #include "online/rest/restclient.h"
+#include "statehost.h"
 
 #include <QObject>
 #include <QQueue>
@@ -30,7 +31,7 @@ class NativeChannel;
 // Owns the calculator state. Every change goes through setState(), which
 // schedules one rebuild for the next turn of the event loop: the build pass,
 // then every published view model.
-class PageController : public QObject {
+class PageController : public QObject, public StateHost {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
@@ -53,7 +54,8 @@ public:
     static PageController *instance();
 
     MyHomePageState &state() { return m_state; }
-    const MyHomePageState &state() const { return m_state; }
+    const MyHomePageState &state() const override { return m_state; }
+    const Translations &translations() const override;
     Platform platform() const { return m_platform; }
     ThemeSwitcher &theme() { return m_theme; }
     Localization &localization() { return m_loc; }
@@ -65,10 +67,15 @@ public:
     Q_INVOKABLE void copyToClipboard(const QString &text);
 
     // Runs fn on the state and schedules one rebuild.
-    void setState(const std::function<void(MyHomePageState &)> &fn);
+    void setState(const std::function<void(MyHomePageState &)> &fn) override;
+    void setDialogResult(const QString &text) override { setLabel(text); }
+    void onRebuilt(QObject *context, std::function<void()> fn) override;
     // Runs the build pass and refreshes the view models now.
     void rebuild();
     void addPanel(PanelPublisher *panel);
+    // A bridge of another subsystem that refreshes itself (StateHost::onRebuilt),
+    // reached from QML by its objectName through panel().
+    void addBridge(QObject *bridge);
 
     // The page is in place (initState), once: starts the version check (none
     // without a network) and, on iOS, the deep-link listener.
@@ -163,6 +170,7 @@ private:
     Platform m_platform;
     KeyedListModel *m_drawer;
     std::vector<PanelPublisher *> m_panels;
+    std::vector<QObject *> m_bridges;
     ControlTable m_controls;
     QString m_controlsCharacter; // whose controls the table lists
     bool m_controlsStale = true;
