@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
-# server/run.sh [--fresh] — installs the server's packages (once per machine,
-# cached outside the checkout), starts it on 127.0.0.1, waits until it answers
-# and seeds a new database with demo content. --fresh starts from an empty
-# database. server/stop.sh stops it.
+# server/run.sh [--fresh] [--postgres] [--instances N] — installs the server's
+# packages (once per machine, cached outside the checkout), starts it on
+# 127.0.0.1, waits until it answers and seeds a new database with demo
+# content. --fresh starts from an empty database. server/stop.sh stops it.
+#
+# --postgres runs a PostgreSQL cluster of its own (data in .tmp/pg, Unix
+# socket only) instead of SQLite; DATABASE_CLIENT=postgres with DATABASE_URL
+# or DATABASE_HOST/... uses a server run elsewhere. On PostgreSQL,
+# --instances N starts N server processes on ports PORT..PORT+N-1 sharing
+# the database and the secrets in .tmp/secrets.env.
 #
 # Environment: LUMIVANE_SERVER_PORT (1337), LUMIVANE_ACCESS_TOKEN (the app's
 # upload token; made up and kept in .tmp/access-token when unset),
@@ -17,12 +23,34 @@ HERE=$(pwd)
 PORT=${LUMIVANE_SERVER_PORT:-1337}
 STATE="$HERE/.tmp"
 mkdir -p "$STATE"
-chmod 700 "$STATE"
 
-fresh=0
-[ "${1:-}" = "--fresh" ] && fresh=1
+fresh=0 local_pg=0 instances=1
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --fresh) fresh=1 ;;
+    --postgres) local_pg=1 ;;
+    --instances) instances=${2:-}; shift ;;
+    --instances=*) instances=${1#*=} ;;
+    *) echo "usage: $0 [--fresh] [--postgres] [--instances N]" >&2; exit 2 ;;
+  esac
+  shift
+done
+[[ "$instances" =~ ^[1-9][0-9]?$ ]] || { echo "--instances takes a number from 1 to 99" >&2; exit 2; }
+shared_db=$local_pg
+[ "${DATABASE_CLIENT:-sqlite}" = postgres ] && shared_db=1
+if [ "$instances" -gt 1 ] && [ "$shared_db" = 0 ]; then
+  echo "several processes need a shared database: add --postgres (SQLite has one writer)" >&2
+  exit 2
+fi
+# The cluster runs as the postgres user when we are root: it has to reach
+# its folder, while everything else in here stays private (files are 600).
+if [ -d "$STATE/pg" ] || { [ "$local_pg" = 1 ] && [ "$(id -u)" = 0 ]; }; then
+  chmod 711 "$STATE"
+else
+  chmod 700 "$STATE"
+fi
 
-if [ -f "$STATE/server.pid" ] && kill -0 "$(cat "$STATE/server.pid")" 2>/dev/null; then
+if [ "$shared_db" = 0 ] && [ -f "$STATE/server.pid" ] && kill -0 "$(cat "$STATE/server.pid")" 2>/dev/null; then
   running_port=$(cat "$STATE/server.port" 2>/dev/null || echo "$PORT")
   if [ "$running_port" != "$PORT" ]; then
     echo "this checkout's server already runs on port $running_port, not $PORT: stop it first (server/stop.sh)" >&2
@@ -33,7 +61,7 @@ if [ -f "$STATE/server.pid" ] && kill -0 "$(cat "$STATE/server.pid")" 2>/dev/nul
 fi
 
 # Something else on the port would answer the start-up checks in our stead.
-if (exec 3<>"/dev/tcp/127.0.0.1/$PORT") 2>/dev/null; then
+if [ "$shared_db" = 0 ] && (exec 3<>"/dev/tcp/127.0.0.1/$PORT") 2>/dev/null; then
   echo "port $PORT is taken by another program: not starting the server (set LUMIVANE_SERVER_PORT)" >&2
   exit 1
 fi
@@ -80,6 +108,11 @@ if [ -z "${LUMIVANE_ACCESS_TOKEN:-}" ]; then
   fi
   LUMIVANE_ACCESS_TOKEN=$(cat "$STATE/access-token")
   echo "upload token: export LUMIVANE_ACCESS_TOKEN=\$(cat $STATE/access-token)"
+fi
+
+if [ "$shared_db" = 1 ]; then
+  export LUMIVANE_ACCESS_TOKEN
+  exec "$HERE/scripts/run-shared.sh" "$fresh" "$local_pg" "$instances"
 fi
 
 [ "$fresh" = 1 ] && rm -f "$STATE/data.db" "$STATE/data.db-journal"

@@ -1,17 +1,42 @@
 #!/usr/bin/env bash
-# server/stop.sh — stops the server that run.sh started, by its recorded PID.
+# server/stop.sh [--sqlite | --postgres] — stops what run.sh started, by the
+# PIDs it recorded: the SQLite server, the processes of run.sh --postgres /
+# --instances and then their PostgreSQL cluster. Both unless one is named.
 set -euo pipefail
 cd "$(dirname "$0")"
-PIDFILE=.tmp/server.pid
-[ -f "$PIDFILE" ] || { echo "no server started by run.sh"; exit 0; }
-pid=$(cat "$PIDFILE")
-if kill -0 "$pid" 2>/dev/null; then
-  kill "$pid"
-  for _ in $(seq 1 40); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.25
-  done
-  kill -0 "$pid" 2>/dev/null && kill -9 "$pid" 2>/dev/null || true
+which=${1:-all}
+case "$which" in --sqlite | --postgres | all) ;; *) echo "usage: $0 [--sqlite | --postgres]" >&2; exit 2 ;; esac
+
+# Alive and not a zombie: a killed daemon may wait a while to be reaped.
+running() { [ -r "/proc/$1/stat" ] && [ "$(sed 's/.*) //' "/proc/$1/stat" | cut -c1)" != Z ]; }
+
+# stop_pid FILE SIGNAL SECONDS: signal, wait, then end it for good.
+stop_pid() {
+  local file=$1 signal=$2 seconds=$3 pid
+  [ -f "$file" ] || return 1
+  pid=$(cat "$file")
+  if [ -n "$pid" ] && running "$pid"; then
+    kill "-$signal" "$pid" 2>/dev/null || true
+    for _ in $(seq 1 $((seconds * 4))); do
+      running "$pid" || break
+      sleep 0.25
+    done
+    running "$pid" && kill -9 "$pid" 2>/dev/null || true
+  fi
+  rm -f "$file"
+}
+
+if [ "$which" != --postgres ]; then
+  if stop_pid .tmp/server.pid TERM 10; then echo "server stopped"; else echo "no server started by run.sh"; fi
 fi
-rm -f "$PIDFILE"
-echo "server stopped"
+if [ "$which" != --sqlite ]; then
+  for f in .tmp/server-*.pid; do
+    [ -e "$f" ] || continue
+    port=${f#.tmp/server-}
+    stop_pid "$f" TERM 10 && echo "server on port ${port%.pid} stopped"
+  done
+  # Fast shutdown (SIGINT): open sessions end, committed data stays. Should
+  # it hang, SIGKILL still loses nothing committed; the next start recovers.
+  stop_pid .tmp/pg/cluster.pid INT 30 && echo "PostgreSQL stopped"
+fi
+exit 0

@@ -1,11 +1,48 @@
 const path = require('path');
 
-module.exports = ({ env }) => ({
-  connection: {
-    client: 'sqlite',
+// SQLite in server/.tmp by default: one machine, one process. With
+// DATABASE_CLIENT=postgres every server process shares one PostgreSQL
+// database, named by DATABASE_URL or by the DATABASE_HOST/PORT/NAME/USERNAME/
+// PASSWORD settings (DATABASE_HOST may be the directory of a Unix socket).
+function postgresConnection(env) {
+  const ssl = env.bool('DATABASE_SSL', false)
+    ? {
+        // A managed server's certificate is checked unless told otherwise.
+        rejectUnauthorized: env.bool('DATABASE_SSL_REJECT_UNAUTHORIZED', true),
+        ca: env('DATABASE_SSL_CA', undefined),
+      }
+    : false;
+  const url = env('DATABASE_URL', '');
+  const connection = url
+    ? { connectionString: url }
+    : {
+        host: env('DATABASE_HOST', '127.0.0.1'),
+        port: env.int('DATABASE_PORT', 5432),
+        database: env('DATABASE_NAME', 'lumivane'),
+        user: env('DATABASE_USERNAME', 'lumivane'),
+        password: env('DATABASE_PASSWORD', ''),
+      };
+  // An sslmode in the URL decides for itself; otherwise the settings above do.
+  if (!(url && /[?&]sslmode=/.test(url))) connection.ssl = ssl;
+  return {
+    client: 'postgres',
+    connection: { ...connection, schema: env('DATABASE_SCHEMA', 'public') },
+    pool: { min: env.int('DATABASE_POOL_MIN', 0), max: env.int('DATABASE_POOL_MAX', 10) },
+    acquireConnectionTimeout: env.int('DATABASE_CONNECTION_TIMEOUT', 60000),
+  };
+}
+
+module.exports = ({ env }) => {
+  const client = env('DATABASE_CLIENT', 'sqlite');
+  if (client === 'postgres') return { connection: postgresConnection(env) };
+  if (client !== 'sqlite') throw new Error(`DATABASE_CLIENT must be sqlite or postgres, not ${client}`);
+  return {
     connection: {
-      filename: path.resolve(env('DATABASE_FILENAME', path.join(__dirname, '..', '.tmp', 'data.db'))),
+      client: 'sqlite',
+      connection: {
+        filename: path.resolve(env('DATABASE_FILENAME', path.join(__dirname, '..', '.tmp', 'data.db'))),
+      },
+      useNullAsDefault: true,
     },
-    useNullAsDefault: true,
-  },
-});
+  };
+};

@@ -1,13 +1,24 @@
 const { ensurePublicReads, ensureUploadToken, closeSignUp } = require('./lib/access');
 const { seedIfEmpty } = require('./lib/seed');
+const { holdStartupLock, releaseStartupLock } = require('./lib/startup-lock');
+
+let startupLock = null;
 
 module.exports = {
-  register() {},
+  // Runs just before the schema sync; bootstrap runs last, so the lock spans both.
+  async register({ strapi }) {
+    startupLock = await holdStartupLock(strapi);
+  },
 
   async bootstrap({ strapi }) {
-    await ensurePublicReads(strapi);
-    await closeSignUp(strapi);
-    await ensureUploadToken(strapi, process.env.LUMIVANE_ACCESS_TOKEN);
-    if (process.env.LUMIVANE_SEED === '1') await seedIfEmpty(strapi);
+    try {
+      await ensurePublicReads(strapi);
+      await closeSignUp(strapi);
+      await ensureUploadToken(strapi, process.env.LUMIVANE_ACCESS_TOKEN);
+      if (process.env.LUMIVANE_SEED === '1') await seedIfEmpty(strapi);
+    } finally {
+      await releaseStartupLock(startupLock);
+      startupLock = null;
+    }
   },
 };

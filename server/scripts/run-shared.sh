@@ -1,0 +1,195 @@
+#!/usr/bin/env bash
+# The PostgreSQL half of run.sh, called by it once the packages are installed:
+#   run-shared.sh FRESH LOCAL_PG INSTANCES
+# With LOCAL_PG=1 it starts a cluster of its own in .tmp/pg (initdb on first
+# use, Unix socket in .tmp/pg/run, no TCP), owned by the postgres user when
+# run as root, with a role "lumivane" whose random password is in
+# .tmp/pg/password; otherwise DATABASE_* from the environment name the server.
+# Then INSTANCES server processes on PORT.. share that database and the
+# secrets in .tmp/secrets.env. Whatever already runs is kept; what is missing
+# (a process killed, the cluster stopped) is started again.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+HERE=$(pwd)
+STATE="$HERE/.tmp"
+PGSTATE="$STATE/pg"
+PORT=${LUMIVANE_SERVER_PORT:-1337}
+fresh=$1 local_pg=$2 instances=$3
+
+# Alive and not a zombie: a killed daemon may wait a while to be reaped.
+alive() {
+  local pid
+  [ -s "$1" ] && pid=$(cat "$1") && [ -r "/proc/$pid/stat" ] || return 1
+  [ "$(sed 's/.*) //' "/proc/$pid/stat" | cut -c1)" != Z ]
+}
+ports() { seq "$PORT" $((PORT + instances - 1)); }
+
+running_anything() {
+  local f
+  for f in "$STATE"/server-*.pid "$PGSTATE/cluster.pid"; do
+    alive "$f" && return 0
+  done
+  return 1
+}
+
+if [ "$fresh" = 1 ]; then
+  if running_anything; then
+    echo "servers or the cluster of an earlier run.sh --postgres are running: server/stop.sh first" >&2
+    exit 1
+  fi
+  if [ "$local_pg" = 1 ]; then
+    rm -rf "$PGSTATE/data"
+  else
+    echo "--fresh leaves a database run elsewhere as it is" >&2
+  fi
+fi
+
+# ---- the cluster ----
+if [ "$local_pg" = 1 ]; then
+  find_bindir() {
+    local d
+    for d in "$(pg_config --bindir 2>/dev/null || true)" $(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -rV); do
+      [ -n "$d" ] && [ -x "$d/initdb" ] && [ -x "$d/pg_ctl" ] && [ -x "$d/psql" ] && { echo "$d"; return 0; }
+    done
+    return 1
+  }
+  if ! BIN=$(find_bindir); then
+    echo "installing PostgreSQL (Debian's postgresql package)"
+    sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq postgresql >/dev/null
+    BIN=$(find_bindir) || { echo "no PostgreSQL server programs found after installing postgresql" >&2; exit 1; }
+  fi
+
+  # PostgreSQL refuses to run as root: then the cluster belongs to the
+  # postgres user the package made, and root talks to it over the socket.
+  if [ "$(id -u)" -eq 0 ]; then
+    PGUSER_OS=postgres
+    id "$PGUSER_OS" >/dev/null 2>&1 || { echo "no postgres user: is Debian's postgresql package installed?" >&2; exit 1; }
+    as_pg() { runuser -u "$PGUSER_OS" -- "$@"; }
+  else
+    PGUSER_OS=$(id -un)
+    as_pg() { "$@"; }
+  fi
+  DATA="$PGSTATE/data" SOCK="$PGSTATE/run"
+  mkdir -p "$PGSTATE"
+  chmod 711 "$PGSTATE"
+  if ! as_pg test -x "$PGSTATE"; then
+    echo "the $PGUSER_OS user cannot reach $PGSTATE: let it pass through the folders above (chmod o+x) or run as another user" >&2
+    exit 1
+  fi
+  mkdir -p "$SOCK"
+  chown "$PGUSER_OS" "$SOCK"
+  chmod 700 "$SOCK"
+  touch "$PGSTATE/cluster.log"
+  chown "$PGUSER_OS" "$PGSTATE/cluster.log"
+  chmod 600 "$PGSTATE/cluster.log"
+
+  if [ ! -s "$DATA/PG_VERSION" ]; then
+    rm -rf "$DATA"
+    mkdir -p "$DATA"
+    chown "$PGUSER_OS" "$DATA"
+    chmod 700 "$DATA"
+    as_pg "$BIN/initdb" -D "$DATA" -U "$PGUSER_OS" -E UTF8 --locale=C.UTF-8 --auth-local=peer --auth-host=reject \
+      >"$PGSTATE/initdb.log" 2>&1 || { cat "$PGSTATE/initdb.log" >&2; exit 1; }
+    # The server's role signs in with its password over the socket; the
+    # cluster's owner by being that OS user; nothing over TCP.
+    as_pg sh -c "printf '%s\n' 'local all $PGUSER_OS peer' 'local lumivane lumivane scram-sha-256' > '$DATA/pg_hba.conf'"
+    as_pg sh -c "echo \"include_if_exists = 'lumivane.conf'\" >> '$DATA/postgresql.conf'"
+    (umask 077; node -e "process.stdout.write(require('crypto').randomBytes(24).toString('hex'))" > "$PGSTATE/password")
+  fi
+  # Written at each start: the checkout may have moved.
+  as_pg sh -c "cat > '$DATA/lumivane.conf'" <<EOF
+listen_addresses = ''
+unix_socket_directories = '$SOCK'
+unix_socket_permissions = 0700
+port = 5432
+max_connections = $((20 * instances + 20))
+EOF
+
+  if ! alive "$PGSTATE/cluster.pid"; then
+    as_pg "$BIN/pg_ctl" -D "$DATA" -l "$PGSTATE/cluster.log" -w -t 60 start >/dev/null ||
+      { tail -20 "$PGSTATE/cluster.log" >&2; exit 1; }
+    head -1 "$DATA/postmaster.pid" > "$PGSTATE/cluster.pid"
+    echo "PostgreSQL up (pid $(cat "$PGSTATE/cluster.pid"), socket in $SOCK, log $PGSTATE/cluster.log)"
+  fi
+  # Idempotent, so a run that stopped half-way is finished by the next.
+  pw=$(cat "$PGSTATE/password")
+  as_pg "$BIN/psql" -h "$SOCK" -p 5432 -d postgres -v ON_ERROR_STOP=1 -qAt >/dev/null <<EOF
+SELECT format('%s ROLE lumivane LOGIN PASSWORD %L',
+  CASE WHEN EXISTS (SELECT FROM pg_roles WHERE rolname = 'lumivane') THEN 'ALTER' ELSE 'CREATE' END, '$pw') \gexec
+SELECT 'CREATE DATABASE lumivane OWNER lumivane'
+  WHERE NOT EXISTS (SELECT FROM pg_database WHERE datname = 'lumivane') \gexec
+EOF
+  export DATABASE_CLIENT=postgres DATABASE_HOST="$SOCK" DATABASE_PORT=5432
+  export DATABASE_NAME=lumivane DATABASE_USERNAME=lumivane DATABASE_PASSWORD="$(cat "$PGSTATE/password")"
+  unset DATABASE_URL
+fi
+
+# ---- secrets shared by every process, kept so a restarted one matches ----
+if [ ! -s "$STATE/secrets.env" ]; then
+  secret() { node -e "process.stdout.write(require('crypto').randomBytes(16).toString('base64'))"; }
+  (umask 077; {
+    echo "APP_KEYS=$(secret),$(secret)"
+    for k in API_TOKEN_SALT ADMIN_JWT_SECRET TRANSFER_TOKEN_SALT JWT_SECRET; do echo "$k=$(secret)"; done
+  } > "$STATE/secrets.env.part" && mv "$STATE/secrets.env.part" "$STATE/secrets.env")
+fi
+set -a
+# shellcheck source=/dev/null
+. "$STATE/secrets.env"
+set +a
+
+export HOST=127.0.0.1 NODE_ENV=production
+export STRAPI_TELEMETRY_DISABLED=true STRAPI_DISABLE_UPDATE_NOTIFICATION=true STRAPI_HIDE_STARTUP_MESSAGE=true
+export LUMIVANE_SEED=${LUMIVANE_SEED:-1}
+# Links in the seeded records: behind a load balancer, set its address here.
+export LUMIVANE_PUBLIC_URL=${LUMIVANE_PUBLIC_URL:-http://127.0.0.1:$PORT}
+
+# ---- the server processes, all at once: they take turns on the database ----
+started=()
+for port in $(ports); do
+  pidfile="$STATE/server-$port.pid"
+  if alive "$pidfile"; then
+    echo "server already running on port $port (pid $(cat "$pidfile"))"
+    continue
+  fi
+  if curl -fs -o /dev/null "http://127.0.0.1:$port/api/version"; then
+    echo "port $port already answers, but not with a server of this run" >&2
+    exit 1
+  fi
+  PORT=$port nohup node node_modules/@strapi/strapi/bin/strapi.js start >> "$STATE/server-$port.log" 2>&1 < /dev/null &
+  echo $! > "$pidfile"
+  started+=("$port")
+done
+
+failed=0
+for port in "${started[@]}"; do
+  pid=$(cat "$STATE/server-$port.pid")
+  up=0
+  for _ in $(seq 1 240); do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      echo "the server on port $port stopped while starting:" >&2
+      tail -40 "$STATE/server-$port.log" >&2
+      rm -f "$STATE/server-$port.pid"
+      break
+    fi
+    if curl -fs -o /dev/null "http://127.0.0.1:$port/api/version"; then
+      up=1
+      break
+    fi
+    sleep 0.5
+  done
+  if [ "$up" = 1 ]; then
+    echo "server up at http://127.0.0.1:$port (pid $pid, log $STATE/server-$port.log)"
+  else
+    failed=1
+    if kill -0 "$pid" 2>/dev/null; then
+      echo "the server on port $port did not answer within 120 s" >&2
+      tail -40 "$STATE/server-$port.log" >&2
+      kill "$pid" 2>/dev/null || true
+      rm -f "$STATE/server-$port.pid"
+    fi
+  fi
+done
+exit "$failed"
