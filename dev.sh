@@ -104,6 +104,12 @@ bench() {
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-/tmp/lumivane-runtime-$(id -u)}
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
+STOP_ON_EXIT=()
+stop_on_exit() {
+  STOP_ON_EXIT+=("$1")
+  trap 'for w in "${STOP_ON_EXIT[@]}"; do "'"$PWD"'/server/stop.sh" "$w" >/dev/null; done' EXIT
+}
+
 # The REST server for the integration tests: reuse one that already answers
 # (a developer's), else start a fresh one and stop it when the tests end.
 SERVER_PORT=${LUMIVANE_SERVER_PORT:-1337}
@@ -126,11 +132,40 @@ start_test_server() {
     export LUMIVANE_ACCESS_TOKEN
   fi
   if LUMIVANE_SERVER_PORT=$SERVER_PORT server/run.sh --fresh; then
-    trap "'$PWD/server/stop.sh' >/dev/null" EXIT
+    stop_on_exit --sqlite
   elif [ "${CI:-}" = "true" ]; then
     echo "the REST server did not start" >&2
     exit 1
   fi
+}
+
+# The tests that talk to the REST server, once more on PostgreSQL with two
+# server processes sharing it: uploads go through one, reads through the other.
+SERVER_TESTS='ServerIntegration'
+test_on_postgres() {
+  command -v node >/dev/null || return 0
+  local port=${LUMIVANE_PG_SERVER_PORT:-$((SERVER_PORT + 1))} f
+  for f in server/.tmp/server-*.pid server/.tmp/pg/cluster.pid; do
+    if [ -s "$f" ] && kill -0 "$(cat "$f")" 2>/dev/null; then
+      echo "server/run.sh --postgres is running here: its integration tests on a fresh PostgreSQL are skipped (server/stop.sh --postgres stops it)" >&2
+      [ "${CI:-}" = "true" ] && exit 1
+      return 0
+    fi
+  done
+  if ! LUMIVANE_SERVER_PORT=$port server/run.sh --postgres --fresh --instances 2; then
+    server/stop.sh --postgres >/dev/null
+    if [ "${CI:-}" = "true" ]; then
+      echo "the REST server did not start on PostgreSQL" >&2
+      exit 1
+    fi
+    echo "no REST server on PostgreSQL: its integration tests are skipped" >&2
+    return 0
+  fi
+  stop_on_exit --postgres
+  echo "the REST server's tests on PostgreSQL, ports $port and $((port + 1))"
+  (cd "$BUILD_DIR" &&
+    LUMIVANE_TEST_SERVER="http://127.0.0.1:$port" LUMIVANE_TEST_SERVER_READ="http://127.0.0.1:$((port + 1))" \
+      ctest --output-on-failure -R "$SERVER_TESTS")
 }
 
 case "${1:-}" in
@@ -145,8 +180,8 @@ case "${1:-}" in
     build
     export QT_QPA_PLATFORM=offscreen
     start_test_server
-    cd "$BUILD_DIR"
-    ctest --output-on-failure -j"$(nproc)"
+    (cd "$BUILD_DIR" && ctest --output-on-failure -j"$(nproc)")
+    test_on_postgres
     ;;
   fuzz)
     fuzz "${2:-60}"

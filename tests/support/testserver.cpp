@@ -27,7 +27,9 @@ TestServer testServer()
 {
     TestServer s;
     s.url = qEnvironmentVariable("LUMIVANE_TEST_SERVER", QStringLiteral("http://127.0.0.1:1337"));
+    s.readUrl = qEnvironmentVariable("LUMIVANE_TEST_SERVER_READ", s.url);
     s.token = qEnvironmentVariable("LUMIVANE_ACCESS_TOKEN");
-    s.running = syncGet(s.url + QStringLiteral("/api/version"), nullptr, 3000) == 200;
+    s.running = syncGet(s.url + QStringLiteral("/api/version"), nullptr, 3000) == 200
+        && (s.readUrl == s.url || syncGet(s.readUrl + QStringLiteral("/api/version"), nullptr, 3000) == 200);
     return s;
 }

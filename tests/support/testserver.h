@@ -4,9 +4,12 @@
 
 // The project's REST server for integration tests: dev.sh test starts it and
 // names it in LUMIVANE_TEST_SERVER. Outside CI a test skips when it is not
-// running; in CI (CI=true) the test fails instead.
+// running; in CI (CI=true) the test fails instead. With several server
+// processes on one database, LUMIVANE_TEST_SERVER_READ names another one,
+// through which tests read what they wrote through the first.
 struct TestServer {
     QString url;        // "http://127.0.0.1:1337"
+    QString readUrl;    // the same unless LUMIVANE_TEST_SERVER_READ is set
     QString token;      // the upload token it accepts
     bool running = false;
 };

@@ -20,13 +20,13 @@ struct Online {
     QNetworkAccessManager network;
     QmlHarness h;
 
-    bool load(const QString &token)
+    bool load(const QString &token, const QString &url)
     {
         h.network = &network;
-        h.versionCheck = {server.url, QStringLiteral("2.1")};
+        h.versionCheck = {url, QStringLiteral("2.1")};
         if (!h.load())
             return false;
-        h.page->setRestConfig({server.url, server.url, token});
+        h.page->setRestConfig({url, url, token});
         return true;
     }
     BuildActions *actions() const { return qobject_cast<BuildActions *>(h.page->panel(QStringLiteral("actions"))); }
@@ -39,6 +39,19 @@ QString attribute(const QByteArray &reply, const char *key)
         return {};
     return QString::fromStdString(j["data"]["attributes"].value(key, std::string()));
 }
+
+// The ids of a list reply, in its order.
+QStringList listedIds(const QByteArray &reply)
+{
+    QStringList ids;
+    const auto j = nlohmann::json::parse(reply.toStdString(), nullptr, false);
+    if (j.is_discarded() || !j.contains("data") || !j["data"].is_array())
+        return ids;
+    for (const auto &item : j["data"])
+        if (item.is_object() && item.contains("id") && item["id"].is_number_integer())
+            ids << QString::number(item["id"].get<long long>());
+    return ids;
+}
 } // namespace
 
 class ServerIntegrationTest : public QObject {
@@ -49,7 +62,7 @@ private slots:
     {
         Online o;
         REQUIRE_TEST_SERVER(o.server);
-        QVERIFY(o.load(o.server.token));
+        QVERIFY(o.load(o.server.token, o.server.url));
         o.h.page->setState([](MyHomePageState &s) {
             s.currentcharacter = QStringLiteral("hutao");
             s.level = 90;
@@ -63,9 +76,14 @@ private slots:
         const QString id = dialogs[0][0].toString();
         QCOMPARE(dialogs[0][1].toString(), o.server.url + QStringLiteral("/build.html?id=") + id);
 
-        // Read back through the public API, without any token.
+        // Read back through the public API, without any token (through
+        // another server process when there are several): listed among the
+        // newest at once, and whole.
+        QByteArray list;
+        QCOMPARE(syncGet(o.server.readUrl + QStringLiteral("/api/dbuilds?populate=*&sort[0]=updatedAt%3Adesc"), &list), 200);
+        QVERIFY2(listedIds(list).contains(id), list.left(300).constData());
         QByteArray reply;
-        QCOMPARE(syncGet(o.server.url + QStringLiteral("/api/dbuilds/") + id, &reply), 200);
+        QCOMPARE(syncGet(o.server.readUrl + QStringLiteral("/api/dbuilds/") + id, &reply), 200);
         QCOMPARE(attribute(reply, "character"), QStringLiteral("hutao"));
         const QString stored = attribute(reply, "buildinfo");
         QCOMPARE(stored, record);
@@ -86,7 +104,7 @@ private slots:
     {
         Online o;
         REQUIRE_TEST_SERVER(o.server);
-        QVERIFY(o.load(QString(256, u'0')));
+        QVERIFY(o.load(QString(256, u'0'), o.server.url));
         o.actions()->shareBuild();
         QTRY_COMPARE_WITH_TIMEOUT(o.h.page->snackText(), QStringLiteral("Failed to post 401"), 15000);
         QCOMPARE(o.h.page->snackKind(), QStringLiteral("error"));
@@ -98,7 +116,7 @@ private slots:
     {
         Online o;
         REQUIRE_TEST_SERVER(o.server);
-        QVERIFY(o.load(o.server.token));
+        QVERIFY(o.load(o.server.token, o.server.readUrl));
         o.h.page->drawerTap(QStringLiteral("page:RevudAvidPage"));
         QQuickItem *verified = nullptr;
         QTRY_VERIFY((verified = o.h.find<QQuickItem>(QStringLiteral("verifiedBuilds:list"))) && verified->isVisible());
@@ -139,7 +157,7 @@ private slots:
     {
         Online o;
         REQUIRE_TEST_SERVER(o.server);
-        QVERIFY(o.load(o.server.token));
+        QVERIFY(o.load(o.server.token, o.server.readUrl));
         o.h.page->drawerTap(QStringLiteral("page:VideoPage"));
         QQuickItem *grid = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((grid = o.h.find<QQuickItem>(QStringLiteral("videoGrid"))) && grid->isVisible(), 15000);

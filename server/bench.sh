@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# server/bench.sh [SECONDS] [CONFIG...] — how many list reads and uploads per
+# second the server answers, on this machine over loopback: for each CONFIG
+# ("sqlite", or "pgN" for run.sh --postgres --instances N; by default sqlite
+# pg1 pg2 pg4) it starts fresh servers on ports LUMIVANE_SERVER_PORT.. (1337),
+# sends list reads (the app's list query, 16 at a time) and then uploads (8 at
+# a time) for SECONDS each (10; at most 60), spread over the processes in
+# turn, prints a table, and stops what it started. Not part of CI. The
+# uploads stay in the fresh databases; the next --fresh run clears them.
+set -euo pipefail
+cd "$(dirname "$0")"
+seconds=${1:-10}
+[[ "$seconds" =~ ^[0-9]+$ ]] && [ "$seconds" -ge 1 ] && [ "$seconds" -le 60 ] || { echo "SECONDS: 1 to 60" >&2; exit 2; }
+shift || true
+configs=("$@")
+[ ${#configs[@]} -gt 0 ] || configs=(sqlite pg1 pg2 pg4)
+PORT=${LUMIVANE_SERVER_PORT:-1337}
+
+for f in .tmp/server.pid .tmp/server-*.pid .tmp/pg/cluster.pid; do
+  if [ -s "$f" ] && kill -0 "$(cat "$f")" 2>/dev/null; then
+    echo "run.sh's servers are running: bench.sh starts fresh ones, so stop them first (server/stop.sh)" >&2
+    exit 1
+  fi
+done
+trap './stop.sh >/dev/null' EXIT
+# The upload limit per client would cut the upload figures short.
+export LUMIVANE_UPLOAD_RATE_LIMIT=${LUMIVANE_UPLOAD_RATE_LIMIT:-0}
+
+rows=()
+for config in "${configs[@]}"; do
+  case "$config" in
+    sqlite) n=1; LUMIVANE_SERVER_PORT=$PORT ./run.sh --fresh >/dev/null ;;
+    pg[1-9]) n=${config#pg}; LUMIVANE_SERVER_PORT=$PORT ./run.sh --postgres --fresh --instances "$n" >/dev/null ;;
+    *) echo "unknown configuration $config (sqlite, pg1 ... pg9)" >&2; exit 2 ;;
+  esac
+  LUMIVANE_ACCESS_TOKEN=$(cat .tmp/access-token)
+  export LUMIVANE_ACCESS_TOKEN
+  ports=$(seq "$PORT" $((PORT + n - 1)))
+  # shellcheck disable=SC2086
+  node scripts/load.js read 2 4 200 $ports >/dev/null # warm-up
+  # shellcheck disable=SC2086
+  read=$(node scripts/load.js read "$seconds" 16 100000 $ports)
+  # shellcheck disable=SC2086
+  upload=$(node scripts/load.js upload "$seconds" 8 50000 $ports)
+  rows+=("$(node -e '
+    const [config, n, r, u] = process.argv.slice(1); const a = JSON.parse(r), b = JSON.parse(u);
+    const other = (s) => Object.entries(s).filter(([k]) => k !== "200").map(([k, v]) => `${v}×${k}`).join(" ");
+    const note = [other(a.statuses), other(b.statuses)].filter(Boolean).join("; ");
+    console.log(`| ${config.startsWith("pg") ? "PostgreSQL" : "SQLite"} | ${n} | ${a.perSecond} | ${a.p50} / ${a.p95} | ${b.perSecond} | ${b.p50} / ${b.p95} | ${note || "none"} |`);
+  ' "$config" "$n" "$read" "$upload")")
+  ./stop.sh >/dev/null
+done
+
+echo "| database | processes | list reads/s | p50 / p95 ms | uploads/s | p50 / p95 ms | other replies |"
+echo "|---|---|---|---|---|---|---|"
+printf '%s\n' "${rows[@]}"
