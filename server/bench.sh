@@ -26,6 +26,7 @@ trap './stop.sh >/dev/null' EXIT
 # The upload limit per client would cut the upload figures short.
 export LUMIVANE_UPLOAD_RATE_LIMIT=${LUMIVANE_UPLOAD_RATE_LIMIT:-0}
 
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 rows=()
 for config in "${configs[@]}"; do
   case "$config" in
@@ -54,3 +55,5 @@ done
 echo "| database | processes | list reads/s | p50 / p95 ms | uploads/s | p50 / p95 ms | other replies |"
 echo "|---|---|---|---|---|---|---|"
 printf '%s\n' "${rows[@]}"
+echo
+echo "$(nproc) cores; load average (1, 5, 15 min) before: $load_before, after: $(cut -d' ' -f1-3 /proc/loadavg); $seconds s per figure"
