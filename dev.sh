@@ -140,8 +140,9 @@ start_test_server() {
 }
 
 # The tests that talk to the REST server, once more on PostgreSQL with two
-# server processes sharing it: uploads go through one, reads through the other.
-SERVER_TESTS='ServerIntegration'
+# server processes sharing it, as behind a load balancer: uploads go through
+# one, reads through the other, and the upload limit counts across both.
+SERVER_TESTS='ServerIntegration|server\.site'
 test_on_postgres() {
   command -v node >/dev/null || return 0
   local port=${LUMIVANE_PG_SERVER_PORT:-$((SERVER_PORT + 1))} f
@@ -152,7 +153,7 @@ test_on_postgres() {
       return 0
     fi
   done
-  if ! LUMIVANE_SERVER_PORT=$port server/run.sh --postgres --fresh --instances 2; then
+  if ! LUMIVANE_PROXY_HOPS=1 LUMIVANE_SERVER_PORT=$port server/run.sh --postgres --fresh --instances 2; then
     server/stop.sh --postgres >/dev/null
     if [ "${CI:-}" = "true" ]; then
       echo "the REST server did not start on PostgreSQL" >&2
@@ -164,7 +165,7 @@ test_on_postgres() {
   stop_on_exit --postgres
   echo "the REST server's tests on PostgreSQL, ports $port and $((port + 1))"
   (cd "$BUILD_DIR" &&
-    LUMIVANE_TEST_SERVER="http://127.0.0.1:$port" LUMIVANE_TEST_SERVER_READ="http://127.0.0.1:$((port + 1))" \
+    LUMIVANE_TEST_SERVER="http://127.0.0.1:$port" LUMIVANE_TEST_SERVER_READ="http://127.0.0.1:$((port + 1))" LUMIVANE_PROXY_HOPS=1 \
       ctest --output-on-failure -R "$SERVER_TESTS")
 }
 

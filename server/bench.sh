@@ -23,8 +23,8 @@ for f in .tmp/server.pid .tmp/server-*.pid .tmp/pg/cluster.pid; do
   fi
 done
 trap './stop.sh >/dev/null' EXIT
-# The upload limit per client would cut the upload figures short.
-export LUMIVANE_UPLOAD_RATE_LIMIT=${LUMIVANE_UPLOAD_RATE_LIMIT:-0}
+# The upload limit per client address would cut the upload figures short.
+export LUMIVANE_UPLOAD_LIMIT=${LUMIVANE_UPLOAD_LIMIT:-9999999}
 
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 rows=()

@@ -147,49 +147,62 @@ export LUMIVANE_SEED=${LUMIVANE_SEED:-1}
 export LUMIVANE_PUBLIC_URL=${LUMIVANE_PUBLIC_URL:-http://127.0.0.1:$PORT}
 
 # ---- the server processes, all at once: they take turns on the database ----
-started=()
+to_start=()
 for port in $(ports); do
   pidfile="$STATE/server-$port.pid"
   if alive "$pidfile"; then
     echo "server already running on port $port (pid $(cat "$pidfile"))"
-    continue
-  fi
-  if curl -fs -o /dev/null "http://127.0.0.1:$port/api/version"; then
-    echo "port $port already answers, but not with a server of this run" >&2
+  elif (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+    echo "port $port is taken by another program: not starting (set LUMIVANE_SERVER_PORT)" >&2
     exit 1
+  else
+    to_start+=("$port")
   fi
-  PORT=$port nohup node node_modules/@strapi/strapi/bin/strapi.js start >> "$STATE/server-$port.log" 2>&1 < /dev/null &
-  echo $! > "$pidfile"
-  started+=("$port")
+done
+for port in "${to_start[@]}"; do
+  log="$STATE/server-$port.log"
+  # Each log keeps earlier runs; it is rotated once it passes 10 MB.
+  if [ -f "$log" ] && [ "$(stat -c %s "$log")" -gt 10485760 ]; then mv -f "$log" "$log.1"; fi
+  echo "---- $(date -u +%Y-%m-%dT%H:%M:%SZ) start on port $port" >> "$log"
+  PORT=$port nohup node node_modules/@strapi/strapi/bin/strapi.js start >> "$log" 2>&1 < /dev/null &
+  echo $! > "$STATE/server-$port.pid"
 done
 
+# Up, and the one answering on its port is the process started here.
+answering_is_ours() {
+  local pid=$1 port=$2 listeners
+  kill -0 "$pid" 2>/dev/null || return 1
+  command -v ss >/dev/null || return 0
+  listeners=$(ss -ltnpH "sport = :$port" 2>/dev/null || true)
+  grep -q "pid=$pid," <<<"$listeners" && return 0
+  ! grep -q "pid=" <<<"$listeners"
+}
 failed=0
-for port in "${started[@]}"; do
-  pid=$(cat "$STATE/server-$port.pid")
-  up=0
+for port in "${to_start[@]}"; do
+  pid=$(cat "$STATE/server-$port.pid") log="$STATE/server-$port.log" up=0
   for _ in $(seq 1 240); do
-    if ! kill -0 "$pid" 2>/dev/null; then
-      echo "the server on port $port stopped while starting:" >&2
-      tail -40 "$STATE/server-$port.log" >&2
-      rm -f "$STATE/server-$port.pid"
-      break
-    fi
+    kill -0 "$pid" 2>/dev/null || break
     if curl -fs -o /dev/null "http://127.0.0.1:$port/api/version"; then
-      up=1
+      answering_is_ours "$pid" "$port" && up=1
       break
     fi
     sleep 0.5
   done
   if [ "$up" = 1 ]; then
-    echo "server up at http://127.0.0.1:$port (pid $pid, log $STATE/server-$port.log)"
-  else
-    failed=1
-    if kill -0 "$pid" 2>/dev/null; then
-      echo "the server on port $port did not answer within 120 s" >&2
-      tail -40 "$STATE/server-$port.log" >&2
-      kill "$pid" 2>/dev/null || true
-      rm -f "$STATE/server-$port.pid"
-    fi
+    echo "server up at http://127.0.0.1:$port (pid $pid, log $log)"
+    continue
   fi
+  failed=1
+  if ! kill -0 "$pid" 2>/dev/null; then
+    echo "the server on port $port stopped while starting (log $log):" >&2
+    tail -40 "$log" >&2
+  elif curl -fs -o /dev/null "http://127.0.0.1:$port/api/version"; then
+    echo "another program answers on port $port, not the server started here (pid $pid): stopping it" >&2
+  else
+    echo "the server on port $port did not answer within 120 s (log $log)" >&2
+    tail -40 "$log" >&2
+  fi
+  kill "$pid" 2>/dev/null || true
+  rm -f "$STATE/server-$port.pid"
 done
 exit "$failed"

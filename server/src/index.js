@@ -1,12 +1,14 @@
 const { ensurePublicReads, ensureUploadToken, closeSignUp } = require('./lib/access');
 const { seedIfEmpty } = require('./lib/seed');
 const { holdStartupLock, releaseStartupLock } = require('./lib/startup-lock');
+const { proxyHops, trustProxies } = require('./lib/proxy');
 
 let startupLock = null;
 
 module.exports = {
   // Runs just before the schema sync; bootstrap runs last, so the lock spans both.
   async register({ strapi }) {
+    trustProxies(strapi.server.app, proxyHops());
     startupLock = await holdStartupLock(strapi);
   },
 

@@ -12,10 +12,10 @@ const UPLOAD_LIMIT = Number(process.env.LUMIVANE_UPLOAD_LIMIT || 10);
 
 // One request; `from` picks the loopback address it comes from, so a test
 // can be a client of its own for the upload limit.
-function request(method, path, { headers = {}, body, from } = {}) {
+function request(method, path, { headers = {}, body, from, base = BASE } = {}) {
   return new Promise((resolve, reject) => {
     const req = http.request(
-      { host: BASE.hostname, port: BASE.port, path, method, headers, localAddress: from, timeout: 15000 },
+      { host: base.hostname, port: base.port, path, method, headers, localAddress: from, timeout: 15000 },
       (res) => {
         let text = '';
         res.setEncoding('utf8');
@@ -37,11 +37,12 @@ function request(method, path, { headers = {}, body, from } = {}) {
   });
 }
 
-const upload = (token, from) =>
+const upload = (token, from, { base, headers = {} } = {}) =>
   request('POST', '/api/dbuilds/', {
-    headers: { 'content-type': 'application/json; charset=UTF-8', ...(token ? { Authorization: `Bearer ${token}` } : {}) },
+    headers: { 'content-type': 'application/json; charset=UTF-8', ...(token ? { Authorization: `Bearer ${token}` } : {}), ...headers },
     body: JSON.stringify({ data: { character: 'ganyu', buildinfo: '{"character":"ganyu"}' } }),
     from,
+    base,
   });
 
 let serverUp = null;
@@ -234,4 +235,40 @@ test('uploads from one address beyond the limit get 429; reads still answer', as
   assert.strictEqual(read.status, 200);
   const elsewhere = `127.${bytes[0]}.${(bytes[1] + 1) % 256}.${Math.max(2, bytes[2] % 255)}`;
   assert.notStrictEqual((await upload(TOKEN, elsewhere)).status, 429);
+});
+
+// A loopback address of a test's own, new at each run.
+function ownLoopbackAddress() {
+  const bytes = crypto.randomBytes(3);
+  return `127.${bytes[0]}.${bytes[1]}.${Math.max(2, bytes[2] % 255)}`;
+}
+
+test('with several server processes, the upload limit is one count for all', async (t) => {
+  const other = process.env.LUMIVANE_TEST_SERVER_READ ? new URL(process.env.LUMIVANE_TEST_SERVER_READ) : null;
+  if (!other || other.origin === BASE.origin) return t.skip('one server process (LUMIVANE_TEST_SERVER_READ names a second)');
+  if (!(await requireServer(t))) return;
+  const from = ownLoopbackAddress();
+  const statuses = [];
+  for (let n = 0; n < UPLOAD_LIMIT; ++n) statuses.push((await upload(TOKEN, from, { base: n % 2 ? other : BASE })).status);
+  assert.ok(!statuses.includes(429), statuses.join(' '));
+  if (TOKEN) assert.deepStrictEqual(statuses, Array(UPLOAD_LIMIT).fill(200));
+  assert.strictEqual((await upload(TOKEN, from, { base: BASE })).status, 429);
+  assert.strictEqual((await upload(TOKEN, from, { base: other })).status, 429);
+});
+
+test('behind a proxy, the client is the address it adds to X-Forwarded-For', async (t) => {
+  if (process.env.LUMIVANE_PROXY_HOPS !== '1') return t.skip('the server trusts no proxy (LUMIVANE_PROXY_HOPS=1 for one)');
+  if (!(await requireServer(t))) return;
+  // Every request comes from one address, the proxy's; the players differ.
+  const proxy = ownLoopbackAddress();
+  const bytes = crypto.randomBytes(2);
+  const player = `198.18.${bytes[0]}.${bytes[1]}`;
+  const via = (forwarded) => upload(TOKEN, proxy, { headers: { 'X-Forwarded-For': forwarded } });
+  const statuses = [];
+  for (let n = 0; n < UPLOAD_LIMIT; ++n) statuses.push((await via(player)).status);
+  assert.ok(!statuses.includes(429), statuses.join(' '));
+  assert.strictEqual((await via(player)).status, 429);
+  // What the player wrote in the header itself comes before the proxy's entry.
+  assert.strictEqual((await via(`203.0.113.9, ${player}`)).status, 429);
+  assert.notStrictEqual((await via(`198.19.${bytes[0]}.${bytes[1]}`)).status, 429);
 });

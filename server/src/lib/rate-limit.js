@@ -1,7 +1,7 @@
 // How many uploads one client address may make: LUMIVANE_UPLOAD_LIMIT (10)
 // within LUMIVANE_UPLOAD_WINDOW seconds (60). A player shares a build now and
 // then; a script posting copies of the app's token meets 429 at once.
-const { RateLimiterMemory, RateLimiterRes } = require('rate-limiter-flexible');
+const { RateLimiterMemory, RateLimiterPostgres, RateLimiterRes } = require('rate-limiter-flexible');
 
 const DEFAULT_LIMITS = { points: 10, duration: 60 };
 
@@ -23,11 +23,29 @@ function uploadLimits(env = process.env) {
 // duration. In memory the counts hold for this one process.
 const memoryStore = (options) => new RateLimiterMemory(options);
 
+// On PostgreSQL every server process counts in one table, so N processes
+// behind a load balancer still allow LIMIT uploads per address, not N times
+// that. The table lives in a schema of its own: Strapi drops tables it does
+// not know from its schema at start-up. It is made on first use; processes
+// making it at once are fine (a concurrent "already exists" is success).
+const LIMITS_SCHEMA = 'lumivane_limits';
+const postgresStore = (knex) => async (options) => {
+  await knex.raw(`CREATE SCHEMA IF NOT EXISTS ${LIMITS_SCHEMA}`).catch((e) => {
+    if (e.code !== '23505' && e.code !== '42P06') throw e;
+  });
+  return new Promise((resolve, reject) => {
+    const limiter = new RateLimiterPostgres(
+      { ...options, storeClient: knex, storeType: 'knex', schemaName: LIMITS_SCHEMA, tableName: 'upload_counts' },
+      (error) => (error ? reject(error) : resolve(limiter)),
+    );
+  });
+};
+
 // The store this server uses: several processes sharing one database need a
-// store they all see; one process keeps its counts in memory.
-// eslint-disable-next-line no-unused-vars
+// store they all see; one process on SQLite keeps its counts in memory.
 function storeFor(strapi) {
-  return memoryStore;
+  const client = strapi.config.get('database.connection.client');
+  return client === 'postgres' ? postgresStore(strapi.db.connection) : memoryStore;
 }
 
 // take(key) → { allowed: true } or { allowed: false, retryAfter } (seconds).
@@ -48,4 +66,4 @@ async function createUploadLimiter({ limits = uploadLimits(), store = memoryStor
   };
 }
 
-module.exports = { uploadLimits, createUploadLimiter, memoryStore, storeFor, DEFAULT_LIMITS };
+module.exports = { uploadLimits, createUploadLimiter, memoryStore, postgresStore, storeFor, DEFAULT_LIMITS };
