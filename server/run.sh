@@ -8,7 +8,8 @@
 # socket only) instead of SQLite; DATABASE_CLIENT=postgres with DATABASE_URL
 # or DATABASE_HOST/... uses a server run elsewhere. On PostgreSQL,
 # --instances N starts N server processes on ports PORT..PORT+N-1 sharing
-# the database and the secrets in .tmp/secrets.env.
+# the database and the secrets in .tmp/secrets.env. Behind a load balancer,
+# LUMIVANE_PROXY_HOPS=1 counts uploads by the address it forwards.
 #
 # Environment: LUMIVANE_SERVER_PORT (1337), LUMIVANE_ACCESS_TOKEN (the app's
 # upload token; made up and kept in .tmp/access-token when unset),

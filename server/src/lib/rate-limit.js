@@ -26,18 +26,27 @@ const memoryStore = (options) => new RateLimiterMemory(options);
 // On PostgreSQL every server process counts in one table, so N processes
 // behind a load balancer still allow LIMIT uploads per address, not N times
 // that. The table lives in a schema of its own: Strapi drops tables it does
-// not know from its schema at start-up. It is made on first use; processes
-// making it at once are fine (a concurrent "already exists" is success).
+// not know from its schema at start-up. It is made on first use, one process
+// at a time (creating it at once, two processes collide on its type).
 const LIMITS_SCHEMA = 'lumivane_limits';
+const LIMITS_TABLE = 'upload_counts';
+const LIMITS_LOCK = 4612;
 const postgresStore = (knex) => async (options) => {
-  await knex.raw(`CREATE SCHEMA IF NOT EXISTS ${LIMITS_SCHEMA}`).catch((e) => {
-    if (e.code !== '23505' && e.code !== '42P06') throw e;
-  });
-  return new Promise((resolve, reject) => {
-    const limiter = new RateLimiterPostgres(
-      { ...options, storeClient: knex, storeType: 'knex', schemaName: LIMITS_SCHEMA, tableName: 'upload_counts' },
-      (error) => (error ? reject(error) : resolve(limiter)),
+  await knex.transaction(async (trx) => {
+    await trx.raw('SELECT pg_advisory_xact_lock(?)', [LIMITS_LOCK]);
+    await trx.raw(`CREATE SCHEMA IF NOT EXISTS ${LIMITS_SCHEMA}`);
+    // The columns rate-limiter-flexible's Postgres store reads and writes.
+    await trx.raw(
+      `CREATE TABLE IF NOT EXISTS ${LIMITS_SCHEMA}.${LIMITS_TABLE} (key varchar(255) PRIMARY KEY, points integer NOT NULL DEFAULT 0, expire bigint)`,
     );
+  });
+  return new RateLimiterPostgres({
+    ...options,
+    storeClient: knex,
+    storeType: 'knex',
+    schemaName: LIMITS_SCHEMA,
+    tableName: LIMITS_TABLE,
+    tableCreated: true,
   });
 };
 
