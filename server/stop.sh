@@ -26,17 +26,19 @@ stop_pid() {
   rm -f "$file"
 }
 
+stopped=0
 if [ "$which" != --postgres ]; then
-  if stop_pid .tmp/server.pid TERM 10; then echo "server stopped"; else echo "no server started by run.sh"; fi
+  stop_pid .tmp/server.pid TERM 10 && { echo "server stopped"; stopped=1; }
 fi
 if [ "$which" != --sqlite ]; then
   for f in .tmp/server-*.pid; do
     [ -e "$f" ] || continue
     port=${f#.tmp/server-}
-    stop_pid "$f" TERM 10 && echo "server on port ${port%.pid} stopped"
+    stop_pid "$f" TERM 10 && { echo "server on port ${port%.pid} stopped"; stopped=1; }
   done
   # Fast shutdown (SIGINT): open sessions end, committed data stays. Should
   # it hang, SIGKILL still loses nothing committed; the next start recovers.
-  stop_pid .tmp/pg/cluster.pid INT 30 && echo "PostgreSQL stopped"
+  stop_pid .tmp/pg/cluster.pid INT 30 && { echo "PostgreSQL stopped"; stopped=1; }
 fi
+[ "$stopped" = 1 ] || echo "no server started by run.sh"
 exit 0

@@ -105,11 +105,25 @@ listen_addresses = ''
 unix_socket_directories = '$SOCK'
 unix_socket_permissions = 0700
 port = 5432
-max_connections = $((20 * instances + 20))
+max_connections = 300
 EOF
 
   if ! alive "$PGSTATE/cluster.pid"; then
-    as_pg "$BIN/pg_ctl" -D "$DATA" -l "$PGSTATE/cluster.log" -w -t 60 start >/dev/null ||
+    # A postmaster killed outright may linger as a zombie until reaped, and
+    # PostgreSQL takes its lock file for a live server's: wait, then drop it.
+    if [ -s "$PGSTATE/cluster.pid" ] && [ -e "/proc/$(cat "$PGSTATE/cluster.pid")" ]; then
+      for _ in $(seq 1 20); do
+        [ -e "/proc/$(cat "$PGSTATE/cluster.pid")" ] || break
+        sleep 0.5
+      done
+      if [ -e "/proc/$(cat "$PGSTATE/cluster.pid")" ] && ! alive "$PGSTATE/cluster.pid" &&
+        [ "$(head -1 "$DATA/postmaster.pid" 2>/dev/null)" = "$(cat "$PGSTATE/cluster.pid")" ]; then
+        rm -f "$DATA/postmaster.pid"
+      fi
+    fi
+    # pg_ctl's own notes go to the log too ("another server might be running"
+    # after a crash: the start goes on and recovers).
+    as_pg "$BIN/pg_ctl" -D "$DATA" -l "$PGSTATE/cluster.log" -w -t 60 start >/dev/null 2>>"$PGSTATE/cluster.log" ||
       { tail -20 "$PGSTATE/cluster.log" >&2; exit 1; }
     head -1 "$DATA/postmaster.pid" > "$PGSTATE/cluster.pid"
     echo "PostgreSQL up (pid $(cat "$PGSTATE/cluster.pid"), socket in $SOCK, log $PGSTATE/cluster.log)"
