@@ -3,6 +3,7 @@
 #include "core/i18n/localization.h"
 #include "core/theme/themetable.h"
 #include "equipment/pictures/pictures.h"
+#include "main_screen/panels/cards.h"
 #include "pagecontroller.h"
 #include "pagetaps.h"
 #include "qmlharness.h"
@@ -22,6 +23,31 @@ QPoint stopPoint(QQuickItem *slider, int step, int divisions)
     const double extent = slider->property("availableWidth").toDouble() - hw;
     const QPointF local(left + hw / 2 + extent * step / divisions, slider->height() / 2);
     return slider->mapToScene(local).toPoint();
+}
+
+// How much the item is scaled on screen (the artifact box shrinks on a phone).
+double sceneScale(QQuickItem *item)
+{
+    return item->mapRectToScene(QRectF(0, 0, 100, 0)).width() / 100;
+}
+
+// The item's own rectangle in the scene (a text's boundingRect is its ink's).
+QRectF sceneRect(QQuickItem *item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+// The scene rectangle of a left-aligned, vertically centred text's laid-out lines.
+QRectF textInk(QQuickItem *text)
+{
+    const double w = text->property("contentWidth").toDouble();
+    const double h = text->property("contentHeight").toDouble();
+    return text->mapRectToScene(QRectF(0, (text->height() - h) / 2, w, h));
+}
+
+QString itemText(QmlHarness &h, const MainStatItem &item)
+{
+    return h.page->tr(item.key) + (item.percent ? QStringLiteral("%") : QString());
 }
 
 } // namespace
@@ -132,6 +158,89 @@ private slots:
             const double onScreen = card->property("pixelSize").toDouble()
                 * column->mapRectToScene(QRectF(0, 0, 100, 0)).width() / 100;
             QVERIFY2(onScreen >= 11 - 1e-6, qPrintable(QString::number(onScreen)));
+        }
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    // On a phone the artifact box is scaled down, but a main stat drop-down
+    // shows every item at its own text size on screen (15 or 10 px), wrapping
+    // a long one onto a second line inside the drawn box, never cut or elided,
+    // clear of an arrow that stays a readable size; its open list likewise.
+    void mainStatTextsKeepTheirSizeOnAPhone_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<int>("width");
+        for (const char *locale : {"en", "zh_CN", "ja"})
+            for (int width : {412, 360})
+                QTest::addRow("%s %d", locale, width) << QString::fromLatin1(locale) << width;
+    }
+    void mainStatTextsKeepTheirSizeOnAPhone()
+    {
+        QFETCH(QString, locale);
+        QFETCH(int, width);
+        QmlHarness h;
+        QVERIFY(h.load());
+        QVERIFY(resizePage(h, width, 915));
+        h.shell->setLocale(locale);
+        const char *fields[] = {"artifact3mainstatcat", "artifact4mainstatcat", "artifact5mainstatcat"};
+        for (int piece = 3; piece <= 5; ++piece) {
+            const QString id = QStringLiteral("dropdown:") + QLatin1String(fields[piece - 3]);
+            auto *box = h.find<QQuickItem>(id);
+            QVERIFY(box);
+            auto *background = box->property("background").value<QQuickItem *>();
+            QVERIFY(background);
+            const QRectF drawn = sceneRect(background);
+            QVERIFY(sceneScale(box) < 0.8); // the box is scaled down
+            const QList<MainStatItem> items = mainStatItems(piece);
+            int smallest = items.front().pointSize;
+            for (const MainStatItem &item : items)
+                smallest = std::min(smallest, item.pointSize);
+            for (const MainStatItem &item : items) {
+                const QString text = itemText(h, item);
+                h.page->setState([&](MyHomePageState &s) {
+                    (piece == 3 ? s.artifact3mainstatcat : piece == 4 ? s.artifact4mainstatcat
+                                                                      : s.artifact5mainstatcat) = item.code;
+                });
+                QTRY_COMPARE(textOf(h, id + QStringLiteral(":shown")), text);
+                auto *shown = h.find<QQuickItem>(id + QStringLiteral(":shown"));
+                auto *arrow = h.find<QQuickItem>(id + QStringLiteral(":arrow"));
+                QVERIFY(shown && arrow);
+                const QString what = QStringLiteral("%1 at %2 px").arg(text).arg(width);
+                const double onScreen = shown->property("font").value<QFont>().pixelSize() * sceneScale(shown);
+                // Only an item that fits neither one line nor two may be made
+                // smaller, and never below the smallest item's size.
+                QVERIFY2(onScreen >= std::min(item.pointSize, smallest) - 0.01,
+                         qPrintable(what + QStringLiteral(": %1 px").arg(onScreen)));
+                QVERIFY2(!shown->property("truncated").toBool(), qPrintable(what));
+                QVERIFY2(shown->property("lineCount").toInt() <= 2, qPrintable(what));
+                const QRectF ink = textInk(shown);
+                QVERIFY2(drawn.contains(ink), qPrintable(what));
+                // The chevron's glyph fills the middle half of its square.
+                const QRectF arrowBox = sceneRect(arrow);
+                QVERIFY2(ink.right() <= arrowBox.left() + arrowBox.width() / 4, qPrintable(what));
+                QVERIFY2(arrowBox.width() >= 16 - 0.01 && drawn.contains(arrowBox.adjusted(arrowBox.width() / 4, 0,
+                                                                                  -arrowBox.width() / 4, 0)),
+                         qPrintable(what));
+            }
+
+            // The open list: every item at its own size, whole, inside its row.
+            auto *popup = box->property("popup").value<QObject *>();
+            QMetaObject::invokeMethod(popup, "open");
+            QTRY_VERIFY(popup->property("opened").toBool());
+            for (int i = 0; i < items.size(); ++i) {
+                const QString what = QStringLiteral("list item %1 at %2 px").arg(itemText(h, items[i])).arg(width);
+                QQuickItem *option = nullptr;
+                QTRY_VERIFY2((option = h.find<QQuickItem>(id + QStringLiteral(":item") + QString::number(i))),
+                             qPrintable(what));
+                auto *label = option->property("contentItem").value<QQuickItem *>();
+                QCOMPARE(label->property("text").toString(), itemText(h, items[i]));
+                const double onScreen = label->property("font").value<QFont>().pixelSize() * sceneScale(label);
+                QVERIFY2(onScreen >= items[i].pointSize - 0.5, qPrintable(what));
+                QVERIFY2(!label->property("truncated").toBool(), qPrintable(what));
+                QVERIFY2(sceneRect(option).contains(textInk(label)), qPrintable(what));
+            }
+            QMetaObject::invokeMethod(popup, "close");
+            QTRY_VERIFY(!popup->property("visible").toBool());
         }
         QVERIFY_NO_QML_WARNINGS(h);
     }

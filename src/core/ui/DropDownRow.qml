@@ -19,8 +19,20 @@ Row {
     property real boxWidth: 110
     property real boxHeight: 50
     property color textColor: "black"
-    // A narrow box: small padding and arrow, so the whole item fits.
+    // A narrow box: small padding and arrow, and an item too long for one
+    // line wraps onto a second one.
     property bool compact: false
+    // The scale the box is drawn at (a card scaled down to a phone's width):
+    // the compact form keeps its text and arrow at their own sizes on screen.
+    property real viewScale: 1
+    // The chevron stays 8 px wide on screen.
+    readonly property real arrowSize: Math.min(boxHeight, 16 / viewScale)
+    readonly property real smallestSize: {
+        let least = pixelSize
+        for (let i = 0; i < itemPixelSizes.length; ++i)
+            least = Math.min(least, itemPixelSizes[i])
+        return least
+    }
     readonly property ComboBox comboBox: box
 
     objectName: "dropDownRow:" + controlId
@@ -61,57 +73,100 @@ Row {
                 PageController.applyControl(row.controlId, row.itemValues[index])
             currentIndex = Qt.binding(function () { return row.currentIndex })
         }
+        // The list stands outside any scaled card, so its items take their
+        // sizes as they are; a long one wraps.
         delegate: ItemDelegate {
+            id: option
             required property int index
             required property string modelData
+            objectName: row.controlId + ":item" + index
             width: box.popup.width
             text: modelData
             font.pixelSize: row.sizeOf(index)
             highlighted: box.highlightedIndex === index
+            contentItem: Label {
+                text: option.text
+                font: option.font
+                color: option.Material.foreground
+                verticalAlignment: Text.AlignVCenter
+                wrapMode: Text.WordWrap
+            }
         }
         popup.width: Math.max(box.width, 200)
 
+        // The compact form: the whole box drawn, small padding, a chevron
+        // from the icon font, and the item's text at its own size on screen
+        // (the box may stand in a card scaled down to a phone's width): a
+        // long item wraps onto a second line; only one that fits neither one
+        // line nor two is made smaller, to fit one line, and never below the
+        // smallest item's size.
+        Binding {
+            when: row.compact
+            target: box
+            property: "topInset"
+            value: 0
+        }
+        Binding {
+            when: row.compact
+            target: box
+            property: "bottomInset"
+            value: 0
+        }
         Binding {
             when: row.compact
             target: box
             property: "leftPadding"
-            value: 4
+            value: 2
         }
+        // The chevron fills the middle half of its glyph's square; the text
+        // may run up to a small gap before it.
         Binding {
             when: row.compact
             target: box
             property: "rightPadding"
-            value: 18
+            value: row.arrowSize * 0.6 + 1
         }
         Binding {
             when: row.compact
-            target: box.indicator
-            property: "width"
-            value: 16
-        }
-        Binding {
-            when: row.compact
-            target: box.indicator
-            property: "height"
-            value: 16
-        }
-        Binding {
-            when: row.compact
-            target: box.indicator
-            property: "x"
-            value: box.width - 18
+            target: box
+            property: "indicator"
+            value: Icon {
+                objectName: row.controlId + ":arrow"
+                name: "expand_more"
+                size: row.arrowSize
+                x: box.width - size * 0.85
+                y: (box.height - height) / 2
+                color: box.Material.foreground
+            }
         }
         Binding {
             when: row.compact
             target: box
             property: "contentItem"
             value: Label {
+                id: shown
+                // Whole pixels (as fonts take them), rounded up to keep the size on screen.
+                readonly property int wanted: Math.ceil(row.sizeOf(box.currentIndex) / row.viewScale - 0.001)
+                readonly property int least: Math.min(wanted, Math.ceil(row.smallestSize / row.viewScale - 0.001))
+                objectName: row.controlId + ":shown"
                 text: box.displayText
-                font: box.font
                 color: box.Material.foreground
                 verticalAlignment: Text.AlignVCenter
-                fontSizeMode: Text.HorizontalFit
-                minimumPixelSize: 9
+                font.pixelSize: probe.implicitWidth <= width || 2 * probe.implicitHeight * lineHeight <= height
+                                ? wanted : Math.max(least, Math.floor(wanted * width / probe.implicitWidth))
+                wrapMode: Text.WordWrap
+                maximumLineCount: 2
+                lineHeight: 0.95
+                elide: Text.ElideRight
+
+                // The text on one line at its own size (a fallback font for
+                // Chinese or Japanese sets the line's height).
+                Text {
+                    id: probe
+                    visible: false
+                    font.pixelSize: shown.wanted
+                    text: shown.text
+                }
             }
         }
     }

@@ -80,6 +80,7 @@ Item {
                 Column {
                     width: 110
                     anchors.verticalCenter: parent.verticalCenter
+                    spacing: 2
                     Label {
                         objectName: "pieceName" + piece.model.piece
                         text: piece.model.name
@@ -93,7 +94,9 @@ Item {
                         verticalAlignment: Text.AlignVCenter
                         text: piece.model.fixedMainStat
                         color: "black"
-                        font.pixelSize: 15
+                        // At its size on screen, as the drop-downs' items are.
+                        font.pixelSize: Math.ceil(15 / box.fit - 0.001)
+                        wrapMode: Text.WordWrap
                     }
                     Repeater {
                         model: piece.model.mainStat
@@ -107,6 +110,7 @@ Item {
                             boxWidth: 110
                             boxHeight: 50
                             compact: true
+                            viewScale: box.fit
                         }
                     }
                 }

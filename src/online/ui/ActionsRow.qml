@@ -92,11 +92,19 @@ Rectangle {
                 }
             }
         }
+        // The credit line's one-line width: a wrapping text's own implicit
+        // width follows its width, which would bind the width to itself.
+        TextMetrics {
+            id: creditMetrics
+            font: credit.font
+            text: credit.text
+        }
         SelectableText {
+            id: credit
             objectName: "creditLine"
             // Centred under the block; on a narrow window it keeps inside the
             // row and wraps rather than running off its right edge.
-            width: Math.min(implicitWidth, row.width - 20)
+            width: Math.min(Math.ceil(creditMetrics.advanceWidth) + 1, row.width - 20)
             x: Math.min((content.width - width) / 2, row.width - 10 - content.x - width)
             wrapMode: TextEdit.Wrap
             horizontalAlignment: TextEdit.AlignHCenter
