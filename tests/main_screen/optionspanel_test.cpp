@@ -260,6 +260,9 @@ private slots:
         QTest::newRow("join first: placed as auto")
             << QList{chip(a, LineBreak::Join), chip(b), slider(s, LineBreak::Join), slider(t, LineBreak::Join)}
             << QStringList{"start 0: flagchip:aOn flagchip:bOn slider:sstack slider:tstack"};
+        QTest::newRow("beside: joins the chip's line as join does, which still takes chips")
+            << QList{chip(a, LineBreak::Start), slider(s, LineBreak::Beside), chip(b), chip(c, LineBreak::Start)}
+            << QStringList{"start 0: flagchip:aOn slider:sstack flagchip:bOn", "start 0: flagchip:cOn"};
         QTest::newRow("join first: a slider stays alone")
             << QList{slider(s, LineBreak::Join), chip(a)}
             << QStringList{"start 0: slider:sstack", "start 0: flagchip:aOn"};
@@ -280,7 +283,8 @@ private slots:
     }
 
     // The line's alignment and gap reach the model's line rows, and a
-    // control's width its control row (0: natural width).
+    // control's width, whether it keeps beside the one before, and whether
+    // its caption may give way reach its control row.
     void lineAndWidthRoles()
     {
         ControlDescriptor wide = slider(QStringLiteral("sstack"), LineBreak::Start);
@@ -289,8 +293,12 @@ private slots:
         wide.gapBefore = 10;
         const MyHomePageState s;
         ControlTable table;
+        ControlDescriptor field = numberField(QStringLiteral("manualatk"), QStringLiteral("manualatkcontroller"), 4,
+                                              {labelKey(QStringLiteral("Bonus atk"))});
+        field.line = LineBreak::Beside;
+        field.captionOptional = true;
         const std::vector<ControlLine> lines =
-            controlLines({wide, chip(QStringLiteral("aOn"), LineBreak::Join)}, s, kTr, table);
+            controlLines({wide, chip(QStringLiteral("aOn"), LineBreak::Join), field}, s, kTr, table);
         QCOMPARE(lines.size(), size_t(1));
         const KeyedRow row = controlLineRow(lines.front());
         const auto lineRole = [&](const char *name) {
@@ -299,9 +307,13 @@ private slots:
         QCOMPARE(lineRole("align").toString(), QStringLiteral("center"));
         QCOMPARE(lineRole("gapBefore").toInt(), 10);
         const KeyedRows controls = lineRole("controls").value<KeyedRows>();
-        QCOMPARE(controls.rows.size(), size_t(2));
+        QCOMPARE(controls.rows.size(), size_t(3));
         QCOMPARE(role(controls.rows[0], "width").toInt(), 150);
         QCOMPARE(role(controls.rows[1], "width").toInt(), 0);
+        for (int i : {0, 1})
+            QVERIFY(!role(controls.rows[i], "beside").toBool() && !role(controls.rows[i], "captionOptional").toBool());
+        QVERIFY(role(controls.rows[2], "beside").toBool());
+        QVERIFY(role(controls.rows[2], "captionOptional").toBool());
     }
 
     // A row shows the state it was built from: the chip's selection and its

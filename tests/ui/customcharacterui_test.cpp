@@ -1,3 +1,6 @@
+#include "appshell.h"
+#include "main_screen/characters/diy.h"
+#include "main_screen/panels/manualadjuststile.h"
 #include "pagecontroller.h"
 #include "pagetaps.h"
 #include "qmlharness.h"
@@ -5,6 +8,15 @@
 
 #include <QQuickItem>
 #include <QTest>
+
+namespace {
+
+QRectF sceneRect(QQuickItem *item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+} // namespace
 
 class CustomCharacterUiTest : public QObject {
     Q_OBJECT
@@ -48,6 +60,82 @@ private slots:
         QTRY_COMPARE(h.page->state().manualnormalatk, 0.0);
         QCOMPARE(field->property("text").toString(), QString());
         QTRY_COMPARE(textOf(h, title, "expText"), QStringLiteral("0.0"));
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    // On a phone, each chip of the "Manual Adjusts" and custom character tiles
+    // keeps its number field beside it on the same line: the field's caption
+    // wraps or shrinks instead (the custom fields' captions, which repeat their
+    // chips, may be left out), the field keeps its size, and nothing leaves
+    // the tile or runs into the chip. On a desktop every caption shows.
+    void chipsKeepTheirFieldsBesideThem_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<int>("width");
+        for (const char *locale : {"en", "zh_CN", "ja"})
+            for (int width : {360, 412, 1920})
+                QTest::addRow("%s %d", locale, width) << QString::fromLatin1(locale) << width;
+    }
+    void chipsKeepTheirFieldsBesideThem()
+    {
+        QFETCH(QString, locale);
+        QFETCH(int, width);
+        QmlHarness h;
+        QVERIFY(h.load());
+        QVERIFY(resizePage(h, width, width > 1000 ? 1080 : 915));
+        h.shell->setLocale(locale);
+        h.page->selectcharacter(QStringLiteral("diy"));
+        QObject *panel = h.page->panel(QStringLiteral("optionsPanel"));
+        QVERIFY(panel);
+        QTRY_VERIFY(h.find(QStringLiteral("optionsTile:diy")));
+        for (const char *tile : {"manualAdjusts", "diy"})
+            QMetaObject::invokeMethod(panel, "setTileExpanded", Q_ARG(QString, QString::fromLatin1(tile)),
+                                      Q_ARG(bool, true));
+
+        std::vector<ControlDescriptor> controls = manualAdjustsControls();
+        const std::vector<ControlDescriptor> &diy = diyTileControls();
+        controls.insert(controls.end(), diy.begin(), diy.end());
+        int pairs = 0;
+        for (std::size_t i = 1; i < controls.size(); ++i) {
+            if (controls[i].line != LineBreak::Beside)
+                continue;
+            ++pairs;
+            const QString chipId = controls[i - 1].id;
+            const QString fieldId = controls[i].id;
+            QQuickItem *chip = nullptr;
+            QQuickItem *field = nullptr;
+            QTRY_VERIFY2((chip = h.find<QQuickItem>(chipId)) && (field = h.find<QQuickItem>(fieldId)),
+                         qPrintable(fieldId));
+            auto *caption = h.find<QQuickItem>(fieldId + QStringLiteral(":caption"));
+            QVERIFY(caption);
+            auto *tile = h.find<QQuickItem>(QStringLiteral("optionsTile:") + fieldId.section(u'/', 0, 0));
+            QVERIFY(tile);
+            QTRY_VERIFY(tile->property("expanded").toBool() && field->isVisible());
+            const QString what = QStringLiteral("%1 (%2) at %3 px").arg(fieldId, textOf(h, chipId)).arg(width);
+            // Laid out: the field beside the chip, its box centred on the chip's line.
+            const auto besideOnOneLine = [&] {
+                const QRectF c = sceneRect(chip);
+                const QRectF f = sceneRect(field);
+                return f.left() > c.right() && qAbs(c.center().y() - f.center().y()) < 1;
+            };
+            QTRY_VERIFY2(besideOnOneLine(), qPrintable(what));
+            const QRectF c = sceneRect(chip);
+            const QRectF f = sceneRect(field);
+            const QRectF t = sceneRect(tile);
+            QVERIFY2(c.left() >= t.left() && f.right() <= t.right() + 0.5, qPrintable(what));
+            QVERIFY2(qAbs(f.width() - 100) < 0.5 && qAbs(f.height() - 50) < 0.5, qPrintable(what));
+            if (!caption->isVisible()) {
+                QVERIFY2(controls[i].captionOptional && width < 1000, qPrintable(what));
+                continue;
+            }
+            const QRectF words = sceneRect(caption);
+            QVERIFY2(words.left() >= c.right() && words.right() <= f.left(), qPrintable(what));
+            // The caption stays whole and readable.
+            QVERIFY2(!caption->property("truncated").toBool(), qPrintable(what));
+            QVERIFY2(caption->property("contentWidth").toDouble() <= caption->width() + 0.5, qPrintable(what));
+            QVERIFY2(qAbs(words.center().y() - f.center().y()) < f.height() / 2, qPrintable(what));
+        }
+        QCOMPARE(pairs, 16);
         QVERIFY_NO_QML_WARNINGS(h);
     }
 };

@@ -16,6 +16,8 @@ Loader {
     property real maxWidth: parent ? parent.width : 0
 
     readonly property string kind: row ? row.kind : ""
+    // The narrowest the control can be drawn without being scaled down; 0: its own width.
+    readonly property real minimumWidth: item && item.minimumWidth !== undefined ? item.minimumWidth : 0
 
     sourceComponent: kind === "filterChip" || kind === "choiceChip" ? chipView
                    : kind === "heading" ? headingView
@@ -103,6 +105,7 @@ Loader {
     Component {
         id: textFieldView
         Item {
+            readonly property real minimumWidth: field.minimumWidth
             width: Math.min(field.implicitWidth, view.maxWidth)
             height: field.implicitHeight * field.scale
             NumberFieldRow {
@@ -110,6 +113,8 @@ Loader {
                 transformOrigin: Item.TopLeft
                 scale: view.fitScale(implicitWidth)
                 boxWidth: view.widthOr(100)
+                maxWidth: view.maxWidth
+                captionOptional: view.row.captionOptional
                 controlId: view.row.key
                 label: view.row.label
                 text: view.row.text

@@ -18,6 +18,20 @@ Row {
     property real pixelSize: 15
     property real boxWidth: 100
     property real boxHeight: 50
+    // Widest the row may be: a longer caption wraps (three lines at most) and
+    // shrinks (to 11 px at least) before the row grows past it.
+    property real maxWidth: 100000
+    readonly property real minimumCaptionWidth: 56
+    // A caption that only repeats what stands beside the field: left out
+    // where it has less room than one line or two wide ones need.
+    property bool captionOptional: false
+    readonly property real captionWidth: Math.ceil(Math.max(metrics.advanceWidth, metrics.boundingRect.width)) + 1
+    readonly property real captionRoom: maxWidth - spacing - boxWidth
+    readonly property bool showsCaption: label.length > 0
+        && (!captionOptional || captionRoom >= Math.min(captionWidth, 2 * minimumCaptionWidth))
+    // The narrowest the row can be without being scaled down.
+    readonly property real minimumWidth: boxWidth
+        + (label.length > 0 && !captionOptional ? spacing + minimumCaptionWidth : 0)
     readonly property TextField textField: field
 
     objectName: "numberFieldRow:" + controlId
@@ -25,13 +39,31 @@ Row {
 
     onTextChanged: if (field.text !== row.text) field.text = row.text
 
-    // On the line of the typed text, above the field's underline.
+    // The caption's one-line width (a wrapping text's own width follows its width).
+    TextMetrics {
+        id: metrics
+        font.pixelSize: row.pixelSize
+        text: row.label
+    }
+
+    // On the line of the typed text, above the field's underline; centred on
+    // the field once it wraps.
     Label {
-        visible: row.label.length > 0
-        anchors.baseline: field.baseline
+        id: caption
+        objectName: row.controlId + ":caption"
+        visible: row.showsCaption
+        width: Math.max(row.minimumCaptionWidth, Math.min(row.captionWidth, row.captionRoom))
+        height: row.boxHeight
+        y: lineCount > 1 ? (row.height - height) / 2 : field.y + field.baselineOffset - baselineOffset
+        verticalAlignment: Text.AlignVCenter
         text: row.label
         color: "black"
         font.pixelSize: row.pixelSize
+        wrapMode: Text.WordWrap
+        maximumLineCount: 3
+        fontSizeMode: Text.Fit
+        minimumPixelSize: 11
+        elide: Text.ElideRight
     }
 
     TextField {

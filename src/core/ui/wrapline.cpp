@@ -1,5 +1,6 @@
 #include "wrapline.h"
 
+#include <QtQml/qqml.h>
 #include <vector>
 
 WrapLine::WrapLine(QQuickItem *parent) : QQuickItem(parent)
@@ -66,6 +67,44 @@ void WrapLine::updatePolish()
     layout();
 }
 
+WrapLineAttached *WrapLine::qmlAttachedProperties(QObject *object)
+{
+    return new WrapLineAttached(object);
+}
+
+void WrapLineAttached::relayout()
+{
+    if (auto *item = qobject_cast<QQuickItem *>(parent()))
+        if (auto *line = qobject_cast<WrapLine *>(item->parentItem()))
+            line->polish();
+}
+
+void WrapLineAttached::setKeepWithPrevious(bool keep)
+{
+    if (keep == m_keep)
+        return;
+    m_keep = keep;
+    relayout();
+    emit keepWithPreviousChanged();
+}
+
+void WrapLineAttached::setMinimumWidth(qreal width)
+{
+    if (width == m_minimumWidth)
+        return;
+    m_minimumWidth = width;
+    relayout();
+    emit minimumWidthChanged();
+}
+
+void WrapLineAttached::setRoom(qreal room)
+{
+    if (room == m_room)
+        return;
+    m_room = room;
+    emit roomChanged();
+}
+
 void WrapLine::layout()
 {
     struct Run {
@@ -76,12 +115,37 @@ void WrapLine::layout()
     const bool bounded = widthValid() || width() > 0;
     std::vector<Run> runs;
     qreal natural = 0; // everything on one run
-    for (QQuickItem *child : childItems()) {
-        if (!child->isVisible() || child->width() <= 0)
+    const auto attachedTo = [](QQuickItem *child) {
+        return qobject_cast<WrapLineAttached *>(qmlAttachedPropertiesObject<WrapLine>(child, false));
+    };
+    const QList<QQuickItem *> children = childItems();
+    for (qsizetype i = 0; i < children.size(); ++i) {
+        QQuickItem *child = children[i];
+        if (!child->isVisible())
             continue;
+        WrapLineAttached *attached = attachedTo(child);
+        const bool keep = attached && attached->keepWithPrevious() && !runs.empty() && !runs.back().items.empty();
+        // What the next shown child, when it keeps beside this one, needs at least.
+        qreal reserved = 0;
+        for (qsizetype j = i + 1; j < children.size(); ++j) {
+            if (!children[j]->isVisible())
+                continue;
+            if (WrapLineAttached *next = attachedTo(children[j]); next && next->keepWithPrevious())
+                reserved = next->minimumWidth() > 0 ? m_spacing + next->minimumWidth() : 0;
+            break;
+        }
+        // The room may resize the child at once (its width binds to it), so it
+        // is set before the width is read.
+        if (attached && bounded) {
+            const qreal open = keep ? width() - runs.back().width - m_spacing : width();
+            attached->setRoom(qMax<qreal>(0, open - reserved));
+        }
         const qreal w = child->width();
+        if (w <= 0)
+            continue;
         natural += (natural > 0 ? m_spacing : 0) + w;
-        if (runs.empty() || (bounded && !runs.back().items.empty() && runs.back().width + m_spacing + w > width()))
+        if (!keep
+            && (runs.empty() || (bounded && !runs.back().items.empty() && runs.back().width + m_spacing + w > width())))
             runs.emplace_back();
         Run &run = runs.back();
         run.width += (run.items.empty() ? 0 : m_spacing) + w;

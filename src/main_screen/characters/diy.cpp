@@ -104,7 +104,9 @@ const std::vector<ControlDescriptor> &diyTileControls()
             const QString field = QString::fromUtf8(m.name);
             ControlDescriptor value = decimalField(field, field + QStringLiteral("controller"), label);
             chip.line = LineBreak::Start;
-            value.line = LineBreak::Join;
+            // Its caption is the chip's own text: on a phone the chip alone names it.
+            value.line = LineBreak::Beside;
+            value.captionOptional = true;
             value.width = 100;
             for (ControlDescriptor *c : {&chip, &value}) {
                 c->id = QStringLiteral("diy/") + c->id;

@@ -221,6 +221,8 @@ ResolvedControl resolveControl(const ControlDescriptor &control, const MyHomePag
     r.backgroundColor = control.backgroundColor;
     r.maxLength = control.maxLength;
     r.width = control.width;
+    r.beside = control.line == LineBreak::Beside;
+    r.captionOptional = control.captionOptional;
 
     switch (control.kind) {
     case ControlKind::Slider: {

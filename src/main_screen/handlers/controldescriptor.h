@@ -81,6 +81,9 @@ enum class LineBreak {
     Own,   // alone on a line of its own
     Start, // starts a new line, which following Auto chips and Join controls share
     Join,  // joins the current line whatever its kind (a chip beside a slider)
+    Beside, // joins the current line and never wraps away from the control before it: it narrows
+            // to the room left there (a number field's caption wraps and shrinks), so a chip and
+            // its field read as one pair at every width
 };
 // How the runs of the line a control starts are placed across the tile.
 enum class LineAlign { Start, Center };
@@ -115,6 +118,9 @@ struct ControlDescriptor {
     int width = 0;     // logical px of a slider, drop-down or field; 0: natural width. Scaled down, never
                        // cut, when wider than the tile.
     int gapBefore = 0; // extra vertical space above the line this control starts
+    // A field's caption that only repeats the chip beside it: where the line
+    // has no room for it on one line, it is left out rather than wrapped.
+    bool captionOptional = false;
 };
 
 // Factories with each family's usual look; callers adjust colours, ids,
@@ -166,6 +172,8 @@ struct ResolvedControl {
     QString text;                 // text fields: the text control's text
     int maxLength = 0;
     int width = 0;
+    bool beside = false;          // stays beside the control before it (LineBreak::Beside)
+    bool captionOptional = false;
 };
 
 ResolvedControl resolveControl(const ControlDescriptor &control, const MyHomePageState &state,

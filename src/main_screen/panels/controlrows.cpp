@@ -25,6 +25,7 @@ const QStringList &controlRoles()
         QStringLiteral("position"),   QStringLiteral("valueText"),     QStringLiteral("items"),
         QStringLiteral("currentIndex"), QStringLiteral("text"),        QStringLiteral("maxLength"),
         QStringLiteral("decimal"),    QStringLiteral("itemValues"),    QStringLiteral("width"),
+        QStringLiteral("beside"),     QStringLiteral("captionOptional"),
     };
     return roles;
 }
@@ -40,7 +41,8 @@ KeyedRow controlRow(const ResolvedControl &c)
     return {c.id,
             {kindName(c.kind), c.label, c.hasTooltip ? c.tooltip : QString(), c.selected, c.selectedColor,
              c.backgroundColor, c.range.from, c.range.to, c.range.divisions, c.sliderPosition, c.valueText, items,
-             c.currentIndex, c.text, c.maxLength, c.family == HandlerFamily::DecimalField, itemValues, c.width}};
+             c.currentIndex, c.text, c.maxLength, c.family == HandlerFamily::DecimalField, itemValues, c.width, c.beside,
+             c.captionOptional}};
 }
 
 std::vector<KeyedRow> controlRows(const std::vector<ControlDescriptor> &controls, const MyHomePageState &state,

@@ -52,11 +52,12 @@ const std::vector<ControlDescriptor> &manualAdjustsControls()
                 numberField(base, base + QStringLiteral("controller"), a.digits, keyThen(a.fieldKey, a.fieldSuffix));
             field.width = 100;
             // A pair to a line: the tile is narrower than two pairs at every
-            // width class, and a chip must not wrap away from its field. HP%
-            // and DEF%, then Energy Recharge, stand apart.
+            // width class, and a chip must not wrap away from its field (the
+            // field's caption gives way on a phone). HP% and DEF%, then Energy
+            // Recharge, stand apart.
             chip.line = LineBreak::Start;
             chip.gapBefore = i == 8 || i == 10 ? 10 : 0;
-            field.line = LineBreak::Join;
+            field.line = LineBreak::Beside;
             for (ControlDescriptor *c : {&chip, &field}) {
                 c->id = QStringLiteral("manualAdjusts/") + c->id;
                 out.push_back(*c);

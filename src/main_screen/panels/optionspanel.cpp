@@ -32,8 +32,9 @@ std::vector<ControlLine> controlLines(const std::vector<ControlDescriptor> &cont
         if (!r.shown)
             continue;
         bool joins = false;
-        // A Join with no line before it is placed as Auto.
-        const LineBreak rule = d.line == LineBreak::Join && lines.empty() ? LineBreak::Auto : d.line;
+        // A Join with no line before it is placed as Auto; Beside joins as Join does.
+        const LineBreak asked = d.line == LineBreak::Beside ? LineBreak::Join : d.line;
+        const LineBreak rule = asked == LineBreak::Join && lines.empty() ? LineBreak::Auto : asked;
         switch (rule) {
         case LineBreak::Auto:
             joins = isChip(d.kind) && lineOpen;
@@ -46,6 +47,7 @@ std::vector<ControlLine> controlLines(const std::vector<ControlDescriptor> &cont
             lineOpen = true;
             break;
         case LineBreak::Join:
+        case LineBreak::Beside:
             joins = true; // the line keeps whether it takes chips
             break;
         }

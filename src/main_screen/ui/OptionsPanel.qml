@@ -43,9 +43,13 @@ PanelBox {
                         centered: model.align === "center"
                         Repeater {
                             model: line.controls
+                            // A field beside its chip keeps to the room the chip
+                            // leaves, and the chip leaves the field's least width.
                             delegate: ControlView {
                                 row: model
-                                maxWidth: wrap.width
+                                WrapLine.keepWithPrevious: model.beside
+                                WrapLine.minimumWidth: minimumWidth
+                                maxWidth: WrapLine.room >= 0 ? WrapLine.room : wrap.width
                             }
                         }
                     }
