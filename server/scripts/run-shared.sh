@@ -2,8 +2,9 @@
 # The PostgreSQL half of run.sh, called by it once the packages are installed:
 #   run-shared.sh FRESH LOCAL_PG INSTANCES
 # With LOCAL_PG=1 it starts a cluster of its own in .tmp/pg (initdb on first
-# use, Unix socket in .tmp/pg/run, no TCP), owned by the postgres user when
-# run as root, with a role "lumivane" whose random password is in
+# use, Unix socket in .tmp/pg/run, no TCP; both in the cluster user's home
+# when that user cannot reach .tmp), owned by the postgres user when run as
+# root, with a role "lumivane" whose random password is in
 # .tmp/pg/password; otherwise DATABASE_* from the environment name the server.
 # Then INSTANCES server processes on PORT.. share that database and the
 # secrets in .tmp/secrets.env. Whatever already runs is kept; what is missing
@@ -37,11 +38,7 @@ if [ "$fresh" = 1 ]; then
     echo "servers or the cluster of an earlier run.sh --postgres are running: server/stop.sh first" >&2
     exit 1
   fi
-  if [ "$local_pg" = 1 ]; then
-    rm -rf "$PGSTATE/data"
-  else
-    echo "--fresh leaves a database run elsewhere as it is" >&2
-  fi
+  [ "$local_pg" = 1 ] || echo "--fresh leaves a database run elsewhere as it is" >&2
 fi
 
 # ---- the cluster ----
@@ -67,24 +64,33 @@ if [ "$local_pg" = 1 ]; then
   if [ "$(id -u)" -eq 0 ]; then
     PGUSER_OS=postgres
     id "$PGUSER_OS" >/dev/null 2>&1 || { echo "no postgres user: is Debian's postgresql package installed?" >&2; exit 1; }
-    as_pg() { runuser -u "$PGUSER_OS" -- "$@"; }
+    as_pg() { (cd / && runuser -u "$PGUSER_OS" -- "$@"); }
   else
     PGUSER_OS=$(id -un)
     as_pg() { "$@"; }
   fi
-  DATA="$PGSTATE/data" SOCK="$PGSTATE/run"
   mkdir -p "$PGSTATE"
   chmod 711 "$PGSTATE"
-  if ! as_pg test -x "$PGSTATE"; then
-    echo "the $PGUSER_OS user cannot reach $PGSTATE: let it pass through the folders above (chmod o+x) or run as another user" >&2
-    exit 1
+  # The cluster's own files (data, socket, log) live here, unless its user
+  # cannot pass through the folders above (a checkout in /root) or the socket
+  # path would be too long: then in that user's home, one folder per checkout.
+  PGHOME=$PGSTATE
+  if ! as_pg test -x "$PGSTATE" || [ ${#PGSTATE} -gt 80 ]; then
+    home=$(getent passwd "$PGUSER_OS" | cut -d: -f6)
+    PGHOME="$home/lumivane-$(printf '%s' "$HERE" | sha256sum | cut -c1-16)"
+    as_pg mkdir -p "$PGHOME" || { echo "the $PGUSER_OS user can reach neither $PGSTATE nor $PGHOME" >&2; exit 1; }
+    as_pg chmod 700 "$PGHOME"
+    echo "$PGHOME" > "$PGSTATE/cluster-home"
+    echo "the cluster's files are in $PGHOME (the $PGUSER_OS user cannot reach $PGSTATE, or its path is long)"
   fi
+  DATA="$PGHOME/data" SOCK="$PGHOME/run" LOG="$PGHOME/cluster.log"
+  [ "$fresh" = 1 ] && rm -rf "$DATA"
   mkdir -p "$SOCK"
   chown "$PGUSER_OS" "$SOCK"
   chmod 700 "$SOCK"
-  touch "$PGSTATE/cluster.log"
-  chown "$PGUSER_OS" "$PGSTATE/cluster.log"
-  chmod 600 "$PGSTATE/cluster.log"
+  touch "$LOG"
+  chown "$PGUSER_OS" "$LOG"
+  chmod 600 "$LOG"
 
   if [ ! -s "$DATA/PG_VERSION" ]; then
     rm -rf "$DATA"
@@ -123,10 +129,10 @@ EOF
     fi
     # pg_ctl's own notes go to the log too ("another server might be running"
     # after a crash: the start goes on and recovers).
-    as_pg "$BIN/pg_ctl" -D "$DATA" -l "$PGSTATE/cluster.log" -w -t 60 start >/dev/null 2>>"$PGSTATE/cluster.log" ||
-      { tail -20 "$PGSTATE/cluster.log" >&2; exit 1; }
+    as_pg "$BIN/pg_ctl" -D "$DATA" -l "$LOG" -w -t 60 start >/dev/null 2>>"$LOG" ||
+      { tail -20 "$LOG" >&2; exit 1; }
     head -1 "$DATA/postmaster.pid" > "$PGSTATE/cluster.pid"
-    echo "PostgreSQL up (pid $(cat "$PGSTATE/cluster.pid"), socket in $SOCK, log $PGSTATE/cluster.log)"
+    echo "PostgreSQL up (pid $(cat "$PGSTATE/cluster.pid"), socket in $SOCK, log $LOG)"
   fi
   # Idempotent, so a run that stopped half-way is finished by the next.
   pw=$(cat "$PGSTATE/password")
