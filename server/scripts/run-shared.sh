@@ -144,7 +144,7 @@ SELECT 'CREATE DATABASE lumivane OWNER lumivane'
 EOF
   export DATABASE_CLIENT=postgres DATABASE_HOST="$SOCK" DATABASE_PORT=5432
   export DATABASE_NAME=lumivane DATABASE_USERNAME=lumivane DATABASE_PASSWORD="$(cat "$PGSTATE/password")"
-  unset DATABASE_URL
+  unset DATABASE_URL DATABASE_SSL
 fi
 
 # ---- secrets shared by every process, kept so a restarted one matches ----
