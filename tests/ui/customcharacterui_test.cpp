@@ -7,6 +7,7 @@
 #include "testregistry.h"
 
 #include <QQuickItem>
+#include <QSet>
 #include <QTest>
 
 namespace {
@@ -66,7 +67,7 @@ private slots:
     // On a phone, each chip of the "Manual Adjusts" and custom character tiles
     // keeps its number field beside it on the same line: the field's caption
     // wraps or shrinks instead (the custom fields' captions, which repeat their
-    // chips, may be left out), the field keeps its size, and nothing leaves
+    // chips, may be left out, but then on every line), the field keeps its size, and nothing leaves
     // the tile or runs into the chip. On a desktop every caption shows.
     void chipsKeepTheirFieldsBesideThem_data()
     {
@@ -96,6 +97,7 @@ private slots:
         const std::vector<ControlDescriptor> &diy = diyTileControls();
         controls.insert(controls.end(), diy.begin(), diy.end());
         int pairs = 0;
+        QSet<bool> optionalShown; // on every line of the tile or on none
         for (std::size_t i = 1; i < controls.size(); ++i) {
             if (controls[i].line != LineBreak::Beside)
                 continue;
@@ -124,6 +126,8 @@ private slots:
             const QRectF t = sceneRect(tile);
             QVERIFY2(c.left() >= t.left() && f.right() <= t.right() + 0.5, qPrintable(what));
             QVERIFY2(qAbs(f.width() - 100) < 0.5 && qAbs(f.height() - 50) < 0.5, qPrintable(what));
+            if (controls[i].captionOptional)
+                optionalShown.insert(caption->isVisible());
             if (!caption->isVisible()) {
                 QVERIFY2(controls[i].captionOptional && width < 1000, qPrintable(what));
                 continue;
@@ -136,6 +140,7 @@ private slots:
             QVERIFY2(qAbs(words.center().y() - f.center().y()) < f.height() / 2, qPrintable(what));
         }
         QCOMPARE(pairs, 16);
+        QCOMPARE(optionalShown.size(), 1);
         QVERIFY_NO_QML_WARNINGS(h);
     }
 };

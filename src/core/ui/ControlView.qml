@@ -18,6 +18,10 @@ Loader {
     readonly property string kind: row ? row.kind : ""
     // The narrowest the control can be drawn without being scaled down; 0: its own width.
     readonly property real minimumWidth: item && item.minimumWidth !== undefined ? item.minimumWidth : 0
+    // A field's caption that may give way (captionOptional): whether it lacks
+    // room, and whether it is to show at all.
+    readonly property bool captionCramped: item ? item.captionCramped === true : false
+    property bool optionalCaptionShown: true
 
     sourceComponent: kind === "filterChip" || kind === "choiceChip" ? chipView
                    : kind === "heading" ? headingView
@@ -106,6 +110,7 @@ Loader {
         id: textFieldView
         Item {
             readonly property real minimumWidth: field.minimumWidth
+            readonly property bool captionCramped: field.captionCramped
             width: Math.min(field.implicitWidth, view.maxWidth)
             height: field.implicitHeight * field.scale
             NumberFieldRow {
@@ -115,6 +120,7 @@ Loader {
                 boxWidth: view.widthOr(100)
                 maxWidth: view.maxWidth
                 captionOptional: view.row.captionOptional
+                optionalCaptionShown: view.optionalCaptionShown
                 controlId: view.row.key
                 label: view.row.label
                 text: view.row.text

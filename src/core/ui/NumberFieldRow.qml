@@ -23,12 +23,16 @@ Row {
     property real maxWidth: 100000
     readonly property real minimumCaptionWidth: 56
     // A caption that only repeats what stands beside the field: left out
-    // where it has less room than one line or two wide ones need.
+    // where it has less room than one line or two wide ones need (cramped),
+    // or where the owner says so (so that a tile shows all such captions or none).
     property bool captionOptional: false
+    property bool optionalCaptionShown: true
     readonly property real captionWidth: Math.ceil(Math.max(metrics.advanceWidth, metrics.boundingRect.width)) + 1
     readonly property real captionRoom: maxWidth - spacing - boxWidth
+    readonly property bool captionCramped: captionOptional
+        && captionRoom < Math.min(captionWidth, 2 * minimumCaptionWidth)
     readonly property bool showsCaption: label.length > 0
-        && (!captionOptional || captionRoom >= Math.min(captionWidth, 2 * minimumCaptionWidth))
+        && (!captionOptional || (!captionCramped && optionalCaptionShown))
     // The narrowest the row can be without being scaled down.
     readonly property real minimumWidth: boxWidth
         + (label.length > 0 && !captionOptional ? spacing + minimumCaptionWidth : 0)

@@ -20,6 +20,9 @@ PanelBox {
             title: model.title
             expanded: model.expanded
             childSpacing: 10
+            // Captions that only repeat their chips show on every line of the
+            // tile or on none: this counts the lines that lack room for one.
+            property int crampedCaptions: 0
             onToggled: function (wanted) { box.panel.setTileExpanded(tile.tileKey, wanted) }
 
             // A line: a wrapping row of controls, its runs at the start or
@@ -46,10 +49,23 @@ PanelBox {
                             // A field beside its chip keeps to the room the chip
                             // leaves, and the chip leaves the field's least width.
                             delegate: ControlView {
+                                id: control
                                 row: model
                                 WrapLine.keepWithPrevious: model.beside
                                 WrapLine.minimumWidth: minimumWidth
                                 maxWidth: WrapLine.room >= 0 ? WrapLine.room : wrap.width
+                                optionalCaptionShown: tile.crampedCaptions === 0
+
+                                property bool counted: false
+                                function count() {
+                                    if (captionCramped === counted)
+                                        return
+                                    tile.crampedCaptions += captionCramped ? 1 : -1
+                                    counted = captionCramped
+                                }
+                                onCaptionCrampedChanged: count()
+                                Component.onCompleted: count()
+                                Component.onDestruction: if (counted) tile.crampedCaptions -= 1
                             }
                         }
                     }
