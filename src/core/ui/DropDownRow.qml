@@ -25,6 +25,9 @@ Row {
     // The scale the box is drawn at (a card scaled down to a phone's width):
     // the compact form keeps its text and arrow at their own sizes on screen.
     property real viewScale: 1
+    // Draw the whole box, without the style's margins above and below, to
+    // make room for a second line of text.
+    property bool wholeBox: false
     // The chevron stays 8 px wide on screen.
     readonly property real arrowSize: Math.min(boxHeight, 16 / viewScale)
     readonly property real smallestSize: {
@@ -94,23 +97,35 @@ Row {
         }
         popup.width: Math.max(box.width, 200)
 
-        // The compact form: the whole box drawn, small padding, a chevron
-        // from the icon font, and the item's text at its own size on screen
+        // The compact form: small padding, a chevron from the icon font, and the item's text at its own size on screen
         // (the box may stand in a card scaled down to a phone's width): a
         // long item wraps onto a second line; only one that fits neither one
         // line nor two is made smaller, to fit one line, and never below the
         // smallest item's size.
         Binding {
-            when: row.compact
+            when: row.wholeBox
             target: box
             property: "topInset"
             value: 0
         }
         Binding {
-            when: row.compact
+            when: row.wholeBox
             target: box
             property: "bottomInset"
             value: 0
+        }
+        // The text keeps inside the drawn box.
+        Binding {
+            when: row.compact
+            target: box
+            property: "topPadding"
+            value: box.topInset
+        }
+        Binding {
+            when: row.compact
+            target: box
+            property: "bottomPadding"
+            value: box.bottomInset
         }
         Binding {
             when: row.compact

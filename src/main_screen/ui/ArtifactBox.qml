@@ -111,6 +111,7 @@ Item {
                             boxHeight: 50
                             compact: true
                             viewScale: box.fit
+                            wholeBox: true
                         }
                     }
                 }
