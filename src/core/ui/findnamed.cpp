@@ -29,19 +29,10 @@ QObject *findNamed(QQuickWindow *window, const QString &name)
     return findNamedItem(root, name);
 }
 
-void scrollToItem(QQuickItem *item)
-{
-    for (QQuickItem *p = item ? item->parentItem() : nullptr; p; p = p->parentItem()) {
-        if (!p->inherits("QQuickFlickable"))
-            continue;
-        auto *inner = qvariant_cast<QQuickItem *>(p->property("contentItem"));
-        const qreal room = p->property("contentHeight").toReal() - p->height();
-        const qreal at = item->mapToItem(inner, QPointF(0, 0)).y();
-        p->setProperty("contentY", qBound<qreal>(0, at, std::max<qreal>(0, room)));
-    }
-}
-
-void scrollToItemEnd(QQuickItem *item)
+namespace {
+// Scrolls every view around the item, inner views first: by the time an
+// outer view is scrolled, the item already stands where the inner one put it.
+void scrollViewsTo(QQuickItem *item, bool end)
 {
     for (QQuickItem *p = item ? item->parentItem() : nullptr; p; p = p->parentItem()) {
         if (!p->inherits("QQuickFlickable"))
@@ -49,10 +40,20 @@ void scrollToItemEnd(QQuickItem *item)
         auto *inner = qvariant_cast<QQuickItem *>(p->property("contentItem"));
         const qreal room = p->property("contentHeight").toReal() - p->height();
         const qreal top = item->mapToItem(inner, QPointF(0, 0)).y();
-        // Inner views first: by the time an outer view is scrolled, the item's
-        // end already stands at the inner view's bottom.
-        p->setProperty("contentY", qBound<qreal>(0, top + item->height() - p->height(), std::max<qreal>(0, room)));
+        const qreal want = end ? top + item->height() - p->height() : top;
+        p->setProperty("contentY", qBound<qreal>(0, want, std::max<qreal>(0, room)));
     }
+}
+} // namespace
+
+void scrollToItem(QQuickItem *item)
+{
+    scrollViewsTo(item, false);
+}
+
+void scrollToItemEnd(QQuickItem *item)
+{
+    scrollViewsTo(item, true);
 }
 
 void useSmallPictureAtlas()
