@@ -20,6 +20,8 @@
 # Exits non-zero when the port is taken or the server does not come up.
 set -euo pipefail
 cd "$(dirname "$0")"
+# The database, logs and secrets under .tmp are for this user alone.
+umask 077
 HERE=$(pwd)
 PORT=${LUMIVANE_SERVER_PORT:-1337}
 STATE="$HERE/.tmp"
