@@ -14,6 +14,7 @@
 #                               writes them); a whole record sets everything.
 #   LUMIVANE_OPEN_PAGE=NAME     open a drawer page at start (VideoPage, WebsitePage, ...)
 #   LUMIVANE_PLATFORM=ios       take the iOS paths (AppIconPage, AppWidgetPage in the drawer)
+#   LUMIVANE_UNTRANSLATED=1     print each key the zh or ja table lacks, once
 #   LUMIVANE_STEPS="s1;s2;..."  run steps ~0.7 s apart (LUMIVANE_STEP_PAUSE ms),
 #                               the first 2.5 s after start (LUMIVANE_STEPS_DELAY ms):
 #       char:KEY        switch character           build:FILE   apply a record file
@@ -35,6 +36,10 @@
 #                       if open: optionsTile:KEY (character, weapon, artifact,
 #                       usualBuffs, manualAdjusts, diy), damageTile:ROWKEY
 #                       (ganyu/burst/0, ...)
+#       open:PREFIX     open every closed tile whose objectName starts with
+#                       PREFIX (optionsTile:, damageTile:, or "" for all),
+#                       building every panel first
+#       pages:NAME      shots NAME-01, NAME-02 ... down the whole main page
 #       set:ID=VALUE    hand VALUE to the control of that id (a slider: its step,
 #                       0..divisions; a drop-down: the item value)
 #       snack:TEXT      show a red snack bar     back         close all above the main page
@@ -71,7 +76,7 @@ if [ -n "${LUMIVANE_STEPS:-}" ]; then
   export LUMIVANE_STEPS LUMIVANE_SHOT_BASE=${out%.png}
   xvfb-run -a -s "-screen 0 ${size}x24" \
     env XDG_CONFIG_HOME="$config" LANG=$locale.UTF-8 LC_ALL=$locale.UTF-8 LUMIVANE_WINDOW_SIZE=$size \
-    timeout "${wait:-120}" "./$bdir/lumivane" 2>&1 | grep -E '\.png$|lumivane.dev' || true
+    timeout "${wait:-120}" "./$bdir/lumivane" 2>&1 | grep -E '\.png$|lumivane.dev|untranslated:' || true
   exit 0
 fi
 xvfb-run -a -s "-screen 0 ${size}x24" bash -c "

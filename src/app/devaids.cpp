@@ -76,6 +76,18 @@ void collectViews(QQuickItem *root, QList<QQuickItem *> &views)
         collectViews(child, views);
 }
 
+// Every closed expansion tile of the tree whose objectName starts with `prefix`.
+void collectClosedTiles(QQuickItem *root, const QString &prefix, QList<QQuickItem *> &tiles)
+{
+    if (!root)
+        return;
+    if (root->objectName().startsWith(prefix) && root->metaObject()->indexOfSignal("toggled(bool)") >= 0
+        && !root->property("expanded").toBool())
+        tiles.append(root);
+    for (QQuickItem *child : root->childItems())
+        collectClosedTiles(child, prefix, tiles);
+}
+
 // The first panel placeholder of the tree still waiting to be built.
 QQuickItem *unbuiltPanel(QQuickItem *root)
 {
@@ -150,7 +162,12 @@ private:
             done = invoke(QStringLiteral("actionsRow"), "trigger", QStringLiteral("uid"));
         else if (verb == QLatin1String("click"))
             done = click(arg);
-        else if (verb == QLatin1String("set"))
+        else if (verb == QLatin1String("open"))
+            done = openAll(arg);
+        else if (verb == QLatin1String("pages")) {
+            pages(arg);
+            delay = 0;
+        } else if (verb == QLatin1String("set"))
             setControl(arg);
         else if (verb == QLatin1String("snack"))
             m_page.showSnack(arg, QStringLiteral("error"));
@@ -187,20 +204,34 @@ private:
     {
         QObject *o = findNamed(m_window, name);
         if (o) {
-            for (const auto &[view, y] : std::as_const(m_restore))
-                if (view)
-                    view->setProperty("contentY", y);
-            m_restore.clear();
+            restoreViews();
             return o;
         }
-        if (QQuickItem *lazy = unbuiltPanel(m_window->contentItem())) {
-            for (QQuickItem *p = lazy->parentItem(); p; p = p->parentItem())
-                if (p->inherits("QQuickFlickable")
-                    && std::none_of(m_restore.cbegin(), m_restore.cend(), [p](const auto &r) { return r.first == p; }))
-                    m_restore.append({QPointer<QQuickItem>(p), p->property("contentY").toReal()});
-            scrollToItem(lazy);
-        }
+        buildNextPanel();
         return nullptr;
+    }
+
+    // Scrolls to the next panel not built yet, noting where the views stood;
+    // false when every panel is built.
+    bool buildNextPanel()
+    {
+        QQuickItem *lazy = unbuiltPanel(m_window->contentItem());
+        if (!lazy)
+            return false;
+        for (QQuickItem *p = lazy->parentItem(); p; p = p->parentItem())
+            if (p->inherits("QQuickFlickable")
+                && std::none_of(m_restore.cbegin(), m_restore.cend(), [p](const auto &r) { return r.first == p; }))
+                m_restore.append({QPointer<QQuickItem>(p), p->property("contentY").toReal()});
+        scrollToItem(lazy);
+        return true;
+    }
+
+    void restoreViews()
+    {
+        for (const auto &[view, y] : std::as_const(m_restore))
+            if (view)
+                view->setProperty("contentY", y);
+        m_restore.clear();
     }
 
     bool invoke(const QString &name, const char *method, const QString &arg = {})
@@ -213,6 +244,41 @@ private:
         if (!done)
             qCWarning(lcDevAids).noquote() << "cannot call" << method << "on" << name;
         return true;
+    }
+
+    // Every tile named PREFIX... opens, once every panel is built (tiles
+    // opened before a panel's build would be missed).
+    bool openAll(const QString &prefix)
+    {
+        if (buildNextPanel())
+            return false;
+        restoreViews();
+        QList<QQuickItem *> tiles;
+        collectClosedTiles(m_window->contentItem(), prefix, tiles);
+        for (QQuickItem *tile : std::as_const(tiles))
+            QMetaObject::invokeMethod(tile, "toggled", Q_ARG(bool, true));
+        qCInfo(lcDevAids).noquote() << "opened" << tiles.size() << "tiles" << prefix;
+        return true;
+    }
+
+    // Shots NAME-01, NAME-02, ... down the whole main page, a window less a
+    // little overlap apart.
+    void pages(const QString &name)
+    {
+        auto *body = qobject_cast<QQuickItem *>(findNamed(m_window, QStringLiteral("pageBody")));
+        if (!body)
+            return;
+        const qreal room = body->property("contentHeight").toReal() - body->height();
+        const qreal stride = std::max<qreal>(100, body->height() - 60);
+        QStringList steps;
+        int k = 0;
+        for (qreal y = 0;; y += stride) {
+            steps << QStringLiteral("scroll:%1").arg(std::min(y, std::max<qreal>(0, room)))
+                  << QStringLiteral("shot:%1-%2").arg(name).arg(++k, 2, 10, QLatin1Char('0'));
+            if (y >= room)
+                break;
+        }
+        m_steps = steps + m_steps;
     }
 
     // "ID=VALUE": the control of that id is handed the value as QML would

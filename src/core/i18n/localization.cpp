@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QSet>
 #include <stdexcept>
 
 Q_LOGGING_CATEGORY(lcI18n, "lumivane")
@@ -24,6 +25,16 @@ QString Translations::tr(const QString &key) const
 {
     if (auto it = m_current.constFind(key); it != m_current.constEnd())
         return *it;
+    // Dev aid (LUMIVANE_UNTRANSLATED=1): each key a non-English table lacks,
+    // once, to find texts a zh or ja page shows in English.
+    static const bool logMissing = qEnvironmentVariableIntValue("LUMIVANE_UNTRANSLATED") != 0;
+    if (logMissing && !m_current.isEmpty()) {
+        static QSet<QString> told;
+        if (!told.contains(key)) {
+            told.insert(key);
+            qCInfo(lcI18n).noquote() << "untranslated:" << key;
+        }
+    }
     if (auto it = m_english.constFind(key); it != m_english.constEnd())
         return *it;
     return key;
