@@ -6,6 +6,18 @@
 #include <QQuickItem>
 #include <QtTest>
 
+namespace {
+QQuickItem *imageIn(QQuickItem *root)
+{
+    if (!root || root->inherits("QQuickImage"))
+        return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *hit = imageIn(child))
+            return hit;
+    return nullptr;
+}
+} // namespace
+
 class PickersUiTest : public QObject {
     Q_OBJECT
 
@@ -70,6 +82,49 @@ private slots:
         QCOMPARE(h.page->state().artifactBselect, QStringLiteral("gladiator"));
         QVERIFY(h.page->state().gladiator2pc);
         QVERIFY(!h.page->state().blizzard4pc);
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    // A phone shrinks the picker rows: their pictures are drawn at the size
+    // they show at, so a caption that would be a smear there is left out
+    // (the name stands beside the picture).
+    void picturesDrawnAtTheirShownSize_data()
+    {
+        QTest::addColumn<QString>("dialogName");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("weapons 412") << "weaponPickerDialog" << 412 << 915;
+        QTest::newRow("sets 360") << "artifactSetPickerDialog" << 360 << 640;
+        QTest::newRow("weapons wide") << "weaponPickerDialog" << 1400 << 1000;
+    }
+    void picturesDrawnAtTheirShownSize()
+    {
+        QFETCH(QString, dialogName);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QmlHarness h;
+        QVERIFY(h.load());
+        QVERIFY(resizePage(h, width, height));
+        QObject *dialog = dialogNamed(h, dialogName);
+        QVERIFY(dialog);
+        QMetaObject::invokeMethod(dialog, "open");
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        auto *content = dialog->property("contentItem").value<QQuickItem *>();
+        QQuickItem *option = nullptr;
+        QTRY_VERIFY((option = content->childItems().isEmpty() ? nullptr : [&] {
+            QList<QQuickItem *> all{content};
+            for (qsizetype i = 0; i < all.size(); ++i) {
+                if (all[i]->objectName().startsWith(QLatin1String("pickerOption:")))
+                    return all[i];
+                all += all[i]->childItems();
+            }
+            return static_cast<QQuickItem *>(nullptr);
+        }()));
+        QQuickItem *image = imageIn(option);
+        QVERIFY(image);
+        const qreal shown = image->mapToScene(QPointF(image->width(), 0)).x() - image->mapToScene(QPointF(0, 0)).x();
+        const QSize asked = image->property("sourceSize").toSize();
+        QVERIFY2(std::abs(asked.width() - shown) <= 1, qPrintable(QStringLiteral("%1 for %2").arg(asked.width()).arg(shown)));
         QVERIFY_NO_QML_WARNINGS(h);
     }
 };

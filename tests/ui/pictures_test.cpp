@@ -116,6 +116,36 @@ private slots:
         QCOMPARE(en != zh, differs);
     }
 
+    // A caption shrunk below 9 px to fit is left out (the name stands beside
+    // the picture wherever it is that small); short names keep theirs.
+    void captionOnlyWhereReadable_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("side");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<bool>("caption");
+        const QString amos = QStringLiteral("images/weapon/Weapon_Amos.png");
+        const QString jade = QStringLiteral("images/weapon/Weapon_Primordial_Jade_Winged_Spear.png");
+        const QString set = QStringLiteral("images/Item_Snowswept_Memory.png");
+        QTest::newRow("short name, picker size") << amos << 132 << "en" << true;
+        QTest::newRow("long name, picker size") << jade << 132 << "en" << false;
+        QTest::newRow("long name, card size") << jade << 400 << "en" << true;
+        QTest::newRow("long name in zh, picker size") << jade << 132 << "zh_CN" << true;
+        QTest::newRow("set, card size") << set << 150 << "en" << true;
+        QTest::newRow("under the room for any") << amos << 100 << "en" << false;
+    }
+    void captionOnlyWhereReadable()
+    {
+        QFETCH(QString, key);
+        QFETCH(int, side);
+        QFETCH(QString, locale);
+        QFETCH(bool, caption);
+        AssetImageProvider provider(pictureFor);
+        const QImage with = provider.render(key + u'?' + locale, QSize(side, side));
+        const QImage without = provider.render(key + u'?' + locale + QStringLiteral("&plain"), QSize(side, side));
+        QCOMPARE(with != without, caption);
+    }
+
     void initials_data()
     {
         QTest::addColumn<QString>("name");

@@ -14,6 +14,10 @@ Column {
     property string caption
     property real captionPixelSize: 20
     property bool tappable: true
+    // The scale an ancestor draws the card at (a picker row shrunk to a
+    // phone): the picture is drawn for its size on screen, so its caption is
+    // left out when it would be too small to read there.
+    property real shownScale: 1
 
     signal tapped()
 
@@ -36,7 +40,7 @@ Column {
             // The locale redraws captions in the new language; the size is the
             // shown size, which Qt scales by the device pixel ratio.
             source: card.image.length > 0 ? "image://assets/" + card.image + "?" + AppShell.locale : ""
-            sourceSize: Qt.size(width, height)
+            sourceSize: Qt.size(Math.round(width * card.shownScale), Math.round(height * card.shownScale))
             fillMode: Image.PreserveAspectFit
             asynchronous: true
         }

@@ -73,6 +73,14 @@ QFont fittedFont(const QString &text, const QRectF &box, qreal cap, bool bold)
     return font;
 }
 
+// A caption shrunk to fit under 9 px is left out: the picture's place names
+// what it shows beside it (picker rows, the set cards' captions), and a smear
+// of letters reads as broken.
+bool readableCaption(const QString &text, const QFont &font)
+{
+    return !text.isEmpty() && font.pixelSize() >= 9;
+}
+
 // Text with a soft dark outline so it reads on any tint.
 void drawLegibleText(QPainter &p, const QRectF &box, const QString &text, const QFont &font, const QColor &colour,
                      qreal shadow)
@@ -136,7 +144,10 @@ void drawWeapon(QPainter &p, const PictureSpec &spec, const QRectF &r, const Tra
     p.setBrush(glow);
     p.drawRoundedRect(card, side * 0.12, side * 0.12);
 
-    const bool caption = side >= 120 && !spec.captionKey.isEmpty();
+    const QString text = spec.captionKey.isEmpty() ? QString() : tr.tr(spec.captionKey);
+    const QRectF textBox(card.left() + side * 0.05, card.top() + side * 0.8, side * 0.9, side * 0.18);
+    const QFont font = fittedFont(text, textBox, side * 0.11, true);
+    const bool caption = side >= 120 && readableCaption(text, font);
     const QRectF glyphBox = caption ? QRectF(card.left(), card.top() + side * 0.06, side, side * 0.58)
                                     : card.adjusted(side * 0.16, side * 0.12, -side * 0.16, -side * 0.2);
     drawSvg(p, spec.glyph, Qt::white, centredSquare(glyphBox, std::min(glyphBox.width(), glyphBox.height())));
@@ -151,9 +162,7 @@ void drawWeapon(QPainter &p, const PictureSpec &spec, const QRectF &r, const Tra
         p.setClipPath(clip);
         p.fillRect(band, QColor(0, 0, 0, 60));
         p.restore();
-        const QString text = tr.tr(spec.captionKey);
-        const QRectF textBox = band.adjusted(side * 0.05, side * 0.02, -side * 0.05, -side * 0.02);
-        drawLegibleText(p, textBox, text, fittedFont(text, textBox, side * 0.11, true), Qt::white, side * 0.008);
+        drawLegibleText(p, textBox, text, font, Qt::white, side * 0.008);
     }
 }
 
@@ -167,14 +176,14 @@ void drawSet(QPainter &p, const PictureSpec &spec, const QRectF &r, const Transl
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
     p.drawRoundedRect(card, side * 0.12, side * 0.12);
-    const bool caption = side >= 120 && !spec.captionKey.isEmpty();
+    const QString text = spec.captionKey.isEmpty() ? QString() : tr.tr(spec.captionKey);
+    const QRectF textBox(card.left() + side * 0.05, card.top() + side * 0.76, side * 0.9, side * 0.2);
+    const QFont font = fittedFont(text, textBox, side * 0.1, true);
+    const bool caption = side >= 120 && readableCaption(text, font);
     const QRectF glyphBox = caption ? QRectF(card.left(), card.top() + side * 0.06, side, side * 0.66)
                                     : card.adjusted(side * 0.14, side * 0.14, -side * 0.14, -side * 0.14);
     drawSvg(p, spec.glyph, shade(spec.swatch, spec.shade), centredSquare(glyphBox, std::min(glyphBox.width(), glyphBox.height()) * 0.92));
     if (caption) {
-        const QString text = tr.tr(spec.captionKey);
-        const QRectF textBox(card.left() + side * 0.05, card.top() + side * 0.76, side * 0.9, side * 0.2);
-        QFont font = fittedFont(text, textBox, side * 0.1, true);
         p.setFont(font);
         p.setPen(shade(spec.swatch, 900));
         p.drawText(textBox, Qt::AlignCenter, text);

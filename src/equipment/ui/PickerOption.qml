@@ -45,6 +45,7 @@ Item {
                 pictureWidth: option.pictureSize
                 pictureHeight: option.pictureSize
                 elevation: 3
+                shownScale: option.fit
                 // The whole row is the tap target.
                 tappable: false
             }
