@@ -1,5 +1,8 @@
 #include "core/state/state.h"
+#include "appshell.h"
+#include "icons.h"
 #include "pagecontroller.h"
+#include "pagetaps.h"
 #include "qmlharness.h"
 #include "testregistry.h"
 #include "testutil.h"
@@ -119,6 +122,56 @@ private slots:
         QTRY_VERIFY(dialog->property("opened").toBool());
         QTRY_VERIFY(ticked(h, "subStatCheck:3:3"));
         QCOMPARE(text(h, "subStatLabel:3:3"), QStringLiteral("Critical Rate%:0.3"));
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    // On a phone the rows are scaled down to the dialog's width; the dialog
+    // is then as tall as the scaled rows (no blank band under the last row),
+    // or scrolls when they are taller than the window. The step arrows are
+    // the icon font's, which every language draws alike (the text fonts of zh
+    // and ja draw U+25C0 as a speck), at 30 px less the phone's scaling.
+    void phoneHeightFollowsTheScaledRows_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("412x915 zh: all rows shown") << 412 << 915 << "zh_CN";
+        QTest::newRow("360x640 ja: scrolls") << 360 << 640 << "ja";
+    }
+    void phoneHeightFollowsTheScaledRows()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(QString, locale);
+        QmlHarness h;
+        QVERIFY(h.load());
+        h.shell->setLocale(locale);
+        QVERIFY(resizePage(h, width, height));
+        click(h, "summary3");
+        QObject *dialog = h.find(QStringLiteral("subStatEditorDialog"));
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        auto *list = h.find<QQuickItem>(QStringLiteral("subStatRows:3"));
+        QVERIFY(list);
+        auto *last = h.find<QQuickItem>(QStringLiteral("subStat:3:9"));
+        QVERIFY(last);
+        const qreal rowsShown = list->property("contentHeight").toReal();
+        QVERIFY(list->width() < last->width()); // scaled down
+        QVERIFY(list->height() <= height - 32);
+        if (rowsShown <= height - 150) {
+            QCOMPARE(list->height(), rowsShown);
+        } else {
+            QCOMPARE(dialog->property("height").toReal(), height - 32.0);
+            QVERIFY(list->height() < rowsShown);
+        }
+        for (const char *button : {"subStatDown:3:0", "subStatUp:3:0"}) {
+            auto *arrow = h.find<QQuickItem>(QLatin1String(button))->property("contentItem").value<QQuickItem *>();
+            QVERIFY(arrow);
+            QCOMPARE(arrow->property("font").value<QFont>().family(), Icons::family());
+            const qreal scale = arrow->mapToScene(QPointF(1, 0)).x() - arrow->mapToScene(QPointF(0, 0)).x();
+            const qreal shown = std::min<qreal>(arrow->width(), arrow->property("font").value<QFont>().pixelSize()) * scale;
+            QVERIFY2(shown >= 18, qPrintable(QString::number(shown)));
+        }
         QVERIFY_NO_QML_WARNINGS(h);
     }
 };

@@ -23,6 +23,10 @@ const std::array<IconName, kIconCount> IconNames{{
     // A selected filter chip's check mark: the text fonts draw U+2713
     // differently per language, the icon font the same everywhere.
     {u"check", 0xe5ca, false},
+    // The sub-stat editor's step buttons, for the same reason (U+25C0 and
+    // U+25B6 shrink to specks in the Chinese and Japanese fonts).
+    {u"arrow_left", 0xe5de, true},
+    {u"arrow_right", 0xe5df, true},
     // Build actions.
     {u"file_open", 0xeaf3, false},
     {u"save_alt", 0xe171, false},

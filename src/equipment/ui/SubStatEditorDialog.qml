@@ -23,6 +23,7 @@ Dialog {
     // On a window narrower than the rows the rows are scaled down, so the
     // right arrows stay on screen.
     width: Math.min(implicitWidth, Overlay.overlay ? Overlay.overlay.width - 32 : implicitWidth)
+    readonly property real roomWidth: (Overlay.overlay ? Overlay.overlay.width - 32 : Infinity) - leftPadding - rightPadding
 
     SubStatEditor {
         id: editor
@@ -34,7 +35,9 @@ Dialog {
         id: list
         objectName: "subStatRows:" + dialog.piece
         implicitWidth: rows.width
-        implicitHeight: rows.height
+        // As tall as the rows are shown (scaled down on a phone), so no blank
+        // band is left under the last one.
+        implicitHeight: rows.height * rows.scale
         contentWidth: rows.width * rows.scale
         contentHeight: rows.height * rows.scale
         boundsBehavior: Flickable.StopAtBounds
@@ -44,7 +47,9 @@ Dialog {
         Column {
             id: rows
             transformOrigin: Item.TopLeft
-            scale: Math.min(1, list.width / Math.max(1, rows.width))
+            // From the room the window leaves, not from the list's own width,
+            // which the dialog's size (and so this height) decides.
+            scale: Math.min(1, dialog.roomWidth / Math.max(1, rows.width))
             Repeater {
                 model: editor.rows
                 delegate: Item {
@@ -91,9 +96,12 @@ Dialog {
                                 flat: true
                                 width: 40
                                 height: 40
-                                text: "\u25C0"
-                                font.pixelSize: 20
-                                Material.foreground: AppShell.themeFill
+                                padding: 4
+                                contentItem: Icon {
+                                    name: "arrow_left"
+                                    size: 30
+                                    color: AppShell.themeFill
+                                }
                                 onClicked: editor.stepDown(row.index)
                             }
                             Label {
@@ -109,9 +117,12 @@ Dialog {
                                 flat: true
                                 width: 40
                                 height: 40
-                                text: "\u25B6"
-                                font.pixelSize: 20
-                                Material.foreground: AppShell.themeFill
+                                padding: 4
+                                contentItem: Icon {
+                                    name: "arrow_right"
+                                    size: 30
+                                    color: AppShell.themeFill
+                                }
                                 onClicked: editor.stepUp(row.index)
                             }
                         }
