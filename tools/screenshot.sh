@@ -26,7 +26,8 @@
 #                       artifactBox, ...), or with ":end" its bottom edge to the
 #                       views' bottom (the end of a tile just opened; wide
 #                       windows scroll inside each cell, so scroll:end alone
-#                       does not reach it there). A scroll is repeated until
+#                       does not reach it there; a view itself, such as
+#                       drawerList, scrolls to its own end). A scroll is repeated until
 #                       the page holds still (panels built when scrolled near
 #                       and tiles just opened lengthen it), up to 4 s
 #       drawer          open the drawer          page:NAME    open a drawer page

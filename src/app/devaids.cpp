@@ -347,7 +347,16 @@ private:
         }
         if (arg.endsWith(QLatin1String(":end"))) {
             if (auto *item = qobject_cast<QQuickItem *>(findOrBuild(arg.chopped(4)))) {
-                scrollToItemEnd(item);
+                // A view itself (the drawer's list) scrolls to its own end:
+                // a list builds only the rows near where it stands.
+                if (item->inherits("QQuickFlickable")) {
+                    if (!QMetaObject::invokeMethod(item, "positionViewAtEnd")) {
+                        const qreal room = item->property("contentHeight").toReal() - item->height();
+                        item->setProperty("contentY", std::max<qreal>(0, room));
+                    }
+                } else {
+                    scrollToItemEnd(item);
+                }
                 return true;
             }
             return false;

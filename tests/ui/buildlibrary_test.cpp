@@ -2,6 +2,7 @@
 #include "assetimageprovider.h"
 #include "buildlibrarymodel.h"
 #include "core/data/roster.h"
+#include "equipment/pickers/imagemaps.h"
 #include "equipment/pictures/pictures.h"
 #include "httpfixture.h"
 #include "pagecontroller.h"
@@ -212,6 +213,43 @@ private slots:
                     const QRectF taken = box->mapRectToScene(box->boundingRect()).adjusted(0.5, 0.5, -0.5, -0.5);
                     QVERIFY2(!letters.intersects(taken), qPrintable(where + u' ' + QString::fromLatin1(name)));
                 }
+            }
+        }
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    // The refinement label lies over the weapon's lower corner: nothing the
+    // weapon picture writes may lie under it, whatever the weapon's name.
+    void refinementLabelCoversNoWeaponName()
+    {
+        QmlHarness h;
+        QVERIFY(h.load(false));
+        QQmlComponent component(h.engine.get());
+        component.setData("import Lumivane\nBuildCard { consText: \"C0\"; numberText: \"#1\"; refinementText: \"R5\";"
+                          " accentColor: \"#795548\" }",
+                          QUrl());
+        std::unique_ptr<QObject> made(component.createWithInitialProperties(
+            {{QStringLiteral("parent"), QVariant::fromValue(h.window()->contentItem())}}));
+        auto *card = qobject_cast<QQuickItem *>(made.get());
+        QVERIFY2(card, qPrintable(component.errorString()));
+        QQuickItem *picture = itemIn(card, QStringLiteral("buildCardWeaponPicture"));
+        QQuickItem *refinement = itemIn(card, QStringLiteral("buildCardRefinement"));
+        QVERIFY(picture && refinement);
+        const QRectF label = refinement->mapRectToScene(QRectF(0, 0, refinement->width(), refinement->height()));
+        const QString prefix = QStringLiteral("image://assets/");
+        for (const QString &lang : {QStringLiteral("en"), QStringLiteral("zh_CN"), QStringLiteral("ja")}) {
+            h.page->drawerTap(QStringLiteral("lang:") + lang);
+            for (const QStringView weapon : {u"aqua", u"engulfinglightning", u"redhorn", u"sword"}) {
+                const std::optional<QString> image = weaponImage(weapon);
+                QVERIFY2(image, qPrintable(weapon.toString()));
+                card->setProperty("weaponImage", *image);
+                const QString where = lang + u' ' + weapon.toString();
+                QTRY_VERIFY2(picture->property("source").toString().contains(u'?' + h.shell->locale()), qPrintable(where));
+                const QString source = picture->property("source").toString();
+                const std::optional<PictureSpec> spec = pictureForRequest(parsePictureId(source.mid(prefix.size())), pictureFor);
+                QVERIFY2(spec && spec->kind == PictureKind::Weapon, qPrintable(source));
+                const QRectF caption = captionBox(*spec, picture->size());
+                QVERIFY2(caption.isEmpty() || !picture->mapRectToScene(caption).intersects(label), qPrintable(where));
             }
         }
         QVERIFY_NO_QML_WARNINGS(h);

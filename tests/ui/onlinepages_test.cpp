@@ -76,6 +76,28 @@ private slots:
         QVERIFY_NO_QML_WARNINGS(h);
     }
 
+    // The tab indicator is drawn in the colour of the page under the bar:
+    // the bar casts a shadow over the page, so the indicator of the selected
+    // tab shows against it rather than melting into the page.
+    void selectedTabStandsOutOverThePage()
+    {
+        QmlHarness h;
+        QVERIFY(h.load());
+        QVERIFY(resizePage(h, 412, 915));
+        h.page->drawerTap(QStringLiteral("page:WebsitePage"));
+        QQuickItem *tabs = nullptr;
+        QTRY_VERIFY((tabs = h.find<QQuickItem>(QStringLiteral("websiteTabs"))));
+        auto *shadow = h.find<QQuickItem>(QStringLiteral("websiteTabsShadow"));
+        QVERIFY(shadow && shadow->isVisible());
+        const qreal barBottom = tabs->mapToScene(QPointF(0, tabs->height())).y();
+        qreal shadowBottom = 0;
+        for (QQuickItem *part : shadow->childItems())
+            if (part->isVisible())
+                shadowBottom = std::max(shadowBottom, part->mapToScene(QPointF(0, part->height())).y());
+        QVERIFY2(shadowBottom >= barBottom + 1, qPrintable(QStringLiteral("%1 %2").arg(shadowBottom).arg(barBottom)));
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
     // A picture that cannot be had: grey for the video cards, clear where
     // its place is to show nothing.
     void pictureThatCannotBeHad_data()

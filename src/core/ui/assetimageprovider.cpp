@@ -145,9 +145,9 @@ void drawWeapon(QPainter &p, const PictureSpec &spec, const QRectF &r, const Tra
     p.drawRoundedRect(card, side * 0.12, side * 0.12);
 
     const QString text = spec.captionKey.isEmpty() ? QString() : tr.tr(spec.captionKey);
-    const QRectF textBox(card.left() + side * 0.05, card.top() + side * 0.8, side * 0.9, side * 0.18);
+    const QRectF textBox = captionBox(spec, r.size()).translated(r.topLeft());
     const QFont font = fittedFont(text, textBox, side * 0.11, true);
-    const bool caption = side >= 120 && readableCaption(text, font);
+    const bool caption = !textBox.isEmpty() && readableCaption(text, font);
     const QRectF glyphBox = caption ? QRectF(card.left(), card.top() + side * 0.06, side, side * 0.58)
                                     : card.adjusted(side * 0.16, side * 0.12, -side * 0.16, -side * 0.2);
     drawSvg(p, spec.glyph, Qt::white, centredSquare(glyphBox, std::min(glyphBox.width(), glyphBox.height())));
@@ -177,9 +177,9 @@ void drawSet(QPainter &p, const PictureSpec &spec, const QRectF &r, const Transl
     p.setBrush(fill);
     p.drawRoundedRect(card, side * 0.12, side * 0.12);
     const QString text = spec.captionKey.isEmpty() ? QString() : tr.tr(spec.captionKey);
-    const QRectF textBox(card.left() + side * 0.05, card.top() + side * 0.76, side * 0.9, side * 0.2);
+    const QRectF textBox = captionBox(spec, r.size()).translated(r.topLeft());
     const QFont font = fittedFont(text, textBox, side * 0.1, true);
-    const bool caption = side >= 120 && readableCaption(text, font);
+    const bool caption = !textBox.isEmpty() && readableCaption(text, font);
     const QRectF glyphBox = caption ? QRectF(card.left(), card.top() + side * 0.06, side, side * 0.66)
                                     : card.adjusted(side * 0.14, side * 0.14, -side * 0.14, -side * 0.14);
     drawSvg(p, spec.glyph, shade(spec.swatch, spec.shade), centredSquare(glyphBox, std::min(glyphBox.width(), glyphBox.height()) * 0.92));
@@ -273,6 +273,19 @@ QRectF initialsBox(const PictureSpec &spec, const QSizeF &size)
         }
         // Around a third of the way down, for a place that names no band.
         return QRectF(r.width() * 0.12, r.height() * 0.25, r.width() * 0.76, r.height() * 0.18);
+    default: return {};
+    }
+}
+
+QRectF captionBox(const PictureSpec &spec, const QSizeF &size)
+{
+    const QRectF card = centredSquare(QRectF(QPointF(0, 0), size), std::min(size.width(), size.height()));
+    const qreal side = card.width();
+    if (side < 120 || spec.captionKey.isEmpty())
+        return {};
+    switch (spec.kind) {
+    case PictureKind::Weapon: return QRectF(card.left() + side * 0.05, card.top() + side * 0.8, side * 0.9, side * 0.18);
+    case PictureKind::ArtifactSet: return QRectF(card.left() + side * 0.05, card.top() + side * 0.76, side * 0.9, side * 0.2);
     default: return {};
     }
 }

@@ -100,8 +100,11 @@ Item {
                         radius: 10
                         color: Qt.rgba(1, 1, 1, 0.8)
                         Image {
+                            objectName: "buildCardWeaponPicture"
                             anchors.fill: parent
-                            source: "image://assets/" + card.weaponImage + "?" + AppShell.locale
+                            // Without its name band: the refinement label takes
+                            // that corner, and would cover the name.
+                            source: "image://assets/" + card.weaponImage + "?" + AppShell.locale + "&plain"
                             sourceSize.width: 170
                             sourceSize.height: 170
                             fillMode: Image.PreserveAspectFit
@@ -114,6 +117,10 @@ Item {
                         y: 120
                         text: card.refinementText
                         color: card.accentColor
+                        // The accent colour on the weapon's own tint: a light
+                        // edge keeps it readable on every one.
+                        style: Text.Outline
+                        styleColor: "white"
                         font.pixelSize: 40
                         font.bold: true
                         lineHeightMode: Text.FixedHeight

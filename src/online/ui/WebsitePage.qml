@@ -27,6 +27,11 @@ Page {
             Material.background: AppShell.themeFill
             Material.foreground: AppShell.onThemeFill
             Material.accent: AppShell.onThemeFill
+            // The bar stands raised over the page, as an app bar does: its
+            // indicator, in the colour of the page below, would else not show.
+            Material.elevation: 4
+            background.layer.enabled: false
+            ElevationShadow { objectName: "websiteTabsShadow"; control: tabs }
             // The labels as written (the style would put them in capitals).
             TabButton { objectName: "websiteTab0"; text: qsTr("Veyra Wiki"); font.capitalization: Font.MixedCase }
             TabButton { objectName: "websiteTab1"; text: qsTr("Wish Counter"); font.capitalization: Font.MixedCase }
