@@ -3,6 +3,7 @@
 #include "core/i18n/localization.h"
 #include "core/theme/themetable.h"
 #include "pagecontroller.h"
+#include "pagetaps.h"
 #include "qmlharness.h"
 #include "testregistry.h"
 
@@ -102,6 +103,44 @@ private slots:
 
         h.page->drawerTap(QStringLiteral("website"));
         QCOMPARE(h.urls.opened.size(), 1);
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    // The update notice under "Official Website" stays inside the drawer on a
+    // phone in every language, wrapping (and its row growing) where it is long.
+    void updateNoticeStaysInsideTheDrawer_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("en") << QStringLiteral("en");
+        QTest::newRow("zh") << QStringLiteral("zh_CN");
+        QTest::newRow("ja") << QStringLiteral("ja");
+    }
+    void updateNoticeStaysInsideTheDrawer()
+    {
+        QFETCH(QString, locale);
+        QmlHarness h;
+        QVERIFY(h.load());
+        QVERIFY(resizePage(h, 412, 915));
+        h.page->selectlanguage(locale);
+        h.page->setState([](MyHomePageState &s) {
+            s.serverversion = QStringLiteral("2.10");
+            s.updateavailable = true;
+        });
+        QObject *drawer = h.find(QStringLiteral("drawer"));
+        QMetaObject::invokeMethod(drawer, "open");
+        QTRY_VERIFY(drawer->property("opened").toBool());
+        QQuickItem *subtitle = nullptr;
+        QTRY_VERIFY((subtitle = h.find<QQuickItem>(QStringLiteral("drawerSubtitle:website"))));
+        QTRY_VERIFY(subtitle->property("text").toString().contains(QStringLiteral("2.10")));
+        auto *row = h.find<QQuickItem>(QStringLiteral("drawer:website"));
+        auto *panel = drawer->property("contentItem").value<QQuickItem *>()->parentItem();
+        QVERIFY(row && panel);
+        const QRectF inside = panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height()));
+        const QRectF drawn = subtitle->mapRectToScene(
+            QRectF(0, 0, subtitle->property("contentWidth").toReal(), subtitle->property("contentHeight").toReal()));
+        QVERIFY2(drawn.right() <= inside.right() - 8, qPrintable(QStringLiteral("%1 > %2").arg(drawn.right()).arg(inside.right())));
+        const QRectF rowRect = row->mapRectToScene(QRectF(0, 0, row->width(), row->height()));
+        QVERIFY2(rowRect.contains(drawn), qPrintable(locale));
         QVERIFY_NO_QML_WARNINGS(h);
     }
 };

@@ -29,7 +29,9 @@ Drawer {
             required property string symbol
             objectName: "drawer:" + key
             width: list.width
-            height: kind === "header" ? 150 : kind === "section" ? 32 : (subtitle.length > 0 ? 60 : 48)
+            // A subtitle that wraps (the update notice in Japanese) makes its row taller.
+            height: kind === "header" ? 150 : kind === "section" ? 32
+                    : (subtitle.length > 0 ? Math.max(60, texts.height + 16) : 48)
 
             Rectangle {
                 visible: entry.kind === "header"
@@ -109,10 +111,17 @@ Drawer {
                         source: entry.icon.length > 0 && entry.kind === "character" ? "image://assets/" + entry.icon + "?" + AppShell.locale : ""
                         sourceSize: Qt.size(32, 32)
                     }
+                    // The texts keep to the drawer's width, wrapping if need be.
                     Column {
+                        id: texts
+                        objectName: "drawerTexts:" + entry.key
                         anchors.verticalCenter: parent.verticalCenter
-                        Label { text: entry.title }
+                        width: parent.width - 32 - parent.spacing
+                        Label { width: parent.width; wrapMode: Text.Wrap; text: entry.title }
                         Label {
+                            objectName: "drawerSubtitle:" + entry.key
+                            width: parent.width
+                            wrapMode: Text.Wrap
                             visible: entry.subtitle.length > 0
                             text: entry.subtitle
                             font.pixelSize: 12
