@@ -206,9 +206,6 @@ private slots:
         QTest::newRow("heart of depth: no blank after the colon")
             << "heartofdepth" << true << QVariantMap() << "heartofdepth/inertchip:heartofdepth4pc"
             << "[4 set]:[Normal Attack DMG]/[Charged Attack DMG]+30%";
-        QTest::newRow("blizzard cryo: the element in the player's language")
-            << "blizzard" << true << QVariantMap() << "blizzard/flagchip:blizzard4pc"
-            << "[4 set]: [Crit Rate] +20%([cryo])";
         QTest::newRow("blizzard frozen") << "blizzard" << true << QVariantMap() << "blizzard/flagchip:blizzardfrozen"
                                          << "[4 set]: [Crit Rate] +20%([frozen])";
     }

@@ -167,7 +167,7 @@ std::vector<Entry> entries()
     add(u"bolide", fourSet(Rebuild, u"bolide4pc", {k(u"Normal and Charged Attack DMG"), lit(u" +40% ")}, orange),
         both(u"bolide"));
     add(u"blizzard", twoSet(Sets, u"blizzard2pc", {k(u"Cryo DMG"), lit(u" +15%")}, blue), either(u"blizzard"));
-    add(u"blizzard", fourSet(Sets, u"blizzard4pc", {k(u"Crit Rate"), lit(u" +20%("), k(u"cryo"), lit(u")")}, blue), both(u"blizzard"));
+    add(u"blizzard", fourSet(Sets, u"blizzard4pc", {k(u"Crit Rate"), lit(u" +20%(cryo)")}, blue), both(u"blizzard"));
     add(u"blizzard",
         fourSet(Sets, u"blizzardfrozen", {k(u"Crit Rate"), lit(u" +20%("), k(u"frozen"), lit(u")")},
                 {Swatch::Blue, 400, 300}),
