@@ -162,6 +162,48 @@ private slots:
         QVERIFY_NO_QML_WARNINGS(h);
     }
 
+    // The set cards are the only place the page names the sets: on a phone
+    // their pictures are drawn at their size on screen, and that drawing
+    // still carries the name (on two lines where one would be too small).
+    void setCardsNameTheirSetOnAPhone_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("set");
+        QTest::newRow("360 zh blizzard") << 360 << "zh_CN" << "blizzard";
+        QTest::newRow("360 en viridescent") << 360 << "en" << "viridescent";
+        QTest::newRow("412 ja shimenawa") << 412 << "ja" << "reminiscenceofshime";
+        QTest::newRow("360 ja husk") << 360 << "ja" << "husk";
+    }
+    void setCardsNameTheirSetOnAPhone()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, locale);
+        QFETCH(QString, set);
+        QmlHarness h;
+        QVERIFY(h.load());
+        QVERIFY(resizePage(h, width, 800));
+        h.shell->setLocale(locale);
+        h.page->setState([&](MyHomePageState &s) { s.artifactAselect = set; });
+        auto *card = h.find<QQuickItem>(QStringLiteral("setCardA:picture"));
+        QVERIFY(card);
+        QQuickItem *image = nullptr;
+        for (QQuickItem *child : card->childItems())
+            if (child->inherits("QQuickImage"))
+                image = child;
+        QVERIFY(image);
+        QTRY_VERIFY(image->property("source").toString().contains(QStringLiteral("?") + locale));
+        const QString key = h.find(QStringLiteral("setCardA"))->property("image").toString();
+        QVERIFY(!key.isEmpty());
+        const double shown = image->width() * sceneScale(image);
+        QVERIFY(shown < image->width()); // the box is scaled down
+        const QSize asked = image->property("sourceSize").toSize();
+        QVERIFY2(std::abs(asked.width() - shown) <= 1, qPrintable(QStringLiteral("%1 for %2").arg(asked.width()).arg(shown)));
+        AssetImageProvider provider(pictureFor);
+        QVERIFY(provider.render(key + u'?' + locale, asked) != provider.render(key + u'?' + locale + QStringLiteral("&plain"), asked));
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
     // On a phone the artifact box is scaled down, but a main stat drop-down
     // shows every item at its own text size on screen (15 or 10 px), wrapping
     // a long one onto a second line inside the drawn box, never cut or elided,

@@ -133,6 +133,10 @@ private slots:
         QTest::newRow("long name in zh, picker size") << jade << 132 << "zh_CN" << true;
         QTest::newRow("set, card size") << set << 150 << "en" << true;
         QTest::newRow("under the room for any") << amos << 100 << "en" << false;
+        const QString viridescent = QStringLiteral("images/Item_In_Remembrance_of_Viridescent_Fields.png");
+        QTest::newRow("set drawn small: on two lines") << viridescent << 85 << "en" << true;
+        QTest::newRow("set drawn small in ja") << viridescent << 85 << "ja" << true;
+        QTest::newRow("set too small for any") << set << 50 << "en" << false;
     }
     void captionOnlyWhereReadable()
     {

@@ -73,6 +73,23 @@ QFont fittedFont(const QString &text, const QRectF &box, qreal cap, bool bold)
     return font;
 }
 
+// Largest pixel size at which `text`, wrapped at word (or, in Chinese and
+// Japanese, at character) boundaries, fits `box`; capped at `cap`.
+QFont fittedWrappedFont(const QString &text, const QRectF &box, qreal cap, bool bold)
+{
+    QFont font;
+    font.setBold(bold);
+    qreal px = std::max<qreal>(1, cap);
+    for (int i = 0; i < 24; ++i) {
+        font.setPixelSize(std::max(1, int(px)));
+        const QRectF needed = QFontMetricsF(font).boundingRect(box, Qt::AlignCenter | Qt::TextWordWrap, text);
+        if (needed.width() <= box.width() && needed.height() <= box.height() * 1.05)
+            break;
+        px *= 0.9;
+    }
+    return font;
+}
+
 // A caption shrunk to fit under 9 px is left out: the picture's place names
 // what it shows beside it (picker rows, the set cards' captions), and a smear
 // of letters reads as broken.
@@ -177,16 +194,47 @@ void drawSet(QPainter &p, const PictureSpec &spec, const QRectF &r, const Transl
     p.setBrush(fill);
     p.drawRoundedRect(card, side * 0.12, side * 0.12);
     const QString text = spec.captionKey.isEmpty() ? QString() : tr.tr(spec.captionKey);
-    const QRectF textBox = captionBox(spec, r.size()).translated(r.topLeft());
-    const QFont font = fittedFont(text, textBox, side * 0.1, true);
-    const bool caption = !textBox.isEmpty() && readableCaption(text, font);
-    const QRectF glyphBox = caption ? QRectF(card.left(), card.top() + side * 0.06, side, side * 0.66)
-                                    : card.adjusted(side * 0.14, side * 0.14, -side * 0.14, -side * 0.14);
+    // One line under the glyph where the name fits at 11 px or more; on a
+    // card drawn small (the artifact box on a phone) two lines where they
+    // give larger letters, under a smaller glyph, since the card is the only
+    // place the page names the set.
+    const QRectF oneLine(card.left() + side * 0.05, card.top() + side * 0.76, side * 0.9, side * 0.2);
+    const QRectF twoLines(card.left() + side * 0.04, card.top() + side * 0.62, side * 0.92, side * 0.35);
+    QFont font = fittedFont(text, oneLine, side * 0.1, true);
+    QRectF textBox = oneLine;
+    int flags = Qt::AlignCenter;
+    QString shownText = text;
+    if (font.pixelSize() < 11) {
+        QFont wrapped = fittedWrappedFont(text, twoLines, side * 0.13, true);
+        // A name written without spaces (Chinese, Japanese) wraps at any
+        // character, which can leave one alone on the second line: halved
+        // by hand, it reads better wherever that is as large.
+        QString halves;
+        if (!text.contains(u' ') && text.size() > 3) {
+            halves = text.left((text.size() + 1) / 2) + u'\n' + text.mid((text.size() + 1) / 2);
+            const QFont halved = fittedWrappedFont(halves, twoLines, side * 0.13, true);
+            if (halved.pixelSize() >= wrapped.pixelSize())
+                wrapped = halved;
+            else
+                halves.clear();
+        }
+        if (wrapped.pixelSize() > font.pixelSize()) {
+            font = wrapped;
+            textBox = twoLines;
+            flags |= Qt::TextWordWrap;
+            if (!halves.isEmpty())
+                shownText = halves;
+        }
+    }
+    const bool caption = readableCaption(text, font);
+    const QRectF glyphBox = !caption ? card.adjusted(side * 0.14, side * 0.14, -side * 0.14, -side * 0.14)
+                            : textBox == oneLine ? QRectF(card.left(), card.top() + side * 0.06, side, side * 0.66)
+                                                 : QRectF(card.left(), card.top() + side * 0.05, side, side * 0.56);
     drawSvg(p, spec.glyph, shade(spec.swatch, spec.shade), centredSquare(glyphBox, std::min(glyphBox.width(), glyphBox.height()) * 0.92));
     if (caption) {
         p.setFont(font);
         p.setPen(shade(spec.swatch, 900));
-        p.drawText(textBox, Qt::AlignCenter, text);
+        p.drawText(textBox, flags, shownText);
     }
 }
 
@@ -281,11 +329,13 @@ QRectF captionBox(const PictureSpec &spec, const QSizeF &size)
 {
     const QRectF card = centredSquare(QRectF(QPointF(0, 0), size), std::min(size.width(), size.height()));
     const qreal side = card.width();
-    if (side < 120 || spec.captionKey.isEmpty())
+    if (spec.captionKey.isEmpty())
         return {};
     switch (spec.kind) {
-    case PictureKind::Weapon: return QRectF(card.left() + side * 0.05, card.top() + side * 0.8, side * 0.9, side * 0.18);
-    case PictureKind::ArtifactSet: return QRectF(card.left() + side * 0.05, card.top() + side * 0.76, side * 0.9, side * 0.2);
+    case PictureKind::Weapon:
+        return side < 120 ? QRectF() : QRectF(card.left() + side * 0.05, card.top() + side * 0.8, side * 0.9, side * 0.18);
+    // The room of its one or two lines (drawSet).
+    case PictureKind::ArtifactSet: return QRectF(card.left() + side * 0.04, card.top() + side * 0.62, side * 0.92, side * 0.35);
     default: return {};
     }
 }

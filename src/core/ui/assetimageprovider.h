@@ -35,9 +35,9 @@ private:
 // shows none (a plain request, or not a character).
 QRectF initialsBox(const PictureSpec &spec, const QSizeF &size);
 
-// Where a weapon or set picture of that size writes its caption (unless the
+// Where a weapon or set picture of that size may write its caption (unless the
 // caption would be too small to read there); empty when it writes none (too
-// small a picture, a plain request, or another kind).
+// small a weapon picture, a plain request, or another kind).
 QRectF captionBox(const PictureSpec &spec, const QSizeF &size);
 
 // Draws one picture into a transparent image of the given size.

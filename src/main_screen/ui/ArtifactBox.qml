@@ -41,6 +41,9 @@ Item {
                     image: box.cards ? (modelData === "A" ? box.cards.setAImage : box.cards.setBImage) : ""
                     pictureWidth: 150
                     pictureHeight: 150
+                    // Drawn for its size on screen: on a phone the set's name
+                    // is laid out larger, on two lines.
+                    shownScale: box.fit
                     caption: box.cards ? box.cards.setLabel : ""
                     onTapped: box.setTapped(modelData)
                 }
