@@ -32,7 +32,8 @@
 #                       and tiles just opened lengthen it), up to 4 s
 #       drawer          open the drawer          page:NAME    open a drawer page
 #       analysis        the Panel Analysis dialog uid          the uid import dialog
-#       click:NAME      press the button, tab (websiteTab1) or chip of that objectName; an
+#       click:NAME      press the button, tab (websiteTab1) or chip of that objectName,
+#                       open a drop-down's list (dropdown:artifact4mainstatcat); an
 #                       expansion tile (or NAME:header) opens if closed, closes
 #                       if open: optionsTile:KEY (character, weapon, artifact,
 #                       usualBuffs, manualAdjusts, diy), damageTile:ROWKEY

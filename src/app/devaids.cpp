@@ -297,8 +297,8 @@ private:
         m_page.applyControl(arg.left(eq), number ? QVariant(n) : QVariant(value));
     }
 
-    // Buttons say clicked() (a tab is checked first); chips, which have no
-    // click of their own, tapped();
+    // Buttons say clicked() (a tab is checked first); a drop-down opens its
+    // list; chips, which have no click of their own, tapped();
     // an expansion tile (or its header) asks for the other open state, as a
     // tap on its header does. False while nothing has that name.
     bool click(const QString &name)
@@ -319,6 +319,8 @@ private:
                 o->setProperty("checked", true);
             done = QMetaObject::invokeMethod(o, "clicked");
         }
+        else if (auto *popup = o->property("popup").value<QObject *>())
+            done = QMetaObject::invokeMethod(popup, "open"); // a drop-down shows its list
         else
             done = QMetaObject::invokeMethod(o, "tapped");
         if (!done)
