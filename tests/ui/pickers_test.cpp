@@ -86,8 +86,8 @@ private slots:
     }
 
     // A phone shrinks the picker rows: their pictures are drawn at the size
-    // they show at, so a caption that would be a smear there is left out
-    // (the name stands beside the picture).
+    // they show at, and without a caption, since the name stands beside them
+    // (a caption shrunk with the row would be a smear).
     void picturesDrawnAtTheirShownSize_data()
     {
         QTest::addColumn<QString>("dialogName");
@@ -125,6 +125,7 @@ private slots:
         const qreal shown = image->mapToScene(QPointF(image->width(), 0)).x() - image->mapToScene(QPointF(0, 0)).x();
         const QSize asked = image->property("sourceSize").toSize();
         QVERIFY2(std::abs(asked.width() - shown) <= 1, qPrintable(QStringLiteral("%1 for %2").arg(asked.width()).arg(shown)));
+        QVERIFY(image->property("source").toString().endsWith(QLatin1String("&plain")));
         QVERIFY_NO_QML_WARNINGS(h);
     }
 };

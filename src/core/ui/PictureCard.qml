@@ -18,6 +18,8 @@ Column {
     // phone): the picture is drawn for its size on screen, so its caption is
     // left out when it would be too small to read there.
     property real shownScale: 1
+    // Drawn without its lettering, where the card's place names what it shows.
+    property bool plain: false
 
     signal tapped()
 
@@ -39,7 +41,8 @@ Column {
             anchors.margins: 4
             // The locale redraws captions in the new language; the size is the
             // shown size, which Qt scales by the device pixel ratio.
-            source: card.image.length > 0 ? "image://assets/" + card.image + "?" + AppShell.locale : ""
+            source: card.image.length > 0
+                    ? "image://assets/" + card.image + "?" + AppShell.locale + (card.plain ? "&plain" : "") : ""
             sourceSize: Qt.size(Math.round(width * card.shownScale), Math.round(height * card.shownScale))
             fillMode: Image.PreserveAspectFit
             asynchronous: true

@@ -46,6 +46,8 @@ Item {
                 pictureHeight: option.pictureSize
                 elevation: 3
                 shownScale: option.fit
+                // The name stands beside the picture: no caption repeats it.
+                plain: true
                 // The whole row is the tap target.
                 tappable: false
             }
