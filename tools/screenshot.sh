@@ -32,6 +32,7 @@
 #                       and tiles just opened lengthen it), up to 4 s
 #       drawer          open the drawer          page:NAME    open a drawer page
 #       analysis        the Panel Analysis dialog uid          the uid import dialog
+#       sharedialog     the share dialog as an upload opens it (build 42)
 #       click:NAME      press the button, tab (websiteTab1) or chip of that objectName,
 #                       open a drop-down's list (dropdown:artifact4mainstatcat); an
 #                       expansion tile (or NAME:header) opens if closed, closes

@@ -158,6 +158,8 @@ private:
             done = invoke(QStringLiteral("drawer"), "open");
         else if (verb == QLatin1String("analysis"))
             m_page.openAnalysis();
+        else if (verb == QLatin1String("sharedialog")) // as after an upload, with no server
+            emit m_page.shareDialogRequested(QStringLiteral("42"), QStringLiteral("https://lumivane.example/build.html?id=42"));
         else if (verb == QLatin1String("uid"))
             done = invoke(QStringLiteral("actionsRow"), "trigger", QStringLiteral("uid"));
         else if (verb == QLatin1String("click"))

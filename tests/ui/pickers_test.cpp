@@ -128,6 +128,39 @@ private slots:
         QVERIFY(image->property("source").toString().endsWith(QLatin1String("&plain")));
         QVERIFY_NO_QML_WARNINGS(h);
     }
+
+    // On a phone each equipment dialog's frame stands on whole pixels: it is
+    // drawn through the style's shadow layer, which between pixels leaves
+    // specks off its corners.
+    void framesOnWholePixelsOnAPhone_data()
+    {
+        QTest::addColumn<QString>("dialogName");
+        QTest::addColumn<int>("height");
+        QTest::newRow("weapons 915") << "weaponPickerDialog" << 915;
+        QTest::newRow("sets 640") << "artifactSetPickerDialog" << 640;
+        QTest::newRow("sub-stats 915") << "subStatEditorDialog" << 915;
+        QTest::newRow("sub-stats 641") << "subStatEditorDialog" << 641;
+    }
+    void framesOnWholePixelsOnAPhone()
+    {
+        QFETCH(QString, dialogName);
+        QFETCH(int, height);
+        QmlHarness h;
+        QVERIFY(h.load(false));
+        QVERIFY(resizePage(h, 412, height));
+        QObject *dialog = dialogNamed(h, dialogName);
+        QVERIFY(dialog);
+        QMetaObject::invokeMethod(dialog, "open");
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        auto *frame = dialog->property("background").value<QQuickItem *>();
+        QVERIFY(frame);
+        QTRY_COMPARE(frame->scale(), 1.0);
+        const QRectF shown(frame->mapToScene(QPointF(0, 0)), frame->size());
+        const auto whole = [](qreal v) { return v == std::round(v); };
+        QVERIFY2(whole(shown.x()) && whole(shown.y()) && whole(shown.width()) && whole(shown.height()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height())));
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
 };
 
 LUMIVANE_TEST(PickersUiTest)

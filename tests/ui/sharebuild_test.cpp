@@ -2,12 +2,14 @@
 #include "httpfixture.h"
 #include "online/buildrecord/buildrecord.h"
 #include "pagecontroller.h"
+#include "pagetaps.h"
 #include "qmlharness.h"
 #include "testregistry.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QNetworkAccessManager>
+#include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
 #include <nlohmann/json.hpp>
@@ -196,6 +198,39 @@ private slots:
         QCOMPARE(dialogs[0][0].toString(), QStringLiteral("2"));
         QCOMPARE(dialogs[1][0].toString(), QStringLiteral("1"));
         QVERIFY(!s.h.page->snackVisible());
+    }
+
+    // On a phone the dialog's frame stands on whole pixels (its shadow layer,
+    // placed between pixels, would leave specks off its corners), inside the
+    // window, in every language.
+    void frameOnWholePixelsOnAPhone_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<int>("height");
+        QTest::newRow("en 915") << "en" << 915;
+        QTest::newRow("zh 915") << "zh_CN" << 915;
+        QTest::newRow("ja 640") << "ja" << 640;
+    }
+    void frameOnWholePixelsOnAPhone()
+    {
+        QFETCH(QString, locale);
+        QFETCH(int, height);
+        QmlHarness h;
+        QVERIFY(h.load(false));
+        QVERIFY(resizePage(h, 412, height));
+        h.page->drawerTap(QStringLiteral("lang:") + locale);
+        emit h.page->shareDialogRequested(QStringLiteral("42"), QStringLiteral("https://site.example/build.html?id=42"));
+        QObject *dialog = nullptr;
+        QTRY_VERIFY((dialog = h.find(QStringLiteral("shareDialog"))) && dialog->property("opened").toBool());
+        auto *frame = dialog->property("background").value<QQuickItem *>();
+        QVERIFY(frame);
+        QTRY_COMPARE(frame->scale(), 1.0);
+        const QRectF shown(frame->mapToScene(QPointF(0, 0)), frame->size());
+        const auto whole = [](qreal v) { return v == std::round(v); };
+        QVERIFY2(whole(shown.x()) && whole(shown.y()) && whole(shown.width()) && whole(shown.height()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height())));
+        QVERIFY(QRectF(0, 0, 412, height).contains(shown));
+        QVERIFY_NO_QML_WARNINGS(h);
     }
 
     void tokenNeverReachesTheConsole()

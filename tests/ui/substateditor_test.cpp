@@ -159,7 +159,9 @@ private slots:
         QVERIFY(list->width() < last->width()); // scaled down
         QVERIFY(list->height() <= height - 32);
         if (rowsShown <= height - 150) {
-            QCOMPARE(list->height(), rowsShown);
+            // (rounded up to a whole pixel)
+            QVERIFY2(list->height() >= rowsShown && list->height() < rowsShown + 1,
+                     qPrintable(QStringLiteral("%1 for %2").arg(list->height()).arg(rowsShown)));
         } else {
             QCOMPARE(dialog->property("height").toReal(), height - 32.0);
             QVERIFY(list->height() < rowsShown);

@@ -13,7 +13,12 @@ Dialog {
     // The style's shadow layer (an effect item tree) exists only while the
     // dialog shows; closed, it would be built at start for nothing.
     background.layer.enabled: visible
-    anchors.centerIn: Overlay.overlay
+    // Centred on whole pixels and whole-pixel sized: the frame is drawn
+    // through the shadow layer, which between pixels blurs its edges and
+    // leaves specks off its corners.
+    parent: Overlay.overlay
+    x: parent ? Math.round((parent.width - width) / 2) : 0
+    y: parent ? Math.round((parent.height - height) / 2) : 0
 
     readonly property QtObject pickers: PageController.panel("pickers")
     // What the dialog hands to the page when it closes.
@@ -21,7 +26,7 @@ Dialog {
 
     title: pickers ? (slot === "B" ? pickers.setTitleB : pickers.setTitleA) : ""
     width: Math.min(460, Overlay.overlay ? Overlay.overlay.width - 32 : 460)
-    height: Overlay.overlay ? Overlay.overlay.height * 0.85 : 600
+    height: Overlay.overlay ? Math.round(Overlay.overlay.height * 0.85) : 600
 
     onAboutToShow: {
         choice = null

@@ -15,14 +15,19 @@ Dialog {
     // The style's shadow layer (an effect item tree) exists only while the
     // dialog shows; closed, it would be built at start for nothing.
     background.layer.enabled: visible
-    anchors.centerIn: Overlay.overlay
+    // Centred on whole pixels and whole-pixel sized: the frame is drawn
+    // through the shadow layer, which between pixels blurs its edges and
+    // leaves specks off its corners.
+    parent: Overlay.overlay
+    x: parent ? Math.round((parent.width - width) / 2) : 0
+    y: parent ? Math.round((parent.height - height) / 2) : 0
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     title: editor.title
     padding: 12
-    height: Math.min(implicitHeight, Overlay.overlay ? Overlay.overlay.height - 32 : implicitHeight)
+    height: Math.ceil(Math.min(implicitHeight, Overlay.overlay ? Overlay.overlay.height - 32 : implicitHeight))
     // On a window narrower than the rows the rows are scaled down, so the
     // right arrows stay on screen.
-    width: Math.min(implicitWidth, Overlay.overlay ? Overlay.overlay.width - 32 : implicitWidth)
+    width: Math.ceil(Math.min(implicitWidth, Overlay.overlay ? Overlay.overlay.width - 32 : implicitWidth))
     readonly property real roomWidth: (Overlay.overlay ? Overlay.overlay.width - 32 : Infinity) - leftPadding - rightPadding
 
     SubStatEditor {

@@ -13,8 +13,13 @@ Dialog {
     readonly property var actions: PageController.panel("actions")
 
     parent: Overlay.overlay
-    anchors.centerIn: parent
+    // Centred on whole pixels: the frame is drawn through the style's shadow
+    // layer, and a layer placed between pixels is sampled across them (white
+    // specks off its corners on a phone).
+    x: parent ? Math.round((parent.width - width) / 2) : 0
+    y: parent ? Math.round((parent.height - height) / 2) : 0
     width: Math.min(parent ? parent.width - 32 : 480, 520)
+    height: Math.ceil(implicitHeight)
     modal: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     title: qsTr("Share Link:")
