@@ -32,22 +32,6 @@ QQuickItem *openFromButton(QmlHarness &h, QObject *dialog)
     return dialog->property("contentItem").value<QQuickItem *>();
 }
 
-// The on-screen scale of an item (its own scale and every ancestor's).
-qreal shownScale(QQuickItem *item)
-{
-    return item->mapToScene(QPointF(1, 0)).x() - item->mapToScene(QPointF(0, 0)).x();
-}
-
-void collectTexts(QQuickItem *root, QList<QQuickItem *> &texts)
-{
-    if (!root)
-        return;
-    if (root->isVisible() && root->property("font").isValid() && !root->property("text").toString().isEmpty())
-        texts.append(root);
-    for (QQuickItem *child : root->childItems())
-        collectTexts(child, texts);
-}
-
 } // namespace
 
 class AnalysisDialogTest : public QObject {
@@ -127,60 +111,6 @@ private slots:
                  h.page->tr(QStringLiteral("There is no panel analysis for current charater")));
         clickCentre(h, card);
         QTRY_COMPARE(h.page->state().dialoglabel, QStringLiteral("user1"));
-        QVERIFY_NO_QML_WARNINGS(h);
-    }
-
-    // A phone shrinks the 500- or 560-wide cards to about half: every text
-    // still shows at 9 px or more, and the rows, set larger for that, stay
-    // inside the card.
-    void textsReadableOnAPhone_data()
-    {
-        QTest::addColumn<QString>("character");
-        QTest::addColumn<QString>("language");
-        QTest::addColumn<int>("width");
-        QTest::addColumn<int>("height");
-        QTest::addColumn<int>("cards");
-        QTest::newRow("ganyu 412 en") << "ganyu" << "en" << 412 << 915 << 1;
-        QTest::newRow("ganyu 360 ja") << "ganyu" << "ja" << 360 << 640 << 1;
-        QTest::newRow("raiden 412 zh") << "raiden" << "zh_CN" << 412 << 915 << 1;
-        QTest::newRow("raiden 360 ja") << "raiden" << "ja" << 360 << 640 << 1;
-        QTest::newRow("tartaglia 360 en") << "tartaglia" << "en" << 360 << 640 << 2;
-        QTest::newRow("kokomi 360 ja") << "kokomi" << "ja" << 360 << 640 << 1;
-    }
-    void textsReadableOnAPhone()
-    {
-        QFETCH(QString, character);
-        QFETCH(QString, language);
-        QFETCH(int, width);
-        QFETCH(int, height);
-        QFETCH(int, cards);
-        QmlHarness h;
-        QVERIFY(h.load());
-        QVERIFY(resizePage(h, width, height));
-        h.page->drawerTap(QStringLiteral("lang:") + language);
-        h.page->selectcharacter(character);
-        QTRY_COMPARE(h.page->state().currentcharacter, character);
-        QObject *dialog = dialogNamed(h, QStringLiteral("panelAnalysisDialog"));
-        QQuickItem *content = openFromButton(h, dialog);
-        QVERIFY(content);
-        QTRY_COMPARE(countIn(content, QStringLiteral("analysisCard:")), cards);
-        QTRY_COMPARE(dialog->property("opacity").toDouble(), 1.0);
-        for (int i = 1; i <= cards; ++i) {
-            QQuickItem *card = itemIn(content, QStringLiteral("analysisCard:%1:%2").arg(character).arg(i));
-            QVERIFY(card);
-            const QRectF cardAt(card->mapToScene(QPointF(0, 0)), card->size());
-            QList<QQuickItem *> texts;
-            collectTexts(card, texts);
-            QVERIFY(texts.size() >= 8);
-            for (QQuickItem *text : std::as_const(texts)) {
-                const qreal shown = text->property("font").value<QFont>().pixelSize() * shownScale(text);
-                const QString what = text->objectName() + u' ' + text->property("text").toString();
-                QVERIFY2(shown >= 9, qPrintable(QStringLiteral("%1: %2 px").arg(what).arg(shown)));
-                const QRectF at = text->mapRectToScene(
-                    QRectF(0, 0, text->width(), text->height()));
-                QVERIFY2(cardAt.adjusted(-0.5, -0.5, 0.5, 0.5).contains(at), qPrintable(what));
-            }
-        }
         QVERIFY_NO_QML_WARNINGS(h);
     }
 

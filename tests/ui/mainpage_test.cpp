@@ -4,7 +4,6 @@
 #include "qmlharness.h"
 #include "testregistry.h"
 
-#include <QFontMetricsF>
 #include <QQuickItem>
 #include <QSet>
 #include <QTest>
@@ -103,58 +102,6 @@ private slots:
         h.shell->setLocale(QStringLiteral("zh_CN"));
         QCOMPARE(h.find(QStringLiteral("appBarTitle"))->property("text").toString(), h.shell->tr(QStringLiteral("title")));
         QVERIFY(h.shell->tr(QStringLiteral("title")) != QStringLiteral("title"));
-        QVERIFY_NO_QML_WARNINGS(h);
-    }
-
-    // The app bar on a phone: the title shrinks to fit beside the version box
-    // first, so the box's text, already fitted to its 120 pixels, stays
-    // readable with a long name in zh or ja; and the row stays between the
-    // drawer button and its mirror.
-    void appBarReadableOnAPhone_data()
-    {
-        QTest::addColumn<int>("width");
-        QTest::addColumn<QString>("locale");
-        QTest::addColumn<QString>("character");
-        QTest::newRow("360 ja custom") << 360 << "ja" << "diy";
-        QTest::newRow("360 zh custom") << 360 << "zh_CN" << "diy";
-        QTest::newRow("412 ja kokomi") << 412 << "ja" << "kokomi";
-        QTest::newRow("360 en tartaglia") << 360 << "en" << "tartaglia";
-        QTest::newRow("1400 en ganyu") << 1400 << "en" << "ganyu";
-    }
-    void appBarReadableOnAPhone()
-    {
-        QFETCH(int, width);
-        QFETCH(QString, locale);
-        QFETCH(QString, character);
-        QmlHarness h;
-        QVERIFY(h.load(false));
-        QVERIFY(resizePage(h, width, 800));
-        h.shell->setLocale(locale);
-        h.page->selectcharacter(character);
-        auto *version = h.find<QQuickItem>(QStringLiteral("appBarVersion"));
-        QVERIFY(version);
-        QTRY_VERIFY(version->property("text").toString().contains(h.shell->tr(character)));
-        QTest::qWait(50);
-        // The size a fitted text shows at: its font size times the share of its
-        // natural width it was fitted to, times the scale of the row.
-        const auto shownSize = [](QQuickItem *text) {
-            const QFont font = text->property("font").value<QFont>();
-            const qreal natural = QFontMetricsF(font).horizontalAdvance(text->property("text").toString());
-            const qreal fitted = std::min<qreal>(1, text->property("contentWidth").toReal() / natural);
-            const qreal scale = text->mapToScene(QPointF(1, 0)).x() - text->mapToScene(QPointF(0, 0)).x();
-            return font.pixelSize() * fitted * scale;
-        };
-        auto *title = h.find<QQuickItem>(QStringLiteral("appBarTitle"));
-        QVERIFY(title);
-        QVERIFY2(shownSize(version) >= 9, qPrintable(QString::number(shownSize(version))));
-        QVERIFY2(shownSize(title) >= 11, qPrintable(QString::number(shownSize(title))));
-        if (width >= 1000)
-            QCOMPARE(shownSize(title), 20.0);
-        auto *row = h.find<QQuickItem>(QStringLiteral("appBarTitleRow"));
-        auto *button = h.find<QQuickItem>(QStringLiteral("drawerButton"));
-        const QRectF shown = row->mapRectToScene(QRectF(0, 0, row->width(), row->height()));
-        QVERIFY(shown.left() >= button->mapToScene(QPointF(button->width(), 0)).x() - 0.5);
-        QVERIFY(shown.right() <= width - button->width() + 0.5);
         QVERIFY_NO_QML_WARNINGS(h);
     }
 };

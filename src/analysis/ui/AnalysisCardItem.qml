@@ -5,9 +5,7 @@ import Lumivane
 // One card of the Panel Analysis dialog: a box of fixed size whose items (icon,
 // target line, subtitle, rows) share out its free height evenly before, between
 // and after them. The box keeps its size and is scaled down (never up) to the
-// width it is given, text and icon alike, except that no text goes below 9 px
-// on screen (a phone shrinks a 500-wide card to about half). The whole card
-// is one tap target.
+// width it is given, text and icon alike. The whole card is one tap target.
 Item {
     id: card
     required property string key
@@ -21,8 +19,6 @@ Item {
     required property QtObject rows
 
     readonly property real fit: width > 0 ? Math.min(1, width / cardWidth) : 1
-    // A text size in the box that shows at least 9 px once the box is scaled.
-    function readable(size) { return Math.max(size, Math.ceil(9 / fit)) }
 
     signal chosen()
 
@@ -31,7 +27,7 @@ Item {
 
     FontMetrics {
         id: rowFont
-        font.pixelSize: card.readable(15)
+        font.pixelSize: 15
     }
 
     Item {
@@ -45,16 +41,7 @@ Item {
         readonly property int itemCount: (iconCard.visible ? 1 : 0) + (card.message ? 1 : 2) + rowRepeater.count
         readonly property real itemsHeight: (iconCard.visible ? iconCard.height : 0) + targetLine.height
                                             + (subtitleLine.visible ? subtitleLine.height : 0)
-                                            + rowsHeight
-        readonly property real rowsHeight: {
-            let sum = 0
-            for (let i = 0; i < rowRepeater.count; ++i) {
-                const row = rowRepeater.itemAt(i)
-                if (row)
-                    sum += row.height
-            }
-            return sum
-        }
+                                            + rowRepeater.count * rowFont.height
         readonly property real gap: Math.max(0, (height - itemsHeight) / (itemCount + 1))
 
         Column {
@@ -92,19 +79,15 @@ Item {
                 width: box.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
-                objectName: "analysisSubtitle"
                 text: card.subtitle
                 color: "black"
-                font.pixelSize: card.readable(10)
+                font.pixelSize: 10
             }
 
             Repeater {
                 id: rowRepeater
                 model: card.rows
-                // Two pairs on one line; on a phone, where the text is set
-                // larger than the box was drawn for, the second pair wraps
-                // under the first rather than run past the card's edge.
-                delegate: Flow {
+                delegate: Row {
                     required property string key
                     required property bool paired
                     required property string leftLabel
@@ -114,20 +97,13 @@ Item {
                     required property string rightGain
                     required property string rightColor
                     objectName: "analysisRow:" + key
-                    width: box.width
+                    height: rowFont.height
                     spacing: 10
 
-                    Row {
-                        spacing: 10
-                        Label { objectName: "leftLabel"; text: leftLabel; color: leftColor; font.pixelSize: rowFont.font.pixelSize }
-                        Label { objectName: "leftGain"; text: leftGain; color: leftColor; font.pixelSize: rowFont.font.pixelSize }
-                    }
-                    Row {
-                        visible: paired
-                        spacing: 10
-                        Label { objectName: "rightLabel"; text: rightLabel; color: rightColor; font.pixelSize: rowFont.font.pixelSize }
-                        Label { objectName: "rightGain"; text: rightGain; color: rightColor; font.pixelSize: rowFont.font.pixelSize }
-                    }
+                    Label { text: leftLabel; color: leftColor; font.pixelSize: 15 }
+                    Label { objectName: "leftGain"; text: leftGain; color: leftColor; font.pixelSize: 15 }
+                    Label { visible: paired; text: rightLabel; color: rightColor; font.pixelSize: 15 }
+                    Label { objectName: "rightGain"; visible: paired; text: rightGain; color: rightColor; font.pixelSize: 15 }
                 }
             }
         }

@@ -117,35 +117,17 @@ ApplicationWindow {
                 }
             }
             Row {
-                id: titleRow
                 objectName: "appBarTitleRow"
                 anchors.centerIn: parent
-                // The room between the drawer button and its mirror on the right.
-                readonly property real room: Math.max(0, parent.width - 2 * drawerButton.width)
-                // On a phone the title gives way first (its text shrinks to fit
-                // beside the box): scaling the whole row would take the box's
-                // already fitted text (a long name in zh or ja) below reading
-                // size. The row is scaled only when even that is not enough.
-                scale: Math.min(1, room / Math.max(1, implicitWidth))
+                // Scaled down to fit between the drawer button and its mirror on the right.
+                scale: Math.min(1, Math.max(0, parent.width - 2 * drawerButton.width) / Math.max(1, implicitWidth))
                 spacing: 10
                 Label {
-                    id: appTitle
                     objectName: "appBarTitle"
                     anchors.verticalCenter: parent.verticalCenter
-                    width: Math.max(minWidth, Math.min(naturalWidth, titleRow.room - titleRow.spacing - 120))
-                    height: 28
-                    readonly property real naturalWidth: titleMetrics.advanceWidth(text)
-                    readonly property real minWidth: naturalWidth * minimumPixelSize / font.pixelSize
                     text: qsTr("title")
                     color: AppShell.onThemeFill
                     font.pixelSize: 20
-                    fontSizeMode: Text.HorizontalFit
-                    minimumPixelSize: 12
-                    verticalAlignment: Text.AlignVCenter
-                    FontMetrics {
-                        id: titleMetrics
-                        font: appTitle.font
-                    }
                 }
                 Rectangle {
                     objectName: "appBarVersionBox"
