@@ -57,37 +57,40 @@ QRectF centredSquare(const QRectF &r, qreal side)
     return QRectF(r.center().x() - side / 2, r.center().y() - side / 2, side, side);
 }
 
-// Largest pixel size at which `text` fits `box` on one line, capped at `cap`.
-QFont fittedFont(const QString &text, const QRectF &box, qreal cap, bool bold)
+// Largest pixel size, stepping down by a tenth from `cap`, at which `fits`
+// holds for the font.
+template <typename Fits>
+QFont largestFittingFont(qreal cap, bool bold, Fits fits)
 {
     QFont font;
     font.setBold(bold);
     qreal px = std::max<qreal>(1, cap);
     for (int i = 0; i < 24; ++i) {
         font.setPixelSize(std::max(1, int(px)));
-        const QFontMetricsF m(font);
-        if (m.horizontalAdvance(text) <= box.width() && m.height() <= box.height() * 1.05)
+        if (fits(font))
             break;
         px *= 0.9;
     }
     return font;
 }
 
+// Largest pixel size at which `text` fits `box` on one line, capped at `cap`.
+QFont fittedFont(const QString &text, const QRectF &box, qreal cap, bool bold)
+{
+    return largestFittingFont(cap, bold, [&](const QFont &font) {
+        const QFontMetricsF m(font);
+        return m.horizontalAdvance(text) <= box.width() && m.height() <= box.height() * 1.05;
+    });
+}
+
 // Largest pixel size at which `text`, wrapped at word (or, in Chinese and
 // Japanese, at character) boundaries, fits `box`; capped at `cap`.
 QFont fittedWrappedFont(const QString &text, const QRectF &box, qreal cap, bool bold)
 {
-    QFont font;
-    font.setBold(bold);
-    qreal px = std::max<qreal>(1, cap);
-    for (int i = 0; i < 24; ++i) {
-        font.setPixelSize(std::max(1, int(px)));
+    return largestFittingFont(cap, bold, [&](const QFont &font) {
         const QRectF needed = QFontMetricsF(font).boundingRect(box, Qt::AlignCenter | Qt::TextWordWrap, text);
-        if (needed.width() <= box.width() && needed.height() <= box.height() * 1.05)
-            break;
-        px *= 0.9;
-    }
-    return font;
+        return needed.width() <= box.width() && needed.height() <= box.height() * 1.05;
+    });
 }
 
 // A caption shrunk to fit under 9 px is left out: the picture's place names
