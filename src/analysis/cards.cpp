@@ -25,7 +25,7 @@ const std::array<GainIncrements, 10> kIncrements{{
 
 // One line of the dialog's card table. A card is built when the current
 // character is `key` or `orKey`; `rows` is null for the message card.
-struct CardSpec {
+struct CardEntry {
     QStringView key;
     QStringView orKey;
     bool icon;
@@ -35,9 +35,9 @@ struct CardSpec {
     Rows (*rows)(const S &);
 };
 
-const std::vector<CardSpec> &cardTable()
+const std::vector<CardEntry> &cardTable()
 {
-    static const std::vector<CardSpec> table{
+    static const std::vector<CardEntry> table{
         {u"ganyu", {}, true, 500, 500, {{u"Frostflake Arrow All"}}, ganyuRows},
         {u"yoimiya", {}, true, 500, 500, {{u"Teika Fire Dance"}, {u"/", false}, {u"per loop"}}, yoimiyaRows},
         {u"ayaka", {}, true, 500, 500, {{u"Soumetsu(Cutting)"}}, ayakaRows},
@@ -74,19 +74,19 @@ bool isPaired(GainStat stat)
 std::vector<AnalysisCard> analysisCards(const MyHomePageState &s)
 {
     std::vector<AnalysisCard> cards;
-    for (const CardSpec &spec : cardTable()) {
+    for (const CardEntry &entry : cardTable()) {
         // Independent tests: a match does not end the search.
-        if (s.currentcharacter != spec.key && (spec.orKey.isEmpty() || s.currentcharacter != spec.orKey))
+        if (s.currentcharacter != entry.key && (entry.orKey.isEmpty() || s.currentcharacter != entry.orKey))
             continue;
         AnalysisCard card;
         card.key = s.currentcharacter + u':' + QString::number(cards.size() + 1);
-        card.message = spec.rows == nullptr;
-        card.icon = spec.icon;
-        card.width = spec.width;
-        card.height = spec.height;
-        card.target = spec.target;
-        if (spec.rows)
-            card.rows = spec.rows(s);
+        card.message = entry.rows == nullptr;
+        card.icon = entry.icon;
+        card.width = entry.width;
+        card.height = entry.height;
+        card.target = entry.target;
+        if (entry.rows)
+            card.rows = entry.rows(s);
         cards.push_back(std::move(card));
     }
     return cards;

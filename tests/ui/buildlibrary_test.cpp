@@ -199,10 +199,10 @@ private slots:
                 QTRY_VERIFY2(splash->property("source").toString().contains(u'?' + h.shell->locale() + QStringLiteral("&band=")),
                              qPrintable(where));
                 const QString source = splash->property("source").toString();
-                const std::optional<PictureSpec> spec = pictureForRequest(parsePictureId(source.mid(prefix.size())), pictureFor);
-                QVERIFY2(spec && spec->kind == PictureKind::CharacterSplash && spec->initialsBand, qPrintable(source));
+                const std::optional<PictureDesign> design = pictureForRequest(parsePictureId(source.mid(prefix.size())), pictureFor);
+                QVERIFY2(design && design->kind == PictureKind::CharacterSplash && design->initialsBand, qPrintable(source));
                 QCOMPARE(splash->property("sourceSize").toSizeF(), splash->size());
-                const QRectF letters = splash->mapRectToScene(initialsBox(*spec, splash->size()));
+                const QRectF letters = splash->mapRectToScene(initialsBox(*design, splash->size()));
                 QVERIFY2(!letters.isEmpty(), qPrintable(where));
                 QVERIFY2(splash->mapRectToScene(splash->boundingRect()).contains(letters), qPrintable(where));
                 for (const char *name : {"buildCardCons", "buildCardNumber", "buildCardWeapon", "buildCardRefinement",
@@ -246,9 +246,9 @@ private slots:
                 const QString where = lang + u' ' + weapon.toString();
                 QTRY_VERIFY2(picture->property("source").toString().contains(u'?' + h.shell->locale()), qPrintable(where));
                 const QString source = picture->property("source").toString();
-                const std::optional<PictureSpec> spec = pictureForRequest(parsePictureId(source.mid(prefix.size())), pictureFor);
-                QVERIFY2(spec && spec->kind == PictureKind::Weapon, qPrintable(source));
-                const QRectF caption = captionBox(*spec, picture->size());
+                const std::optional<PictureDesign> design = pictureForRequest(parsePictureId(source.mid(prefix.size())), pictureFor);
+                QVERIFY2(design && design->kind == PictureKind::Weapon, qPrintable(source));
+                const QRectF caption = captionBox(*design, picture->size());
                 QVERIFY2(caption.isEmpty() || !picture->mapRectToScene(caption).intersects(label), qPrintable(where));
             }
         }

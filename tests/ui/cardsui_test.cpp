@@ -109,11 +109,11 @@ private slots:
                              qPrintable(where));
                 const QString source = splash->property("source").toString();
                 QVERIFY2(source.startsWith(prefix), qPrintable(source));
-                const std::optional<PictureSpec> spec = pictureForRequest(parsePictureId(source.mid(prefix.size())), pictureFor);
-                QVERIFY2(spec && spec->kind == PictureKind::CharacterSplash, qPrintable(source));
+                const std::optional<PictureDesign> design = pictureForRequest(parsePictureId(source.mid(prefix.size())), pictureFor);
+                QVERIFY2(design && design->kind == PictureKind::CharacterSplash, qPrintable(source));
                 // The picture is drawn at the card's size, so its coordinates are the item's.
                 QCOMPARE(splash->property("sourceSize").toSizeF(), splash->size());
-                const QRectF letters = initialsBox(*spec, splash->size());
+                const QRectF letters = initialsBox(*design, splash->size());
                 if (!letters.isEmpty()) {
                     const QRectF onScreen = splash->mapRectToScene(letters);
                     QVERIFY2(!onScreen.intersects(plate->mapRectToScene(plate->boundingRect())), qPrintable(where));

@@ -77,11 +77,11 @@ private slots:
             for (const PickerEntry &entry : section.entries) {
                 const std::optional<QString> image = weaponImage(entry.id);
                 QVERIFY(image);
-                const std::optional<PictureSpec> spec = pictureFor(*image);
-                QVERIFY(spec);
-                QCOMPARE(spec->kind, PictureKind::Weapon);
-                QCOMPARE(spec->glyph, QStringLiteral("weapon_") + section.type.toString());
-                QCOMPARE(spec->stars == 0, entry.id == section.type);
+                const std::optional<PictureDesign> design = pictureFor(*image);
+                QVERIFY(design);
+                QCOMPARE(design->kind, PictureKind::Weapon);
+                QCOMPARE(design->glyph, QStringLiteral("weapon_") + section.type.toString());
+                QCOMPARE(design->stars == 0, entry.id == section.type);
             }
         }
     }

@@ -134,26 +134,26 @@ void drawStars(QPainter &p, const QPointF &centre, qreal starSize, int count, co
     p.restore();
 }
 
-void drawElement(QPainter &p, const PictureSpec &spec, const QRectF &r)
+void drawElement(QPainter &p, const PictureDesign &design, const QRectF &r)
 {
     const QRectF disc = centredSquare(r, std::min(r.width(), r.height()));
     QRadialGradient fill(disc.center() - QPointF(disc.width() * 0.18, disc.height() * 0.22), disc.width() * 0.75);
-    fill.setColorAt(0, shade(spec.swatch, pale(spec.swatch) ? 600 : 300));
-    fill.setColorAt(1, shade(spec.swatch, pale(spec.swatch) ? 900 : 800));
+    fill.setColorAt(0, shade(design.swatch, pale(design.swatch) ? 600 : 300));
+    fill.setColorAt(1, shade(design.swatch, pale(design.swatch) ? 900 : 800));
     p.setPen(QPen(QColor(255, 255, 255, 200), disc.width() * 0.035));
     p.setBrush(fill);
     const qreal inset = disc.width() * 0.02;
     p.drawEllipse(disc.adjusted(inset, inset, -inset, -inset));
-    drawSvg(p, spec.glyph, Qt::white, centredSquare(disc, disc.width() * 0.62));
+    drawSvg(p, design.glyph, Qt::white, centredSquare(disc, disc.width() * 0.62));
 }
 
-void drawWeapon(QPainter &p, const PictureSpec &spec, const QRectF &r, const Translations &tr)
+void drawWeapon(QPainter &p, const PictureDesign &design, const QRectF &r, const Translations &tr)
 {
     const qreal side = std::min(r.width(), r.height());
     const QRectF card = centredSquare(r, side);
     QLinearGradient fill(card.topLeft(), card.bottomRight());
-    fill.setColorAt(0, shade(spec.swatch, 300));
-    fill.setColorAt(1, shade(spec.swatch, 800));
+    fill.setColorAt(0, shade(design.swatch, 300));
+    fill.setColorAt(1, shade(design.swatch, 800));
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
     p.drawRoundedRect(card, side * 0.12, side * 0.12);
@@ -164,16 +164,16 @@ void drawWeapon(QPainter &p, const PictureSpec &spec, const QRectF &r, const Tra
     p.setBrush(glow);
     p.drawRoundedRect(card, side * 0.12, side * 0.12);
 
-    const QString text = spec.captionKey.isEmpty() ? QString() : tr.tr(spec.captionKey);
-    const QRectF textBox = captionBox(spec, r.size()).translated(r.topLeft());
+    const QString text = design.captionKey.isEmpty() ? QString() : tr.tr(design.captionKey);
+    const QRectF textBox = captionBox(design, r.size()).translated(r.topLeft());
     const QFont font = fittedFont(text, textBox, side * 0.11, true);
     const bool caption = !textBox.isEmpty() && readableCaption(text, font);
     const QRectF glyphBox = caption ? QRectF(card.left(), card.top() + side * 0.06, side, side * 0.58)
                                     : card.adjusted(side * 0.16, side * 0.12, -side * 0.16, -side * 0.2);
-    drawSvg(p, spec.glyph, Qt::white, centredSquare(glyphBox, std::min(glyphBox.width(), glyphBox.height())));
+    drawSvg(p, design.glyph, Qt::white, centredSquare(glyphBox, std::min(glyphBox.width(), glyphBox.height())));
     const qreal starY = caption ? card.top() + side * 0.7 : card.bottom() - side * 0.12;
-    if (spec.stars > 0)
-        drawStars(p, QPointF(card.center().x(), starY), side * (caption ? 0.1 : 0.13), spec.stars, QColor(0xFF, 0xE0, 0x82));
+    if (design.stars > 0)
+        drawStars(p, QPointF(card.center().x(), starY), side * (caption ? 0.1 : 0.13), design.stars, QColor(0xFF, 0xE0, 0x82));
     if (caption) {
         const QRectF band(card.left(), card.top() + side * 0.78, side, side * 0.22);
         QPainterPath clip;
@@ -186,17 +186,17 @@ void drawWeapon(QPainter &p, const PictureSpec &spec, const QRectF &r, const Tra
     }
 }
 
-void drawSet(QPainter &p, const PictureSpec &spec, const QRectF &r, const Translations &tr)
+void drawSet(QPainter &p, const PictureDesign &design, const QRectF &r, const Translations &tr)
 {
     const qreal side = std::min(r.width(), r.height());
     const QRectF card = centredSquare(r, side);
     QRadialGradient fill(card.center() - QPointF(0, side * 0.1), side * 0.7);
-    fill.setColorAt(0, shade(spec.swatch, 50));
-    fill.setColorAt(1, shade(spec.swatch, 200));
+    fill.setColorAt(0, shade(design.swatch, 50));
+    fill.setColorAt(1, shade(design.swatch, 200));
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
     p.drawRoundedRect(card, side * 0.12, side * 0.12);
-    const QString text = spec.captionKey.isEmpty() ? QString() : tr.tr(spec.captionKey);
+    const QString text = design.captionKey.isEmpty() ? QString() : tr.tr(design.captionKey);
     // One line under the glyph where the name fits at 11 px or more; on a
     // card drawn small (the artifact box on a phone) two lines where they
     // give larger letters, under a smaller glyph, since the card is the only
@@ -233,21 +233,21 @@ void drawSet(QPainter &p, const PictureSpec &spec, const QRectF &r, const Transl
     const QRectF glyphBox = !caption ? card.adjusted(side * 0.14, side * 0.14, -side * 0.14, -side * 0.14)
                             : textBox == oneLine ? QRectF(card.left(), card.top() + side * 0.06, side, side * 0.66)
                                                  : QRectF(card.left(), card.top() + side * 0.05, side, side * 0.56);
-    drawSvg(p, spec.glyph, shade(spec.swatch, spec.shade), centredSquare(glyphBox, std::min(glyphBox.width(), glyphBox.height()) * 0.92));
+    drawSvg(p, design.glyph, shade(design.swatch, design.shade), centredSquare(glyphBox, std::min(glyphBox.width(), glyphBox.height()) * 0.92));
     if (caption) {
         p.setFont(font);
-        p.setPen(shade(spec.swatch, 900));
+        p.setPen(shade(design.swatch, 900));
         p.drawText(textBox, flags, shownText);
     }
 }
 
-void drawCharacter(QPainter &p, const PictureSpec &spec, const QRectF &r, const Translations &tr)
+void drawCharacter(QPainter &p, const PictureDesign &design, const QRectF &r, const Translations &tr)
 {
-    const bool splash = spec.kind == PictureKind::CharacterSplash;
+    const bool splash = design.kind == PictureKind::CharacterSplash;
     QLinearGradient fill(r.topLeft(), splash ? r.bottomLeft() + QPointF(r.width() * 0.4, 0) : r.bottomRight());
-    fill.setColorAt(0, shade(spec.swatch, pale(spec.swatch) ? 500 : 200));
-    fill.setColorAt(0.55, shade(spec.swatch, pale(spec.swatch) ? 700 : 400));
-    fill.setColorAt(1, shade(spec.swatch, pale(spec.swatch) ? 900 : 800));
+    fill.setColorAt(0, shade(design.swatch, pale(design.swatch) ? 500 : 200));
+    fill.setColorAt(0.55, shade(design.swatch, pale(design.swatch) ? 700 : 400));
+    fill.setColorAt(1, shade(design.swatch, pale(design.swatch) ? 900 : 800));
     p.fillRect(r, fill);
     // A soft light from the upper left.
     QRadialGradient glow(QPointF(r.left() + r.width() * 0.3, r.top() + r.height() * 0.2),
@@ -256,29 +256,29 @@ void drawCharacter(QPainter &p, const PictureSpec &spec, const QRectF &r, const 
     glow.setColorAt(1, QColor(255, 255, 255, 0));
     p.fillRect(r, glow);
 
-    if (!spec.watermark.isEmpty()) {
+    if (!design.watermark.isEmpty()) {
         if (splash) {
             const qreal side = std::min(r.width() * 1.1, r.height() * 0.6);
-            drawSvg(p, spec.watermark, Qt::white,
+            drawSvg(p, design.watermark, Qt::white,
                     QRectF(r.right() - side * 0.8, r.bottom() - side * 0.85, side, side), 0.16);
         } else {
             const qreal side = std::min(r.width(), r.height()) * 0.62;
-            drawSvg(p, spec.watermark, Qt::white, QRectF(r.right() - side * 0.8, r.bottom() - side * 0.8, side, side), 0.22);
+            drawSvg(p, design.watermark, Qt::white, QRectF(r.right() - side * 0.8, r.bottom() - side * 0.8, side, side), 0.22);
         }
     }
-    const QRectF box = initialsBox(spec, r.size());
+    const QRectF box = initialsBox(design, r.size());
     if (box.isEmpty())
         return;
-    const QString initials = initialsOf(tr.tr(spec.nameKey));
+    const QString initials = initialsOf(tr.tr(design.nameKey));
     drawLegibleText(p, box, initials, fittedFont(initials, box, box.height() * (splash ? 0.9 : 0.62), true), Qt::white,
                     box.height() * (splash ? 0.03 : 0.025));
 }
 
-QSize defaultSize(const PictureSpec &spec)
+QSize defaultSize(const PictureDesign &design)
 {
-    switch (spec.kind) {
+    switch (design.kind) {
     case PictureKind::CharacterSplash: return {540, 960};
-    case PictureKind::Artwork: return spec.glyph == QLatin1String("showcase_logo") ? QSize(480, 96) : QSize(512, 512);
+    case PictureKind::Artwork: return design.glyph == QLatin1String("showcase_logo") ? QSize(480, 96) : QSize(512, 512);
     case PictureKind::Piece:
     case PictureKind::Element: return {128, 128};
     default: return {256, 256};
@@ -310,16 +310,16 @@ QImage plainTile(const QSize &size)
 
 } // namespace
 
-QRectF initialsBox(const PictureSpec &spec, const QSizeF &size)
+QRectF initialsBox(const PictureDesign &design, const QSizeF &size)
 {
-    if (spec.nameKey.isEmpty())
+    if (design.nameKey.isEmpty())
         return {};
     const QRectF r(QPointF(0, 0), size);
-    switch (spec.kind) {
+    switch (design.kind) {
     case PictureKind::Character: return centredSquare(r, std::min(r.width(), r.height()) * 0.78);
     case PictureKind::CharacterSplash:
-        if (spec.initialsBand) {
-            const auto [top, bottom] = *spec.initialsBand;
+        if (design.initialsBand) {
+            const auto [top, bottom] = *design.initialsBand;
             return QRectF(r.width() * 0.06, r.height() * top, r.width() * 0.88, r.height() * (bottom - top));
         }
         // Around a third of the way down, for a place that names no band.
@@ -328,13 +328,13 @@ QRectF initialsBox(const PictureSpec &spec, const QSizeF &size)
     }
 }
 
-QRectF captionBox(const PictureSpec &spec, const QSizeF &size)
+QRectF captionBox(const PictureDesign &design, const QSizeF &size)
 {
     const QRectF card = centredSquare(QRectF(QPointF(0, 0), size), std::min(size.width(), size.height()));
     const qreal side = card.width();
-    if (spec.captionKey.isEmpty())
+    if (design.captionKey.isEmpty())
         return {};
-    switch (spec.kind) {
+    switch (design.kind) {
     case PictureKind::Weapon:
         return side < 120 ? QRectF() : QRectF(card.left() + side * 0.05, card.top() + side * 0.8, side * 0.9, side * 0.18);
     // The room of its one or two lines (drawSet).
@@ -343,7 +343,7 @@ QRectF captionBox(const PictureSpec &spec, const QSizeF &size)
     }
 }
 
-QImage drawPicture(const PictureSpec &spec, const QSize &size, const Translations &tr)
+QImage drawPicture(const PictureDesign &design, const QSize &size, const Translations &tr)
 {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -352,16 +352,16 @@ QImage drawPicture(const PictureSpec &spec, const QSize &size, const Translation
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF r(QPointF(0, 0), QSizeF(size));
-    switch (spec.kind) {
-    case PictureKind::Element: drawElement(p, spec, r); break;
-    case PictureKind::Weapon: drawWeapon(p, spec, r, tr); break;
-    case PictureKind::ArtifactSet: drawSet(p, spec, r, tr); break;
+    switch (design.kind) {
+    case PictureKind::Element: drawElement(p, design, r); break;
+    case PictureKind::Weapon: drawWeapon(p, design, r, tr); break;
+    case PictureKind::ArtifactSet: drawSet(p, design, r, tr); break;
     case PictureKind::Piece:
-        drawSvg(p, spec.glyph, shade(spec.swatch, spec.shade), centredSquare(r, std::min(r.width(), r.height()) * 0.9));
+        drawSvg(p, design.glyph, shade(design.swatch, design.shade), centredSquare(r, std::min(r.width(), r.height()) * 0.9));
         break;
     case PictureKind::Character:
-    case PictureKind::CharacterSplash: drawCharacter(p, spec, r, tr); break;
-    case PictureKind::Artwork: drawSvg(p, spec.glyph, Qt::white, r); break;
+    case PictureKind::CharacterSplash: drawCharacter(p, design, r, tr); break;
+    case PictureKind::Artwork: drawSvg(p, design.glyph, Qt::white, r); break;
     }
     return image;
 }
@@ -395,8 +395,8 @@ QImage AssetImageProvider::render(const QString &id, const QSize &requestedSize,
 {
     const PictureRequest request = parsePictureId(id);
     const QString &key = request.key;
-    const std::optional<PictureSpec> spec = pictureForRequest(request, m_rule);
-    QSize size = spec ? defaultSize(*spec) : QSize(128, 128);
+    const std::optional<PictureDesign> design = pictureForRequest(request, m_rule);
+    QSize size = design ? defaultSize(*design) : QSize(128, 128);
     // One side asked: keep the drawing's own proportions.
     if (requestedSize.width() > 0 && requestedSize.height() > 0)
         size = requestedSize;
@@ -408,9 +408,9 @@ QImage AssetImageProvider::render(const QString &id, const QSize &requestedSize,
     size = size.boundedTo(QSize(4096, 4096));
 
     if (drawn)
-        *drawn = spec.has_value();
-    if (spec)
-        return drawPicture(*spec, size, translationsFor(request.locale));
+        *drawn = design.has_value();
+    if (design)
+        return drawPicture(*design, size, translationsFor(request.locale));
 
     const QString path = resourcePath(key);
     QImage image;

@@ -5,7 +5,7 @@
 #include <QRectF>
 
 #include "core/i18n/localization.h"
-#include "core/pictures/picturespec.h"
+#include "core/pictures/picturedesign.h"
 
 // image://assets/<key>[?<locale>[&plain]]: our own drawing for every image key
 // the game tables name, as the given rule picks it (equipment/pictures),
@@ -33,12 +33,12 @@ private:
 
 // Where a character picture of that size puts its initials; empty when it
 // shows none (a plain request, or not a character).
-QRectF initialsBox(const PictureSpec &spec, const QSizeF &size);
+QRectF initialsBox(const PictureDesign &design, const QSizeF &size);
 
 // Where a weapon or set picture of that size may write its caption (unless the
 // caption would be too small to read there); empty when it writes none (too
 // small a weapon picture, a plain request, or another kind).
-QRectF captionBox(const PictureSpec &spec, const QSizeF &size);
+QRectF captionBox(const PictureDesign &design, const QSizeF &size);
 
 // Draws one picture into a transparent image of the given size.
-QImage drawPicture(const PictureSpec &spec, const QSize &size, const Translations &tr);
+QImage drawPicture(const PictureDesign &design, const QSize &size, const Translations &tr);

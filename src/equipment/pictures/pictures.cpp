@@ -9,14 +9,14 @@
 
 namespace {
 
-PictureSpec makeSpec(PictureKind kind, QString glyph, Swatch swatch = Swatch::BlueGrey, int shade = 600)
+PictureDesign makeDesign(PictureKind kind, QString glyph, Swatch swatch = Swatch::BlueGrey, int shade = 600)
 {
-    PictureSpec spec;
-    spec.kind = kind;
-    spec.glyph = std::move(glyph);
-    spec.swatch = swatch;
-    spec.shade = shade;
-    return spec;
+    PictureDesign design;
+    design.kind = kind;
+    design.glyph = std::move(glyph);
+    design.swatch = swatch;
+    design.shade = shade;
+    return design;
 }
 
 // Weapon id -> type and rarity (0: a custom weapon, which has none).
@@ -125,13 +125,13 @@ QString weaponLabelKey(QStringView weaponId)
     return {};
 }
 
-PictureSpec characterSpec(const RosterEntry &entry, PictureKind kind)
+PictureDesign characterDesign(const RosterEntry &entry, PictureKind kind)
 {
     const auto [swatch, shade] = elementTint(entry.element);
-    PictureSpec spec = makeSpec(kind, {}, swatch, shade);
-    spec.nameKey = entry.key.toString();
-    spec.watermark = elementGlyph(entry.element);
-    return spec;
+    PictureDesign design = makeDesign(kind, {}, swatch, shade);
+    design.nameKey = entry.key.toString();
+    design.watermark = elementGlyph(entry.element);
+    return design;
 }
 
 } // namespace
@@ -142,7 +142,7 @@ QStringList launcherIconKeys()
             QStringLiteral("images/appicon/icon3.png")};
 }
 
-std::optional<PictureSpec> pictureFor(QStringView imageKey)
+std::optional<PictureDesign> pictureFor(QStringView imageKey)
 {
     QStringView key = imageKey;
     if (const qsizetype cut = key.indexOf(u'?'); cut >= 0)
@@ -156,14 +156,14 @@ std::optional<PictureSpec> pictureFor(QStringView imageKey)
     // picture and its "element" icon, and it is a character's picture.
     for (const RosterEntry &entry : CharacterRoster) {
         if (key == entry.iconimage)
-            return characterSpec(entry, PictureKind::Character);
+            return characterDesign(entry, PictureKind::Character);
         if (key == entry.splashimage)
-            return characterSpec(entry, PictureKind::CharacterSplash);
+            return characterDesign(entry, PictureKind::CharacterSplash);
     }
     for (const ElementIcon &icon : ElementIconMap) {
         if (key == icon.image) {
             const auto [swatch, shade] = elementTint(icon.element);
-            return makeSpec(PictureKind::Element, elementGlyph(icon.element), swatch, shade);
+            return makeDesign(PictureKind::Element, elementGlyph(icon.element), swatch, shade);
         }
     }
     for (const ImageMapEntry &weapon : WeaponImageMap) {
@@ -173,12 +173,12 @@ std::optional<PictureSpec> pictureFor(QStringView imageKey)
             if (look.id != weapon.key)
                 continue;
             const auto [swatch, shade] = rarityTint(look.stars);
-            PictureSpec spec = makeSpec(PictureKind::Weapon, QStringLiteral("weapon_") + look.type.toString(), swatch, shade);
-            spec.stars = look.stars;
-            spec.captionKey = weaponLabelKey(look.id);
-            if (spec.captionKey.isEmpty())
-                spec.captionKey = weaponTypeKey(look.type);
-            return spec;
+            PictureDesign design = makeDesign(PictureKind::Weapon, QStringLiteral("weapon_") + look.type.toString(), swatch, shade);
+            design.stars = look.stars;
+            design.captionKey = weaponLabelKey(look.id);
+            if (design.captionKey.isEmpty())
+                design.captionKey = weaponTypeKey(look.type);
+            return design;
         }
     }
     for (const ImageMapEntry &set : ArtifactSetImageMap) {
@@ -187,20 +187,20 @@ std::optional<PictureSpec> pictureFor(QStringView imageKey)
         for (const SetLook &look : kSetLooks) {
             if (look.key != set.key)
                 continue;
-            PictureSpec spec = makeSpec(PictureKind::ArtifactSet, QStringLiteral("piece_flower"), look.swatch, look.shade);
-            spec.captionKey = setLabelKey(set.key);
-            return spec;
+            PictureDesign design = makeDesign(PictureKind::ArtifactSet, QStringLiteral("piece_flower"), look.swatch, look.shade);
+            design.captionKey = setLabelKey(set.key);
+            return design;
         }
     }
     for (const ArtifactPiece &piece : artifactPieces())
         if (key == piece.icon)
-            return makeSpec(PictureKind::Piece, kPieceGlyphs[size_t(piece.number - 1)].toString());
+            return makeDesign(PictureKind::Piece, kPieceGlyphs[size_t(piece.number - 1)].toString());
     if (key == kShowcaseLogoKey)
-        return makeSpec(PictureKind::Artwork, QStringLiteral("showcase_logo"));
+        return makeDesign(PictureKind::Artwork, QStringLiteral("showcase_logo"));
     const QStringList icons = launcherIconKeys();
     for (qsizetype i = 0; i < icons.size(); ++i)
         if (key == icons[i])
-            return makeSpec(PictureKind::Artwork, QStringLiteral("appicon_icon%1").arg(i + 1));
+            return makeDesign(PictureKind::Artwork, QStringLiteral("appicon_icon%1").arg(i + 1));
     return std::nullopt;
 }
 

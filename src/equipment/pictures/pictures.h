@@ -1,5 +1,5 @@
 #pragma once
-#include "core/pictures/picturespec.h"
+#include "core/pictures/picturedesign.h"
 
 #include <QString>
 #include <QStringList>
@@ -11,7 +11,7 @@
 
 // The drawing for an image key ("images/ganyu.png"); nothing for a key no
 // table names. A query or fragment after the key is ignored.
-std::optional<PictureSpec> pictureFor(QStringView imageKey);
+std::optional<PictureDesign> pictureFor(QStringView imageKey);
 
 // Every image key the game tables, the cards and the online pages name.
 QStringList pictureKeys();

@@ -9,11 +9,11 @@ SubStatEditorView subStatEditorView(const MyHomePageState &s, int piece, const T
     view.title = tr.tr(QStringLiteral("Set artifact stats:"));
     if (!validSubStat(piece, 0))
         return view;
-    const auto specs = subStatRows();
+    const auto table = subStatRows();
     for (int row = 0; row < kSubStatRows; ++row) {
-        const SubStatRow &spec = specs[size_t(row)];
-        view.rows.push_back({spec.field, subStatOn(s, piece, row).value_or(false), subStatLabel(s, piece, row, tr),
-                             subStatValueText(s, piece, row), spec.maximum, subStatSliderPosition(s, piece, row)});
+        const SubStatRow &rowDef = table[size_t(row)];
+        view.rows.push_back({rowDef.field, subStatOn(s, piece, row).value_or(false), subStatLabel(s, piece, row, tr),
+                             subStatValueText(s, piece, row), rowDef.maximum, subStatSliderPosition(s, piece, row)});
     }
     return view;
 }

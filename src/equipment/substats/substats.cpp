@@ -46,7 +46,7 @@ const RowMembers *members(int piece, int row)
     return &kPieces[size_t(piece - 1)].rows[size_t(row)];
 }
 
-const SubStatRow &rowSpec(int row)
+const SubStatRow &rowOf(int row)
 {
     return subStatRows()[size_t(row)];
 }
@@ -121,8 +121,8 @@ QString subStatLabel(const MyHomePageState &s, int piece, int row, const Transla
     const RowMembers *m = members(piece, row);
     if (!m)
         return {};
-    const SubStatRow &spec = rowSpec(row);
-    return tr.tr(spec.labelKey) + spec.suffix + valueText(s, *m);
+    const SubStatRow &rowDef = rowOf(row);
+    return tr.tr(rowDef.labelKey) + rowDef.suffix + valueText(s, *m);
 }
 
 double roundToTenths(double value)
@@ -155,7 +155,7 @@ std::optional<QString> stepSubStat(MyHomePageState &s, int piece, int row, int d
     const RowMembers *m = members(piece, row);
     if (!m || direction == 0)
         return std::nullopt;
-    const double maximum = rowSpec(row).maximum;
+    const double maximum = rowOf(row).maximum;
     if (m->decimal) {
         double &v = s.*m->decimal;
         if (direction < 0 && v > 0)
@@ -177,7 +177,7 @@ std::optional<QString> slideSubStat(MyHomePageState &s, int piece, int row, doub
     const RowMembers *m = members(piece, row);
     if (!m || !std::isfinite(position))
         return std::nullopt;
-    const double onTrack = std::clamp(position, 0.0, rowSpec(row).maximum);
+    const double onTrack = std::clamp(position, 0.0, rowOf(row).maximum);
     if (m->decimal) {
         s.*m->decimal = roundToTenths(onTrack);
     } else {
@@ -202,5 +202,5 @@ double subStatSliderPosition(const MyHomePageState &s, int piece, int row)
     const auto v = subStatValue(s, piece, row);
     if (!v)
         return 0.0;
-    return sliderThumbPosition(SliderRange{0.0, rowSpec(row).maximum, 0}, *v);
+    return sliderThumbPosition(SliderRange{0.0, rowOf(row).maximum, 0}, *v);
 }

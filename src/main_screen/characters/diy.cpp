@@ -33,14 +33,14 @@ enum class Amp { None, Melt, Vaporize };
 // A row: its element, and for a reaction row the reaction and the trigger's
 // multiplier (2.0 for Pyro melt and Hydro vaporize, 1.5 for Cryo melt and
 // Pyro vaporize).
-struct RowSpec {
+struct DiyRow {
     Element element;
     const char *elementKey;
     Amp amp = Amp::None;
     double times = 1.0;
 };
 
-constexpr RowSpec kRows[] = {
+constexpr DiyRow kRows[] = {
     {Element::Physical, "Physical"},
     {Element::Cryo, "Cryo"},
     {Element::Cryo, "Cryo", Amp::Melt, 1.5},
@@ -56,7 +56,7 @@ constexpr RowSpec kRows[] = {
 };
 
 PanelEntry rowEntry(const S &s, const QString &key, const QString &labelColour, const QString &label,
-                    const Multiplier &m, const RowSpec &row, double factor)
+                    const Multiplier &m, const DiyRow &row, double factor)
 {
     const DamageBlock b = builddamagebarwithcritB(s, labelColour, label, {BaseSectionItem(s.*m.field)}, row.element,
                                                   m.kind, factor);
@@ -74,7 +74,7 @@ PanelEntry kindTile(const S &s, const Translations &tr, const Multiplier &m)
     const QString plain = t(m.rowKey) + QStringLiteral(":(") + formatShortest(s.*m.field) + QStringLiteral("%)");
     std::vector<PanelEntry> rows;
     for (std::size_t i = 0; i < std::size(kRows); ++i) {
-        const RowSpec &r = kRows[i];
+        const DiyRow &r = kRows[i];
         const QString key = prefix + QString::number(i);
         if (r.amp == Amp::None) {
             rows.push_back(rowEntry(s, key, kBlack, t(r.elementKey) + plain, m, r, 1.0));

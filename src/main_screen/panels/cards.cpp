@@ -129,9 +129,9 @@ ControlDescriptor pieceIconControl(int piece)
     return cardTapIcon(QStringLiteral("cardtap:piece") + QString::number(piece));
 }
 
-const std::array<SubStatLineSpec, 10> &subStatLineOrder()
+const std::array<SubStatLine, 10> &subStatLineOrder()
 {
-    static const std::array<SubStatLineSpec, 10> order{{
+    static const std::array<SubStatLine, 10> order{{
         {QStringLiteral("atkpercent"), QStringLiteral("ATK"), QStringLiteral("%:"), false},
         {QStringLiteral("hppercent"), QStringLiteral("HP"), QStringLiteral("%:"), false},
         {QStringLiteral("defpercent"), QStringLiteral("DEF"), QStringLiteral("%:"), false},
@@ -150,18 +150,18 @@ QStringList subStatSummary(const MyHomePageState &state, int piece, const Transl
 {
     QStringList lines;
     const QString prefix = QStringLiteral("stat") + QString::number(piece);
-    for (const SubStatLineSpec &spec : subStatLineOrder()) {
-        const QString field = prefix + spec.name;
+    for (const SubStatLine &line : subStatLineOrder()) {
+        const QString field = prefix + line.name;
         if (!readBoolField(state, field + QStringLiteral("On")).value_or(false))
             continue;
         QString value;
-        if (spec.integer) {
+        if (line.integer) {
             if (const std::optional<int> v = readIntField(state, field))
                 value = formatInt(*v);
         } else if (const std::optional<double> v = readDoubleField(state, field)) {
             value = formatShortest(*v);
         }
-        lines.append(translate(tr, spec.key) + spec.separator + value);
+        lines.append(translate(tr, line.key) + line.separator + value);
     }
     if (lines.isEmpty())
         lines.append(translate(tr, QStringLiteral("Please click to set stats")));

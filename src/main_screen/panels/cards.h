@@ -59,7 +59,7 @@ ControlDescriptor pieceIconControl(int piece);
 // One line of a sub-stat summary, for piece N: shown while the switch
 // "stat<N><name>On" is on, as the translation of the key, the separator and
 // the value of "stat<N><name>".
-struct SubStatLineSpec {
+struct SubStatLine {
     QString name;      // "atkpercent", "CRpercent", "EM", ...
     QString key;       // "ATK"
     QString separator; // "%:" or ":"
@@ -67,7 +67,7 @@ struct SubStatLineSpec {
 };
 
 // The order of the summary lines (not the order of the switches in the record).
-const std::array<SubStatLineSpec, 10> &subStatLineOrder();
+const std::array<SubStatLine, 10> &subStatLineOrder();
 
 // The summary card of a piece: "Please click to set stats" when no sub stat
 // is switched on, else one line per switched-on sub stat in the fixed order.

@@ -11,7 +11,7 @@ namespace {
 
 using S = MyHomePageState;
 
-struct ColumnSpec {
+struct ResColumn {
     const char16_t *key;
     const char16_t *label;
     int S::*field;
@@ -19,9 +19,9 @@ struct ColumnSpec {
 };
 
 // In the enemy table's element order.
-const std::array<ColumnSpec, 8> &columnSpecs()
+const std::array<ResColumn, 8> &resColumns()
 {
-    static const std::array<ColumnSpec, 8> specs{{
+    static const std::array<ResColumn, 8> columns{{
         {u"physical", u"Physical", &S::enemyPhysicalresv, kBlack},
         {u"pyro", u"Pyro", &S::enemyPyroresv, swatchColor(Swatch::Red)},
         {u"hydro", u"Hydro", &S::enemyHydroresv, swatchColor(Swatch::Blue)},
@@ -31,7 +31,7 @@ const std::array<ColumnSpec, 8> &columnSpecs()
         {u"cryo", u"Cryo", &S::enemyCryoresv, swatchColor(Swatch::Blue, 100)},
         {u"geo", u"Geo", &S::enemyGeoresv, swatchColor(Swatch::Yellow)},
     }};
-    return specs;
+    return columns;
 }
 
 LabelPart intFigure(int S::*field)
@@ -46,7 +46,7 @@ EnemyPanelsView enemyPanels(const MyHomePageState &s, const Translations &tr)
     EnemyPanelsView view;
     view.resistanceTitle = tr.tr(QStringLiteral("EnemyResistance Panel"));
     view.defenceTitle = tr.tr(QStringLiteral("EnemyDefence Panel"));
-    for (const ColumnSpec &c : columnSpecs()) {
+    for (const ResColumn &c : resColumns()) {
         view.columns.push_back({QString::fromUtf16(c.key), tr.tr(QString::fromUtf16(c.label)), c.colour,
                                 formatInt(s.*c.field)});
     }

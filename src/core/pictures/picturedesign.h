@@ -20,7 +20,7 @@ enum class PictureKind {
     Artwork,         // a finished drawing shown as it is (logo strip, launcher icons)
 };
 
-struct PictureSpec {
+struct PictureDesign {
     PictureKind kind = PictureKind::Artwork;
     QString glyph;       // stem of the drawing under images/drawn/ ("element_cryo")
     Swatch swatch = Swatch::BlueGrey;
@@ -35,7 +35,7 @@ struct PictureSpec {
 };
 
 // The drawing for an image key; nothing for a key the rule does not know.
-using PictureRule = std::function<std::optional<PictureSpec>(QStringView imageKey)>;
+using PictureRule = std::function<std::optional<PictureDesign>(QStringView imageKey)>;
 
 // What an image id asks for: "KEY[?LOCALE[&OPTION...]]". The locale picks
 // the language of captions and initials. Options: "plain" leaves that
@@ -52,7 +52,7 @@ struct PictureRequest {
 PictureRequest parsePictureId(const QString &id);
 
 // The drawing a request gets from the rule: nothing for a key it does not know.
-std::optional<PictureSpec> pictureForRequest(const PictureRequest &request, const PictureRule &rule);
+std::optional<PictureDesign> pictureForRequest(const PictureRequest &request, const PictureRule &rule);
 
 // Up to two letters of a name: the first letters of its first two words
 // ("Kamisato Ayaka" -> "KA", "Ganyu" -> "G"), its first two characters when it

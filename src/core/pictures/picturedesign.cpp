@@ -1,4 +1,4 @@
-#include "core/pictures/picturespec.h"
+#include "core/pictures/picturedesign.h"
 
 #include <QStringList>
 
@@ -25,16 +25,16 @@ PictureRequest parsePictureId(const QString &id)
     return request;
 }
 
-std::optional<PictureSpec> pictureForRequest(const PictureRequest &request, const PictureRule &rule)
+std::optional<PictureDesign> pictureForRequest(const PictureRequest &request, const PictureRule &rule)
 {
-    std::optional<PictureSpec> spec = rule ? rule(request.key) : std::nullopt;
-    if (spec && request.plain) {
-        spec->nameKey.clear();
-        spec->captionKey.clear();
+    std::optional<PictureDesign> design = rule ? rule(request.key) : std::nullopt;
+    if (design && request.plain) {
+        design->nameKey.clear();
+        design->captionKey.clear();
     }
-    if (spec && request.band)
-        spec->initialsBand = request.band;
-    return spec;
+    if (design && request.band)
+        design->initialsBand = request.band;
+    return design;
 }
 
 QString initialsOf(const QString &name)

@@ -1,11 +1,11 @@
-#include "core/pictures/picturespec.h"
+#include "core/pictures/picturedesign.h"
 #include "testregistry.h"
 
 #include <QTest>
 
 // An image id's options: the locale, "plain" and a band for the initials;
 // a band that does not read, or lies outside the picture, is dropped.
-class PictureSpecTest : public QObject {
+class PictureDesignTest : public QObject {
     Q_OBJECT
 private slots:
     void parsesImageIds_data()
@@ -46,5 +46,5 @@ private slots:
     }
 };
 
-LUMIVANE_TEST(PictureSpecTest)
-#include "picturespec_test.moc"
+LUMIVANE_TEST(PictureDesignTest)
+#include "picturedesign_test.moc"
