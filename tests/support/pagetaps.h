@@ -4,6 +4,7 @@
 
 #include <QQuickItem>
 #include <QTest>
+#include <cmath>
 
 // Finding, reading and tapping items of the live page in UI tests.
 
@@ -28,6 +29,20 @@ inline void scrollPageTo(QmlHarness &h, QQuickItem *item)
     const double y = item->mapToItem(content, QPointF(0, 0)).y();
     const double most = qMax(0.0, body->property("contentHeight").toDouble() - body->height());
     body->setProperty("contentY", qBound(0.0, y - 100, most));
+}
+
+// Where the item stands in the window.
+inline QRectF shownRect(const QQuickItem *item) { return QRectF(item->mapToScene(QPointF(0, 0)), item->size()); }
+
+// Empty when the rectangle lies on whole pixels, else the rectangle itself, for
+// the failure message: a dialog frame drawn through a layer between pixels
+// shows specks and notches at its corners.
+inline QString offWholePixels(const QRectF &r)
+{
+    const auto whole = [](qreal v) { return v == std::round(v); };
+    if (whole(r.x()) && whole(r.y()) && whole(r.width()) && whole(r.height()))
+        return {};
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
 }
 
 // Clicks the item's centre where it stands.

@@ -145,10 +145,8 @@ private slots:
         QVERIFY(frame);
         QTRY_COMPARE(frame->scale(), 1.0);
         QTRY_COMPARE(dialog->property("opacity").toDouble(), 1.0);
-        const QRectF shown(frame->mapToScene(QPointF(0, 0)), frame->size());
-        const auto whole = [](qreal v) { return v == std::round(v); };
-        QVERIFY2(whole(shown.x()) && whole(shown.y()) && whole(shown.width()) && whole(shown.height()),
-                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height())));
+        const QRectF shown = shownRect(frame);
+        QVERIFY2(offWholePixels(shown).isEmpty(), qPrintable(offWholePixels(shown)));
         // Inside the window, and the cards within the frame.
         QVERIFY(QRectF(0, 0, 412, 915).contains(shown));
         for (int i = 1; i <= cards; ++i) {

@@ -14,6 +14,7 @@
 #include <QQmlComponent>
 #include <QTest>
 #include <QUrlQuery>
+#include <memory>
 
 namespace {
 QByteArray buildItem(int id, const QByteArray &character)
@@ -69,6 +70,16 @@ struct LibraryServer {
 };
 
 QString label(const QVariantMap &paging) { return paging.value(QStringLiteral("label")).toString(); }
+
+// A build card made alone on the harness's window from the given properties.
+std::unique_ptr<QObject> makeBuildCard(QmlHarness &h, const QByteArray &properties, QQmlComponent &component,
+                                       const QVariantMap &initial = {})
+{
+    component.setData("import Lumivane\nBuildCard { " + properties + " }", QUrl());
+    QVariantMap all = initial;
+    all.insert(QStringLiteral("parent"), QVariant::fromValue(h.window()->contentItem()));
+    return std::unique_ptr<QObject>(component.createWithInitialProperties(all));
+}
 } // namespace
 
 class BuildLibraryTest : public QObject {
@@ -178,12 +189,10 @@ private slots:
         QmlHarness h;
         QVERIFY(h.load(false));
         QQmlComponent component(h.engine.get());
-        component.setData("import Lumivane\nBuildCard { consText: \"C6\"; numberText: \"#12\"; refinementText: \"R5\";"
-                          " accentColor: \"#3F51B5\"; title: \"Title\"; info: \"Info\" }",
-                          QUrl());
-        std::unique_ptr<QObject> made(component.createWithInitialProperties(
-            {{QStringLiteral("parent"), QVariant::fromValue(h.window()->contentItem())},
-             {QStringLiteral("verifiedForm"), verified}}));
+        const auto made = makeBuildCard(h,
+                                        "consText: \"C6\"; numberText: \"#12\"; refinementText: \"R5\";"
+                                        " accentColor: \"#3F51B5\"; title: \"Title\"; info: \"Info\"",
+                                        component, {{QStringLiteral("verifiedForm"), verified}});
         auto *card = qobject_cast<QQuickItem *>(made.get());
         QVERIFY2(card, qPrintable(component.errorString()));
         QQuickItem *splash = itemIn(card, QStringLiteral("buildCardSplash"));
@@ -225,11 +234,8 @@ private slots:
         QmlHarness h;
         QVERIFY(h.load(false));
         QQmlComponent component(h.engine.get());
-        component.setData("import Lumivane\nBuildCard { consText: \"C0\"; numberText: \"#1\"; refinementText: \"R5\";"
-                          " accentColor: \"#795548\" }",
-                          QUrl());
-        std::unique_ptr<QObject> made(component.createWithInitialProperties(
-            {{QStringLiteral("parent"), QVariant::fromValue(h.window()->contentItem())}}));
+        const auto made = makeBuildCard(
+            h, "consText: \"C0\"; numberText: \"#1\"; refinementText: \"R5\"; accentColor: \"#795548\"", component);
         auto *card = qobject_cast<QQuickItem *>(made.get());
         QVERIFY2(card, qPrintable(component.errorString()));
         QQuickItem *picture = itemIn(card, QStringLiteral("buildCardWeaponPicture"));

@@ -225,10 +225,8 @@ private slots:
         auto *frame = dialog->property("background").value<QQuickItem *>();
         QVERIFY(frame);
         QTRY_COMPARE(frame->scale(), 1.0);
-        const QRectF shown(frame->mapToScene(QPointF(0, 0)), frame->size());
-        const auto whole = [](qreal v) { return v == std::round(v); };
-        QVERIFY2(whole(shown.x()) && whole(shown.y()) && whole(shown.width()) && whole(shown.height()),
-                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height())));
+        const QRectF shown = shownRect(frame);
+        QVERIFY2(offWholePixels(shown).isEmpty(), qPrintable(offWholePixels(shown)));
         QVERIFY(QRectF(0, 0, 412, height).contains(shown));
         QVERIFY_NO_QML_WARNINGS(h);
     }
