@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QMutex>
 #include <QSet>
 #include <stdexcept>
 
@@ -29,7 +30,10 @@ QString Translations::tr(const QString &key) const
     // once, to find texts a zh or ja page shows in English.
     static const bool logMissing = qEnvironmentVariableIntValue("LUMIVANE_UNTRANSLATED") != 0;
     if (logMissing && !m_current.isEmpty()) {
+        // Pictures are drawn on loader threads, which translate too.
+        static QMutex guard;
         static QSet<QString> told;
+        const QMutexLocker lock(&guard);
         if (!told.contains(key)) {
             told.insert(key);
             qCInfo(lcI18n).noquote() << "untranslated:" << key;

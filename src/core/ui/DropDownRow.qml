@@ -97,11 +97,6 @@ Row {
         }
         popup.width: Math.max(box.width, 200)
 
-        // The compact form: small padding, a chevron from the icon font, and the item's text at its own size on screen
-        // (the box may stand in a card scaled down to a phone's width): a
-        // long item wraps onto a second line; only one that fits neither one
-        // line nor two is made smaller, to fit one line, and never below the
-        // smallest item's size.
         Binding {
             when: row.wholeBox
             target: box
@@ -114,6 +109,11 @@ Row {
             property: "bottomInset"
             value: 0
         }
+        // The compact form: small padding, a chevron from the icon font, and
+        // the item's text at its own size on screen (the box may stand in a
+        // card scaled down to a phone's width): a long item wraps onto a
+        // second line; only one that fits neither one line nor two is made
+        // smaller, to fit one line, and never below the smallest item's size.
         // The text keeps inside the drawn box.
         Binding {
             when: row.compact
