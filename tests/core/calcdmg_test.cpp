@@ -15,16 +15,18 @@ bool relClose(double actual, double expected)
     return std::abs(actual - expected) <= 1e-9 * std::abs(expected);
 }
 
-// Level 90 against level 90, no DEF reduction: DEF factor 190 / 380 = 0.5.
+// Level 40 against level 75 with a DEF reduction of 20: DEF factor
+// 140 / (0.8 x 175 + 140) = 0.5, which the levels swapped (0.61) or the
+// reduction left out (0.44) would not give.
 // Every resistance multiplier 0.9, no DMG bonus, 1000 ATK, CR 50, CD 100, a
 // custom weapon so no weapon addend applies.
 MyHomePageState fixture()
 {
     MyHomePageState s;
     s.weapon = QStringLiteral("bow");
-    s.level = 90;
-    s.enemylv = 90;
-    s.enemydefdebuff = 0;
+    s.level = 40;
+    s.enemylv = 75;
+    s.enemydefdebuff = 20;
     s.allatk = 1000;
     s.alldef = 800;
     s.allHP = 20000;
@@ -61,6 +63,8 @@ const QHash<QString, Setup> &setups()
         {"echo", [](MyHomePageState &s) { s.echo4pc = true; }},
         {"hunterR1", [](MyHomePageState &s) { s.weapon = "hunter"; s.hunterpassiveOn = true; }},
         {"hunterR5", [](MyHomePageState &s) { s.weapon = "hunter"; s.hunterpassiveOn = true; s.weaponref = 5; }},
+        {"hunterR1em137", [](MyHomePageState &s) { s.weapon = "hunter"; s.hunterpassiveOn = true; s.allEM = 137; }},
+        {"hunterR3em137", [](MyHomePageState &s) { s.weapon = "hunter"; s.hunterpassiveOn = true; s.weaponref = 3; s.allEM = 137; }},
         {"hunterOff", [](MyHomePageState &s) { s.weapon = "hunter"; s.hunterpassiveOn = false; }},
         {"quillPress", [](MyHomePageState &s) { s.shenheepressOn = true; }},
         {"quillBoth", [](MyHomePageState &s) { s.shenheepressOn = true; s.shenheeholdOn = true; }},
@@ -71,6 +75,8 @@ const QHash<QString, Setup> &setups()
         {"yunjinParty9", [](MyHomePageState &s) { s.yunjinqOn = true; s.yunjinpartynum = 9; }},
         {"redhorn", [](MyHomePageState &s) { s.weapon = "redhorn"; }},
         {"moonglow", [](MyHomePageState &s) { s.weapon = "moonglow"; }},
+        {"redhornR3", [](MyHomePageState &s) { s.weapon = "redhorn"; s.weaponref = 3; }},
+        {"moonglowR3", [](MyHomePageState &s) { s.weapon = "moonglow"; s.weaponref = 3; }},
         {"def100", [](MyHomePageState &s) { s.enemydefdebuff = 100; }},
         {"def130", [](MyHomePageState &s) { s.enemydefdebuff = 130; }},
         {"bonuses", [](MyHomePageState &s) {
@@ -112,6 +118,9 @@ private slots:
         // Hunter's Path: (120 + 40 R) % of EM 100 on charged attacks.
         QTest::newRow("hunter R1 charged") << "hunterR1" << r100 << atk << "physical" << "charged" << 1160 * 0.45 << 1160 * 0.675 << 1160 * 0.9;
         QTest::newRow("hunter R5 charged") << "hunterR5" << r100 << atk << "physical" << "charged" << 1320 * 0.45 << 1320 * 0.675 << 1320 * 0.9;
+        // EM 137: 219.2 at R1, 328.8 at R3; whole-number arithmetic would drop the tenths.
+        QTest::newRow("hunter R1 charged, EM 137") << "hunterR1em137" << r100 << atk << "physical" << "charged" << 1219.2 * 0.45 << 1219.2 * 0.675 << 1219.2 * 0.9;
+        QTest::newRow("hunter R3 charged, EM 137") << "hunterR3em137" << r100 << atk << "physical" << "charged" << 1328.8 * 0.45 << 1328.8 * 0.675 << 1328.8 * 0.9;
         QTest::newRow("hunter R1 normal hit") << "hunterR1" << r100 << atk << "physical" << "normal" << 450.0 << 675.0 << 900.0;
         QTest::newRow("hunter passive off") << "hunterOff" << r100 << atk << "physical" << "charged" << 450.0 << 675.0 << 900.0;
         // Quills: 2700 x 73.05 / 100 = 1972.35 on cryo hits, once.
@@ -134,8 +143,11 @@ private slots:
         QTest::newRow("redhorn normal") << "redhorn" << r100 << atk << "geo" << "normal" << 1320 * 0.45 << 1320 * 0.675 << 1320 * 0.9;
         QTest::newRow("redhorn charged") << "redhorn" << r100 << atk << "geo" << "charged" << 1320 * 0.45 << 1320 * 0.675 << 1320 * 0.9;
         QTest::newRow("redhorn plunge") << "redhorn" << r100 << atk << "geo" << "plunge" << 450.0 << 675.0 << 900.0;
+        // R3: Redhorn 60 % of DEF, Moonglow 2 % of HP.
+        QTest::newRow("redhorn R3 charged") << "redhornR3" << r100 << atk << "geo" << "charged" << 1480 * 0.45 << 1480 * 0.675 << 1480 * 0.9;
+        QTest::newRow("moonglow R3 normal") << "moonglowR3" << r100 << atk << "hydro" << "normal" << 1400 * 0.45 << 1400 * 0.675 << 1400 * 0.9;
         QTest::newRow("moonglow normal") << "moonglow" << r100 << atk << "hydro" << "normal" << 1200 * 0.45 << 1200 * 0.675 << 1200 * 0.9;
-        // DEF reduction 100 % leaves only (190) / (0 + 190) = 1; above 100 % is held there.
+        // DEF reduction 100 % leaves only 140 / (0 + 140) = 1; above 100 % is held there.
         QTest::newRow("def reduction 100") << "def100" << r100 << atk << "physical" << "other" << 900.0 << 1350.0 << 1800.0;
         QTest::newRow("def reduction 130 clamps") << "def130" << r100 << atk << "physical" << "other" << 900.0 << 1350.0 << 1800.0;
         QTest::newRow("element, kind and general bonus") << "bonuses" << r100 << atk << "pyro" << "normal" << 1.766 * 450 << 1.766 * 675 << 1.766 * 900;
@@ -224,6 +236,10 @@ private slots:
         QTest::addColumn<double>("ignored");
         QTest::addColumn<double>("expected");
         QTest::newRow("equal levels") << 90 << 90 << 0.0 << 0.0 << 0.5;
+        QTest::newRow("character below the enemy") << 80 << 95 << 0.0 << 0.0 << 180.0 / 375.0;
+        QTest::newRow("character above the enemy") << 90 << 70 << 0.0 << 0.0 << 190.0 / 360.0;
+        // Reduction and ignored share both act on the enemy's term only: 0.7 x 185 x 0.4.
+        QTest::newRow("reduction and ignored share, unequal levels") << 70 << 85 << 30.0 << 0.6 << 170.0 / 221.8;
         QTest::newRow("60% ignored") << 90 << 90 << 0.0 << 0.6 << 190.0 / 266.0;
         QTest::newRow("half reduction") << 80 << 80 << 50.0 << 0.0 << 180.0 / 270.0;
         QTest::newRow("reduction above 100 clamps") << 90 << 90 << 130.0 << 0.0 << 1.0;

@@ -20,11 +20,11 @@ MyHomePageState ayato()
     s.bonusNormalATKDMGpercent = 10;
     s.bonusSkillDMGpercent = 10;
     s.bonusBurstDMGpercent = 20;
-    s.shunsuikenhit1dmgpercent = 100;
-    s.shunsuikenhit2dmgpercent = 100;
+    s.shunsuikenhit1dmgpercent = 101;
+    s.shunsuikenhit2dmgpercent = 102;
     s.shunsuikenhit3dmgpercent = 50;
-    s.waterillusiondmgpercent = 100;
-    s.bloomwaterbladedmgpercent = 100;
+    s.waterillusiondmgpercent = 103;
+    s.bloomwaterbladedmgpercent = 104;
     s.namisendmgbonuspercent = 1;
     s.namisenstack = 4;
     s.yunjindef = 2000;
@@ -60,36 +60,51 @@ private slots:
     {
         tripleColumns();
 
-        QTest::newRow("shunsuiken 1") << QVariantMap{} << "shunsuikenhit1dmg" << 2268.0 << 3402.0 << 4536.0;
+        // Shunsuiken multipliers 101, 102 and 50 % of 2000 ATK, plus 800 of Namisen.
+        QTest::newRow("shunsuiken 1") << QVariantMap{} << "shunsuikenhit1dmg" << 2820 * 0.81 << 2820 * 1.215
+                                      << 2820 * 1.62;
+        QTest::newRow("shunsuiken 2") << QVariantMap{} << "shunsuikenhit2dmg" << 2840 * 0.81 << 2840 * 1.215
+                                      << 2840 * 1.62;
         // 1000 + 800
         QTest::newRow("shunsuiken 3") << QVariantMap{} << "shunsuikenhit3dmg" << 1458.0 << 2187.0 << 2916.0;
-        QTest::newRow("no stacks") << QVariantMap{{"namisenstack", 0}} << "shunsuikenhit1dmg" << 1620.0 << 2430.0
-                                   << 3240.0;
-        QTest::newRow("five stacks") << QVariantMap{{"namisenstack", 5}} << "shunsuikenhit2dmg" << 2430.0 << 3645.0
-                                     << 4860.0;
+        QTest::newRow("no stacks") << QVariantMap{{"namisenstack", 0}} << "shunsuikenhit1dmg" << 2020 * 0.81
+                                   << 2020 * 1.215 << 2020 * 1.62;
+        QTest::newRow("five stacks") << QVariantMap{{"namisenstack", 5}} << "shunsuikenhit2dmg" << 3040 * 0.81
+                                     << 3040 * 1.215 << 3040 * 1.62;
         // 35.28 % of ATK (705.6) on the crit as well as in the expectation.
-        QTest::newRow("echoes") << QVariantMap{{"echo4pc", true}} << "shunsuikenhit1dmg" << 2268.0 << 4259.304
-                                << 5679.072;
+        QTest::newRow("echoes") << QVariantMap{{"echo4pc", true}} << "shunsuikenhit1dmg" << 2820 * 0.81
+                                << 3525.6 * 1.215 << 3525.6 * 1.62;
         QTest::newRow("echoes at CR 100: expectation is the crit")
-            << QVariantMap{{"echo4pc", true}, {"allCR", 100.0}} << "shunsuikenhit1dmg" << 2268.0 << 5679.072
-            << 5679.072;
+            << QVariantMap{{"echo4pc", true}, {"allCR", 100.0}} << "shunsuikenhit1dmg" << 2820 * 0.81
+            << 3525.6 * 1.62 << 3525.6 * 1.62;
         QTest::newRow("crit rate capped at 100")
-            << QVariantMap{{"allCR", 140.0}} << "shunsuikenhit1dmg" << 2268.0 << 4536.0 << 4536.0;
-        QTest::newRow("yun jin") << QVariantMap{{"yunjinqOn", true}} << "shunsuikenhit2dmg" << 3223.152 << 4834.728
-                                 << 6446.304;
-        QTest::newRow("c1 on shunsuiken") << c1 << "shunsuikenhit1dmg" << 2772.0 << 4158.0 << 5544.0;
+            << QVariantMap{{"allCR", 140.0}} << "shunsuikenhit1dmg" << 2820 * 0.81 << 2820 * 1.62 << 2820 * 1.62;
+        QTest::newRow("yun jin") << QVariantMap{{"yunjinqOn", true}} << "shunsuikenhit2dmg" << 4019.2 * 0.81
+                                 << 4019.2 * 1.215 << 4019.2 * 1.62;
+        // Echoes and Yun Jin (1179.2) on all three hits and the extra one.
+        const QVariantMap addends{{"echo4pc", true}, {"yunjinqOn", true}};
+        const std::pair<const char *, double> hits[] = {{"shunsuikenhit1dmg", 3999.2},
+                                                        {"shunsuikenhit2dmg", 4019.2},
+                                                        {"shunsuikenhit3dmg", 2979.2},
+                                                        {"shunsuikenextradmg", 10179.2}};
+        for (const auto &[triple, base] : hits)
+            QTest::addRow("echoes and yun jin on %s", triple) << addends << QString::fromLatin1(triple) << base * 0.81
+                                                              << (base + 705.6) * 1.215 << (base + 705.6) * 1.62;
+        QTest::newRow("c1 on shunsuiken") << c1 << "shunsuikenhit1dmg" << 2820 * 0.99 << 2820 * 1.485 << 2820 * 1.98;
         // 450 % of ATK without Namisen, whatever the c6 switch holds.
         QTest::newRow("extra") << QVariantMap{} << "shunsuikenextradmg" << 7290.0 << 10935.0 << 14580.0;
         QTest::newRow("c1 on extra") << c1 << "shunsuikenextradmg" << 8910.0 << 13365.0 << 17820.0;
         QTest::newRow("extra with echoes") << QVariantMap{{"echo4pc", true}} << "shunsuikenextradmg" << 7290.0
                                            << 11792.304 << 15723.072;
-        QTest::newRow("water illusion") << QVariantMap{} << "waterillusiondmg" << 1620.0 << 2430.0 << 3240.0;
+        QTest::newRow("water illusion") << QVariantMap{} << "waterillusiondmg" << 2060 * 0.81 << 2060 * 1.215
+                                        << 2060 * 1.62;
         QTest::newRow("no c1, echoes or yun jin on water illusion")
             << QVariantMap{{"ayatoc1On", true}, {"echo4pc", true}, {"yunjinqOn", true}} << "waterillusiondmg"
-            << 1620.0 << 2430.0 << 3240.0;
+            << 2060 * 0.81 << 2060 * 1.215 << 2060 * 1.62;
         QTest::newRow("burst takes allCR alone")
-            << QVariantMap{} << "bloomwaterbladedmg" << 1710.0 << 2565.0 << 3420.0;
-        QTest::newRow("no c1 on burst") << c1 << "bloomwaterbladedmg" << 1710.0 << 2565.0 << 3420.0;
+            << QVariantMap{} << "bloomwaterbladedmg" << 2080 * 0.855 << 2080 * 1.2825 << 2080 * 1.71;
+        QTest::newRow("no c1 on burst") << c1 << "bloomwaterbladedmg" << 2080 * 0.855 << 2080 * 1.2825
+                                        << 2080 * 1.71;
         QTest::newRow("immune to hydro")
             << QVariantMap{{"enemyHydrores", 0.0}} << "shunsuikenhit1dmg" << 0.0 << 0.0 << 0.0;
     }
@@ -101,14 +116,14 @@ private slots:
         QTest::addColumn<bool>("c6");
         QTest::addColumn<QStringList>("skillTitles");
         QTest::newRow("without c6") << false
-                                    << QStringList{"Shunsuiken 1-Hit Damage:(100.0%)",
-                                                   "Shunsuiken 2-Hit Damage:(100.0%)",
-                                                   "Shunsuiken 3-Hit Damage:(50.0%)", "WaterIllusion Damage:(100.0%)"};
+                                    << QStringList{"Shunsuiken 1-Hit Damage:(101.0%)",
+                                                   "Shunsuiken 2-Hit Damage:(102.0%)",
+                                                   "Shunsuiken 3-Hit Damage:(50.0%)", "WaterIllusion Damage:(103.0%)"};
         QTest::newRow("with c6") << true
-                                 << QStringList{"Shunsuiken 1-Hit Damage:(100.0%)", "Shunsuiken 2-Hit Damage:(100.0%)",
+                                 << QStringList{"Shunsuiken 1-Hit Damage:(101.0%)", "Shunsuiken 2-Hit Damage:(102.0%)",
                                                 "Shunsuiken 3-Hit Damage:(50.0%)",
                                                 QString::fromUtf16(u"Shunsuiken Extra Damage:(450% × 2)"),
-                                                "WaterIllusion Damage:(100.0%)"};
+                                                "WaterIllusion Damage:(103.0%)"};
     }
 
     void rows()
@@ -152,9 +167,9 @@ private slots:
             QCOMPARE(p.skill[3].row.values, s.shunsuikenextradmg);
 
         QCOMPARE(p.burst.size(), 1u);
-        QCOMPARE(p.burst[0].row.label, QStringLiteral("Bloomwater Blade DMG:(100.0%)"));
+        QCOMPARE(p.burst[0].row.label, QStringLiteral("Bloomwater Blade DMG:(104.0%)"));
         QCOMPARE(p.burst[0].row.values, s.bloomwaterbladedmg);
-        QCOMPARE_TRIPLE(p.burst[0].children[0].row.values, 1710 * 2.2008, 2565 * 2.2008, 3420 * 2.2008);
+        QCOMPARE_TRIPLE(p.burst[0].children[0].row.values, 2080 * 0.855 * 2.2008, 2080 * 1.2825 * 2.2008, 2080 * 1.71 * 2.2008);
     }
 
     void options_data()

@@ -15,22 +15,24 @@
 #include <QTest>
 #include <QVariantMap>
 #include <cstddef>
+#include <initializer_list>
 #include <tuple>
 #include <utility>
 #include "testutil.h"
 
 // A state whose totals are set by hand, so a character's triples can be
-// worked out on paper: level 90 against 90 without DEF reduction (DEF factor
-// 0.5), ATK 2000, HP 20000, EM 200, CD 100 with CR 50 (expectation x1.5, crit
+// worked out on paper: level 80 against 100 with a DEF reduction of 10, so the
+// DEF factor is 180 / (0.9 x 200 + 180) = 0.5 while swapping the two levels
+// (0.55) or dropping the reduction (0.47) shows; ATK 2000, HP 20000, EM 200, CD 100 with CR 50 (expectation x1.5, crit
 // x2) and a burst crit bonus of 30, every resistance multiplier 0.9 but
 // Physical 0.8, general DMG bonus 20, and every addend off.
 inline MyHomePageState characterFixture(const QString &character)
 {
     MyHomePageState s;
     s.currentcharacter = character;
-    s.level = 90;
-    s.enemylv = 90;
-    s.enemydefdebuff = 0;
+    s.level = 80;
+    s.enemylv = 100;
+    s.enemydefdebuff = 10;
     s.allatk = 2000;
     s.alldef = 1000;
     s.allHP = 20000;
@@ -57,6 +59,15 @@ inline MyHomePageState characterFixture(const QString &character)
     s.aggravatebaseDMG = 0;
     s.spreadbaseDMG = 0;
     return s;
+}
+
+// Gives the listed multipliers 101, 102, ... in list order, so an attack that
+// reads another attack's multiplier shows in its figures.
+inline void distinctMultipliers(MyHomePageState &s, std::initializer_list<double MyHomePageState::*> fields)
+{
+    double percent = 101;
+    for (double MyHomePageState::*f : fields)
+        s.*f = percent++;
 }
 
 inline DamageTriple tripleNamed(const MyHomePageState &s, const QString &name)

@@ -13,8 +13,11 @@ namespace {
 
 using S = MyHomePageState;
 
-// Cryo factors (x DEF 0.5 x RES 0.9): skill 1.8, burst 1.9. Physical burst
-// factor 1.5 (x 0.5 x 0.8). The fixture's burst crit rate of 30 must not count.
+// Cryo factors (x DEF 0.5 x RES 0.9): skill 1.8 -> 0.81, burst 1.9 -> 0.855.
+// Physical burst factor 1.5 x 0.5 x 0.8 = 0.6, with constellation 4 0.7. The
+// fixture's burst crit rate of 30 must not count. Multipliers of 2000 ATK:
+// press 101, hold 102, brand 103, Cryo burst 104, Lightfall Sword 105 and 10
+// per stack.
 S eula()
 {
     S s = characterFixture(QStringLiteral("eula"));
@@ -22,10 +25,9 @@ S eula()
     s.bonusPhysicalDMGpercent = 10;
     s.bonusSkillDMGpercent = 10;
     s.bonusBurstDMGpercent = 20;
-    for (double S::*m : {&S::icetidevortexpressdmgpercent, &S::icetidevortexholddmgpercent,
-                         &S::icewhirlbranddmgpercent, &S::glacialilluminationdmgpercent,
-                         &S::lightfallswordbasedmgpercent})
-        s.*m = 100;
+    distinctMultipliers(s, {&S::icetidevortexpressdmgpercent, &S::icetidevortexholddmgpercent,
+                            &S::icewhirlbranddmgpercent, &S::glacialilluminationdmgpercent,
+                            &S::lightfallswordbasedmgpercent});
     s.lighyfallswordperstackdmgpercent = 10;
     return s;
 }
@@ -62,32 +64,45 @@ private slots:
     {
         tripleColumns();
 
-        QTest::newRow("press") << QVariantMap{} << "icetidevortexpressdmg" << 1620.0 << 2430.0 << 3240.0;
-        QTest::newRow("hold") << QVariantMap{} << "icetidevortexholddmg" << 1620.0 << 2430.0 << 3240.0;
-        QTest::newRow("brand") << QVariantMap{} << "icewhirlbranddmg" << 1620.0 << 2430.0 << 3240.0;
+        QTest::newRow("press") << QVariantMap{} << "icetidevortexpressdmg" << 2020 * 0.81 << 2020 * 1.215
+                               << 2020 * 1.62;
+        QTest::newRow("hold") << QVariantMap{} << "icetidevortexholddmg" << 2040 * 0.81 << 2040 * 1.215 << 2040 * 1.62;
+        QTest::newRow("brand") << QVariantMap{} << "icewhirlbranddmg" << 2060 * 0.81 << 2060 * 1.215 << 2060 * 1.62;
         QTest::newRow("burst without burst crit rate")
-            << QVariantMap{} << "glacialilluminationdmg" << 1710.0 << 2565.0 << 3420.0;
+            << QVariantMap{} << "glacialilluminationdmg" << 2080 * 0.855 << 2080 * 1.2825 << 2080 * 1.71;
         QTest::newRow("roiling rime is half the base sword")
-            << QVariantMap{} << "roilingrimedmg" << 600.0 << 900.0 << 1200.0;
-        QTest::newRow("lightfall without stacks") << QVariantMap{} << "lightfallsworddmg" << 1200.0 << 1800.0 << 2400.0;
+            << QVariantMap{} << "roilingrimedmg" << 1050 * 0.6 << 1050 * 0.9 << 1050 * 1.2;
+        QTest::newRow("lightfall without stacks") << QVariantMap{} << "lightfallsworddmg" << 2100 * 0.6 << 2100 * 0.9
+                                                  << 2100 * 1.2;
+        QTest::newRow("lightfall with 13 stacks")
+            << QVariantMap{{"glacialilluminationstack", 13}} << "lightfallsworddmg" << 4700 * 0.6 << 4700 * 0.9
+            << 4700 * 1.2;
         QTest::newRow("lightfall with 30 stacks")
-            << QVariantMap{{"glacialilluminationstack", 30}} << "lightfallsworddmg" << 4800.0 << 7200.0 << 9600.0;
+            << QVariantMap{{"glacialilluminationstack", 30}} << "lightfallsworddmg" << 8100 * 0.6 << 8100 * 0.9
+            << 8100 * 1.2;
         QTest::newRow("stacks leave roiling rime alone")
-            << QVariantMap{{"glacialilluminationstack", 30}} << "roilingrimedmg" << 600.0 << 900.0 << 1200.0;
-        QTest::newRow("c4 on roiling rime") << c4 << "roilingrimedmg" << 700.0 << 1050.0 << 1400.0;
-        QTest::newRow("c4 on lightfall") << c4 << "lightfallsworddmg" << 1400.0 << 2100.0 << 2800.0;
+            << QVariantMap{{"glacialilluminationstack", 30}} << "roilingrimedmg" << 1050 * 0.6 << 1050 * 0.9
+            << 1050 * 1.2;
+        QTest::newRow("c4 on roiling rime") << c4 << "roilingrimedmg" << 1050 * 0.7 << 1050 * 1.05 << 1050 * 1.4;
+        QTest::newRow("c4 on lightfall") << c4 << "lightfallsworddmg" << 2100 * 0.7 << 2100 * 1.05 << 2100 * 1.4;
         QTest::newRow("c4 leaves the cryo burst alone")
-            << c4 << "glacialilluminationdmg" << 1710.0 << 2565.0 << 3420.0;
-        QTest::newRow("quill on press") << quills << "icetidevortexpressdmg" << 2470.5 << 3705.75 << 4941.0;
-        QTest::newRow("quill on brand") << quills << "icewhirlbranddmg" << 2470.5 << 3705.75 << 4941.0;
+            << c4 << "glacialilluminationdmg" << 2080 * 0.855 << 2080 * 1.2825 << 2080 * 1.71;
+        // The quill (1050) on each of the four Cryo attacks and neither Physical one.
+        QTest::newRow("quill on press") << quills << "icetidevortexpressdmg" << 3070 * 0.81 << 3070 * 1.215
+                                        << 3070 * 1.62;
+        QTest::newRow("quill on hold") << quills << "icetidevortexholddmg" << 3090 * 0.81 << 3090 * 1.215
+                                       << 3090 * 1.62;
+        QTest::newRow("quill on brand") << quills << "icewhirlbranddmg" << 3110 * 0.81 << 3110 * 1.215 << 3110 * 1.62;
         QTest::newRow("quill on the cryo burst")
-            << quills << "glacialilluminationdmg" << 2607.75 << 3911.625 << 5215.5;
-        QTest::newRow("no quill on roiling rime") << quills << "roilingrimedmg" << 600.0 << 900.0 << 1200.0;
-        QTest::newRow("no quill on lightfall") << quills << "lightfallsworddmg" << 1200.0 << 1800.0 << 2400.0;
+            << quills << "glacialilluminationdmg" << 3130 * 0.855 << 3130 * 1.2825 << 3130 * 1.71;
+        QTest::newRow("no quill on roiling rime") << quills << "roilingrimedmg" << 1050 * 0.6 << 1050 * 0.9
+                                                  << 1050 * 1.2;
+        QTest::newRow("no quill on lightfall") << quills << "lightfallsworddmg" << 2100 * 0.6 << 2100 * 0.9
+                                               << 2100 * 1.2;
         QTest::newRow("burst reaches crit at CR 100 alone")
-            << QVariantMap{{"allCR", 100.0}} << "lightfallsworddmg" << 1200.0 << 2400.0 << 2400.0;
+            << QVariantMap{{"allCR", 100.0}} << "lightfallsworddmg" << 2100 * 0.6 << 2100 * 1.2 << 2100 * 1.2;
         QTest::newRow("burst below crit at CR 70 with burst CR 30")
-            << QVariantMap{{"allCR", 70.0}} << "lightfallsworddmg" << 1200.0 << 2040.0 << 2400.0;
+            << QVariantMap{{"allCR", 70.0}} << "lightfallsworddmg" << 2100 * 0.6 << 2100 * 1.02 << 2100 * 1.2;
         QTest::newRow("immune to physical")
             << QVariantMap{{"enemyPhysicalres", 0.0}} << "lightfallsworddmg" << 0.0 << 0.0 << 0.0;
     }
@@ -117,17 +132,17 @@ private slots:
 
         QCOMPARE(p.skill.size(), 3u);
         QCOMPARE(p.skill[0].kind, PanelEntry::Kind::Tile);
-        QCOMPARE(p.skill[0].row.label, QStringLiteral("IceTide Vortex(press):(100.0%)"));
+        QCOMPARE(p.skill[0].row.label, QStringLiteral("IceTide Vortex(press):(101.0%)"));
         QCOMPARE(p.skill[0].row.ncColour, swatchColor(Swatch::LightBlue, 200));
         QCOMPARE(p.skill[0].children.size(), 2u);
-        QCOMPARE(p.skill[0].children[1].row.label, QStringLiteral("Icewhirl Brand:(100.0%)"));
+        QCOMPARE(p.skill[0].children[1].row.label, QStringLiteral("Icewhirl Brand:(103.0%)"));
         QCOMPARE(p.skill[1].row.label, QStringLiteral("Roiling Rime:(183.52%)"));
         QCOMPARE(p.skill[1].row.values, s.roilingrimedmg);
         QCOMPARE(p.skill[1].row.cColour, swatchColor(Swatch::Grey, 900));
         QCOMPARE(p.skill[2].kind, PanelEntry::Kind::Gap);
 
         QCOMPARE(p.burst.size(), 4u);
-        QCOMPARE(p.burst[0].row.label, QStringLiteral("Glacial Illumination:(100.0%)"));
+        QCOMPARE(p.burst[0].row.label, QStringLiteral("Glacial Illumination:(104.0%)"));
         QCOMPARE(p.burst[0].row.expColour, swatchColor(Swatch::LightBlue, 400));
         QCOMPARE(p.burst[1].kind, PanelEntry::Kind::Gap);
         QCOMPARE(p.burst[2].row.label, QStringLiteral("Lightfall Sword:(464.54%)"));

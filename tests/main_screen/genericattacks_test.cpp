@@ -41,7 +41,8 @@ const Attack &attack(const QString &name)
     qFatal("unknown attack");
 }
 
-// Level 90 against 90 without DEF reduction (DEF factor 0.5), Physical
+// Level 60 against 100 with a DEF reduction of 20 (DEF factor 160 / 320 =
+// 0.5, and not with the levels swapped or the reduction left out), Physical
 // multiplier 0.9, CR 50 and CD 100 (expectation x1.5, crit x2), no addend.
 // The multipliers are 100, 110, ..., 220 in table order.
 MyHomePageState fixture()
@@ -50,9 +51,9 @@ MyHomePageState fixture()
     s.currentcharacter = QStringLiteral("ganyu");
     s.weapon = QStringLiteral("bow");
     s.weaponref = 1;
-    s.level = 90;
-    s.enemylv = 90;
-    s.enemydefdebuff = 0;
+    s.level = 60;
+    s.enemylv = 100;
+    s.enemydefdebuff = 20;
     s.allatk = 1000;
     s.alldef = 800;
     s.allHP = 20000;

@@ -13,9 +13,11 @@ namespace {
 
 using S = MyHomePageState;
 
-// Physical factors (x DEF 0.5 x RES 0.8): normal 1.4, charged 1.6, plunge
-// 1.7. Geo factors (x 0.5 x 0.9): normal 1.8, charged 2.0, plunge 2.1, skill
-// 1.8. DEF 1000.
+// Physical factors (x DEF 0.5 x RES 0.8): normal 1.4 -> 0.56, charged 1.6 ->
+// 0.64, plunge 1.7 -> 0.68. Geo factors (x 0.5 x 0.9): normal 1.8 -> 0.81,
+// charged 2.0 -> 0.9, plunge 2.1 -> 0.945, skill 1.8 -> 0.81. DEF 1000.
+// Multipliers of 2000 ATK: hits 1 to 4 101 to 104, combo slash 105, final
+// slash 106, Saichimonji 107, plunges 108 to 110, Akaushi Burst 111.
 S itto()
 {
     S s = characterFixture(QStringLiteral("itto"));
@@ -25,11 +27,10 @@ S itto()
     s.bonusChargedATKDMGpercent = 30;
     s.bonusPlungeATKDMGpercent = 40;
     s.bonusSkillDMGpercent = 10;
-    for (double S::*m : {&S::hit1dmgpercent, &S::hit2dmgpercent, &S::hit3dmgpercent, &S::hit4dmgpercent,
-                         &S::aratakikesagiricomboslashdmgpercent, &S::aratakikesagirifinalslashdmgpercent,
-                         &S::saichimonjislashdmgpercent, &S::plungedmgpercent, &S::lplungedmgpercent,
-                         &S::hplungedmgpercent, &S::masatsuzetsugiakaushiburstdmgpercent})
-        s.*m = 100;
+    distinctMultipliers(s, {&S::hit1dmgpercent, &S::hit2dmgpercent, &S::hit3dmgpercent, &S::hit4dmgpercent,
+                            &S::aratakikesagiricomboslashdmgpercent, &S::aratakikesagirifinalslashdmgpercent,
+                            &S::saichimonjislashdmgpercent, &S::plungedmgpercent, &S::lplungedmgpercent,
+                            &S::hplungedmgpercent, &S::masatsuzetsugiakaushiburstdmgpercent});
     s.yunjindef = 2000;
     s.yunjinqlv = 8;      // 51.46 %
     s.yunjinpartynum = 3; // 7.5 %: 1179.2 in all
@@ -67,47 +68,72 @@ private slots:
     {
         tripleColumns();
 
-        QTest::newRow("hit 1 physical") << QVariantMap{} << "ittohit1dmg" << 1120.0 << 1680.0 << 2240.0;
-        QTest::newRow("hit 4 geo") << descent << "ittohit4dmg" << 1620.0 << 2430.0 << 3240.0;
+        QTest::newRow("hit 1 physical") << QVariantMap{} << "ittohit1dmg" << 2020 * 0.56 << 2020 * 0.84 << 2020 * 1.12;
+        QTest::newRow("hit 4 geo") << descent << "ittohit4dmg" << 2080 * 0.81 << 2080 * 1.215 << 2080 * 1.62;
         QTest::newRow("combo slash physical")
-            << QVariantMap{} << "aratakikesagiricomboslashdmg" << 1280.0 << 1920.0 << 2560.0;
-        QTest::newRow("final slash geo") << descent << "aratakikesagirifinalslashdmg" << 1800.0 << 2700.0 << 3600.0;
-        QTest::newRow("saichimonji physical") << QVariantMap{} << "saichimonjislashdmg" << 1280.0 << 1920.0 << 2560.0;
-        QTest::newRow("plunge physical") << QVariantMap{} << "ittoplungedmg" << 1360.0 << 2040.0 << 2720.0;
-        QTest::newRow("high plunge geo") << descent << "ittohplungedmg" << 1890.0 << 2835.0 << 3780.0;
-        QTest::newRow("akaushi burst") << QVariantMap{} << "masatsuzetsugiakaushiburstdmg" << 1620.0 << 2430.0
-                                       << 3240.0;
+            << QVariantMap{} << "aratakikesagiricomboslashdmg" << 2100 * 0.64 << 2100 * 0.96 << 2100 * 1.28;
+        QTest::newRow("final slash geo") << descent << "aratakikesagirifinalslashdmg" << 2120 * 0.9 << 2120 * 1.35
+                                         << 2120 * 1.8;
+        QTest::newRow("saichimonji physical")
+            << QVariantMap{} << "saichimonjislashdmg" << 2140 * 0.64 << 2140 * 0.96 << 2140 * 1.28;
+        QTest::newRow("plunge physical") << QVariantMap{} << "ittoplungedmg" << 2160 * 0.68 << 2160 * 1.02
+                                         << 2160 * 1.36;
+        QTest::newRow("high plunge geo") << descent << "ittohplungedmg" << 2200 * 0.945 << 2200 * 1.4175
+                                         << 2200 * 1.89;
+        QTest::newRow("akaushi burst") << QVariantMap{} << "masatsuzetsugiakaushiburstdmg" << 2220 * 0.81
+                                       << 2220 * 1.215 << 2220 * 1.62;
         QTest::newRow("akaushi burst is geo either way")
-            << descent << "masatsuzetsugiakaushiburstdmg" << 1620.0 << 2430.0 << 3240.0;
-        // Crit DMG 170 on the charged slashes.
-        QTest::newRow("c6 on combo slash") << c6 << "aratakikesagiricomboslashdmg" << 1280.0 << 2368.0 << 3456.0;
-        QTest::newRow("c6 on saichimonji") << c6 << "saichimonjislashdmg" << 1280.0 << 2368.0 << 3456.0;
-        QTest::newRow("c6 leaves hits alone") << c6 << "ittohit2dmg" << 1120.0 << 1680.0 << 2240.0;
-        QTest::newRow("c6 leaves plunges alone") << c6 << "ittolplungedmg" << 1360.0 << 2040.0 << 2720.0;
+            << descent << "masatsuzetsugiakaushiburstdmg" << 2220 * 0.81 << 2220 * 1.215 << 2220 * 1.62;
+        // Every addend switched on: Redhorn (400) on the hits and the three
+        // charged slashes; Echoes (705.6 in exp, 1400 in c) and Yun Jin
+        // (1179.2) on the hits; Crimson Oni (350) on the two Kesagiri slashes.
+        const QVariantMap all{{"echo4pc", true},
+                              {"yunjinqOn", true},
+                              {"bloodlineofthecrimsononiOn", true},
+                              {"weapon", QStringLiteral("redhorn")}};
+        for (const auto &[hit, base] : {std::pair{1, 2020.0}, {2, 2040.0}, {3, 2060.0}, {4, 2080.0}})
+            QTest::addRow("every addend on hit %d", hit)
+                << all << QStringLiteral("ittohit%1dmg").arg(hit) << (base + 1579.2) * 0.56 << (base + 2284.8) * 0.84
+                << (base + 2979.2) * 1.12;
+        const std::pair<const char *, double> others[] = {
+            {"aratakikesagiricomboslashdmg", 2850}, {"aratakikesagirifinalslashdmg", 2870},
+            {"saichimonjislashdmg", 2540}};
+        for (const auto &[triple, base] : others)
+            QTest::addRow("every addend on %s", triple)
+                << all << QString::fromLatin1(triple) << base * 0.64 << base * 0.96 << base * 1.28;
+        const std::pair<const char *, double> plunges[] = {
+            {"ittoplungedmg", 2160}, {"ittolplungedmg", 2180}, {"ittohplungedmg", 2200}};
+        for (const auto &[triple, base] : plunges)
+            QTest::addRow("no addend on %s", triple)
+                << all << QString::fromLatin1(triple) << base * 0.68 << base * 1.02 << base * 1.36;
+        QTest::newRow("no addend on akaushi burst")
+            << all << "masatsuzetsugiakaushiburstdmg" << 2220 * 0.81 << 2220 * 1.215 << 2220 * 1.62;
+        // Crit DMG 170 on the charged slashes: exp x 1.85, c x 2.7.
+        QTest::newRow("c6 on combo slash") << c6 << "aratakikesagiricomboslashdmg" << 2100 * 0.64 << 2100 * 1.184
+                                           << 2100 * 1.728;
+        QTest::newRow("c6 on saichimonji") << c6 << "saichimonjislashdmg" << 2140 * 0.64 << 2140 * 1.184
+                                           << 2140 * 1.728;
+        QTest::newRow("c6 leaves hits alone") << c6 << "ittohit2dmg" << 2040 * 0.56 << 2040 * 0.84 << 2040 * 1.12;
+        QTest::newRow("c6 leaves plunges alone") << c6 << "ittolplungedmg" << 2180 * 0.68 << 2180 * 1.02
+                                                 << 2180 * 1.36;
         QTest::newRow("crimson oni on combo slash")
-            << oni << "aratakikesagiricomboslashdmg" << 1504.0 << 2256.0 << 3008.0;
+            << oni << "aratakikesagiricomboslashdmg" << 2450 * 0.64 << 2450 * 0.96 << 2450 * 1.28;
         QTest::newRow("crimson oni on final slash")
-            << oni << "aratakikesagirifinalslashdmg" << 1504.0 << 2256.0 << 3008.0;
-        QTest::newRow("no crimson oni on saichimonji") << oni << "saichimonjislashdmg" << 1280.0 << 1920.0 << 2560.0;
-        QTest::newRow("redhorn on hit 3") << redhorn << "ittohit3dmg" << 1344.0 << 2016.0 << 2688.0;
-        QTest::newRow("redhorn on saichimonji") << redhorn << "saichimonjislashdmg" << 1536.0 << 2304.0 << 3072.0;
-        QTest::newRow("no redhorn on plunge") << redhorn << "ittoplungedmg" << 1360.0 << 2040.0 << 2720.0;
-        QTest::newRow("no redhorn on akaushi burst")
-            << redhorn << "masatsuzetsugiakaushiburstdmg" << 1620.0 << 2430.0 << 3240.0;
-        QTest::newRow("echoes on hit 4 with the usual share")
-            << QVariantMap{{"echo4pc", true}} << "ittohit4dmg" << 1120.0 << 2272.704 << 3808.0;
-        QTest::newRow("no echoes on a slash")
-            << QVariantMap{{"echo4pc", true}} << "aratakikesagiricomboslashdmg" << 1280.0 << 1920.0 << 2560.0;
-        QTest::newRow("yun jin on hit 2")
-            << QVariantMap{{"yunjinqOn", true}} << "ittohit2dmg" << 1780.352 << 2670.528 << 3560.704;
-        QTest::newRow("no yun jin on plunge")
-            << QVariantMap{{"yunjinqOn", true}} << "ittoplungedmg" << 1360.0 << 2040.0 << 2720.0;
+            << oni << "aratakikesagirifinalslashdmg" << 2470 * 0.64 << 2470 * 0.96 << 2470 * 1.28;
+        QTest::newRow("no crimson oni on saichimonji")
+            << oni << "saichimonjislashdmg" << 2140 * 0.64 << 2140 * 0.96 << 2140 * 1.28;
+        QTest::newRow("redhorn alone on hit 3") << redhorn << "ittohit3dmg" << 2460 * 0.56 << 2460 * 0.84
+                                                << 2460 * 1.12;
+        QTest::newRow("echoes alone on hit 4 with the usual share")
+            << QVariantMap{{"echo4pc", true}} << "ittohit4dmg" << 2080 * 0.56 << 2785.6 * 0.84 << 3480 * 1.12;
+        QTest::newRow("yun jin alone on hit 2")
+            << QVariantMap{{"yunjinqOn", true}} << "ittohit2dmg" << 3219.2 * 0.56 << 3219.2 * 0.84 << 3219.2 * 1.12;
         QTest::newRow("hit below crit at CR 70")
-            << QVariantMap{{"allCR", 70.0}} << "ittohit1dmg" << 1120.0 << 1904.0 << 2240.0;
+            << QVariantMap{{"allCR", 70.0}} << "ittohit1dmg" << 2020 * 0.56 << 2020 * 0.952 << 2020 * 1.12;
         QTest::newRow("immune to geo, geo hit")
             << QVariantMap{{"enemyGeores", 0.0}, {"royaldescentOn", true}} << "ittohit1dmg" << 0.0 << 0.0 << 0.0;
         QTest::newRow("immune to geo, physical hit")
-            << QVariantMap{{"enemyGeores", 0.0}} << "ittohit1dmg" << 1120.0 << 1680.0 << 2240.0;
+            << QVariantMap{{"enemyGeores", 0.0}} << "ittohit1dmg" << 2020 * 0.56 << 2020 * 0.84 << 2020 * 1.12;
     }
 
     void triples() { checkTriple(itto()); }
@@ -135,26 +161,26 @@ private slots:
         QCOMPARE(p.normal.size(), 1u);
         const PanelEntry &tile = p.normal[0];
         QCOMPARE(tile.kind, PanelEntry::Kind::Tile);
-        QCOMPARE(tile.row.label, QStringLiteral("Arataki Kesagiri Combo Slash:(100.0%)"));
+        QCOMPARE(tile.row.label, QStringLiteral("Arataki Kesagiri Combo Slash:(105.0%)"));
         QCOMPARE(tile.row.values, s.aratakikesagiricomboslashdmg);
         QCOMPARE(tile.row.ncColour, ncColour);
         QCOMPARE(tile.titleBelow.size(), 1u);
         const DamageRow &lower = tile.titleBelow[0];
-        QCOMPARE(lower.label, QStringLiteral("Arataki Kesagiri Final Slash:(100.0% )"));
+        QCOMPARE(lower.label, QStringLiteral("Arataki Kesagiri Final Slash:(106.0% )"));
         QCOMPARE(lower.values, s.aratakikesagirifinalslashdmg);
         QCOMPARE(lower.labelColour, kBlack);
         QCOMPARE(lower.cColour, cColour);
         QCOMPARE(tile.children.size(), 8u);
         QCOMPARE(tile.children[0].row.label, QStringLiteral("Saichimonji Slash:(90.47% )"));
         QCOMPARE(tile.children[0].row.values, s.saichimonjislashdmg);
-        QCOMPARE(tile.children[4].row.label, QStringLiteral("4-Hit Damage:(100.0%)"));
+        QCOMPARE(tile.children[4].row.label, QStringLiteral("4-Hit Damage:(104.0%)"));
         QCOMPARE(tile.children[4].row.values, s.ittohit4dmg);
         QCOMPARE(tile.children[4].row.expColour, descent ? swatchColor(Swatch::Yellow, 700)
                                                           : swatchColor(Swatch::Grey, 700));
         QCOMPARE(tile.children[7].row.values, s.ittohplungedmg);
 
         QCOMPARE(p.skill.size(), 3u);
-        QCOMPARE(p.skill[0].row.label, QStringLiteral("Masatsu Zetsugi: Akaushi Burst DMG:(100.0%)"));
+        QCOMPARE(p.skill[0].row.label, QStringLiteral("Masatsu Zetsugi: Akaushi Burst DMG:(111.0%)"));
         QCOMPARE(p.skill[0].row.ncColour, swatchColor(Swatch::Yellow, 600));
         QCOMPARE(p.skill[1].kind, PanelEntry::Kind::Gap);
         QCOMPARE(p.skill[2].kind, PanelEntry::Kind::Text);

@@ -16,7 +16,8 @@ using S = MyHomePageState;
 
 // Hydro factors (x DEF 0.5 x RES 0.9): normal and skill 1.8 -> 0.81, charged
 // 2.0 -> 0.9, plunge 2.1 -> 0.945, burst 1.9 -> 0.855, the fish (no kind
-// bonus) 1.7 -> 0.765. Every base is 2000 but the fish's 6000.
+// bonus) 1.7 -> 0.765. Multipliers of 2000 ATK: hits 1 to 3 101 to 103,
+// charged 104, plunges 105 to 107, jellyfish 108; the fish's base is 6000.
 MyHomePageState kokomi()
 {
     MyHomePageState s = characterFixture(QStringLiteral("kokomi"));
@@ -26,13 +27,13 @@ MyHomePageState kokomi()
     s.bonusPlungeATKDMGpercent = 40;
     s.bonusSkillDMGpercent = 10;
     s.bonusBurstDMGpercent = 20;
-    for (double S::*m : {&S::hit1dmgpercent, &S::hit2dmgpercent, &S::hit3dmgpercent, &S::chargedattackdmgpercent,
-                         &S::plungedmgpercent, &S::lplungedmgpercent, &S::hplungedmgpercent, &S::kuragedmgpercent})
-        s.*m = 100;
+    distinctMultipliers(s, {&S::hit1dmgpercent, &S::hit2dmgpercent, &S::hit3dmgpercent, &S::chargedattackdmgpercent,
+                            &S::plungedmgpercent, &S::lplungedmgpercent, &S::hplungedmgpercent,
+                            &S::kuragedmgpercent});
     s.nereidsascensiondmgpercent = 10; // of 20000 HP
     s.nereidsascensionnatkbonusdmgpercent = 5;
     s.nereidsascensioncatkbonusdmgpercent = 7;
-    s.nereidsascensionkuragebonusdmgpercent = 8;
+    s.nereidsascensionkuragebonusdmgpercent = 9;
     s.kurageregenerationpercent = 5;
     s.kurageregenerationplus = 500;
     s.nereidsascensionregenerationpercent = 1;
@@ -43,8 +44,9 @@ MyHomePageState kokomi()
     return s;
 }
 
-// With 20 % healing bonus the burst state adds (5 + 3) % of HP to a normal
-// hit, (7 + 3) % to the charged attack and 8 % to the jellyfish.
+// With 20 % healing bonus the burst state adds (5 + 3) % of 20000 HP = 1600
+// to a normal hit, (7 + 3) % = 2000 to the charged attack and 9 % = 1800 to
+// the jellyfish.
 const QVariantMap burstState{{"nereidsascensionOn", true}, {"bonushealing", 20.0}};
 
 } // namespace
@@ -77,49 +79,62 @@ private slots:
     {
         tripleColumns();
 
-        QTest::newRow("hit 1 is hydro") << QVariantMap{} << "hit1dmg" << 1620.0 << 2430.0 << 3240.0;
-        QTest::newRow("charged") << QVariantMap{} << "chargedatkdmg" << 1800.0 << 2700.0 << 3600.0;
-        QTest::newRow("low plunge") << QVariantMap{} << "lplungedmg" << 1890.0 << 2835.0 << 3780.0;
-        QTest::newRow("jellyfish") << QVariantMap{} << "kuragedmg" << 1620.0 << 2430.0 << 3240.0;
+        QTest::newRow("hit 1 is hydro") << QVariantMap{} << "hit1dmg" << 2020 * 0.81 << 2020 * 1.215 << 2020 * 1.62;
+        QTest::newRow("charged") << QVariantMap{} << "chargedatkdmg" << 2080 * 0.9 << 2080 * 1.35 << 2080 * 1.8;
+        QTest::newRow("low plunge") << QVariantMap{} << "lplungedmg" << 2120 * 0.945 << 2120 * 1.4175 << 2120 * 1.89;
+        QTest::newRow("jellyfish") << QVariantMap{} << "kuragedmg" << 2160 * 0.81 << 2160 * 1.215 << 2160 * 1.62;
         // Her burst reads allCR alone, not burstCR.
         QTest::newRow("burst scales with HP") << QVariantMap{} << "nereidsascensiondmg" << 1710.0 << 2565.0
                                               << 3420.0;
         QTest::newRow("fish without kind bonus")
             << QVariantMap{} << "kokomiconstellation1dmg" << 4590.0 << 6885.0 << 9180.0;
-        QTest::newRow("burst state on hit 2") << burstState << "hit2dmg" << 2916.0 << 4374.0 << 5832.0;
-        QTest::newRow("burst state on charged") << burstState << "chargedatkdmg" << 3600.0 << 5400.0 << 7200.0;
-        QTest::newRow("burst state on jellyfish") << burstState << "kuragedmg" << 2916.0 << 4374.0 << 5832.0;
-        QTest::newRow("no burst state on plunge") << burstState << "plungedmg" << 1890.0 << 2835.0 << 3780.0;
-        QTest::newRow("no burst state on fish")
-            << burstState << "kokomiconstellation1dmg" << 4590.0 << 6885.0 << 9180.0;
+        // Every addend switched on: Moonglow at R5 (600), the burst state
+        // (1600), Echoes (705.6 in exp, 1400 in c) and Yun Jin (1179.2) on
+        // the three hits; the burst state alone on the charged attack and the
+        // jellyfish; nothing on the plunges, the fish or the burst.
+        QVariantMap all = burstState;
+        all.insert({{"weapon", "moonglow"}, {"weaponref", 5}, {"echo4pc", true}, {"yunjinqOn", true}});
+        for (const auto &[hit, base] : {std::pair{1, 2020.0}, {2, 2040.0}, {3, 2060.0}})
+            QTest::addRow("every addend on hit %d", hit)
+                << all << QStringLiteral("hit%1dmg").arg(hit) << (base + 3379.2) * 0.81 << (base + 4084.8) * 1.215
+                << (base + 4779.2) * 1.62;
+        QTest::newRow("burst state alone on charged")
+            << all << "chargedatkdmg" << 4080 * 0.9 << 4080 * 1.35 << 4080 * 1.8;
+        QTest::newRow("burst state alone on jellyfish")
+            << all << "kuragedmg" << 3960 * 0.81 << 3960 * 1.215 << 3960 * 1.62;
+        const std::pair<const char *, double> plunges[] = {{"plungedmg", 2100}, {"lplungedmg", 2120}, {"hplungedmg", 2140}};
+        for (const auto &[triple, base] : plunges)
+            QTest::addRow("no addend on %s", triple)
+                << all << QString::fromLatin1(triple) << base * 0.945 << base * 1.4175 << base * 1.89;
+        QTest::newRow("no addend on fish") << all << "kokomiconstellation1dmg" << 4590.0 << 6885.0 << 9180.0;
+        QTest::newRow("no addend on burst") << all << "nereidsascensiondmg" << 1710.0 << 2565.0 << 3420.0;
+        QTest::newRow("burst state alone on hit 2")
+            << burstState << "hit2dmg" << 3640 * 0.81 << 3640 * 1.215 << 3640 * 1.62;
         QTest::newRow("healing bonus alone adds nothing")
-            << QVariantMap{{"bonushealing", 20.0}} << "hit1dmg" << 1620.0 << 2430.0 << 3240.0;
-        // 3 % of 20000 HP at refinement 5.
-        QTest::newRow("moonglow on hit 3") << QVariantMap{{"weapon", "moonglow"}, {"weaponref", 5}} << "hit3dmg"
-                                           << 2106.0 << 3159.0 << 4212.0;
-        QTest::newRow("no moonglow on charged")
-            << QVariantMap{{"weapon", "moonglow"}, {"weaponref", 5}} << "chargedatkdmg" << 1800.0 << 2700.0
-            << 3600.0;
-        QTest::newRow("echoes on hit 1") << QVariantMap{{"echo4pc", true}} << "hit1dmg" << 1620.0 << 3287.304
-                                         << 5508.0;
-        QTest::newRow("no echoes on charged")
-            << QVariantMap{{"echo4pc", true}} << "chargedatkdmg" << 1800.0 << 2700.0 << 3600.0;
-        QTest::newRow("yun jin on hit 1") << QVariantMap{{"yunjinqOn", true}} << "hit1dmg" << 2575.152 << 3862.728
-                                          << 5150.304;
+            << QVariantMap{{"bonushealing", 20.0}} << "hit1dmg" << 2020 * 0.81 << 2020 * 1.215 << 2020 * 1.62;
+        // 3 % of 20000 HP at refinement 5; 2 % at refinement 3.
+        QTest::newRow("moonglow R5 alone on hit 3") << QVariantMap{{"weapon", "moonglow"}, {"weaponref", 5}}
+                                                   << "hit3dmg" << 2660 * 0.81 << 2660 * 1.215 << 2660 * 1.62;
+        QTest::newRow("moonglow R3 on hit 1") << QVariantMap{{"weapon", "moonglow"}, {"weaponref", 3}} << "hit1dmg"
+                                              << 2420 * 0.81 << 2420 * 1.215 << 2420 * 1.62;
+        QTest::newRow("echoes alone on hit 1") << QVariantMap{{"echo4pc", true}} << "hit1dmg" << 2020 * 0.81
+                                               << 2725.6 * 1.215 << 3420 * 1.62;
+        QTest::newRow("yun jin alone on hit 1") << QVariantMap{{"yunjinqOn", true}} << "hit1dmg" << 3199.2 * 0.81
+                                                << 3199.2 * 1.215 << 3199.2 * 1.62;
         QTest::newRow("crit rate -20: expectation equals non-crit")
-            << QVariantMap{{"allCR", -20.0}} << "hit1dmg" << 1620.0 << 1620.0 << 3240.0;
+            << QVariantMap{{"allCR", -20.0}} << "hit1dmg" << 2020 * 0.81 << 2020 * 0.81 << 2020 * 1.62;
         QTest::newRow("crit rate -20 on jellyfish")
-            << QVariantMap{{"allCR", -20.0}} << "kuragedmg" << 1620.0 << 1620.0 << 3240.0;
+            << QVariantMap{{"allCR", -20.0}} << "kuragedmg" << 2160 * 0.81 << 2160 * 0.81 << 2160 * 1.62;
         QTest::newRow("crit rate 0: expectation equals non-crit")
-            << QVariantMap{{"allCR", 0.0}} << "hit1dmg" << 1620.0 << 1620.0 << 3240.0;
+            << QVariantMap{{"allCR", 0.0}} << "hit1dmg" << 2020 * 0.81 << 2020 * 0.81 << 2020 * 1.62;
         QTest::newRow("crit rate 0 on burst")
             << QVariantMap{{"allCR", 0.0}} << "nereidsascensiondmg" << 1710.0 << 1710.0 << 3420.0;
         QTest::newRow("negative crit rate: expectation equals non-crit")
-            << QVariantMap{{"allCR", -95.0}} << "hit1dmg" << 1620.0 << 1620.0 << 3240.0;
+            << QVariantMap{{"allCR", -95.0}} << "hit1dmg" << 2020 * 0.81 << 2020 * 0.81 << 2020 * 1.62;
         QTest::newRow("negative crit rate on burst")
             << QVariantMap{{"allCR", -95.0}} << "nereidsascensiondmg" << 1710.0 << 1710.0 << 3420.0;
         QTest::newRow("crit rate capped at 100")
-            << QVariantMap{{"allCR", 120.0}} << "kuragedmg" << 1620.0 << 3240.0 << 3240.0;
+            << QVariantMap{{"allCR", 120.0}} << "kuragedmg" << 2160 * 0.81 << 2160 * 1.62 << 2160 * 1.62;
     }
 
     void triples() { checkTriple(kokomi()); }
@@ -174,14 +189,14 @@ private slots:
 
         QCOMPARE(p.normal.size(), 1u);
         const PanelEntry &charged = p.normal[0];
-        QCOMPARE(charged.row.label, QStringLiteral("Charged Attack Damage:(100.0% )"));
+        QCOMPARE(charged.row.label, QStringLiteral("Charged Attack Damage:(104.0% )"));
         QCOMPARE(charged.row.labelColour, kBlack);
         QCOMPARE(charged.row.ncColour, blue200);
         QCOMPARE(charged.row.values, s.chargedatkdmg);
         QCOMPARE(int(charged.children.size()), children);
-        QCOMPARE(charged.children[0].row.label, QString::fromUtf16(u"1-Hit Damage:(100.0% × 2)"));
+        QCOMPARE(charged.children[0].row.label, QString::fromUtf16(u"1-Hit Damage:(101.0% × 2)"));
         QCOMPARE(charged.children[0].row.cColour, swatchColor(Swatch::Blue, 600));
-        QCOMPARE(charged.children[5].row.label, QStringLiteral("High Plunge Damage:(100.0%)"));
+        QCOMPARE(charged.children[5].row.label, QStringLiteral("High Plunge Damage:(107.0%)"));
         if (fish) {
             QCOMPARE(charged.children[6].row.label, QStringLiteral("Swimming Fish Damage:(30%HP)"));
             QCOMPARE(charged.children[6].row.values, s.kokomiconstellation1dmg);

@@ -11,7 +11,8 @@ namespace {
 using S = MyHomePageState;
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
-// Level 90 against 90 without DEF reduction (DEF factor 0.5), Physical
+// Level 70 against 100 with a DEF reduction of 15 (DEF factor 170 / 340 =
+// 0.5, and not with the levels swapped or the reduction left out), Physical
 // multiplier 0.9, Physical bonus 10 and general bonus 5 (bonus factor 1.15),
 // 1000 ATK, CR 50 and CD 100: a proc of R % deals R x 5.175 without a crit.
 MyHomePageState fixture()
@@ -20,9 +21,9 @@ MyHomePageState fixture()
     s.currentcharacter = QStringLiteral("ganyu");
     s.weapon = QStringLiteral("bow");
     s.weaponref = 1;
-    s.level = 90;
-    s.enemylv = 90;
-    s.enemydefdebuff = 0;
+    s.level = 70;
+    s.enemylv = 100;
+    s.enemydefdebuff = 15;
     s.allatk = 1000;
     s.allCR = 50;
     s.allCD = 100;

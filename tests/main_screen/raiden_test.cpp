@@ -13,20 +13,20 @@ namespace {
 
 using S = MyHomePageState;
 
-// Electro bonus factors (x DEF 0.5 x RES 0.9): skill 1.8, burst 1.9.
+// Electro bonus factors x DEF 0.5 x RES 0.9: skill 1.8 x 0.45 = 0.81, burst
+// 1.9 x 0.45 = 0.855. Multipliers 101 (skill) to 112 (burst high plunge).
 S raiden()
 {
     S s = characterFixture(QStringLiteral("raiden"));
     s.bonusElectroDMGpercent = 50;
     s.bonusSkillDMGpercent = 10;
     s.bonusBurstDMGpercent = 20;
-    for (double S::*m : {&S::transcendencedmgpercent, &S::transcendencecodmgpercent, &S::musounohitotachidmgpercent,
-                         &S::musoushinsetsuhit1dmgpercent, &S::musoushinsetsuhit2dmgpercent,
-                         &S::musoushinsetsuhit3dmgpercent, &S::musoushinsetsuhit4dmgpercent,
-                         &S::musoushinsetsuhit5dmgpercent, &S::musoushinsetsuchargedatkdmgpercent,
-                         &S::musoushinsetsuplungedmgpercent, &S::musoushinsetsulplungedmgpercent,
-                         &S::musoushinsetsuhplungedmgpercent})
-        s.*m = 100;
+    distinctMultipliers(s, {&S::transcendencedmgpercent, &S::transcendencecodmgpercent, &S::musounohitotachidmgpercent,
+                            &S::musoushinsetsuhit1dmgpercent, &S::musoushinsetsuhit2dmgpercent,
+                            &S::musoushinsetsuhit3dmgpercent, &S::musoushinsetsuhit4dmgpercent,
+                            &S::musoushinsetsuhit5dmgpercent, &S::musoushinsetsuchargedatkdmgpercent,
+                            &S::musoushinsetsuplungedmgpercent, &S::musoushinsetsulplungedmgpercent,
+                            &S::musoushinsetsuhplungedmgpercent});
     s.resolveinitpercent = 1.0;
     s.resolvepercent = 0.5;
     return s;
@@ -55,8 +55,8 @@ const TalentMultiplier raidenMultipliers[] = {
     {&S::musouisshinenergyrestoration, u"Musou Isshin Energy Restoration", 'b'},
 };
 
-// The enemy's part of the DEF denominator at 40 %: 190 / (76 + 190).
-constexpr double c2Def = 190.0 / 266.0;
+// The enemy's part of the DEF denominator at 40 %: 180 / (0.9 x 200 x 0.4 + 180).
+constexpr double c2Def = 180.0 / 252.0;
 
 } // namespace
 
@@ -74,34 +74,56 @@ private slots:
     {
         tripleColumns();
 
-        QTest::newRow("skill") << QVariantMap{} << "transcendencedmg" << 1620.0 << 2430.0 << 3240.0;
-        QTest::newRow("coordinated") << QVariantMap{} << "transcendencecodmg" << 1620.0 << 2430.0 << 3240.0;
+        // Skill: nc = B x 0.81, exp = nc x 1.5 (CR 50), c = nc x 2 (CD 100).
+        // Burst: nc = B x 0.855, exp = nc x 1.8 (CR 50 + burst CR 30), c = nc x 2.
+        QTest::newRow("skill") << QVariantMap{} << "transcendencedmg" << 2020 * 0.81 << 2020 * 1.215 << 2020 * 1.62;
+        QTest::newRow("coordinated") << QVariantMap{} << "transcendencecodmg" << 2040 * 0.81 << 2040 * 1.215
+                                     << 2040 * 1.62;
         QTest::newRow("initial slash without stacks")
-            << QVariantMap{} << "musounohitotachidmg" << 1710.0 << 3078.0 << 3420.0;
-        QTest::newRow("burst hit without stacks")
-            << QVariantMap{} << "musoushinsetsuhit3dmg" << 1710.0 << 3078.0 << 3420.0;
+            << QVariantMap{} << "musounohitotachidmg" << 2060 * 0.855 << 2060 * 1.539 << 2060 * 1.71;
+        QTest::newRow("burst hit 3 without stacks")
+            << QVariantMap{} << "musoushinsetsuhit3dmg" << 2120 * 0.855 << 2120 * 1.539 << 2120 * 1.71;
+        QTest::newRow("burst hit 5 without stacks")
+            << QVariantMap{} << "musoushinsetsuhit5dmg" << 2160 * 0.855 << 2160 * 1.539 << 2160 * 1.71;
+        QTest::newRow("burst plunge without stacks")
+            << QVariantMap{} << "musoushinsetsuplungedmg" << 2200 * 0.855 << 2200 * 1.539 << 2200 * 1.71;
+        QTest::newRow("burst low plunge without stacks")
+            << QVariantMap{} << "musoushinsetsulplungedmg" << 2220 * 0.855 << 2220 * 1.539 << 2220 * 1.71;
         // 60 stacks: + 60 % of ATK on the slash, + 30 % on the later attacks.
         QTest::newRow("initial slash with 60 stacks")
-            << stacks60 << "musounohitotachidmg" << 2736.0 << 4924.8 << 5472.0;
-        QTest::newRow("burst hit with 60 stacks")
-            << stacks60 << "musoushinsetsuhit1dmg" << 2223.0 << 4001.4 << 4446.0;
+            << stacks60 << "musounohitotachidmg" << 3260 * 0.855 << 3260 * 1.539 << 3260 * 1.71;
+        QTest::newRow("burst hit 1 with 60 stacks")
+            << stacks60 << "musoushinsetsuhit1dmg" << 2680 * 0.855 << 2680 * 1.539 << 2680 * 1.71;
         QTest::newRow("burst high plunge with 60 stacks")
-            << stacks60 << "musoushinsetsuhplungedmg" << 2223.0 << 4001.4 << 4446.0;
-        QTest::newRow("stacks leave the skill alone") << stacks60 << "transcendencedmg" << 1620.0 << 2430.0 << 3240.0;
+            << stacks60 << "musoushinsetsuhplungedmg" << 2840 * 0.855 << 2840 * 1.539 << 2840 * 1.71;
+        // 7 stacks: + 7 % and + 3.5 %.
+        QTest::newRow("initial slash with 7 stacks")
+            << QVariantMap{{"resolvestack", 7}} << "musounohitotachidmg" << 2200 * 0.855 << 2200 * 1.539 << 2200 * 1.71;
+        QTest::newRow("burst hit 2 with 7 stacks")
+            << QVariantMap{{"resolvestack", 7}} << "musoushinsetsuhit2dmg" << 2170 * 0.855 << 2170 * 1.539
+            << 2170 * 1.71;
+        QTest::newRow("stacks leave the skill alone")
+            << stacks60 << "transcendencedmg" << 2020 * 0.81 << 2020 * 1.215 << 2020 * 1.62;
         QTest::newRow("c2 on the initial slash")
-            << c2 << "musounohitotachidmg" << 3420 * c2Def << 6156 * c2Def << 6840 * c2Def;
-        QTest::newRow("c2 on the burst charged attack")
-            << c2 << "musoushinsetsuchargedatkdmg" << 3420 * c2Def << 6156 * c2Def << 6840 * c2Def;
-        QTest::newRow("c2 leaves the skill alone") << c2 << "transcendencecodmg" << 1620.0 << 2430.0 << 3240.0;
-        QTest::newRow("aggravate on the skill") << aggravate << "transcendencedmg" << 2025.0 << 3037.5 << 4050.0;
-        QTest::newRow("aggravate on a burst hit")
-            << aggravate << "musoushinsetsuhit2dmg" << 2137.5 << 3847.5 << 4275.0;
+            << c2 << "musounohitotachidmg" << 2060 * 1.71 * c2Def << 2060 * 3.078 * c2Def << 2060 * 3.42 * c2Def;
+        QTest::newRow("c2 on the burst charged attack") << c2 << "musoushinsetsuchargedatkdmg" << 2180 * 1.71 * c2Def
+                                                        << 2180 * 3.078 * c2Def << 2180 * 3.42 * c2Def;
+        QTest::newRow("c2 leaves the skill alone")
+            << c2 << "transcendencecodmg" << 2040 * 0.81 << 2040 * 1.215 << 2040 * 1.62;
+        QTest::newRow("aggravate on the skill")
+            << aggravate << "transcendencedmg" << 2520 * 0.81 << 2520 * 1.215 << 2520 * 1.62;
+        QTest::newRow("aggravate on the coordinated attack")
+            << aggravate << "transcendencecodmg" << 2540 * 0.81 << 2540 * 1.215 << 2540 * 1.62;
+        QTest::newRow("aggravate on burst hit 2")
+            << aggravate << "musoushinsetsuhit2dmg" << 2600 * 0.855 << 2600 * 1.539 << 2600 * 1.71;
         QTest::newRow("aggravate on the initial slash")
-            << aggravate << "musounohitotachidmg" << 2137.5 << 3847.5 << 4275.0;
-        QTest::newRow("burst reaches crit at CR + burst CR 100")
-            << QVariantMap{{"allCR", 70.0}} << "musoushinsetsuhit4dmg" << 1710.0 << 3420.0 << 3420.0;
+            << aggravate << "musounohitotachidmg" << 2560 * 0.855 << 2560 * 1.539 << 2560 * 1.71;
+        QTest::newRow("aggravate on the burst high plunge")
+            << aggravate << "musoushinsetsuhplungedmg" << 2740 * 0.855 << 2740 * 1.539 << 2740 * 1.71;
+        QTest::newRow("burst hit 4 reaches crit at CR + burst CR 100")
+            << QVariantMap{{"allCR", 70.0}} << "musoushinsetsuhit4dmg" << 2140 * 0.855 << 2140 * 1.71 << 2140 * 1.71;
         QTest::newRow("skill below crit at CR 70")
-            << QVariantMap{{"allCR", 70.0}} << "transcendencedmg" << 1620.0 << 2754.0 << 3240.0;
+            << QVariantMap{{"allCR", 70.0}} << "transcendencedmg" << 2020 * 0.81 << 2020 * 1.377 << 2020 * 1.62;
         QTest::newRow("immune to electro")
             << QVariantMap{{"enemyElectrores", 0.0}} << "musounohitotachidmg" << 0.0 << 0.0 << 0.0;
     }
@@ -151,23 +173,23 @@ private slots:
 
         QCOMPARE(p.skill.size(), 3u);
         QCOMPARE(p.skill[0].row.label,
-                 QStringLiteral("Transcendence: Baleful Omen:(100.0%) 0.22% Per energy E-Burst DMG Bonus"));
+                 QStringLiteral("Transcendence: Baleful Omen:(101.0%) 0.22% Per energy E-Burst DMG Bonus"));
         QCOMPARE(p.skill[0].row.ncColour, swatchColor(Swatch::Purple, 500));
         QCOMPARE(p.skill[0].row.values, s.transcendencedmg);
         QCOMPARE(p.skill[1].kind, PanelEntry::Kind::Gap);
-        QCOMPARE(p.skill[2].row.label, QStringLiteral("Transcendence: Baleful Omen Coordinated Atk:(100.0%)"));
+        QCOMPARE(p.skill[2].row.label, QStringLiteral("Transcendence: Baleful Omen Coordinated Atk:(102.0%)"));
 
         QCOMPARE(p.burst.size(), 1u);
         const PanelEntry &slash = p.burst[0];
         QCOMPARE(slash.kind, PanelEntry::Kind::Tile);
-        QCOMPARE(slash.row.label, QStringLiteral("Musounohitotachi:(100.0%) + Resolve Bonus:(4.20%)"));
+        QCOMPARE(slash.row.label, QStringLiteral("Musounohitotachi:(103.0%) + Resolve Bonus:(4.20%)"));
         QCOMPARE(slash.row.labelColour, kBlack);
         QCOMPARE(slash.row.cColour, swatchColor(Swatch::Purple, 900));
         QCOMPARE(slash.row.values, s.musounohitotachidmg);
         QCOMPARE(slash.children.size(), 9u);
-        QCOMPARE(slash.children[0].row.label, QStringLiteral("1-Hit Damage:(100.0%) + Resolve Bonus:(0.78%)"));
+        QCOMPARE(slash.children[0].row.label, QStringLiteral("1-Hit Damage:(104.0%) + Resolve Bonus:(0.78%)"));
         QCOMPARE(slash.children[8].row.label,
-                 QStringLiteral("High Plunge Damage:(100.0%) + Resolve Bonus:(0.78%)"));
+                 QStringLiteral("High Plunge Damage:(112.0%) + Resolve Bonus:(0.78%)"));
         QCOMPARE(slash.children[8].row.values, s.musoushinsetsuhplungedmg);
     }
 

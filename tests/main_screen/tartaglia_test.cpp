@@ -15,23 +15,24 @@ namespace {
 using S = MyHomePageState;
 
 // Hydro factors (x DEF 0.5 x RES 0.9): normal and skill 1.8 -> 0.81, charged
-// 2.0 -> 0.9, burst 1.9 -> 0.855; every multiplier 100 % of 2000 ATK.
+// 2.0 -> 0.9, burst 1.9 -> 0.855. Multipliers of 2000 ATK, in list order 101
+// (charged aim) to 115 (riptide blast). EM 137: Hunter's Path at R1 adds 219.2.
 MyHomePageState tartaglia()
 {
     MyHomePageState s = characterFixture(QStringLiteral("tartaglia"));
+    s.allEM = 137;
     s.bonusHydroDMGpercent = 50;
     s.bonusNormalATKDMGpercent = 10;
     s.bonusChargedATKDMGpercent = 30;
     s.bonusSkillDMGpercent = 10;
     s.bonusBurstDMGpercent = 20;
-    for (double S::*m : {&S::tartagliacaimdmgpercent, &S::riptideflashdmgpercent, &S::riptideburstdmgpercent,
-                         &S::ragingtidestancechangedmgpercent, &S::ragingtidehit1dmgpercent,
-                         &S::ragingtidehit2dmgpercent, &S::ragingtidehit3dmgpercent, &S::ragingtidehit4dmgpercent,
-                         &S::ragingtidehit5dmgpercent, &S::ragingtidehit6dmgpercent,
-                         &S::ragingtidechargedatkdmgpercent, &S::riptideslashdmgpercent,
-                         &S::havocobliterationmeleedmgpercent, &S::havocobliterationrangeddmgpercent,
-                         &S::riptideblastdmgpercent})
-        s.*m = 100;
+    distinctMultipliers(s, {&S::tartagliacaimdmgpercent, &S::riptideflashdmgpercent, &S::riptideburstdmgpercent,
+                            &S::ragingtidestancechangedmgpercent, &S::ragingtidehit1dmgpercent,
+                            &S::ragingtidehit2dmgpercent, &S::ragingtidehit3dmgpercent, &S::ragingtidehit4dmgpercent,
+                            &S::ragingtidehit5dmgpercent, &S::ragingtidehit6dmgpercent,
+                            &S::ragingtidechargedatkdmgpercent, &S::riptideslashdmgpercent,
+                            &S::havocobliterationmeleedmgpercent, &S::havocobliterationrangeddmgpercent,
+                            &S::riptideblastdmgpercent});
     s.yunjindef = 2000;
     s.yunjinqlv = 8;      // 51.46 %
     s.yunjinpartynum = 3; // 7.5 %: 1179.2 in all
@@ -69,34 +70,45 @@ private slots:
     {
         tripleColumns();
 
-        const QVariantMap echoes{{"echo4pc", true}};
-        const QVariantMap yunjin{{"yunjinqOn", true}};
         const QVariantMap hunter{{"hunterpassiveOn", true}};
-        QTest::newRow("riptide flash") << QVariantMap{} << "riptideflashdmg" << 1620.0 << 2430.0 << 3240.0;
-        QTest::newRow("charged aim") << QVariantMap{} << "tartagliacaimdmg" << 1800.0 << 2700.0 << 3600.0;
-        QTest::newRow("stance change") << QVariantMap{} << "ragingtidestancechangedmg" << 1620.0 << 2430.0
-                                       << 3240.0;
-        QTest::newRow("melee charged") << QVariantMap{} << "ragingtidechargedatkdmg" << 1800.0 << 2700.0 << 3600.0;
+        const QVariantMap addends{{"echo4pc", true}, {"yunjinqOn", true}};
+        QTest::newRow("charged aim") << QVariantMap{} << "tartagliacaimdmg" << 2020 * 0.9 << 2020 * 1.35 << 2020 * 1.8;
+        QTest::newRow("melee charged") << QVariantMap{} << "ragingtidechargedatkdmg" << 2220 * 0.9 << 2220 * 1.35
+                                       << 2220 * 1.8;
+        // Yun Jin adds 1179.2 to all three; Echoes 705.6 to the expectation
+        // and 1400 to the crit: on both ranged hits and every melee hit.
+        const std::pair<const char *, double> normalHits[] = {
+            {"riptideflashdmg", 2040},   {"riptideburstdmg", 2060},   {"ragingtidehit1dmg", 2100},
+            {"ragingtidehit2dmg", 2120}, {"ragingtidehit3dmg", 2140}, {"ragingtidehit4dmg", 2160},
+            {"ragingtidehit5dmg", 2180}, {"ragingtidehit6dmg", 2200},
+        };
+        for (const auto &[triple, base] : normalHits)
+            QTest::addRow("echoes and yun jin on %s", triple)
+                << addends << QString::fromLatin1(triple) << (base + 1179.2) * 0.81 << (base + 1884.8) * 1.215
+                << (base + 2579.2) * 1.62;
+        QTest::newRow("riptide flash alone") << QVariantMap{} << "riptideflashdmg" << 2040 * 0.81 << 2040 * 1.215
+                                             << 2040 * 1.62;
+        QTest::newRow("no addend on stance change")
+            << addends << "ragingtidestancechangedmg" << 2080 * 0.81 << 2080 * 1.215 << 2080 * 1.62;
+        QTest::newRow("no addend on slash") << addends << "riptideslashdmg" << 2240 * 0.81 << 2240 * 1.215
+                                            << 2240 * 1.62;
+        QTest::newRow("no addend on charged aim") << addends << "tartagliacaimdmg" << 2020 * 0.9 << 2020 * 1.35
+                                                  << 2020 * 1.8;
         // The burst reads allCR alone, not burstCR.
-        QTest::newRow("burst melee") << QVariantMap{} << "havocobliterationmeleedmg" << 1710.0 << 2565.0 << 3420.0;
-        QTest::newRow("riptide blast") << QVariantMap{} << "riptideblastdmg" << 1710.0 << 2565.0 << 3420.0;
-        // Echoes: 705.6 in the expectation, 1400 on a crit.
-        QTest::newRow("echoes on riptide flash") << echoes << "riptideflashdmg" << 1620.0 << 3287.304 << 5508.0;
-        QTest::newRow("echoes on riptide burst") << echoes << "riptideburstdmg" << 1620.0 << 3287.304 << 5508.0;
-        QTest::newRow("echoes on melee hit 6") << echoes << "ragingtidehit6dmg" << 1620.0 << 3287.304 << 5508.0;
-        QTest::newRow("no echoes on slash") << echoes << "riptideslashdmg" << 1620.0 << 2430.0 << 3240.0;
-        QTest::newRow("no echoes on stance change")
-            << echoes << "ragingtidestancechangedmg" << 1620.0 << 2430.0 << 3240.0;
-        QTest::newRow("no echoes on burst") << echoes << "havocobliterationrangeddmg" << 1710.0 << 2565.0 << 3420.0;
-        QTest::newRow("yun jin on melee hit 1") << yunjin << "ragingtidehit1dmg" << 2575.152 << 3862.728 << 5150.304;
-        QTest::newRow("no yun jin on charged aim") << yunjin << "tartagliacaimdmg" << 1800.0 << 2700.0 << 3600.0;
-        // 200 EM x 160 / 100 = 320.
-        QTest::newRow("hunter on charged aim") << hunter << "tartagliacaimdmg" << 2088.0 << 3132.0 << 4176.0;
+        QTest::newRow("no addend on burst melee")
+            << addends << "havocobliterationmeleedmg" << 2260 * 0.855 << 2260 * 1.2825 << 2260 * 1.71;
+        QTest::newRow("burst ranged") << QVariantMap{} << "havocobliterationrangeddmg" << 2280 * 0.855
+                                      << 2280 * 1.2825 << 2280 * 1.71;
+        QTest::newRow("riptide blast") << QVariantMap{} << "riptideblastdmg" << 2300 * 0.855 << 2300 * 1.2825
+                                       << 2300 * 1.71;
+        QTest::newRow("hunter on charged aim") << hunter << "tartagliacaimdmg" << 2239.2 * 0.9 << 2239.2 * 1.35
+                                               << 2239.2 * 1.8;
         QTest::newRow("hunter on melee charged")
-            << hunter << "ragingtidechargedatkdmg" << 2088.0 << 3132.0 << 4176.0;
-        QTest::newRow("no hunter on riptide flash") << hunter << "riptideflashdmg" << 1620.0 << 2430.0 << 3240.0;
+            << hunter << "ragingtidechargedatkdmg" << 2439.2 * 0.9 << 2439.2 * 1.35 << 2439.2 * 1.8;
+        QTest::newRow("no hunter on riptide flash") << hunter << "riptideflashdmg" << 2040 * 0.81 << 2040 * 1.215
+                                                    << 2040 * 1.62;
         QTest::newRow("crit rate capped at 100")
-            << QVariantMap{{"allCR", 120.0}} << "riptideburstdmg" << 1620.0 << 3240.0 << 3240.0;
+            << QVariantMap{{"allCR", 120.0}} << "riptideburstdmg" << 2060 * 0.81 << 2060 * 1.62 << 2060 * 1.62;
         QTest::newRow("immune to hydro") << QVariantMap{{"enemyHydrores", 0.0}} << "riptideblastdmg" << 0.0 << 0.0
                                          << 0.0;
     }
@@ -138,11 +150,11 @@ private slots:
         QCOMPARE(normal.children.size(), 13u);
         QCOMPARE(normal.children[0].row.label, QStringLiteral("1-Hit Damage:(41.28%)"));
         QCOMPARE(normal.children[6].row.label, QStringLiteral("Aim Shoot Damage:(0.0%)"));
-        QCOMPARE(normal.children[10].row.label, QStringLiteral("Charged Aim Shoot Damage:(100.0%)"));
+        QCOMPARE(normal.children[10].row.label, QStringLiteral("Charged Aim Shoot Damage:(101.0%)"));
         QCOMPARE(normal.children[10].row.ncColour, blue200);
-        QCOMPARE(normal.children[11].row.label, QString::fromUtf16(u"Riptide Flash Damage:(100.0% × 3)"));
+        QCOMPARE(normal.children[11].row.label, QString::fromUtf16(u"Riptide Flash Damage:(102.0% × 3)"));
         QCOMPARE(normal.children[11].row.values, s.riptideflashdmg);
-        QCOMPARE(normal.children[12].row.label, QStringLiteral("Riptide Burst Damage:(100.0%)"));
+        QCOMPARE(normal.children[12].row.label, QStringLiteral("Riptide Burst Damage:(103.0%)"));
         QCOMPARE(normal.children[12].row.cColour, swatchColor(Swatch::Blue, 600));
 
         QCOMPARE(p.skill.size(), 1u);
@@ -151,25 +163,28 @@ private slots:
         QCOMPARE(skill.row.ncColour, blue200);
         QCOMPARE(skill.row.values, s.ragingtidenatkalldmg);
         QCOMPARE(skill.children.size(), 9u);
-        QCOMPARE(skill.children[0].row.label, QStringLiteral("Raging Tide Stance Change Damage:(100.0%)"));
-        QCOMPARE(skill.children[6].row.label, QStringLiteral("6-Hit Damage:(100.0%)"));
+        QCOMPARE(skill.children[0].row.label, QStringLiteral("Raging Tide Stance Change Damage:(104.0%)"));
+        QCOMPARE(skill.children[6].row.label, QStringLiteral("6-Hit Damage:(110.0%)"));
         QCOMPARE(skill.children[6].row.values, s.ragingtidehit6dmg);
         QCOMPARE(skill.children[7].row.label, QStringLiteral("Charged Attack Damage:(192.1%)"));
-        QCOMPARE(skill.children[8].row.label, QStringLiteral("Riptide Slash Damage:(100.0%)"));
+        QCOMPARE(skill.children[8].row.label, QStringLiteral("Riptide Slash Damage:(112.0%)"));
         for (const PanelEntry &child : skill.children)
             QVERIFY(!child.row.label.startsWith(QStringLiteral("Vaporize")));
 
         QCOMPARE(p.burst.size(), 3u);
-        QCOMPARE(p.burst[0].row.label, QStringLiteral("Havoc:Obliteration Melee Damage:(100.0%)"));
-        QCOMPARE(p.burst[1].row.label, QStringLiteral("Havoc:Obliteration Ranged Damage:(100.0%)"));
-        QCOMPARE(p.burst[2].row.label, QStringLiteral("Riptide Blast Damage:(100.0%)"));
-        for (const PanelEntry &b : p.burst) {
+        QCOMPARE(p.burst[0].row.label, QStringLiteral("Havoc:Obliteration Melee Damage:(113.0%)"));
+        QCOMPARE(p.burst[1].row.label, QStringLiteral("Havoc:Obliteration Ranged Damage:(114.0%)"));
+        QCOMPARE(p.burst[2].row.label, QStringLiteral("Riptide Blast Damage:(115.0%)"));
+        const double burstBases[] = {2260, 2280, 2300};
+        for (int i = 0; i < 3; ++i) {
+            const PanelEntry &b = p.burst[i];
+            const double base = burstBases[i];
             QCOMPARE(b.children.size(), 1u);
             const DamageRow &v = b.children[0].row;
             QCOMPARE(v.label, QStringLiteral("Vaporize:(220.1%)"));
             QCOMPARE(v.labelColour, swatchColor(Swatch::Blue));
             QCOMPARE(v.expColour, swatchColor(Swatch::Blue, 400));
-            QCOMPARE_TRIPLE(v.values, 1710 * 2.2008, 2565 * 2.2008, 3420 * 2.2008);
+            QCOMPARE_TRIPLE(v.values, base * 0.855 * 2.2008, base * 1.2825 * 2.2008, base * 1.71 * 2.2008);
         }
     }
 

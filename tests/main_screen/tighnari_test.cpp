@@ -15,25 +15,28 @@ namespace {
 using S = MyHomePageState;
 
 // Dendro factors (x DEF 0.5 x RES 0.9): charged 2.0 -> 0.9, bloom arrows
-// 2.4 -> 1.08, skill 1.8 -> 0.81, burst 1.9 -> 0.855; every multiplier 100 %
-// of 2000 ATK, the extra Clusterbloom arrow 150 %.
+// 2.4 -> 1.08, skill 1.8 -> 0.81, burst 1.9 -> 0.855. Multipliers: charged aim
+// 101, wreath 102, clusterbloom 103, mine 104, shaft 105, secondary shaft
+// 106 % of 2000 ATK; the extra Clusterbloom arrow 150 %. EM 137: Hunter's
+// Path at R1 adds 137 x 160 / 100 = 219.2.
 MyHomePageState tighnari()
 {
     MyHomePageState s = characterFixture(QStringLiteral("tighnari"));
+    s.allEM = 137;
     s.bonusDendroDMGpercent = 50;
     s.bonusChargedATKDMGpercent = 30;
     s.bloomBonusChargedATKDMGpercent = 70;
     s.bonusSkillDMGpercent = 10;
     s.bonusBurstDMGpercent = 20;
-    for (double S::*m : {&S::tighnaricaimdmgpercent, &S::wreatharrowdmgpercent, &S::clusterbloomarrowdmgpercent,
-                         &S::vijnanaphalaminedmgpercent, &S::tanglevineshaftdmgpercent,
-                         &S::secondarytanglevineshaftdmgpercent})
-        s.*m = 100;
+    distinctMultipliers(s, {&S::tighnaricaimdmgpercent, &S::wreatharrowdmgpercent, &S::clusterbloomarrowdmgpercent,
+                            &S::vijnanaphalaminedmgpercent, &S::tanglevineshaftdmgpercent,
+                            &S::secondarytanglevineshaftdmgpercent});
     return s;
 }
 
 const QVariantMap c1{{"tighnaric1On", true}};
 const QVariantMap spread{{"spreadbaseDMG", 500.0}};
+const QVariantMap spreadAndHunter{{"spreadbaseDMG", 500.0}, {"hunterpassiveOn", true}};
 const QVariantMap hunter{{"hunterpassiveOn", true}};
 
 } // namespace
@@ -62,40 +65,48 @@ private slots:
     {
         tripleColumns();
 
-        QTest::newRow("charged aim") << QVariantMap{} << "tighnaricaimdmg" << 1800.0 << 2700.0 << 3600.0;
-        QTest::newRow("wreath") << QVariantMap{} << "wreatharrowdmg" << 1800.0 << 2700.0 << 3600.0;
+        QTest::newRow("charged aim") << QVariantMap{} << "tighnaricaimdmg" << 2020 * 0.9 << 2020 * 1.35 << 2020 * 1.8;
+        QTest::newRow("wreath") << QVariantMap{} << "wreatharrowdmg" << 2040 * 0.9 << 2040 * 1.35 << 2040 * 1.8;
         QTest::newRow("clusterbloom takes the bloom bonus")
-            << QVariantMap{} << "clusterbloomarrowdmg" << 2160.0 << 3240.0 << 4320.0;
+            << QVariantMap{} << "clusterbloomarrowdmg" << 2060 * 1.08 << 2060 * 1.62 << 2060 * 2.16;
         QTest::newRow("extra clusterbloom, 150 %")
             << QVariantMap{} << "addtionalclusterbloomarrowdmg" << 3240.0 << 4860.0 << 6480.0;
-        QTest::newRow("mine") << QVariantMap{} << "vijnanaphalaminedmg" << 1620.0 << 2430.0 << 3240.0;
+        QTest::newRow("mine") << QVariantMap{} << "vijnanaphalaminedmg" << 2080 * 0.81 << 2080 * 1.215 << 2080 * 1.62;
         QTest::newRow("shaft adds the burst crit rate")
-            << QVariantMap{} << "tanglevineshaftdmg" << 1710.0 << 3078.0 << 3420.0;
-        QTest::newRow("secondary shaft") << QVariantMap{} << "secondarytanglevineshaftdmg" << 1710.0 << 3078.0
-                                         << 3420.0;
+            << QVariantMap{} << "tanglevineshaftdmg" << 2100 * 0.855 << 2100 * 1.539 << 2100 * 1.71;
+        QTest::newRow("secondary shaft") << QVariantMap{} << "secondarytanglevineshaftdmg" << 2120 * 0.855
+                                         << 2120 * 1.539 << 2120 * 1.71;
         // Crit rate 65 in the expectation only.
-        QTest::newRow("c1 on charged aim") << c1 << "tighnaricaimdmg" << 1800.0 << 2970.0 << 3600.0;
+        QTest::newRow("c1 on charged aim") << c1 << "tighnaricaimdmg" << 2020 * 0.9 << 2020 * 1.485 << 2020 * 1.8;
         QTest::newRow("c1 on extra clusterbloom")
             << c1 << "addtionalclusterbloomarrowdmg" << 3240.0 << 5346.0 << 6480.0;
         QTest::newRow("c1 capped at 100")
-            << QVariantMap{{"tighnaric1On", true}, {"allCR", 90.0}} << "wreatharrowdmg" << 1800.0 << 3600.0
-            << 3600.0;
-        QTest::newRow("no c1 on mine") << c1 << "vijnanaphalaminedmg" << 1620.0 << 2430.0 << 3240.0;
-        QTest::newRow("no c1 on shaft") << c1 << "tanglevineshaftdmg" << 1710.0 << 3078.0 << 3420.0;
-        QTest::newRow("spread on charged aim") << spread << "tighnaricaimdmg" << 2250.0 << 3375.0 << 4500.0;
-        QTest::newRow("spread on extra clusterbloom")
-            << spread << "addtionalclusterbloomarrowdmg" << 3780.0 << 5670.0 << 7560.0;
-        QTest::newRow("spread on mine") << spread << "vijnanaphalaminedmg" << 2025.0 << 3037.5 << 4050.0;
-        QTest::newRow("spread on secondary shaft")
-            << spread << "secondarytanglevineshaftdmg" << 2137.5 << 3847.5 << 4275.0;
-        // 200 EM x 160 / 100 = 320.
-        QTest::newRow("hunter on wreath") << hunter << "wreatharrowdmg" << 2088.0 << 3132.0 << 4176.0;
-        QTest::newRow("hunter on clusterbloom") << hunter << "clusterbloomarrowdmg" << 2505.6 << 3758.4 << 5011.2;
-        QTest::newRow("no hunter on mine") << hunter << "vijnanaphalaminedmg" << 1620.0 << 2430.0 << 3240.0;
-        QTest::newRow("no hunter on shaft") << hunter << "tanglevineshaftdmg" << 1710.0 << 3078.0 << 3420.0;
-        QTest::newRow("spread and hunter")
-            << QVariantMap{{"spreadbaseDMG", 500.0}, {"hunterpassiveOn", true}} << "tighnaricaimdmg" << 2538.0
-            << 3807.0 << 5076.0;
+            << QVariantMap{{"tighnaric1On", true}, {"allCR", 90.0}} << "wreatharrowdmg" << 2040 * 0.9 << 2040 * 1.8
+            << 2040 * 1.8;
+        QTest::newRow("no c1 on mine") << c1 << "vijnanaphalaminedmg" << 2080 * 0.81 << 2080 * 1.215 << 2080 * 1.62;
+        QTest::newRow("no c1 on shaft") << c1 << "tanglevineshaftdmg" << 2100 * 0.855 << 2100 * 1.539 << 2100 * 1.71;
+        // Spread 500 on every attack; Hunter's Path 219.2 on the four arrows.
+        QTest::newRow("spread and hunter on charged aim")
+            << spreadAndHunter << "tighnaricaimdmg" << 2739.2 * 0.9 << 2739.2 * 1.35 << 2739.2 * 1.8;
+        QTest::newRow("spread and hunter on wreath")
+            << spreadAndHunter << "wreatharrowdmg" << 2759.2 * 0.9 << 2759.2 * 1.35 << 2759.2 * 1.8;
+        QTest::newRow("spread and hunter on clusterbloom")
+            << spreadAndHunter << "clusterbloomarrowdmg" << 2779.2 * 1.08 << 2779.2 * 1.62 << 2779.2 * 2.16;
+        QTest::newRow("spread and hunter on extra clusterbloom")
+            << spreadAndHunter << "addtionalclusterbloomarrowdmg" << 3719.2 * 1.08 << 3719.2 * 1.62
+            << 3719.2 * 2.16;
+        QTest::newRow("spread, no hunter on mine")
+            << spreadAndHunter << "vijnanaphalaminedmg" << 2580 * 0.81 << 2580 * 1.215 << 2580 * 1.62;
+        QTest::newRow("spread, no hunter on shaft")
+            << spreadAndHunter << "tanglevineshaftdmg" << 2600 * 0.855 << 2600 * 1.539 << 2600 * 1.71;
+        QTest::newRow("spread, no hunter on secondary shaft")
+            << spreadAndHunter << "secondarytanglevineshaftdmg" << 2620 * 0.855 << 2620 * 1.539 << 2620 * 1.71;
+        QTest::newRow("hunter alone on wreath")
+            << hunter << "wreatharrowdmg" << 2259.2 * 0.9 << 2259.2 * 1.35 << 2259.2 * 1.8;
+        // R4: 137 x 280 / 100 = 383.6.
+        QTest::newRow("hunter R4 on charged aim")
+            << QVariantMap{{"hunterpassiveOn", true}, {"weaponref", 4}} << "tighnaricaimdmg" << 2403.6 * 0.9
+            << 2403.6 * 1.35 << 2403.6 * 1.8;
         QTest::newRow("immune to dendro")
             << QVariantMap{{"enemyDendrores", 0.0}} << "tanglevineshaftdmg" << 0.0 << 0.0 << 0.0;
     }
@@ -123,7 +134,7 @@ private slots:
         QCOMPARE(int(p.normal.size()), rows);
         const PanelEntry &aim = p.normal[0];
         QCOMPARE(aim.kind, PanelEntry::Kind::Tile);
-        QCOMPARE(aim.row.label, QStringLiteral("Charged Aim Shoot Damage:(100.0%)"));
+        QCOMPARE(aim.row.label, QStringLiteral("Charged Aim Shoot Damage:(101.0%)"));
         QCOMPARE(aim.row.ncColour, green500);
         QCOMPARE(aim.row.expColour, swatchColor(Swatch::LightGreen, 700));
         QCOMPARE(aim.row.cColour, swatchColor(Swatch::LightGreen, 900));
@@ -134,8 +145,8 @@ private slots:
         QCOMPARE(aim.children[2].row.label, QStringLiteral("3-Hit Damage:(26.45% * 2)"));
         QCOMPARE(aim.children[7].row.label, QStringLiteral("High Plunge Damage:(0.0%)"));
         QCOMPARE(p.normal[1].kind, PanelEntry::Kind::Row);
-        QCOMPARE(p.normal[1].row.label, QStringLiteral("Wreath Arrow DMG:(100.0%)"));
-        QCOMPARE(p.normal[2].row.label, QStringLiteral("Clusterbloom Arrow DMG:(100.0% * 4)"));
+        QCOMPARE(p.normal[1].row.label, QStringLiteral("Wreath Arrow DMG:(102.0%)"));
+        QCOMPARE(p.normal[2].row.label, QStringLiteral("Clusterbloom Arrow DMG:(103.0% * 4)"));
         QCOMPARE(p.normal[2].row.values, s.clusterbloomarrowdmg);
         if (c6) {
             QCOMPARE(p.normal[3].row.label, QStringLiteral("Clusterbloom Arrow DMG:(150%)"));
@@ -144,10 +155,10 @@ private slots:
 
         QCOMPARE(p.skill.size(), 1u);
         QCOMPARE(p.skill[0].kind, PanelEntry::Kind::Row);
-        QCOMPARE(p.skill[0].row.label, QStringLiteral("Vijnana-Phala Mine DMG:(100.0%)"));
+        QCOMPARE(p.skill[0].row.label, QStringLiteral("Vijnana-Phala Mine DMG:(104.0%)"));
         QCOMPARE(p.burst.size(), 2u);
-        QCOMPARE(p.burst[0].row.label, QStringLiteral("Tanglevine Shaft DMG:(100.0% * 6)"));
-        QCOMPARE(p.burst[1].row.label, QStringLiteral("Secondary Tanglevine Shaft DMG:(100.0% * 6)"));
+        QCOMPARE(p.burst[0].row.label, QStringLiteral("Tanglevine Shaft DMG:(105.0% * 6)"));
+        QCOMPARE(p.burst[1].row.label, QStringLiteral("Secondary Tanglevine Shaft DMG:(106.0% * 6)"));
         QCOMPARE(p.burst[1].row.values, s.secondarytanglevineshaftdmg);
         QVERIFY(p.burst[1].children.empty());
     }

@@ -19,8 +19,9 @@ namespace {
 using S = MyHomePageState;
 
 // Bonus factors with Pyro 30: skill 1 + 0.3 + 0.1 + 0.2 = 1.6, burst 1.7,
-// no kind 1.5; with DEF 0.5 and Pyro resistance 0.9. Every attack of hers
-// crits at CR 50 + burst CR 30.
+// no kind 1.5; with DEF 0.5 and Pyro resistance 0.9: 0.72, 0.765 and 0.675.
+// Every attack of hers crits at CR 50 + burst CR 30. Guoba 101 %, Pyronado
+// 102 % and its swings 103, 50 and 200 % of 2000 ATK.
 MyHomePageState xiangling()
 {
     MyHomePageState s = characterFixture(QStringLiteral("xiangling"));
@@ -28,9 +29,9 @@ MyHomePageState xiangling()
     s.bonusSkillDMGpercent = 10;
     s.bonusBurstDMGpercent = 20;
     s.bonusNormalATKDMGpercent = 40;
-    s.guobaattackdmgpercent = 100;
-    s.pyronadodmgpercent = 100;
-    s.pyronado1hitswingdmgpercent = 100;
+    s.guobaattackdmgpercent = 101;
+    s.pyronadodmgpercent = 102;
+    s.pyronado1hitswingdmgpercent = 103;
     s.pyronado2hitswingdmgpercent = 50;
     s.pyronado3hitswingdmgpercent = 200;
     return s;
@@ -65,9 +66,10 @@ private slots:
     {
         tripleColumns();
 
-        QTest::newRow("guoba") << QVariantMap{} << "guobaattackdmg" << 1440.0 << 2592.0 << 2880.0;
-        QTest::newRow("pyronado") << QVariantMap{} << "pyronadodmg" << 1530.0 << 2754.0 << 3060.0;
-        QTest::newRow("swing 1") << QVariantMap{} << "pyronado1hitswingdmg" << 1530.0 << 2754.0 << 3060.0;
+        QTest::newRow("guoba") << QVariantMap{} << "guobaattackdmg" << 2020 * 0.72 << 2020 * 1.296 << 2020 * 1.44;
+        QTest::newRow("pyronado") << QVariantMap{} << "pyronadodmg" << 2040 * 0.765 << 2040 * 1.377 << 2040 * 1.53;
+        QTest::newRow("swing 1") << QVariantMap{} << "pyronado1hitswingdmg" << 2060 * 0.765 << 2060 * 1.377
+                                 << 2060 * 1.53;
         QTest::newRow("swing 2") << QVariantMap{} << "pyronado2hitswingdmg" << 765.0 << 1377.0 << 1530.0;
         QTest::newRow("swing 3") << QVariantMap{} << "pyronado3hitswingdmg" << 3060.0 << 5508.0 << 6120.0;
         // 75 % of 2000 x 1.5 x 0.45.
@@ -78,12 +80,15 @@ private slots:
             << QVariantMap{{"bonusNormalATKDMGpercent", 90.0}, {"bonusSkillDMGpercent", 90.0},
                            {"bonusBurstDMGpercent", 90.0}}
             << "oilmeetsfiredmg" << 1012.5 << 1822.5 << 2025.0;
-        QTest::newRow("c6: pyronado gives the bonus back") << c6 << "pyronadodmg" << 1530.0 << 2754.0 << 3060.0;
-        // 2000 x (1 + 0.45 + 0.2 + 0.2) x 0.45
-        QTest::newRow("c6: swings keep it") << c6 << "pyronado1hitswingdmg" << 1665.0 << 2997.0 << 3330.0;
-        QTest::newRow("c6: guoba keeps it") << c6 << "guobaattackdmg" << 1575.0 << 2835.0 << 3150.0;
+        QTest::newRow("c6: pyronado gives the bonus back") << c6 << "pyronadodmg" << 2040 * 0.765 << 2040 * 1.377
+                                                            << 2040 * 1.53;
+        // (1 + 0.45 + 0.2 + 0.2) x 0.45 = 0.8325; the skill's 1.75 x 0.45 = 0.7875.
+        QTest::newRow("c6: swings keep it") << c6 << "pyronado1hitswingdmg" << 2060 * 0.8325 << 2060 * 1.4985
+                                            << 2060 * 1.665;
+        QTest::newRow("c6: guoba keeps it") << c6 << "guobaattackdmg" << 2020 * 0.7875 << 2020 * 1.4175
+                                            << 2020 * 1.575;
         QTest::newRow("guoba at CR + burst CR 90")
-            << QVariantMap{{"allCR", 60.0}} << "guobaattackdmg" << 1440.0 << 2736.0 << 2880.0;
+            << QVariantMap{{"allCR", 60.0}} << "guobaattackdmg" << 2020 * 0.72 << 2020 * 1.368 << 2020 * 1.44;
         QTest::newRow("oil meets fire reaches crit at 100")
             << QVariantMap{{"allCR", 70.0}} << "oilmeetsfiredmg" << 1012.5 << 2025.0 << 2025.0;
         QTest::newRow("no addends")
@@ -147,17 +152,17 @@ private slots:
         const CharacterPanels p = computedPanels(s);
 
         QCOMPARE(p.skill.size(), 1u);
-        QCOMPARE(p.skill[0].row.label, QStringLiteral("Guoba Attack Damage:(100.0%)"));
+        QCOMPARE(p.skill[0].row.label, QStringLiteral("Guoba Attack Damage:(101.0%)"));
         QCOMPARE(p.skill[0].row.expColour, swatchColor(Swatch::Red, 700));
         QCOMPARE(p.skill[0].children.size(), 1u);
-        QCOMPARE_TRIPLE(p.skill[0].children[0].row.values, 1440 * 1.6506, 2592 * 1.6506, 2880 * 1.6506);
+        QCOMPARE_TRIPLE(p.skill[0].children[0].row.values, 2020 * 0.72 * 1.6506, 2020 * 1.296 * 1.6506, 2020 * 1.44 * 1.6506);
 
         QCOMPARE(p.burst.size(), 1u);
         const PanelEntry &pyronado = p.burst[0];
-        QCOMPARE(pyronado.row.label, QStringLiteral("Pyronado Damage:(100.0%)"));
+        QCOMPARE(pyronado.row.label, QStringLiteral("Pyronado Damage:(102.0%)"));
         QCOMPARE(pyronado.children.size(), 7u);
         const QStringList labels{"Vaporize:(165.1%)",
-                                 "Pyronado 1hit Swing Damage:(100.0%)",
+                                 "Pyronado 1hit Swing Damage:(103.0%)",
                                  "Vaporize:(165.1%)",
                                  "Pyronado 2hit Swing Damage:(50.0%)",
                                  "Vaporize:(165.1%)",
@@ -165,7 +170,8 @@ private slots:
                                  "Vaporize:(165.1%)"};
         for (int i = 0; i < labels.size(); ++i)
             QCOMPARE(pyronado.children[i].row.label, labels[i]);
-        QCOMPARE_REL(pyronado.children[0].row.values.nc, 1530 * 1.6506);
+        QCOMPARE_REL(pyronado.children[0].row.values.nc, 2040 * 0.765 * 1.6506);
+        QCOMPARE_REL(pyronado.children[2].row.values.nc, 2060 * 0.765 * 1.6506);
         QCOMPARE_REL(pyronado.children[4].row.values.nc, 765 * 1.6506);
         QCOMPARE_REL(pyronado.children[6].row.values.c, 6120 * 1.6506);
         QCOMPARE(pyronado.children[6].row.labelColour, swatchColor(Swatch::Red));

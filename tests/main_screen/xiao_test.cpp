@@ -10,25 +10,24 @@
 
 namespace {
 
-// Physical factors (x DEF 0.5 x RES 0.8): normal 1.4, charged 1.6, plunge
-// 1.7. Anemo factors (x 0.5 x 0.9): normal 1.8, charged 2.0, plunge 2.1,
-// skill 1.8.
+// Physical factors (x DEF 0.5 x RES 0.8): normal 1.4 -> 0.56, charged 1.6 ->
+// 0.64, plunge 1.7 -> 0.68. Anemo factors (x 0.5 x 0.9): normal 1.8 -> 0.81,
+// charged 2.0 -> 0.9, plunge 2.1 -> 0.945, skill 1.8 -> 0.81. Multipliers of
+// 2000 ATK: hits 1 to 6 101 to 106, charged 107, plunges 108 to 110, skill 111.
 MyHomePageState xiao()
 {
-    MyHomePageState s = characterFixture(QStringLiteral("xiao"));
+    using S = MyHomePageState;
+    S s = characterFixture(QStringLiteral("xiao"));
     s.bonusAnemoDMGpercent = 50;
     s.bonusPhysicalDMGpercent = 10;
     s.bonusNormalATKDMGpercent = 10;
     s.bonusChargedATKDMGpercent = 30;
     s.bonusPlungeATKDMGpercent = 40;
     s.bonusSkillDMGpercent = 10;
-    for (double MyHomePageState::*m :
-         {&MyHomePageState::hit1dmgpercent, &MyHomePageState::hit2dmgpercent, &MyHomePageState::hit3dmgpercent,
-          &MyHomePageState::hit4dmgpercent, &MyHomePageState::hit5dmgpercent, &MyHomePageState::hit6dmgpercent,
-          &MyHomePageState::chargedattackdmgpercent, &MyHomePageState::plungedmgpercent,
-          &MyHomePageState::lplungedmgpercent, &MyHomePageState::hplungedmgpercent,
-          &MyHomePageState::lemniscaticwindcyclingdmgpercent})
-        s.*m = 100;
+    distinctMultipliers(s, {&S::hit1dmgpercent, &S::hit2dmgpercent, &S::hit3dmgpercent, &S::hit4dmgpercent,
+                            &S::hit5dmgpercent, &S::hit6dmgpercent, &S::chargedattackdmgpercent,
+                            &S::plungedmgpercent, &S::lplungedmgpercent, &S::hplungedmgpercent,
+                            &S::lemniscaticwindcyclingdmgpercent});
     s.yunjindef = 2000;
     s.yunjinqlv = 8;      // 51.46 %
     s.yunjinpartynum = 3; // 7.5 %: 1179.2 in all
@@ -60,38 +59,45 @@ private slots:
     {
         tripleColumns();
 
-        QTest::newRow("hit 1 physical") << QVariantMap{} << "xiaohit1dmg" << 1120.0 << 1680.0 << 2240.0;
-        QTest::newRow("hit 6 physical") << QVariantMap{} << "xiaohit6dmg" << 1120.0 << 1680.0 << 2240.0;
-        QTest::newRow("hit 1 anemo") << bane << "xiaohit1dmg" << 1620.0 << 2430.0 << 3240.0;
-        QTest::newRow("hit 6 anemo") << bane << "xiaohit6dmg" << 1620.0 << 2430.0 << 3240.0;
-        // Echoes: 35.28 % of ATK (705.6) in the expectation, 70 % (1400) on a crit.
-        QTest::newRow("echoes on hit 1")
-            << QVariantMap{{"echo4pc", true}} << "xiaohit1dmg" << 1120.0 << 2272.704 << 3808.0;
-        QTest::newRow("echoes on hit 6")
-            << QVariantMap{{"echo4pc", true}} << "xiaohit6dmg" << 1120.0 << 2272.704 << 3808.0;
-        QTest::newRow("yun jin on hit 2")
-            << QVariantMap{{"yunjinqOn", true}} << "xiaohit2dmg" << 1780.352 << 2670.528 << 3560.704;
-        QTest::newRow("charged physical") << QVariantMap{} << "xiaochargedatkdmg" << 1280.0 << 1920.0 << 2560.0;
-        QTest::newRow("charged anemo") << bane << "xiaochargedatkdmg" << 1800.0 << 2700.0 << 3600.0;
+        QTest::newRow("hit 1 physical") << QVariantMap{} << "xiaohit1dmg" << 2020 * 0.56 << 2020 * 0.84 << 2020 * 1.12;
+        QTest::newRow("hit 6 physical") << QVariantMap{} << "xiaohit6dmg" << 2120 * 0.56 << 2120 * 0.84 << 2120 * 1.12;
+        QTest::newRow("hit 1 anemo") << bane << "xiaohit1dmg" << 2020 * 0.81 << 2020 * 1.215 << 2020 * 1.62;
+        QTest::newRow("hit 6 anemo") << bane << "xiaohit6dmg" << 2120 * 0.81 << 2120 * 1.215 << 2120 * 1.62;
+        // Yun Jin adds 1179.2 to all three; Echoes 35.28 % of ATK (705.6) to
+        // the expectation and 70 % (1400) to the crit: on every normal hit.
+        const QVariantMap addends{{"echo4pc", true}, {"yunjinqOn", true}};
+        for (int hit = 1; hit <= 6; ++hit) {
+            const double base = 2000 + 20 * hit;
+            QTest::addRow("echoes and yun jin on hit %d", hit)
+                << addends << QStringLiteral("xiaohit%1dmg").arg(hit) << (base + 1179.2) * 0.56
+                << (base + 1884.8) * 0.84 << (base + 2579.2) * 1.12;
+        }
+        QTest::newRow("charged physical") << QVariantMap{} << "xiaochargedatkdmg" << 2140 * 0.64 << 2140 * 0.96
+                                          << 2140 * 1.28;
+        QTest::newRow("charged anemo") << bane << "xiaochargedatkdmg" << 2140 * 0.9 << 2140 * 1.35 << 2140 * 1.8;
         QTest::newRow("no echoes or yun jin on charged")
-            << QVariantMap{{"echo4pc", true}, {"yunjinqOn", true}} << "xiaochargedatkdmg" << 1280.0 << 1920.0
-            << 2560.0;
-        QTest::newRow("plunge physical") << QVariantMap{} << "xiaoplungedmg" << 1360.0 << 2040.0 << 2720.0;
-        QTest::newRow("low plunge physical") << QVariantMap{} << "xiaolplungedmg" << 1360.0 << 2040.0 << 2720.0;
-        QTest::newRow("high plunge anemo") << bane << "xiaohplungedmg" << 1890.0 << 2835.0 << 3780.0;
-        QTest::newRow("no echoes on plunge")
-            << QVariantMap{{"echo4pc", true}} << "xiaohplungedmg" << 1360.0 << 2040.0 << 2720.0;
-        QTest::newRow("skill") << QVariantMap{} << "lemniscaticwindcyclingdmg" << 1620.0 << 2430.0 << 3240.0;
+            << addends << "xiaochargedatkdmg" << 2140 * 0.64 << 2140 * 0.96 << 2140 * 1.28;
+        QTest::newRow("plunge physical") << QVariantMap{} << "xiaoplungedmg" << 2160 * 0.68 << 2160 * 1.02
+                                         << 2160 * 1.36;
+        QTest::newRow("low plunge physical") << QVariantMap{} << "xiaolplungedmg" << 2180 * 0.68 << 2180 * 1.02
+                                             << 2180 * 1.36;
+        QTest::newRow("high plunge anemo") << bane << "xiaohplungedmg" << 2200 * 0.945 << 2200 * 1.4175
+                                           << 2200 * 1.89;
+        QTest::newRow("no echoes or yun jin on plunge")
+            << addends << "xiaohplungedmg" << 2200 * 0.68 << 2200 * 1.02 << 2200 * 1.36;
+        QTest::newRow("skill") << QVariantMap{} << "lemniscaticwindcyclingdmg" << 2220 * 0.81 << 2220 * 1.215
+                               << 2220 * 1.62;
         QTest::newRow("skill the same in the burst state")
-            << bane << "lemniscaticwindcyclingdmg" << 1620.0 << 2430.0 << 3240.0;
+            << bane << "lemniscaticwindcyclingdmg" << 2220 * 0.81 << 2220 * 1.215 << 2220 * 1.62;
         QTest::newRow("skill takes no burst crit rate")
-            << QVariantMap{{"allCR", 70.0}} << "lemniscaticwindcyclingdmg" << 1620.0 << 2754.0 << 3240.0;
+            << QVariantMap{{"allCR", 70.0}} << "lemniscaticwindcyclingdmg" << 2220 * 0.81 << 2220 * 1.377
+            << 2220 * 1.62;
         QTest::newRow("crit rate capped at 100")
-            << QVariantMap{{"allCR", 130.0}} << "xiaohit1dmg" << 1120.0 << 2240.0 << 2240.0;
+            << QVariantMap{{"allCR", 130.0}} << "xiaohit1dmg" << 2020 * 0.56 << 2020 * 1.12 << 2020 * 1.12;
         QTest::newRow("immune to anemo, anemo hit")
             << QVariantMap{{"enemyAnemores", 0.0}, {"baneofallevilOn", true}} << "xiaohit4dmg" << 0.0 << 0.0 << 0.0;
         QTest::newRow("immune to anemo, physical hit")
-            << QVariantMap{{"enemyAnemores", 0.0}} << "xiaohit4dmg" << 1120.0 << 1680.0 << 2240.0;
+            << QVariantMap{{"enemyAnemores", 0.0}} << "xiaohit4dmg" << 2080 * 0.56 << 2080 * 0.84 << 2080 * 1.12;
     }
 
     void triples() { checkTriple(xiao()); }
@@ -118,7 +124,7 @@ private slots:
         QCOMPARE(p.normal.size(), 1u);
         const PanelEntry &title = p.normal[0];
         QCOMPARE(title.kind, PanelEntry::Kind::Tile);
-        QCOMPARE(title.row.label, QStringLiteral("High Plunge Damage:(100.0%)"));
+        QCOMPARE(title.row.label, QStringLiteral("High Plunge Damage:(110.0%)"));
         QCOMPARE(title.row.labelColour, kBlack);
         QCOMPARE(title.row.ncColour, ncColour);
         QCOMPARE(title.row.cColour, cColour);
@@ -127,16 +133,16 @@ private slots:
         QCOMPARE(title.children[0].row.label, QString::fromUtf16(u"1-Hit Damage:(27.54% × 2)"));
         QCOMPARE(title.children[0].row.ncColour, ncColour);
         QCOMPARE(title.children[0].row.values, s.xiaohit1dmg);
-        QCOMPARE(title.children[3].row.label, QString::fromUtf16(u"4-Hit Damage:(100.0% × 2)"));
-        QCOMPARE(title.children[5].row.label, QStringLiteral("6-Hit Damage:(100.0%)"));
-        QCOMPARE(title.children[6].row.label, QStringLiteral("Charged Attack Damage:(100.0% )"));
+        QCOMPARE(title.children[3].row.label, QString::fromUtf16(u"4-Hit Damage:(104.0% × 2)"));
+        QCOMPARE(title.children[5].row.label, QStringLiteral("6-Hit Damage:(106.0%)"));
+        QCOMPARE(title.children[6].row.label, QStringLiteral("Charged Attack Damage:(107.0% )"));
         QCOMPARE(title.children[6].row.values, s.xiaochargedatkdmg);
-        QCOMPARE(title.children[8].row.label, QStringLiteral("Low Plunge Damage:(100.0%)"));
+        QCOMPARE(title.children[8].row.label, QStringLiteral("Low Plunge Damage:(109.0%)"));
         QCOMPARE(title.children[8].row.values, s.xiaolplungedmg);
 
         QCOMPARE(p.skill.size(), 1u);
         QCOMPARE(p.skill[0].kind, PanelEntry::Kind::Row);
-        QCOMPARE(p.skill[0].row.label, QStringLiteral("Lemniscatic Wind Cycling DMG:(100.0%)"));
+        QCOMPARE(p.skill[0].row.label, QStringLiteral("Lemniscatic Wind Cycling DMG:(111.0%)"));
         QCOMPARE(p.skill[0].row.ncColour, swatchColor(Swatch::Green, 200));
         QCOMPARE(p.skill[0].row.values, s.lemniscaticwindcyclingdmg);
         QVERIFY(p.burst.empty());

@@ -10,24 +10,23 @@
 
 namespace {
 
-// Electro factors (x DEF 0.5 x RES 0.9): normal 1.8 -> 0.81, charged 2.0,
-// plunge 2.1, skill 1.8, burst 1.9 -> 0.855.
+// Electro factors (x DEF 0.5 x RES 0.9): normal and skill 1.8 -> 0.81,
+// charged 2.0 -> 0.9, plunge 2.1 -> 0.945, burst 1.9 -> 0.855. Multipliers of
+// 2000 ATK: hits 1 to 3 101 to 103, charged 104, plunges 105 to 107, sakura
+// 108, kenshin 109, thunderbolt 110.
 MyHomePageState yae()
 {
-    MyHomePageState s = characterFixture(QStringLiteral("yae"));
+    using S = MyHomePageState;
+    S s = characterFixture(QStringLiteral("yae"));
     s.bonusElectroDMGpercent = 50;
     s.bonusNormalATKDMGpercent = 10;
     s.bonusChargedATKDMGpercent = 30;
     s.bonusPlungeATKDMGpercent = 40;
     s.bonusSkillDMGpercent = 10;
     s.bonusBurstDMGpercent = 20;
-    for (double MyHomePageState::*m :
-         {&MyHomePageState::hit1dmgpercent, &MyHomePageState::hit2dmgpercent, &MyHomePageState::hit3dmgpercent,
-          &MyHomePageState::chargedattackdmgpercent, &MyHomePageState::plungedmgpercent,
-          &MyHomePageState::lplungedmgpercent, &MyHomePageState::hplungedmgpercent,
-          &MyHomePageState::sesshousakuradmgpercent, &MyHomePageState::tenkokenshindmgpercent,
-          &MyHomePageState::tenkothunderboltdmgpercent})
-        s.*m = 100;
+    distinctMultipliers(s, {&S::hit1dmgpercent, &S::hit2dmgpercent, &S::hit3dmgpercent, &S::chargedattackdmgpercent,
+                            &S::plungedmgpercent, &S::lplungedmgpercent, &S::hplungedmgpercent,
+                            &S::sesshousakuradmgpercent, &S::tenkokenshindmgpercent, &S::tenkothunderboltdmgpercent});
     s.yunjindef = 2000;
     s.yunjinqlv = 8;      // 51.46 %
     s.yunjinpartynum = 3; // 7.5 %: 1179.2 in all
@@ -69,36 +68,56 @@ private slots:
     {
         tripleColumns();
 
-        QTest::newRow("hit 1") << QVariantMap{} << "yaehit1dmg" << 1620.0 << 2430.0 << 3240.0;
-        QTest::newRow("charged") << QVariantMap{} << "yaechargedatkdmg" << 1800.0 << 2700.0 << 3600.0;
-        QTest::newRow("high plunge") << QVariantMap{} << "yaehplungedmg" << 1890.0 << 2835.0 << 3780.0;
-        QTest::newRow("sakura") << QVariantMap{} << "sesshousakuradmg" << 1620.0 << 2430.0 << 3240.0;
-        QTest::newRow("burst takes allCR alone") << QVariantMap{} << "tenkokenshindmg" << 1710.0 << 2565.0 << 3420.0;
-        QTest::newRow("thunderbolt") << QVariantMap{} << "tenkothunderboltdmg" << 1710.0 << 2565.0 << 3420.0;
-        // Echoes: 35.28 % of ATK (705.6) in the expectation, 70 % (1400) on a crit.
-        QTest::newRow("echoes on hit 3")
-            << QVariantMap{{"echo4pc", true}} << "yaehit3dmg" << 1620.0 << 3287.304 << 5508.0;
-        QTest::newRow("no echoes on charged")
-            << QVariantMap{{"echo4pc", true}} << "yaechargedatkdmg" << 1800.0 << 2700.0 << 3600.0;
-        // 1 % of 20000 HP.
-        QTest::newRow("moonglow on hit 2") << moonglow << "yaehit2dmg" << 1782.0 << 2673.0 << 3564.0;
-        QTest::newRow("no moonglow on sakura") << moonglow << "sesshousakuradmg" << 1620.0 << 2430.0 << 3240.0;
-        QTest::newRow("yun jin on hit 2")
-            << QVariantMap{{"yunjinqOn", true}} << "yaehit2dmg" << 2575.152 << 3862.728 << 5150.304;
-        QTest::newRow("no yun jin on plunge")
-            << QVariantMap{{"yunjinqOn", true}} << "yaeplungedmg" << 1890.0 << 2835.0 << 3780.0;
-        QTest::newRow("aggravate on hit 1") << aggravate << "yaehit1dmg" << 2430.0 << 3645.0 << 4860.0;
-        QTest::newRow("aggravate on charged") << aggravate << "yaechargedatkdmg" << 2700.0 << 4050.0 << 5400.0;
-        QTest::newRow("aggravate on low plunge") << aggravate << "yaelplungedmg" << 2835.0 << 4252.5 << 5670.0;
-        QTest::newRow("aggravate on sakura") << aggravate << "sesshousakuradmg" << 2430.0 << 3645.0 << 4860.0;
-        QTest::newRow("aggravate on burst") << aggravate << "tenkothunderboltdmg" << 2565.0 << 3847.5 << 5130.0;
-        // DEF factor 190 / 266 instead of 0.5.
-        QTest::newRow("c6 on sakura") << QVariantMap{{"yaec6On", true}} << "sesshousakuradmg" << 3240.0 * 190 / 266
-                                      << 4860.0 * 190 / 266 << 6480.0 * 190 / 266;
-        QTest::newRow("c6 not on burst")
-            << QVariantMap{{"yaec6On", true}} << "tenkokenshindmg" << 1710.0 << 2565.0 << 3420.0;
+        QTest::newRow("hit 1") << QVariantMap{} << "yaehit1dmg" << 2020 * 0.81 << 2020 * 1.215 << 2020 * 1.62;
+        QTest::newRow("charged") << QVariantMap{} << "yaechargedatkdmg" << 2080 * 0.9 << 2080 * 1.35 << 2080 * 1.8;
+        QTest::newRow("high plunge") << QVariantMap{} << "yaehplungedmg" << 2140 * 0.945 << 2140 * 1.4175
+                                     << 2140 * 1.89;
+        QTest::newRow("sakura") << QVariantMap{} << "sesshousakuradmg" << 2160 * 0.81 << 2160 * 1.215 << 2160 * 1.62;
+        QTest::newRow("burst takes allCR alone") << QVariantMap{} << "tenkokenshindmg" << 2180 * 0.855
+                                                 << 2180 * 1.2825 << 2180 * 1.71;
+        QTest::newRow("thunderbolt") << QVariantMap{} << "tenkothunderboltdmg" << 2200 * 0.855 << 2200 * 1.2825
+                                     << 2200 * 1.71;
+        // Every addend switched on: aggravate (1000) on every attack; Echoes
+        // (705.6 in exp, 1400 in c), Moonglow (1 % of 20000 HP) and Yun Jin
+        // (1179.2) on the three hits only.
+        QVariantMap all = moonglow;
+        all.insert({{"echo4pc", true}, {"aggravatebaseDMG", 1000.0}, {"yunjinqOn", true}});
+        for (const auto &[hit, base] : {std::pair{1, 2020.0}, {2, 2040.0}, {3, 2060.0}})
+            QTest::addRow("every addend on hit %d", hit)
+                << all << QStringLiteral("yaehit%1dmg").arg(hit) << (base + 2379.2) * 0.81 << (base + 3084.8) * 1.215
+                << (base + 3779.2) * 1.62;
+        QTest::newRow("aggravate alone on charged")
+            << all << "yaechargedatkdmg" << 3080 * 0.9 << 3080 * 1.35 << 3080 * 1.8;
+        const std::pair<const char *, double> plunges[] = {
+            {"yaeplungedmg", 3100}, {"yaelplungedmg", 3120}, {"yaehplungedmg", 3140}};
+        for (const auto &[triple, base] : plunges)
+            QTest::addRow("aggravate alone on %s", triple)
+                << all << QString::fromLatin1(triple) << base * 0.945 << base * 1.4175 << base * 1.89;
+        QTest::newRow("aggravate alone on sakura")
+            << all << "sesshousakuradmg" << 3160 * 0.81 << 3160 * 1.215 << 3160 * 1.62;
+        QTest::newRow("aggravate alone on kenshin")
+            << all << "tenkokenshindmg" << 3180 * 0.855 << 3180 * 1.2825 << 3180 * 1.71;
+        QTest::newRow("aggravate alone on thunderbolt")
+            << all << "tenkothunderboltdmg" << 3200 * 0.855 << 3200 * 1.2825 << 3200 * 1.71;
+        QTest::newRow("echoes alone on hit 3")
+            << QVariantMap{{"echo4pc", true}} << "yaehit3dmg" << 2060 * 0.81 << 2765.6 * 1.215 << 3460 * 1.62;
+        QTest::newRow("moonglow alone on hit 2") << moonglow << "yaehit2dmg" << 2240 * 0.81 << 2240 * 1.215
+                                                 << 2240 * 1.62;
+        // 2.5 % at refinement 4.
+        QTest::newRow("moonglow R4 on hit 1") << QVariantMap{{"weapon", "moonglow"}, {"weaponref", 4}} << "yaehit1dmg"
+                                              << 2520 * 0.81 << 2520 * 1.215 << 2520 * 1.62;
+        QTest::newRow("yun jin alone on hit 2") << QVariantMap{{"yunjinqOn", true}} << "yaehit2dmg" << 3219.2 * 0.81
+                                                << 3219.2 * 1.215 << 3219.2 * 1.62;
+        QTest::newRow("aggravate alone on hit 1")
+            << aggravate << "yaehit1dmg" << 3020 * 0.81 << 3020 * 1.215 << 3020 * 1.62;
+        // DEF factor 180 / (0.9 x 200 x 0.4 + 180) instead of 0.5.
+        QTest::newRow("c6 on sakura") << QVariantMap{{"yaec6On", true}} << "sesshousakuradmg"
+                                      << 2160 * 1.62 * 180 / 252 << 2160 * 2.43 * 180 / 252
+                                      << 2160 * 3.24 * 180 / 252;
+        QTest::newRow("c6 not on burst") << QVariantMap{{"yaec6On", true}} << "tenkokenshindmg" << 2180 * 0.855
+                                         << 2180 * 1.2825 << 2180 * 1.71;
         QTest::newRow("crit rate capped at 100")
-            << QVariantMap{{"allCR", 150.0}} << "yaehit1dmg" << 1620.0 << 3240.0 << 3240.0;
+            << QVariantMap{{"allCR", 150.0}} << "yaehit1dmg" << 2020 * 0.81 << 2020 * 1.62 << 2020 * 1.62;
         QTest::newRow("immune to electro")
             << QVariantMap{{"enemyElectrores", 0.0}, {"aggravatebaseDMG", 1000.0}} << "yaehit1dmg" << 0.0 << 0.0
             << 0.0;
@@ -115,7 +134,7 @@ private slots:
         QCOMPARE(p.normal.size(), 1u);
         const PanelEntry &charged = p.normal[0];
         QCOMPARE(charged.kind, PanelEntry::Kind::Tile);
-        QCOMPARE(charged.row.label, QStringLiteral("Charged Attack Damage:(100.0% )"));
+        QCOMPARE(charged.row.label, QStringLiteral("Charged Attack Damage:(104.0% )"));
         QCOMPARE(charged.row.labelColour, kBlack);
         QCOMPARE(charged.row.ncColour, swatchColor(Swatch::Purple, 500));
         QCOMPARE(charged.row.expColour, swatchColor(Swatch::Purple, 700));
@@ -124,19 +143,19 @@ private slots:
         QCOMPARE(charged.children.size(), 6u);
         QCOMPARE(charged.children[0].row.label, QString::fromUtf16(u"1-Hit Damage:(39.66% × 2)"));
         QCOMPARE(charged.children[0].row.values, s.yaehit1dmg);
-        QCOMPARE(charged.children[2].row.label, QStringLiteral("3-Hit Damage:(100.0%)"));
-        QCOMPARE(charged.children[5].row.label, QStringLiteral("High Plunge Damage:(100.0%)"));
+        QCOMPARE(charged.children[2].row.label, QStringLiteral("3-Hit Damage:(103.0%)"));
+        QCOMPARE(charged.children[5].row.label, QStringLiteral("High Plunge Damage:(107.0%)"));
         QCOMPARE(charged.children[5].row.values, s.yaehplungedmg);
 
         QCOMPARE(p.skill.size(), 1u);
         QCOMPARE(p.skill[0].kind, PanelEntry::Kind::Row);
-        QCOMPARE(p.skill[0].row.label, QStringLiteral("Yakan Evocation: Sesshou Sakura DMG:(100.0%)"));
+        QCOMPARE(p.skill[0].row.label, QStringLiteral("Yakan Evocation: Sesshou Sakura DMG:(108.0%)"));
         QCOMPARE(p.skill[0].row.values, s.sesshousakuradmg);
 
         QCOMPARE(p.burst.size(), 4u);
-        QCOMPARE(p.burst[0].row.label, QStringLiteral("Great Secret Art:Tenko Kenshin DMG:(100.0%)"));
+        QCOMPARE(p.burst[0].row.label, QStringLiteral("Great Secret Art:Tenko Kenshin DMG:(109.0%)"));
         QCOMPARE(p.burst[1].kind, PanelEntry::Kind::Gap);
-        QCOMPARE(p.burst[2].row.label, QStringLiteral("Tenko Thunderbolt DMG:(100.0%)"));
+        QCOMPARE(p.burst[2].row.label, QStringLiteral("Tenko Thunderbolt DMG:(110.0%)"));
         QCOMPARE(p.burst[2].row.values, s.tenkothunderboltdmg);
         QCOMPARE(p.burst[3].kind, PanelEntry::Kind::Gap);
     }

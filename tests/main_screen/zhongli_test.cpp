@@ -19,10 +19,10 @@ MyHomePageState zhongli()
     s.bonusGeoDMGpercent = 50;
     s.bonusSkillDMGpercent = 10;
     s.bonusBurstDMGpercent = 20;
-    s.stonestelepressdmgpercent = 100;
-    s.stonesteleholddmgpercent = 100;
+    s.stonestelepressdmgpercent = 101;
+    s.stonesteleholddmgpercent = 102;
     s.resonancedmgpercent = 50;
-    s.planetbefalldmgpercent = 100;
+    s.planetbefalldmgpercent = 103;
     s.zhonglishieldbaseabsorption = 1000;
     s.zhongliadditionalshieldabsorptionpercent = 10;
     return s;
@@ -56,21 +56,24 @@ private slots:
     {
         tripleColumns();
 
-        QTest::newRow("press") << QVariantMap{} << "stonestelepressdmg" << 1927.8 << 2891.7 << 3855.6;
-        QTest::newRow("hold") << QVariantMap{} << "stonesteleholddmg" << 1927.8 << 2891.7 << 3855.6;
+        // Press 101 %, hold 102 % and burst 103 % of 2000 ATK.
+        QTest::newRow("press") << QVariantMap{} << "stonestelepressdmg" << 2400 * 0.81 << 2400 * 1.215 << 2400 * 1.62;
+        QTest::newRow("hold") << QVariantMap{} << "stonesteleholddmg" << 2420 * 0.81 << 2420 * 1.215 << 2420 * 1.62;
         // 1000 + 380
         QTest::newRow("resonance") << QVariantMap{} << "resonancedmg" << 1117.8 << 1676.7 << 2235.6;
-        QTest::newRow("burst takes allCR alone") << QVariantMap{} << "planetbefalldmg" << 7353.0 << 11029.5 << 14706.0;
+        QTest::newRow("burst takes allCR alone") << QVariantMap{} << "planetbefalldmg" << 8660 * 0.855 << 8660 * 1.2825
+                                                 << 8660 * 1.71;
         // 760 more on the skill, 13,200 more on the burst.
         QTest::newRow("press at 40000 HP")
-            << QVariantMap{{"allHP", 40000.0}} << "stonestelepressdmg" << 2235.6 << 3353.4 << 4471.2;
+            << QVariantMap{{"allHP", 40000.0}} << "stonestelepressdmg" << 2780 * 0.81 << 2780 * 1.215 << 2780 * 1.62;
         QTest::newRow("burst at 40000 HP")
-            << QVariantMap{{"allHP", 40000.0}} << "planetbefalldmg" << 12996.0 << 19494.0 << 25992.0;
+            << QVariantMap{{"allHP", 40000.0}} << "planetbefalldmg" << 15260 * 0.855 << 15260 * 1.2825
+            << 15260 * 1.71;
         QTest::newRow("burst crit rate capped at 100")
-            << QVariantMap{{"allCR", 120.0}} << "planetbefalldmg" << 7353.0 << 14706.0 << 14706.0;
+            << QVariantMap{{"allCR", 120.0}} << "planetbefalldmg" << 8660 * 0.855 << 8660 * 1.71 << 8660 * 1.71;
         QTest::newRow("no echoes or yun jin on the skill")
-            << QVariantMap{{"echo4pc", true}, {"yunjinqOn", true}} << "stonestelepressdmg" << 1927.8 << 2891.7
-            << 3855.6;
+            << QVariantMap{{"echo4pc", true}, {"yunjinqOn", true}} << "stonestelepressdmg" << 2400 * 0.81
+            << 2400 * 1.215 << 2400 * 1.62;
         QTest::newRow("immune to geo, skill")
             << QVariantMap{{"enemyGeores", 0.0}} << "resonancedmg" << 0.0 << 0.0 << 0.0;
         QTest::newRow("immune to geo, burst")
@@ -139,13 +142,13 @@ private slots:
         QCOMPARE(loop.children[9].row.label, QStringLiteral("High Plunge Damage:(0.0%)"));
 
         QCOMPARE(p.skill.size(), 7u);
-        QCOMPARE(p.skill[0].row.label, QStringLiteral("Stone Stele Press DMG:(100.0%)"));
+        QCOMPARE(p.skill[0].row.label, QStringLiteral("Stone Stele Press DMG:(101.0%)"));
         QCOMPARE(p.skill[0].row.ncColour, swatchColor(Swatch::Yellow, 600));
         QCOMPARE(p.skill[0].row.expColour, swatchColor(Swatch::Yellow, 700));
         QCOMPARE(p.skill[0].row.cColour, swatchColor(Swatch::Yellow, 800));
         QCOMPARE(p.skill[0].row.values, s.stonestelepressdmg);
         QCOMPARE(p.skill[1].kind, PanelEntry::Kind::Gap);
-        QCOMPARE(p.skill[2].row.label, QStringLiteral("Stone Stele Hold DMG:(100.0%)"));
+        QCOMPARE(p.skill[2].row.label, QStringLiteral("Stone Stele Hold DMG:(102.0%)"));
         QCOMPARE(p.skill[4].row.label, QStringLiteral("Resonance DMG:(50.0%)"));
         QCOMPARE(p.skill[4].row.values, s.resonancedmg);
         QCOMPARE(p.skill[6].kind, PanelEntry::Kind::Text);
@@ -155,7 +158,7 @@ private slots:
 
         QCOMPARE(p.burst.size(), 2u);
         QCOMPARE(p.burst[0].kind, PanelEntry::Kind::Row);
-        QCOMPARE(p.burst[0].row.label, QStringLiteral("Planet Befall DMG:(100.0%)"));
+        QCOMPARE(p.burst[0].row.label, QStringLiteral("Planet Befall DMG:(103.0%)"));
         QCOMPARE(p.burst[0].row.values, s.planetbefalldmg);
         QCOMPARE(p.burst[1].kind, PanelEntry::Kind::Gap);
     }
