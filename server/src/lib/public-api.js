@@ -11,8 +11,13 @@ const path = require('path');
 
 const PAGE_MAX = 100000;
 const PAGE_SIZE_MAX = 100;
+// Record ids are 32-bit integer columns on PostgreSQL: a larger id is no
+// record, and asking the database for one fails there.
+const ID_MAX = 2147483647;
 
-const whole = (max) => (v) => /^[1-9][0-9]{0,8}$/.test(v) && Number(v) <= max;
+// A whole number from 1 to max, written plainly (no sign, no leading zero).
+const whole = (max) => (v) => /^[1-9][0-9]*$/.test(v) && v.length <= String(max).length && Number(v) <= max;
+const recordId = whole(ID_MAX);
 const VALUES = {
   populate: (v) => v === '*',
   'sort[0]': (v) => v === 'updatedAt:desc',
@@ -26,16 +31,14 @@ const LIST_KEYS = {
   videos: ['populate', 'sort[0]', 'pagination[page]', 'pagination[pageSize]'],
 };
 
-// [path, methods, query keys allowed]
+// [path (its group, if any, is a record id), methods, query keys allowed]
 const ROUTES = [
   [/^\/api\/dbuilds\/?$/, ['GET', 'HEAD', 'POST'], LIST_KEYS.builds],
-  [/^\/api\/dbuilds\/[1-9][0-9]{0,9}\/?$/, ['GET', 'HEAD'], []],
+  [/^\/api\/dbuilds\/([^/]+)\/?$/, ['GET', 'HEAD'], []],
   [/^\/api\/d-videos\/?$/, ['GET', 'HEAD'], LIST_KEYS.videos],
-  [/^\/api\/d-videos\/[1-9][0-9]{0,9}\/?$/, ['GET', 'HEAD'], []],
+  [/^\/api\/d-videos\/([^/]+)\/?$/, ['GET', 'HEAD'], []],
   [/^\/api\/version\/?$/, ['GET', 'HEAD'], []],
 ];
-// A single record's path with an id that is not a record id.
-const BAD_ID = /^\/api\/(dbuilds|d-videos)\/[^/]+\/?$/;
 
 function decode(text) {
   try {
@@ -80,11 +83,10 @@ function publicFile(publicDir, urlPath) {
 function checkRequest({ method, path: urlPath, querystring, contentType }, publicDir) {
   if (urlPath.startsWith('/api/') || urlPath === '/api') {
     const route = ROUTES.find(([re]) => re.test(urlPath));
-    if (!route) {
-      if (BAD_ID.test(urlPath)) return { status: 400, error: 'bad record id' };
-      return { status: 404, error: 'Not Found' };
-    }
-    const [, methods, keys] = route;
+    if (!route) return { status: 404, error: 'Not Found' };
+    const [re, methods, keys] = route;
+    const id = re.exec(urlPath)[1];
+    if (id !== undefined && !recordId(id)) return { status: 400, error: 'bad record id' };
     if (!methods.includes(method)) return { status: 405, error: 'Method Not Allowed', allow: methods.join(', ') };
     const bad = readQuery(querystring || '', method === 'POST' ? [] : keys);
     if (bad) return { status: 400, error: bad };
@@ -98,4 +100,4 @@ function checkRequest({ method, path: urlPath, querystring, contentType }, publi
   return { status: 404, error: 'Not Found' };
 }
 
-module.exports = { checkRequest, readQuery, publicFile, PAGE_MAX, PAGE_SIZE_MAX };
+module.exports = { checkRequest, readQuery, publicFile, PAGE_MAX, PAGE_SIZE_MAX, ID_MAX };

@@ -2,6 +2,7 @@
 // read or the token checked, so neither a flood nor a token guesser gets far.
 const { createUploadLimiter, uploadLimits, storeFor } = require('../lib/rate-limit');
 const { refuse } = require('../lib/refuse');
+const { clientKey } = require('../lib/proxy');
 
 const UPLOAD = /^\/api\/dbuilds\/?$/;
 
@@ -19,7 +20,7 @@ module.exports = (config, { strapi }) => {
     if (ctx.method !== 'POST' || !UPLOAD.test(ctx.path)) return next();
     let verdict;
     try {
-      verdict = await (await limiter()).take(ctx.request.ip);
+      verdict = await (await limiter()).take(clientKey(ctx.request.ip, ctx.socket.remoteAddress));
     } catch (e) {
       strapi.log.error(`upload limit unavailable: ${e.message}`);
       return refuse(ctx, 503, 'Service Unavailable');

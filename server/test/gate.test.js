@@ -1,0 +1,208 @@
+// node --test server/test: the gate's rules, the upload key and the upload
+// limit's counting, without a running server.
+const test = require('node:test');
+const assert = require('node:assert');
+const path = require('node:path');
+const { checkRequest, readQuery } = require('../src/lib/public-api.js');
+const { clientKey } = require('../src/lib/proxy.js');
+
+const PUBLIC = path.resolve(__dirname, '..', 'public');
+const BUILD_KEYS = ['populate', 'sort[0]', 'filters[character][$eq]', 'filters[verified][$eq]', 'pagination[page]', 'pagination[pageSize]'];
+const VIDEO_KEYS = ['populate', 'sort[0]', 'pagination[page]', 'pagination[pageSize]'];
+const q = (key, value) => `${encodeURIComponent(key)}=${encodeURIComponent(value)}`;
+
+test('each query key takes its values up to its bounds and refuses the first past them', () => {
+  // [key, value, accepted]
+  const rows = [
+    ['populate', '*', true],
+    ['populate', '**', false],
+    ['populate', '', false],
+    ['sort[0]', 'updatedAt:desc', true],
+    ['sort[0]', 'updatedAt:asc', false],
+    ['sort[0]', 'updatedAt:desc ', false],
+    ['filters[character][$eq]', 'a', true],
+    ['filters[character][$eq]', 'a'.repeat(32), true],
+    ['filters[character][$eq]', 'a'.repeat(33), false],
+    ['filters[character][$eq]', '', false],
+    ['filters[character][$eq]', 'ab1', false],
+    ['filters[character][$eq]', '1ab', false],
+    ['filters[character][$eq]', 'xab\n', false],
+    ['filters[character][$eq]', '\nxab', false],
+    ['filters[character][$eq]', 'Hutao', false],
+    ['filters[character][$eq]', 'hu tao', false],
+    ['filters[verified][$eq]', 'true', true],
+    ['filters[verified][$eq]', 'false', false],
+    ['filters[verified][$eq]', 'TRUE', false],
+    ['pagination[page]', '1', true],
+    ['pagination[page]', '100000', true],
+    ['pagination[page]', '0', false],
+    ['pagination[page]', '100001', false],
+    ['pagination[page]', '01', false],
+    ['pagination[page]', '-1', false],
+    ['pagination[page]', '+1', false],
+    ['pagination[page]', '1e3', false],
+    ['pagination[page]', '1.0', false],
+    ['pagination[page]', '2\n', false],
+    ['pagination[page]', ' 2', false],
+    ['pagination[pageSize]', '1', true],
+    ['pagination[pageSize]', '100', true],
+    ['pagination[pageSize]', '0', false],
+    ['pagination[pageSize]', '101', false],
+    ['pagination[pageSize]', '0100', false],
+  ];
+  for (const [key, value, accepted] of rows) {
+    const error = readQuery(q(key, value), BUILD_KEYS);
+    if (accepted) assert.strictEqual(error, null, `${key}=${JSON.stringify(value)}`);
+    else assert.strictEqual(error, `bad value for ${key}`, `${key}=${JSON.stringify(value)}`);
+  }
+});
+
+test('a query: known keys once each, decoded, not too long', () => {
+  const app = 'populate=*&sort[0]=updatedAt%3Adesc&filters[character][$eq]=hutao&filters[verified][$eq]=true&pagination[page]=1&pagination[pageSize]=24';
+  // [querystring, keys allowed, error or null]
+  const rows = [
+    [app, BUILD_KEYS, null],
+    ['', BUILD_KEYS, null],
+    [`filters%5Bcharacter%5D%5B%24eq%5D=hutao&pagination%5BpageSize%5D=24`, BUILD_KEYS, null],
+    [`populate=*${'&'.repeat(1014)}`, BUILD_KEYS, null],
+    [`populate=*${'&'.repeat(1015)}`, BUILD_KEYS, 'query too long'],
+    ['populate=*&populate=*', BUILD_KEYS, 'query key given twice: populate'],
+    ['filters[character][$eq]=hutao', VIDEO_KEYS, 'query key not allowed: filters[character][$eq]'],
+    ['filters[character][$containsi]=a', BUILD_KEYS, 'query key not allowed: filters[character][$containsi]'],
+    ['pagination[limit]=-1', BUILD_KEYS, 'query key not allowed: pagination[limit]'],
+    ['populate', BUILD_KEYS, 'bad value for populate'],
+    ['%zz=1', BUILD_KEYS, 'malformed query'],
+    ['populate=%E0%A4%A', BUILD_KEYS, 'malformed query'],
+  ];
+  for (const [query, keys, error] of rows) assert.strictEqual(readQuery(query, keys), error, query.slice(0, 80));
+});
+
+test('the gate: record ids, methods, the upload and the site', () => {
+  const json = 'application/json; charset=UTF-8';
+  // [method, path, query, content type, status (null: let through)]
+  const rows = [
+    ['GET', '/api/dbuilds/1', '', '', null],
+    ['GET', '/api/dbuilds/2147483647', '', '', null],
+    ['GET', '/api/dbuilds/2147483647/', '', '', null],
+    ['GET', '/api/d-videos/2147483647', '', '', null],
+    ['HEAD', '/api/dbuilds/9', '', '', null],
+    ['GET', '/api/dbuilds/2147483648', '', '', 400],
+    ['GET', '/api/d-videos/2147483648', '', '', 400],
+    ['GET', '/api/dbuilds/9999999999', '', '', 400],
+    ['GET', '/api/dbuilds/10000000000', '', '', 400],
+    ['GET', '/api/dbuilds/0', '', '', 400],
+    ['GET', '/api/dbuilds/02', '', '', 400],
+    ['GET', '/api/d-videos/00', '', '', 400],
+    ['GET', '/api/dbuilds/-1', '', '', 400],
+    ['GET', '/api/dbuilds/1e3', '', '', 400],
+    ['GET', '/api/dbuilds/abc', '', '', 400],
+    ['GET', '/api/dbuilds/1%20', '', '', 400],
+    ['GET', '/api/dbuilds/1', 'populate=*', '', 400],
+    ['GET', '/api/dbuilds/1/x', '', '', 404],
+    ['GET', '/api/dbuilds//', '', '', 404],
+    ['GET', '/api/users', '', '', 404],
+    ['GET', '/api', '', '', 404],
+    ['PUT', '/api/dbuilds/1', '', json, 405],
+    ['DELETE', '/api/dbuilds', '', '', 405],
+    ['POST', '/api/dbuilds/1', '', json, 405],
+    ['POST', '/api/version', '', json, 405],
+    ['GET', '/api/dbuilds', 'pagination[pageSize]=24', '', null],
+    ['GET', '/api/d-videos', 'filters[verified][$eq]=true', '', 400],
+    ['GET', '/api/version', 'populate=*', '', 400],
+    ['POST', '/api/dbuilds/', '', json, null],
+    ['POST', '/api/dbuilds', '', 'application/json', null],
+    ['POST', '/api/dbuilds/', 'populate=*', json, 400],
+    ['POST', '/api/dbuilds/', '', 'text/plain', 415],
+    ['POST', '/api/dbuilds/', '', 'application/jsonx', 415],
+    ['POST', '/api/dbuilds/', '', 'multipart/form-data; boundary=x', 415],
+    ['POST', '/api/dbuilds/', '', '', 415],
+    ['GET', '/', '', '', null],
+    ['GET', '/build.html', 'id=3', '', null],
+    ['HEAD', '/site.css', '', '', null],
+    ['POST', '/index.html', '', json, 404],
+    ['GET', '/nothing.html', '', '', 404],
+    ['GET', '/../package.json', '', '', 404],
+    ['GET', '/%2e%2e/package.json', '', '', 404],
+    ['GET', '/build.html%00', '', '', 404],
+    ['GET', '/admin', '', '', 404],
+  ];
+  for (const [method, urlPath, querystring, contentType, status] of rows) {
+    const refused = checkRequest({ method, path: urlPath, querystring, contentType }, PUBLIC);
+    assert.strictEqual(refused && refused.status, status, `${method} ${urlPath}?${querystring}: ${JSON.stringify(refused)}`);
+  }
+  assert.deepStrictEqual(checkRequest({ method: 'GET', path: '/api/dbuilds/0', querystring: '' }, PUBLIC), { status: 400, error: 'bad record id' });
+  assert.strictEqual(checkRequest({ method: 'PATCH', path: '/api/dbuilds/1', querystring: '' }, PUBLIC).allow, 'GET, HEAD');
+  assert.strictEqual(checkRequest({ method: 'PUT', path: '/api/dbuilds', querystring: '' }, PUBLIC).allow, 'GET, HEAD, POST');
+});
+
+test('an upload is counted by the forwarded address only when it is an IP address', () => {
+  const peer = '127.0.0.1';
+  // [forwarded entry, key]
+  const rows = [
+    ['203.0.113.9', '203.0.113.9'],
+    ['2001:db8::7', '2001:db8::7'],
+    ['::ffff:198.51.100.4', '::ffff:198.51.100.4'],
+    [peer, peer],
+    ['', peer],
+    ['unknown', peer],
+    ['203.0.113.9:443', peer],
+    ['[2001:db8::7]', peer],
+    [' 203.0.113.9', peer],
+    ['203.0.113.09', peer],
+    ['fe80::1%eth0', peer],
+    [`fe80::1%${'x'.repeat(300)}`, peer],
+    ['x'.repeat(300), peer],
+  ];
+  for (const [forwarded, key] of rows) assert.strictEqual(clientKey(forwarded, peer), key, JSON.stringify(forwarded).slice(0, 40));
+});
+
+// rate-limiter-flexible comes with the server's packages (server/run.sh
+// installs them); without them only CI insists.
+function rateLimit(t) {
+  try {
+    return require('../src/lib/rate-limit.js');
+  } catch (e) {
+    if (e.code !== 'MODULE_NOT_FOUND' || process.env.CI === 'true') throw e;
+    t.skip("the server's packages are not installed (server/run.sh installs them)");
+    return null;
+  }
+}
+
+test('the upload limit: the exact wait, one count per key, a new window after it', async (t) => {
+  const lib = rateLimit(t);
+  if (!lib) return;
+  t.mock.timers.enable({ apis: ['Date', 'setTimeout'] });
+  const limiter = await lib.createUploadLimiter({ limits: { points: 3, duration: 5 } });
+  const take = (key) => limiter.take(key);
+  for (let n = 0; n < 3; ++n) assert.deepStrictEqual(await take('198.51.100.1'), { allowed: true }, `upload ${n + 1}`);
+  assert.deepStrictEqual(await take('198.51.100.1'), { allowed: false, retryAfter: 5 });
+  assert.deepStrictEqual(await take('198.51.100.2'), { allowed: true });
+  // [ms since the first upload, verdict]: the wait rounds up to whole seconds.
+  const rows = [
+    [1, { allowed: false, retryAfter: 5 }],
+    [1000, { allowed: false, retryAfter: 4 }],
+    [1001, { allowed: false, retryAfter: 4 }],
+    [3999, { allowed: false, retryAfter: 2 }],
+    [4000, { allowed: false, retryAfter: 1 }],
+    [4999, { allowed: false, retryAfter: 1 }],
+    [5000, { allowed: true }],
+  ];
+  let now = 0;
+  for (const [at, verdict] of rows) {
+    t.mock.timers.tick(at - now);
+    now = at;
+    assert.deepStrictEqual(await take('198.51.100.1'), verdict, `at ${at} ms`);
+  }
+});
+
+test('the upload limit settings: whole numbers from 1 to 9999999', (t) => {
+  const lib = rateLimit(t);
+  if (!lib) return;
+  assert.deepStrictEqual(lib.uploadLimits({}), { points: 10, duration: 60 });
+  for (const [raw, value] of [['1', 1], ['9999999', 9999999], ['', 10]])
+    assert.strictEqual(lib.uploadLimits({ LUMIVANE_UPLOAD_LIMIT: raw }).points, value, raw);
+  assert.strictEqual(lib.uploadLimits({ LUMIVANE_UPLOAD_WINDOW: '7' }).duration, 7);
+  for (const bad of ['0', '10000000', '01', '-1', '1.5', ' 1', '1\n'])
+    for (const name of ['LUMIVANE_UPLOAD_LIMIT', 'LUMIVANE_UPLOAD_WINDOW'])
+      assert.throws(() => lib.uploadLimits({ [name]: bad }), new RegExp(name), `${name}=${JSON.stringify(bad)}`);
+});
