@@ -131,7 +131,9 @@ start_test_server() {
     LUMIVANE_ACCESS_TOKEN=$(node -e "process.stdout.write(require('crypto').randomBytes(128).toString('hex'))")
     export LUMIVANE_ACCESS_TOKEN
   fi
-  if LUMIVANE_SERVER_PORT=$SERVER_PORT server/run.sh --fresh; then
+  # A small log, so one test can fill it past its cap in a few seconds.
+  if LUMIVANE_LOG_BYTES=131072 LUMIVANE_SERVER_PORT=$SERVER_PORT server/run.sh --fresh; then
+    export LUMIVANE_TEST_SERVER_LOG="$PWD/server/.tmp/server.log" LUMIVANE_LOG_BYTES=131072
     stop_on_exit --sqlite
   elif [ "${CI:-}" = "true" ]; then
     echo "the REST server did not start" >&2
@@ -166,7 +168,17 @@ test_on_postgres() {
   echo "the REST server's tests on PostgreSQL, ports $port and $((port + 1))"
   (cd "$BUILD_DIR" &&
     LUMIVANE_TEST_SERVER="http://127.0.0.1:$port" LUMIVANE_TEST_SERVER_READ="http://127.0.0.1:$((port + 1))" LUMIVANE_PROXY_HOPS=1 \
-      ctest --output-on-failure -R "$SERVER_TESTS")
+      LUMIVANE_TEST_SERVER_LOG= ctest --output-on-failure -R "$SERVER_TESTS")
+  # Last, the database goes away under both processes: they answer 503.
+  local pg
+  pg=$(cat server/.tmp/pg/cluster.pid)
+  kill -INT "$pg"
+  for _ in $(seq 1 120); do
+    kill -0 "$pg" 2>/dev/null || break
+    sleep 0.25
+  done
+  LUMIVANE_TEST_DATABASE_DOWN=1 LUMIVANE_TEST_SERVER="http://127.0.0.1:$port" LUMIVANE_TEST_SERVER_READ="http://127.0.0.1:$((port + 1))" \
+    node --test server/test/database-down.test.js
 }
 
 case "${1:-}" in

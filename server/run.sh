@@ -128,13 +128,14 @@ export STRAPI_TELEMETRY_DISABLED=true STRAPI_DISABLE_UPDATE_NOTIFICATION=true ST
 export LUMIVANE_ACCESS_TOKEN LUMIVANE_SEED=${LUMIVANE_SEED:-1}
 export LUMIVANE_PUBLIC_URL="http://127.0.0.1:$PORT"
 
-# The log keeps earlier runs; it is rotated once it passes 10 MB.
-LOG="$STATE/server.log"
-if [ -f "$LOG" ] && [ "$(stat -c %s "$LOG")" -gt 10485760 ]; then
-  mv -f "$LOG" "$LOG.1"
-fi
+# Everything the process prints goes to the log through a transport that
+# rotates it by size (scripts/log-to-file.js); server.out keeps only what node
+# itself prints before that is in place or as it dies.
+LOG="$STATE/server.log" OUT="$STATE/server.out"
+[ -f "$OUT" ] && mv -f "$OUT" "$OUT.1"
 echo "---- $(date -u +%Y-%m-%dT%H:%M:%SZ) start on port $PORT" >> "$LOG"
-nohup node node_modules/@strapi/strapi/bin/strapi.js start >> "$LOG" 2>&1 < /dev/null &
+LUMIVANE_LOG_FILE="$LOG" nohup node -r "$HERE/scripts/log-to-file.js" node_modules/@strapi/strapi/bin/strapi.js start \
+  > "$OUT" 2>&1 < /dev/null &
 pid=$!
 echo "$pid" > "$STATE/server.pid"
 echo "$PORT" > "$STATE/server.port"
@@ -153,7 +154,7 @@ answering_is_ours() {
 for _ in $(seq 1 240); do
   if ! kill -0 "$pid" 2>/dev/null; then
     echo "the server stopped while starting (log $LOG):" >&2
-    tail -40 "$LOG" >&2
+    tail -40 "$LOG" "$OUT" >&2
     rm -f "$STATE/server.pid"
     exit 1
   fi
@@ -170,7 +171,7 @@ for _ in $(seq 1 240); do
   sleep 0.5
 done
 echo "the server did not answer within 120 s" >&2
-tail -40 "$LOG" >&2
+tail -40 "$LOG" "$OUT" >&2
 kill "$pid" 2>/dev/null || true
 rm -f "$STATE/server.pid"
 exit 1

@@ -1,7 +1,27 @@
 module.exports = ({ env }) => [
-  'strapi::logger',
+  'global::request-log',
   'strapi::errors',
-  'strapi::security',
+  // The site's pages load only their own files and read only this server.
+  // Each directive is one string: the framework fills lists in from its own
+  // defaults (outside hosts among them), item by item.
+  {
+    name: 'strapi::security',
+    config: {
+      contentSecurityPolicy: {
+        useDefaults: false,
+        directives: {
+          'default-src': "'self'",
+          'connect-src': "'self'",
+          'img-src': "'self'",
+          'media-src': "'self'",
+          'base-uri': "'self'",
+          'form-action': "'self'",
+          'frame-ancestors': "'self'",
+          'object-src': "'none'",
+        },
+      },
+    },
+  },
   // Only the website's own pages may read the API from a browser, and never
   // with the visitor's cookies.
   {
@@ -13,8 +33,8 @@ module.exports = ({ env }) => [
       headers: ['Content-Type', 'Accept'],
     },
   },
-  'strapi::poweredBy',
   'global::gate',
+  'global::database-down',
   'global::upload-limit',
   'strapi::query',
   // Build records are a few kilobytes; nothing larger is accepted, and no

@@ -180,11 +180,13 @@ for port in $(ports); do
   fi
 done
 for port in "${to_start[@]}"; do
-  log="$STATE/server-$port.log"
-  # Each log keeps earlier runs; it is rotated once it passes 10 MB.
-  if [ -f "$log" ] && [ "$(stat -c %s "$log")" -gt 10485760 ]; then mv -f "$log" "$log.1"; fi
+  # The log is rotated by size as the process runs (scripts/log-to-file.js);
+  # the .out file holds only what node prints before that or as it dies.
+  log="$STATE/server-$port.log" out="$STATE/server-$port.out"
+  [ -f "$out" ] && mv -f "$out" "$out.1"
   echo "---- $(date -u +%Y-%m-%dT%H:%M:%SZ) start on port $port" >> "$log"
-  PORT=$port nohup node node_modules/@strapi/strapi/bin/strapi.js start >> "$log" 2>&1 < /dev/null &
+  PORT=$port LUMIVANE_LOG_FILE="$log" nohup node -r "$HERE/scripts/log-to-file.js" node_modules/@strapi/strapi/bin/strapi.js start \
+    > "$out" 2>&1 < /dev/null &
   echo $! > "$STATE/server-$port.pid"
 done
 
@@ -215,12 +217,12 @@ for port in "${to_start[@]}"; do
   failed=1
   if ! kill -0 "$pid" 2>/dev/null; then
     echo "the server on port $port stopped while starting (log $log):" >&2
-    tail -40 "$log" >&2
+    tail -40 "$log" "$STATE/server-$port.out" >&2
   elif curl -fs -o /dev/null "http://127.0.0.1:$port/api/version"; then
     echo "another program answers on port $port, not the server started here (pid $pid): stopping it" >&2
   else
     echo "the server on port $port did not answer within 120 s (log $log)" >&2
-    tail -40 "$log" >&2
+    tail -40 "$log" "$STATE/server-$port.out" >&2
   fi
   kill "$pid" 2>/dev/null || true
   rm -f "$STATE/server-$port.pid"

@@ -2,13 +2,16 @@ const { ensurePublicReads, ensureUploadToken, closeSignUp } = require('./lib/acc
 const { seedIfEmpty } = require('./lib/seed');
 const { holdStartupLock, releaseStartupLock } = require('./lib/startup-lock');
 const { proxyHops, trustProxies } = require('./lib/proxy');
+const { connectionLimits, limitConnections } = require('./lib/connections');
 
 let startupLock = null;
 
 module.exports = {
   // Runs just before the schema sync; bootstrap runs last, so the lock spans both.
   async register({ strapi }) {
-    trustProxies(strapi.server.app, proxyHops());
+    const hops = proxyHops();
+    trustProxies(strapi.server.app, hops);
+    limitConnections(strapi.server.httpServer, connectionLimits(process.env, hops));
     startupLock = await holdStartupLock(strapi);
   },
 

@@ -272,3 +272,76 @@ test('behind a proxy, the client is the address it adds to X-Forwarded-For', asy
   assert.strictEqual((await via(`203.0.113.9, ${player}`)).status, 429);
   assert.notStrictEqual((await via(`198.19.${bytes[0]}.${bytes[1]}`)).status, 429);
 });
+
+test('ids past the 32-bit record id, zero and leading zeros are a bad record id', async (t) => {
+  if (!(await requireServer(t))) return;
+  for (const path of ['/api/dbuilds/2147483648', '/api/d-videos/2147483648', '/api/dbuilds/0', '/api/dbuilds/02']) {
+    const r = await request('GET', path);
+    assert.strictEqual(r.status, 400, `${path}: ${r.status} ${r.text.slice(0, 200)}`);
+    assert.strictEqual(r.json?.error?.message, 'bad record id', path);
+  }
+  assert.strictEqual((await request('GET', '/api/dbuilds/2147483647')).status, 404);
+});
+
+test('no X-Powered-By, and a CSP of the site alone', async (t) => {
+  if (!(await requireServer(t))) return;
+  for (const path of ['/', '/build.html?id=1', '/api/version']) {
+    const r = await request('GET', path);
+    assert.strictEqual(r.headers['x-powered-by'], undefined, path);
+    const csp = r.headers['content-security-policy'] || '';
+    assert.match(csp, /(^|;)\s*default-src 'self'\s*(;|$)/, `${path}: ${csp}`);
+    // Every source the policy names is the site's own ('self') or none.
+    for (const directive of csp.split(';').filter((d) => d.trim()))
+      assert.match(directive.trim(), /^[a-z-]+( '(self|none)')+$/, `${path}: ${directive}`);
+  }
+});
+
+test('behind a proxy, a forwarded entry that is no IP address counts as the connecting address', async (t) => {
+  if (process.env.LUMIVANE_PROXY_HOPS !== '1') return t.skip('the server trusts no proxy (LUMIVANE_PROXY_HOPS=1 for one)');
+  if (!(await requireServer(t))) return;
+  const direct = ownLoopbackAddress();
+  const statuses = [];
+  for (let n = 0; n <= UPLOAD_LIMIT; ++n) {
+    const junk = [`client-${n}`, `fe80::1%${n}`, `${'9'.repeat(300)}${n}`][n % 3];
+    statuses.push((await upload(TOKEN, direct, { headers: { 'X-Forwarded-For': junk } })).status);
+  }
+  assert.ok(!statuses.slice(0, UPLOAD_LIMIT).includes(429), statuses.join(' '));
+  assert.strictEqual(statuses[UPLOAD_LIMIT], 429, statuses.join(' '));
+});
+
+// The log of the server dev.sh started, whose cap LUMIVANE_LOG_BYTES it set low.
+test('a flood of long paths leaves the log under its cap', async (t) => {
+  const log = process.env.LUMIVANE_TEST_SERVER_LOG;
+  const cap = Number(process.env.LUMIVANE_LOG_BYTES || 0);
+  if (!log || !cap) return t.skip('no log of a server started for the tests (LUMIVANE_TEST_SERVER_LOG, LUMIVANE_LOG_BYTES)');
+  if (!(await requireServer(t))) return;
+  const fs = require('node:fs');
+  const path = require('node:path');
+  const dir = path.dirname(log);
+  const stem = path.basename(log, '.log');
+  const files = () => fs.readdirSync(dir).filter((f) => new RegExp(`^${stem}[0-9]*\\.log$`).test(f)).map((f) => path.join(dir, f));
+  const agent = new http.Agent({ keepAlive: true, maxSockets: 16 });
+  const long = 'a'.repeat(8000);
+  // A refused request's line is over 100 bytes: this fills the cap more than once.
+  const count = Math.ceil(cap / 64);
+  let next = 0;
+  const worker = async () => {
+    while (next < count) {
+      const n = next++;
+      const r = await new Promise((resolve, reject) =>
+        http.get({ host: BASE.hostname, port: BASE.port, path: `/flood${n}/${long}`, agent }, (res) => res.resume().on('end', () => resolve(res.statusCode))).on('error', reject),
+      );
+      assert.strictEqual(r, 404);
+    }
+  };
+  await Promise.all(Array.from({ length: 16 }, worker));
+  agent.destroy();
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  const sizes = files().map((f) => fs.statSync(f).size);
+  assert.ok(sizes.length > 1, `the log was never rotated: ${files()}`);
+  assert.ok(sizes.reduce((a, b) => a + b, 0) <= cap, `${sizes.join(' + ')} > ${cap}`);
+  // A refused request's line keeps only the start of its path.
+  const text = fs.readFileSync(log, 'utf8');
+  assert.match(text, /GET \/flood[0-9]+\/a+… \(80[0-9]{2} characters\)/);
+  assert.doesNotMatch(text, /a{100}/);
+});

@@ -1,0 +1,40 @@
+// Preloaded by run.sh (node -r): whatever the server process prints, the
+// framework's log included, goes to LUMIVANE_LOG_FILE through winston's file
+// transport, which rotates it by size. So no client, whatever it sends, makes
+// the log of one process outgrow LUMIVANE_LOG_BYTES (20 MiB) in all: four
+// files of a quarter each (NAME.log the newest, then NAME1.log ... NAME3.log),
+// every entry cut to 8 KiB.
+const LOG_FILES = 4;
+const ENTRY_MAX = 8192;
+
+function logLimits(env = process.env) {
+  const raw = env.LUMIVANE_LOG_BYTES;
+  if (raw === undefined || raw === '') return { fileBytes: 20 * 1024 * 1024 / LOG_FILES, files: LOG_FILES };
+  if (!/^[1-9][0-9]{0,11}$/.test(raw) || Number(raw) < LOG_FILES * 4 * ENTRY_MAX)
+    throw new Error(`LUMIVANE_LOG_BYTES must be a whole number of at least ${LOG_FILES * 4 * ENTRY_MAX} (got "${raw}")`);
+  return { fileBytes: Math.floor(Number(raw) / LOG_FILES), files: LOG_FILES };
+}
+
+const cut = (text, max) => (text.length > max ? `${text.slice(0, max)}… (${text.length} characters)` : text);
+
+function logToFile(filename, { fileBytes, files }) {
+  const winston = require('winston');
+  const logger = winston.createLogger({
+    level: 'info',
+    format: winston.format.printf(({ message }) => message),
+    transports: [new winston.transports.File({ filename, maxsize: fileBytes, maxFiles: files, tailable: true })],
+  });
+  for (const stream of [process.stdout, process.stderr]) {
+    stream.write = (chunk, encoding, callback) => {
+      const text = typeof chunk === 'string' ? chunk : Buffer.from(chunk).toString('utf8');
+      logger.info(cut(text.replace(/\r?\n$/, ''), ENTRY_MAX));
+      const done = typeof encoding === 'function' ? encoding : callback;
+      if (done) process.nextTick(done);
+      return true;
+    };
+  }
+}
+
+if (require.main !== module && process.env.LUMIVANE_LOG_FILE) logToFile(process.env.LUMIVANE_LOG_FILE, logLimits());
+
+module.exports = { logLimits, cut, ENTRY_MAX, LOG_FILES };
