@@ -5,6 +5,9 @@ const assert = require('node:assert');
 const path = require('node:path');
 const { checkRequest, readQuery } = require('../src/lib/public-api.js');
 const { clientKey } = require('../src/lib/proxy.js');
+const { connectionLimits, limitConnections } = require('../src/lib/connections.js');
+const http = require('node:http');
+const net = require('node:net');
 
 const PUBLIC = path.resolve(__dirname, '..', 'public');
 const BUILD_KEYS = ['populate', 'sort[0]', 'filters[character][$eq]', 'filters[verified][$eq]', 'pagination[page]', 'pagination[pageSize]'];
@@ -205,4 +208,42 @@ test('the upload limit settings: whole numbers from 1 to 9999999', (t) => {
   for (const bad of ['0', '10000000', '01', '-1', '1.5', ' 1', '1\n'])
     for (const name of ['LUMIVANE_UPLOAD_LIMIT', 'LUMIVANE_UPLOAD_WINDOW'])
       assert.throws(() => lib.uploadLimits({ [name]: bad }), new RegExp(name), `${name}=${JSON.stringify(bad)}`);
+});
+
+test('connection caps: a few per address unless a proxy stands in front, settings in range', () => {
+  assert.deepStrictEqual(connectionLimits({}), { max: 1000, perAddress: 64 });
+  assert.deepStrictEqual(connectionLimits({}, 1), { max: 1000, perAddress: 0 });
+  assert.deepStrictEqual(connectionLimits({ LUMIVANE_MAX_CONNECTIONS: '999999', LUMIVANE_CONNECTIONS_PER_ADDRESS: '0' }), { max: 999999, perAddress: 0 });
+  for (const bad of ['-1', '1000000', '01', 'x'])
+    assert.throws(() => connectionLimits({ LUMIVANE_CONNECTIONS_PER_ADDRESS: bad }), /LUMIVANE_CONNECTIONS_PER_ADDRESS/, bad);
+});
+
+test('one address holds at most its share of connections; another still gets answers', async (t) => {
+  const server = http.createServer((req, res) => res.end('ok'));
+  limitConnections(server, { max: 0, perAddress: 2 });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  t.after(() => server.close());
+  const { port } = server.address();
+  // [n] → how long the n-th connection from one address stays open, up to 300 ms
+  const open = () =>
+    new Promise((resolve) => {
+      const socket = net.connect({ port, host: '127.0.0.1', localAddress: '127.0.0.2' });
+      socket.on('error', () => {});
+      const timer = setTimeout(() => resolve({ socket, closed: false }), 300);
+      socket.on('close', () => {
+        clearTimeout(timer);
+        resolve({ socket, closed: true });
+      });
+    });
+  const held = [await open(), await open(), await open()];
+  assert.deepStrictEqual(held.map((h) => h.closed), [false, false, true]);
+  const answer = await new Promise((resolve, reject) =>
+    http.get({ port, host: '127.0.0.1', localAddress: '127.0.0.3', agent: false }, (res) => res.setEncoding('utf8').on('data', resolve)).on('error', reject),
+  );
+  assert.strictEqual(answer, 'ok');
+  // A closed connection frees its place.
+  held[0].socket.destroy();
+  await new Promise((resolve) => setTimeout(resolve, 50));
+  assert.strictEqual((await open()).closed, false);
+  for (const h of held) h.socket.destroy();
 });
