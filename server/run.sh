@@ -16,7 +16,10 @@
 # LUMIVANE_SERVER_CACHE (where the install is cached), LUMIVANE_SEED (1),
 # LUMIVANE_UPLOAD_LIMIT (10) uploads per client address in
 # LUMIVANE_UPLOAD_WINDOW seconds (60), LUMIVANE_WEBSITE_ORIGIN (the one origin
-# whose pages may read the API from a browser; the server's own by default).
+# whose pages may read the API from a browser; the server's own by default),
+# LUMIVANE_LOG_BYTES (20 MiB: the most one process's log files take in all),
+# LUMIVANE_MAX_CONNECTIONS (1000) and LUMIVANE_CONNECTIONS_PER_ADDRESS (64)
+# per process.
 # Exits non-zero when the port is taken or the server does not come up.
 set -euo pipefail
 cd "$(dirname "$0")"
