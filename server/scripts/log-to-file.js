@@ -3,9 +3,11 @@
 // transport, which rotates it by size. So no client, whatever it sends, makes
 // the log of one process outgrow LUMIVANE_LOG_BYTES (20 MiB) in all: four
 // files of a quarter each (NAME.log the newest, then NAME1.log ... NAME3.log),
-// every entry cut to 8 KiB.
+// every entry cut to 8 KiB. The first MiB goes to the process's own output
+// as well.
 const LOG_FILES = 4;
 const ENTRY_MAX = 8192;
+const MIRROR_MAX = 1024 * 1024;
 
 function logLimits(env = process.env) {
   const raw = env.LUMIVANE_LOG_BYTES;
@@ -19,15 +21,32 @@ const cut = (text, max) => (text.length > max ? `${text.slice(0, max)}… (${tex
 
 function logToFile(filename, { fileBytes, files }) {
   const winston = require('winston');
+  const file = new winston.transports.File({ filename, maxsize: fileBytes, maxFiles: files, tailable: true });
   const logger = winston.createLogger({
     level: 'info',
     format: winston.format.printf(({ message }) => message),
-    transports: [new winston.transports.File({ filename, maxsize: fileBytes, maxFiles: files, tailable: true })],
+    transports: [file],
   });
+  // Until the file is open, entries go to the process's own output only: the
+  // transport stops for good when more than a file's worth waits for the open.
+  let opened = false;
+  file.once('open', () => {
+    opened = true;
+  });
+  // The start is also kept where the output went before (server.out), up
+  // to a bound: a process that stops at once leaves its reason there even
+  // when the transport has not written it yet.
+  let mirrored = 0;
   for (const stream of [process.stdout, process.stderr]) {
+    const original = stream.write.bind(stream);
     stream.write = (chunk, encoding, callback) => {
       const text = typeof chunk === 'string' ? chunk : Buffer.from(chunk).toString('utf8');
-      logger.info(cut(text.replace(/\r?\n$/, ''), ENTRY_MAX));
+      const entry = cut(text.replace(/\r?\n$/, ''), ENTRY_MAX);
+      if (opened) logger.info(entry);
+      if (mirrored < MIRROR_MAX || !opened) {
+        mirrored += entry.length + 1;
+        original(`${entry}\n`);
+      }
       const done = typeof encoding === 'function' ? encoding : callback;
       if (done) process.nextTick(done);
       return true;

@@ -1,0 +1,57 @@
+// node --test server/test: the server's output through the rotating log
+// transport (scripts/log-to-file.js), in a child process, without a server.
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { spawnSync } = require('node:child_process');
+
+const PRELOAD = path.resolve(__dirname, '..', 'scripts', 'log-to-file.js');
+
+test('whatever a process prints, its log files stay under their cap', (t) => {
+  try {
+    require.resolve('winston', { paths: [path.dirname(PRELOAD)] });
+  } catch (e) {
+    if (process.env.CI === 'true') throw e;
+    return t.skip("the server's packages are not installed (server/run.sh installs them)");
+  }
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-log-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const cap = 131072;
+  // 4,000 lines of 200 bytes (six times the cap), a few at each turn of the
+  // event loop as a busy server writes them, then one entry of 20,000.
+  const script = `let n = 0;
+    const step = () => {
+      for (let k = 0; k < 4 && n < 4000; ++k, ++n) console.log(String(n).padStart(6, '0') + 'x'.repeat(194));
+      if (n < 4000) setImmediate(step);
+      else setTimeout(() => process.stderr.write('E' + 'y'.repeat(19999) + '\\n'), 100);
+    };
+    setTimeout(step, 500);`;
+  const run = spawnSync(process.execPath, ['-r', PRELOAD, '-e', script], {
+    env: { ...process.env, LUMIVANE_LOG_FILE: path.join(dir, 'server.log'), LUMIVANE_LOG_BYTES: String(cap) },
+    encoding: 'utf8',
+    timeout: 30000,
+  });
+  assert.strictEqual(run.status, 0, run.stderr);
+  const files = fs.readdirSync(dir).sort();
+  assert.deepStrictEqual(files, ['server.log', 'server1.log', 'server2.log', 'server3.log']);
+  const sizes = files.map((f) => fs.statSync(path.join(dir, f)).size);
+  // A file may pass its share by what arrives while it rotates.
+  assert.ok(sizes.reduce((a, b) => a + b, 0) <= cap + cap / 8, `${sizes.join(' + ')} > ${cap}`);
+  // Oldest file first: the newest lines come last, the long entry cut.
+  const newest = [...files].reverse().map((f) => fs.readFileSync(path.join(dir, f), 'utf8')).join('').trimEnd().split('\n');
+  assert.match(newest.at(-2), /^003999x{194}$/);
+  assert.strictEqual(newest.at(-1), `E${'y'.repeat(8191)}… (20000 characters)`);
+  // The process's own output keeps the start, up to its bound.
+  assert.ok(run.stdout.startsWith(`000000${'x'.repeat(194)}\n000001`), run.stdout.slice(0, 80));
+  assert.ok(run.stdout.length + run.stderr.length <= 1024 * 1024 + 8300, `${run.stdout.length}`);
+});
+
+test('the log cap is a whole number of bytes, room for a few entries in each file at least', () => {
+  const { logLimits } = require(PRELOAD);
+  assert.deepStrictEqual(logLimits({}), { fileBytes: 5 * 1024 * 1024, files: 4 });
+  assert.deepStrictEqual(logLimits({ LUMIVANE_LOG_BYTES: '131072' }), { fileBytes: 32768, files: 4 });
+  for (const bad of ['131071', '0', '-1', '1e9', '0131072'])
+    assert.throws(() => logLimits({ LUMIVANE_LOG_BYTES: bad }), /LUMIVANE_LOG_BYTES/, bad);
+});
