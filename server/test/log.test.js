@@ -19,12 +19,15 @@ test('whatever a process prints, its log files stay under their cap', (t) => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-log-'));
   t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
   const cap = 131072;
-  // 4,000 lines of 200 bytes (six times the cap), a few at each turn of the
-  // event loop as a busy server writes them, then one entry of 20,000.
-  const script = `let n = 0;
+  // 200 lines at once before the file is open (more than a file's share),
+  // then 6,000 of 200 bytes (nine times the cap, more than the MiB the output
+  // keeps), a few at each turn of the event loop as a busy server writes
+  // them, then one entry of 20,000.
+  const script = `for (let k = 0; k < 200; ++k) console.log('early' + 'z'.repeat(195));
+    let n = 0;
     const step = () => {
-      for (let k = 0; k < 4 && n < 4000; ++k, ++n) console.log(String(n).padStart(6, '0') + 'x'.repeat(194));
-      if (n < 4000) setImmediate(step);
+      for (let k = 0; k < 4 && n < 6000; ++k, ++n) console.log(String(n).padStart(6, '0') + 'x'.repeat(194));
+      if (n < 6000) setImmediate(step);
       else setTimeout(() => process.stderr.write('E' + 'y'.repeat(19999) + '\\n'), 100);
     };
     setTimeout(step, 500);`;
@@ -32,6 +35,7 @@ test('whatever a process prints, its log files stay under their cap', (t) => {
     env: { ...process.env, LUMIVANE_LOG_FILE: path.join(dir, 'server.log'), LUMIVANE_LOG_BYTES: String(cap) },
     encoding: 'utf8',
     timeout: 30000,
+    maxBuffer: 8 * 1024 * 1024,
   });
   assert.strictEqual(run.status, 0, run.stderr);
   const files = fs.readdirSync(dir).sort();
@@ -41,10 +45,10 @@ test('whatever a process prints, its log files stay under their cap', (t) => {
   assert.ok(sizes.reduce((a, b) => a + b, 0) <= cap + cap / 8, `${sizes.join(' + ')} > ${cap}`);
   // Oldest file first: the newest lines come last, the long entry cut.
   const newest = [...files].reverse().map((f) => fs.readFileSync(path.join(dir, f), 'utf8')).join('').trimEnd().split('\n');
-  assert.match(newest.at(-2), /^003999x{194}$/);
+  assert.match(newest.at(-2), /^005999x{194}$/);
   assert.strictEqual(newest.at(-1), `E${'y'.repeat(8191)}… (20000 characters)`);
   // The process's own output keeps the start, up to its bound.
-  assert.ok(run.stdout.startsWith(`000000${'x'.repeat(194)}\n000001`), run.stdout.slice(0, 80));
+  assert.ok(run.stdout.startsWith(`early${'z'.repeat(195)}\nearly`), run.stdout.slice(0, 80));
   assert.ok(run.stdout.length + run.stderr.length <= 1024 * 1024 + 8300, `${run.stdout.length}`);
 });
 
