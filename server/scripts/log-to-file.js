@@ -1,10 +1,10 @@
 // Preloaded by run.sh (node -r): whatever the server process prints, the
 // framework's log included, goes to LUMIVANE_LOG_FILE through winston's file
-// transport, which rotates it by size. So no client, whatever it sends, makes
-// the log of one process outgrow LUMIVANE_LOG_BYTES (20 MiB) in all: four
-// files of a quarter each (NAME.log the newest, then NAME1.log ... NAME3.log),
-// every entry cut to 8 KiB. The first MiB goes to the process's own output
-// as well.
+// transport, which rotates it by size, so no client, whatever it sends, makes
+// the log of one process outgrow LUMIVANE_LOG_BYTES (20 MiB) by more than
+// what arrives while a file rotates: four files of a quarter each (NAME.log
+// the newest, then NAME1.log ... NAME3.log), every entry cut to 8 KiB. The
+// first MiB also goes to the process's own output (run.sh's server.out).
 const LOG_FILES = 4;
 const ENTRY_MAX = 8192;
 const MIRROR_MAX = 1024 * 1024;

@@ -339,7 +339,8 @@ test('a flood of long paths leaves the log under its cap', async (t) => {
   await new Promise((resolve) => setTimeout(resolve, 500));
   const sizes = files().map((f) => fs.statSync(f).size);
   assert.ok(sizes.length > 1, `the log was never rotated: ${files()}`);
-  assert.ok(sizes.reduce((a, b) => a + b, 0) <= cap, `${sizes.join(' + ')} > ${cap}`);
+  // A file may pass its share by what arrives while it rotates.
+  assert.ok(sizes.reduce((a, b) => a + b, 0) <= cap + cap / 8, `${sizes.join(' + ')} > ${cap}`);
   // A refused request's line keeps only the start of its path.
   const text = fs.readFileSync(log, 'utf8');
   assert.match(text, /GET \/flood[0-9]+\/a+… \(80[0-9]{2} characters\)/);
