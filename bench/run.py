@@ -33,6 +33,9 @@ def pct(values, p):
     return v[lo] + (v[hi] - v[lo]) * (k - lo)
 
 
+TIME_SCALE = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}  # to µs
+
+
 def micro():
     out = subprocess.run(
         [os.path.join(build, "bench", "lumivane_bench"),
@@ -43,11 +46,18 @@ def micro():
     rows = {}
     for b in json.loads(out)["benchmarks"]:
         name = b["run_name"]
-        entry = rows.setdefault(name, {"label": b.get("label", "")})
         agg = b.get("aggregate_name")
-        if "time_unit" not in b:
-            continue  # a complexity fit (BigO, RMS), not a time
-        scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3}[b["time_unit"]]
+        if agg in ("BigO", "RMS"):
+            # The complexity fit over the sizes of one family: no time of its own.
+            fit = rows.setdefault(name, {})
+            if agg == "BigO":
+                fit["big_o"] = b["big_o"]
+                fit["coefficient_us"] = b["real_coefficient"] * TIME_SCALE[b["time_unit"]]
+            else:
+                fit["rms"] = b["rms"]
+            continue
+        entry = rows.setdefault(name, {"label": b.get("label", "")})
+        scale = TIME_SCALE[b["time_unit"]]
         if agg == "median":
             entry["us"] = b["real_time"] * scale
             for k, v in b.items():
@@ -120,6 +130,11 @@ if "micro" in results:
     print("\nBenchmarks (median of repetitions; cv = spread between repetitions)")
     print("%-46s %12s %6s  %s" % ("", "time", "cv", "counters"))
 for name, r in results.get("micro", {}).items():
+    if "big_o" in r:
+        # e.g. "0.0123 µs × N, rms 2.1%": the time per element the fit found.
+        print("%-46s %9.4f µs × %s, rms %.1f%%" % (name + " [fit]", r["coefficient_us"], r["big_o"],
+                                                  100 * r.get("rms", float("nan"))))
+        continue
     counters = "  ".join("%s %.4g" % (k, v) for k, v in r.items() if "/" in k)
     label = name + (" [%s]" % r["label"] if r.get("label") else "")
     print("%-46s %9.2f µs %5.1f%%  %s" % (label[:46], r.get("us", float("nan")), 100 * r.get("cv", float("nan")),

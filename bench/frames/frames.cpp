@@ -12,6 +12,7 @@
 #include "core/models/keyedlistmodel.h"
 #include "core/platform/urlopener.h"
 #include "core/theme/themetable.h"
+#include "equipment/pictures/pictures.h"
 #include "memorypreferences.h"
 #include "netimageprovider.h"
 #include "pagecontroller.h"
@@ -217,7 +218,7 @@ int main(int argc, char *argv[])
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
-    engine.addImageProvider(QStringLiteral("assets"), new AssetImageProvider);
+    engine.addImageProvider(QStringLiteral("assets"), new AssetImageProvider(pictureFor));
     engine.addImageProvider(QStringLiteral("net"), new NetImageProvider);
     engine.load(QUrl(QStringLiteral("qrc:/Lumivane/src/main_screen/ui/MainPage.qml")));
     if (engine.rootObjects().isEmpty())
