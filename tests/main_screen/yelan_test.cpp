@@ -32,7 +32,7 @@ MyHomePageState yelan()
     s.breakthroughbarbdmgpercent = 20;
     s.lingeringlifelinedmgpercent = 10;
     s.depthclariondicedmgpercent = 5;
-    s.exquisitethrowdmgpercent = 10;
+    s.exquisitethrowdmgpercent = 11; // apart from the skill's 10
     return s;
 }
 
@@ -77,7 +77,8 @@ private slots:
         QTest::newRow("special barb") << QVariantMap{} << "spbreakthroughbarbdmg" << 5054.4 << 7581.6 << 10108.8;
         QTest::newRow("skill") << QVariantMap{} << "lingeringlifelinedmg" << 1440.0 << 2160.0 << 2880.0;
         QTest::newRow("dice") << QVariantMap{} << "depthclariondicedmg" << 765.0 << 1147.5 << 1530.0;
-        QTest::newRow("throw") << QVariantMap{} << "exquisitethrowdmg" << 1530.0 << 2295.0 << 3060.0;
+        // 11 % of 20000 HP x 1.7 x 0.45.
+        QTest::newRow("throw") << QVariantMap{} << "exquisitethrowdmg" << 1683.0 << 2524.5 << 3366.0;
         QTest::newRow("extra arrow") << QVariantMap{} << "addtionalexquisitethrowdmg" << 2142.0 << 3213.0 << 4284.0;
         // Hunter's Path: 200 EM x 160 / 100 = 320, once, after the scaling.
         QTest::newRow("hunter on charged aim") << hunter << "yelancaimdmg" << 1879.2 << 2818.8 << 3758.4;
@@ -85,7 +86,7 @@ private slots:
         QTest::newRow("hunter on special barb unscaled")
             << hunter << "spbreakthroughbarbdmg" << 5313.6 << 7970.4 << 10627.2;
         QTest::newRow("hunter not on skill") << hunter << "lingeringlifelinedmg" << 1440.0 << 2160.0 << 2880.0;
-        QTest::newRow("hunter not on burst") << hunter << "exquisitethrowdmg" << 1530.0 << 2295.0 << 3060.0;
+        QTest::newRow("hunter not on burst") << hunter << "exquisitethrowdmg" << 1683.0 << 2524.5 << 3366.0;
         QTest::newRow("burst ignores the burst crit rate")
             << QVariantMap{{"allCR", 70.0}} << "depthclariondicedmg" << 765.0 << 1300.5 << 1530.0;
         QTest::newRow("crit rate past 100 counts as 100")
@@ -152,7 +153,7 @@ private slots:
         const QString lifeline = QStringLiteral("Lingering Lifeline Damage:(10.0%)");
         const QString special = QStringLiteral("Special Breakthrough Barb Damage:(20.0% * 156%)");
         const QString dice = QStringLiteral("Depth-Clarion Dice Damage:(5.0%)");
-        const QString throwRow = QString::fromUtf16(u"Exquisite Throw Damage:(10.0% × 3)");
+        const QString throwRow = QString::fromUtf16(u"Exquisite Throw Damage:(11.0% × 3)");
         const QString extra = QStringLiteral("Addtional Exquisite Throw Damage:(14%)");
         QTest::newRow("none") << false << false << QStringList{lifeline} << QStringList{dice, throwRow};
         QTest::newRow("c2") << true << false << QStringList{lifeline} << QStringList{dice, throwRow, extra};

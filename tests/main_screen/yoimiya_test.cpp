@@ -21,14 +21,14 @@ MyHomePageState yoimiya()
     s.bonusChargedATKDMGpercent = 30;
     s.bonusBurstDMGpercent = 20;
     s.yoimiyacaimdmgpercent = 100;
-    s.kindlingdmgpercent = 50;
+    s.kindlingdmgpercent = 55;
     s.hit1dmgpercent = 50;
     s.hit2dmgpercent = 60;
     s.hit3dmgpercent = 70;
     s.hit4dmgpercent = 80;
     s.hit5dmgpercent = 90;
     s.teikafiredancebonuspercent = 150;
-    s.ryukinsaxifragedmgpercent = 100;
+    s.ryukinsaxifragedmgpercent = 103;
     s.aurousblazedmgpercent = 50;
     s.yunjindef = 2000;
     s.yunjinqlv = 8;      // 51.46 %
@@ -60,9 +60,9 @@ private slots:
         tripleColumns();
 
         QTest::newRow("charged aim") << QVariantMap{} << "yoimiyacaimdmg" << 1800.0 << 2700.0 << 3600.0;
-        QTest::newRow("kindling") << QVariantMap{} << "kindlingarrowdmg" << 900.0 << 1350.0 << 1800.0;
+        QTest::newRow("kindling") << QVariantMap{} << "kindlingarrowdmg" << 990.0 << 1485.0 << 1980.0;
         QTest::newRow("hunter on charged aim") << hunter << "yoimiyacaimdmg" << 2088.0 << 3132.0 << 4176.0;
-        QTest::newRow("hunter on kindling") << hunter << "kindlingarrowdmg" << 1188.0 << 1782.0 << 2376.0;
+        QTest::newRow("hunter on kindling") << hunter << "kindlingarrowdmg" << 1278.0 << 1917.0 << 2556.0;
         // 2000 x 50 % x 150 % = 1500.
         QTest::newRow("skill hit 1") << QVariantMap{} << "teikafiredancehit1dmg" << 1215.0 << 1822.5 << 2430.0;
         QTest::newRow("skill hit 5") << QVariantMap{} << "teikafiredancehit5dmg" << 2187.0 << 3280.5 << 4374.0;
@@ -73,11 +73,18 @@ private slots:
             << QVariantMap{{"echo4pc", true}} << "teikafiredancehit1dmg" << 1215.0 << 2627.559 << 4698.0;
         QTest::newRow("yun jin on skill hit")
             << QVariantMap{{"yunjinqOn", true}} << "teikafiredancehit1dmg" << 2170.152 << 3255.228 << 4340.304;
+        // Both on every skill hit: 1179.2 in all three, 662.6 more in exp, 1400 more in c.
+        const QVariantMap addends{{"echo4pc", true}, {"yunjinqOn", true}};
+        for (const auto &[hit, base] : {std::pair{1, 1500.0}, {2, 1800.0}, {3, 2100.0}, {4, 2400.0}, {5, 2700.0}})
+            QTest::addRow("echoes and yun jin on skill hit %d", hit)
+                << addends << QStringLiteral("teikafiredancehit%1dmg").arg(hit) << (base + 1179.2) * 0.81
+                << (base + 1841.8) * 1.215 << (base + 2579.2) * 1.62;
         QTest::newRow("no echoes on charged aim")
             << QVariantMap{{"echo4pc", true}} << "yoimiyacaimdmg" << 1800.0 << 2700.0 << 3600.0;
         QTest::newRow("no yun jin on burst")
-            << QVariantMap{{"yunjinqOn", true}} << "ryukinsaxifragedmg" << 1710.0 << 3078.0 << 3420.0;
-        QTest::newRow("burst") << QVariantMap{} << "ryukinsaxifragedmg" << 1710.0 << 3078.0 << 3420.0;
+            << QVariantMap{{"yunjinqOn", true}} << "ryukinsaxifragedmg" << 1761.3 << 3170.34 << 3522.6;
+        // 103 % of 2000 x 1.9 x 0.45.
+        QTest::newRow("burst") << QVariantMap{} << "ryukinsaxifragedmg" << 1761.3 << 3170.34 << 3522.6;
         QTest::newRow("burst lantern") << QVariantMap{} << "aurousblazedmg" << 855.0 << 1539.0 << 1710.0;
         QTest::newRow("burst reaches crit at CR + burst CR 100")
             << QVariantMap{{"allCR", 75.0}} << "aurousblazedmg" << 855.0 << 1710.0 << 1710.0;
@@ -130,7 +137,7 @@ private slots:
         QCOMPARE(aim.children[3].row.ncColour, swatchColor(Swatch::Grey, 500));
         QCOMPARE(p.normal[1].kind, PanelEntry::Kind::Gap);
         QCOMPARE(p.normal[2].kind, PanelEntry::Kind::Row);
-        QCOMPARE(p.normal[2].row.label, QString::fromUtf16(u"Kindling Arrow:(50.0% × 3)"));
+        QCOMPARE(p.normal[2].row.label, QString::fromUtf16(u"Kindling Arrow:(55.0% × 3)"));
         QCOMPARE(p.normal[2].row.values, s.kindlingarrowdmg);
 
         QCOMPARE(p.skill.size(), 1u);
@@ -160,7 +167,7 @@ private slots:
             QCOMPARE(t.children[1].row.labelColour, swatchColor(Swatch::Red));
             QCOMPARE(t.children[1].row.ncColour, swatchColor(Swatch::Red, 200));
         }
-        QCOMPARE(p.burst[0].row.label, QStringLiteral("Ryukin Saxifrage:(100.0%)"));
+        QCOMPARE(p.burst[0].row.label, QStringLiteral("Ryukin Saxifrage:(103.0%)"));
         QCOMPARE(p.burst[1].row.label, QStringLiteral("Aurous Blaze:(50.0%)"));
         QCOMPARE_TRIPLE(p.burst[1].children[1].row.values, 855 * 2.4004, 1539 * 2.4004, 1710 * 2.4004);
     }
