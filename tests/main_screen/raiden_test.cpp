@@ -114,12 +114,18 @@ private slots:
             << aggravate << "transcendencedmg" << 2520 * 0.81 << 2520 * 1.215 << 2520 * 1.62;
         QTest::newRow("aggravate on the coordinated attack")
             << aggravate << "transcendencecodmg" << 2540 * 0.81 << 2540 * 1.215 << 2540 * 1.62;
-        QTest::newRow("aggravate on burst hit 2")
-            << aggravate << "musoushinsetsuhit2dmg" << 2600 * 0.855 << 2600 * 1.539 << 2600 * 1.71;
-        QTest::newRow("aggravate on the initial slash")
-            << aggravate << "musounohitotachidmg" << 2560 * 0.855 << 2560 * 1.539 << 2560 * 1.71;
-        QTest::newRow("aggravate on the burst high plunge")
-            << aggravate << "musoushinsetsuhplungedmg" << 2740 * 0.855 << 2740 * 1.539 << 2740 * 1.71;
+        // 500 more on every burst attack: 2000 x (103 ... 112) % + 500.
+        const char *const burstAttacks[] = {
+            "musounohitotachidmg",    "musoushinsetsuhit1dmg",       "musoushinsetsuhit2dmg",
+            "musoushinsetsuhit3dmg",  "musoushinsetsuhit4dmg",       "musoushinsetsuhit5dmg",
+            "musoushinsetsuchargedatkdmg", "musoushinsetsuplungedmg", "musoushinsetsulplungedmg",
+            "musoushinsetsuhplungedmg"};
+        double base = 2560;
+        for (const char *triple : burstAttacks) {
+            QTest::addRow("aggravate on %s", triple)
+                << aggravate << QString::fromLatin1(triple) << base * 0.855 << base * 1.539 << base * 1.71;
+            base += 20;
+        }
         QTest::newRow("burst hit 4 reaches crit at CR + burst CR 100")
             << QVariantMap{{"allCR", 70.0}} << "musoushinsetsuhit4dmg" << 2140 * 0.855 << 2140 * 1.71 << 2140 * 1.71;
         QTest::newRow("skill below crit at CR 70")
