@@ -23,9 +23,10 @@
 // A state whose totals are set by hand, so a character's triples can be
 // worked out on paper: level 80 against 100 with a DEF reduction of 10, so the
 // DEF factor is 180 / (0.9 x 200 + 180) = 0.5 while swapping the two levels
-// (0.55) or dropping the reduction (0.47) shows; ATK 2000, HP 20000, EM 200, CD 100 with CR 50 (expectation x1.5, crit
-// x2) and a burst crit bonus of 30, every resistance multiplier 0.9 but
-// Physical 0.8, general DMG bonus 20, and every addend off.
+// (0.55) or dropping the reduction (0.47) shows; ATK 2000, HP 20000, EM 200,
+// CD 100 with CR 50 (expectation x1.5, crit x2) and a burst crit bonus of 30,
+// every resistance multiplier 0.9 but Physical 0.8, general DMG bonus 20, and
+// every addend off.
 inline MyHomePageState characterFixture(const QString &character)
 {
     MyHomePageState s;
