@@ -7,14 +7,28 @@
 # a time) for SECONDS each (10; at most 60), spread over the processes in
 # turn, prints a table, and stops what it started. Not part of CI. The
 # uploads stay in the fresh databases; the next --fresh run clears them.
+#
+# server/bench.sh --large [SECONDS] [CONFIG...] — the lists over a large table
+# instead (sqlite and pg2 by default): after the start it adds
+# LUMIVANE_BENCH_BUILDS (100000) builds straight into the database, then
+# times one client at a time on the app's first page, page 1000 of 100 (the
+# last full page) and the deepest page the gate allows, then /api/version
+# alone and while 1 and 4 clients loop page 1000 of 100; with the server
+# processes' CPU milliseconds per request.
 set -euo pipefail
 cd "$(dirname "$0")"
+large=0
+if [ "${1:-}" = --large ]; then large=1; shift; fi
 seconds=${1:-10}
 [[ "$seconds" =~ ^[0-9]+$ ]] && [ "$seconds" -ge 1 ] && [ "$seconds" -le 60 ] || { echo "SECONDS: 1 to 60" >&2; exit 2; }
 shift || true
 configs=("$@")
-[ ${#configs[@]} -gt 0 ] || configs=(sqlite pg1 pg2 pg4)
+if [ ${#configs[@]} -eq 0 ]; then
+  if [ "$large" = 1 ]; then configs=(sqlite pg2); else configs=(sqlite pg1 pg2 pg4); fi
+fi
 PORT=${LUMIVANE_SERVER_PORT:-1337}
+BUILDS=${LUMIVANE_BENCH_BUILDS:-100000}
+[[ "$BUILDS" =~ ^[1-9][0-9]{0,6}$ ]] || { echo "LUMIVANE_BENCH_BUILDS: 1 to 9999999" >&2; exit 2; }
 
 for f in .tmp/server.pid .tmp/server-*.pid .tmp/pg/cluster.pid; do
   if [ -s "$f" ] && kill -0 "$(cat "$f")" 2>/dev/null; then
@@ -37,6 +51,36 @@ for config in "${configs[@]}"; do
   LUMIVANE_ACCESS_TOKEN=$(cat .tmp/access-token)
   export LUMIVANE_ACCESS_TOKEN
   ports=$(seq "$PORT" $((PORT + n - 1)))
+  if [ "$large" = 1 ]; then
+    if [ "$config" = sqlite ]; then db=sqlite; else db=postgres; fi
+    node scripts/seed-builds.js "$db" "$BUILDS" >/dev/null
+    LUMIVANE_LOAD_PIDS=$(for p in $ports; do cat ".tmp/server-$p.pid" 2>/dev/null || cat .tmp/server.pid; done | tr '\n' ' ')
+    export LUMIVANE_LOAD_PIDS
+    # shellcheck disable=SC2086
+    node scripts/load.js last 2 2 50 $ports >/dev/null # warm-up
+    figures=()
+    for kind in read last deepest version; do
+      # shellcheck disable=SC2086
+      figures+=("$(node scripts/load.js "$kind" "$seconds" 1 100000 $ports)")
+    done
+    for clients in 1 4; do
+      # shellcheck disable=SC2086
+      node scripts/load.js last "$seconds" "$clients" 100000 $ports >/dev/null &
+      loop=$!
+      # shellcheck disable=SC2086
+      figures+=("$(LUMIVANE_LOAD_PIDS= node scripts/load.js version "$seconds" 1 100000 $ports)")
+      wait "$loop"
+    done
+    rows+=("$(node -e '
+      const [config, n, builds, ...figures] = process.argv.slice(1); const f = figures.map((t) => JSON.parse(t));
+      const cell = (x) => `${x.p50} / ${x.p95}` + (x.cpuMsPerRequest === undefined ? "" : ` (${x.cpuMsPerRequest})`);
+      const bad = f.flatMap((x) => Object.entries(x.statuses).filter(([k]) => k !== "200").map(([k, v]) => `${v}×${k} ${x.kind}`));
+      console.log(`| ${config.startsWith("pg") ? "PostgreSQL" : "SQLite"} | ${n} | ${builds} | ${f.map(cell).join(" | ")} | ${bad.join(", ") || "none"} |`);
+    ' "$config" "$n" "$BUILDS" "${figures[@]}")")
+    unset LUMIVANE_LOAD_PIDS
+    ./stop.sh >/dev/null
+    continue
+  fi
   # shellcheck disable=SC2086
   node scripts/load.js read 2 4 200 $ports >/dev/null # warm-up
   # shellcheck disable=SC2086
@@ -52,6 +96,16 @@ for config in "${configs[@]}"; do
   ./stop.sh >/dev/null
 done
 
+if [ "$large" = 1 ]; then
+  echo "Milliseconds p50 / p95 of one client at a time (server CPU ms per request); /api/version alone and while 1 or 4 clients loop page 1000 of 100:"
+  echo
+  echo "| database | processes | builds | first page | page 1000 of 100 | deepest page | /api/version | with 1 looping | with 4 looping | other replies |"
+  echo "|---|---|---|---|---|---|---|---|---|---|"
+  printf '%s\n' "${rows[@]}"
+  echo
+  echo "$(nproc) cores; load average (1, 5, 15 min) before: $load_before, after: $(cut -d' ' -f1-3 /proc/loadavg); $seconds s per figure"
+  exit 0
+fi
 echo "| database | processes | list reads/s | p50 / p95 ms | uploads/s | p50 / p95 ms | other replies |"
 echo "|---|---|---|---|---|---|---|"
 printf '%s\n' "${rows[@]}"

@@ -1,8 +1,13 @@
-// node scripts/load.js read|upload SECONDS CONCURRENCY MAX PORT... — a small
-// load generator for bench.sh: CONCURRENCY requests in flight over keep-alive
+// node scripts/load.js KIND SECONDS CONCURRENCY MAX PORT... — a small load
+// generator for bench.sh: CONCURRENCY requests in flight over keep-alive
 // connections to 127.0.0.1, spread in turn over the ports, for SECONDS or MAX
-// requests, whichever ends first. Prints one JSON line: requests per second
-// (of answered requests), p50/p95 latency in ms and the count of each status.
+// requests, whichever ends first. KIND: read (the app's first page of
+// builds), last (page 1000 of 100, the last full page of 100,000 builds),
+// deepest (the deepest page the gate allows), version, or upload. Prints one
+// JSON line: requests per second (of answered requests), p50/p95 latency in
+// ms, the count of each status and, with LUMIVANE_LOAD_PIDS (server PIDs),
+// the CPU milliseconds those processes spent per answered request.
+const fs = require('fs');
 const http = require('http');
 
 const [kind, secondsText, concurrencyText, maxText, ...portTexts] = process.argv.slice(2);
@@ -10,13 +15,30 @@ const seconds = Math.min(Number(secondsText), 120);
 const concurrency = Math.min(Number(concurrencyText), 256);
 const max = Math.min(Number(maxText), 1000000);
 const ports = portTexts.map(Number);
-if (!['read', 'upload'].includes(kind) || !(seconds > 0) || !(concurrency > 0) || !(max > 0) || !ports.length || ports.some((p) => !(p > 0 && p < 65536))) {
-  console.error('usage: load.js read|upload SECONDS CONCURRENCY MAX PORT...');
+if (!['read', 'last', 'deepest', 'version', 'upload'].includes(kind) || !(seconds > 0) || !(concurrency > 0) || !(max > 0) || !ports.length || ports.some((p) => !(p > 0 && p < 65536))) {
+  console.error('usage: load.js read|last|deepest|version|upload SECONDS CONCURRENCY MAX PORT...');
   process.exit(2);
 }
 const token = process.env.LUMIVANE_ACCESS_TOKEN || '';
 const agent = new http.Agent({ keepAlive: true, maxSockets: concurrency });
-const LIST = '/api/dbuilds?populate=*&sort[0]=updatedAt%3Adesc&pagination[pageSize]=24';
+const LIST = '/api/dbuilds?populate=*&sort[0]=updatedAt%3Adesc';
+const PATHS = {
+  read: `${LIST}&pagination[page]=1&pagination[pageSize]=24`,
+  last: `${LIST}&pagination[page]=1000&pagination[pageSize]=100`,
+  deepest: `${LIST}&pagination[page]=24000&pagination[pageSize]=100`,
+  version: '/api/version',
+};
+const pids = (process.env.LUMIVANE_LOAD_PIDS || '').split(/\s+/).filter(Boolean);
+const TICK_MS = 10; // USER_HZ is 100 on Linux
+const cpuMs = () =>
+  pids.reduce((sum, pid) => {
+    try {
+      const fields = fs.readFileSync(`/proc/${pid}/stat`, 'utf8').replace(/^.*\) /, '').split(' ');
+      return sum + (Number(fields[11]) + Number(fields[12])) * TICK_MS;
+    } catch (e) {
+      return sum;
+    }
+  }, 0);
 // A record of the size the app uploads (a few kilobytes).
 const record = JSON.stringify(Object.fromEntries(Array.from({ length: 120 }, (_, i) => [`key${i}`, i + 0.5])));
 
@@ -35,7 +57,7 @@ function once() {
       port,
       agent,
       method: body ? 'POST' : 'GET',
-      path: body ? '/api/dbuilds' : LIST,
+      path: body ? '/api/dbuilds' : PATHS[kind],
       headers: body
         ? { 'Content-Type': 'application/json', 'Content-Length': Buffer.byteLength(body), Authorization: `Bearer ${token}` }
         : {},
@@ -68,11 +90,13 @@ async function worker() {
 
 (async () => {
   const begin = Date.now();
+  const cpuBefore = cpuMs();
   await Promise.all(Array.from({ length: concurrency }, worker));
   const elapsed = (Date.now() - begin) / 1000;
   latencies.sort((a, b) => a - b);
   const at = (q) => (latencies.length ? latencies[Math.min(latencies.length - 1, Math.floor(q * latencies.length))] : NaN);
   const ok = statuses[200] || 0;
-  console.log(JSON.stringify({ kind, ports: ports.length, perSecond: +(ok / elapsed).toFixed(1), p50: +at(0.5).toFixed(1), p95: +at(0.95).toFixed(1), statuses }));
+  const cpu = pids.length && ok ? +((cpuMs() - cpuBefore) / ok).toFixed(1) : undefined;
+  console.log(JSON.stringify({ kind, ports: ports.length, perSecond: +(ok / elapsed).toFixed(1), p50: +at(0.5).toFixed(1), p95: +at(0.95).toFixed(1), cpuMsPerRequest: cpu, statuses }));
   agent.destroy();
 })();

@@ -3,6 +3,7 @@ const { seedIfEmpty } = require('./lib/seed');
 const { holdStartupLock, releaseStartupLock } = require('./lib/startup-lock');
 const { proxyHops, trustProxies } = require('./lib/proxy');
 const { connectionLimits, limitConnections } = require('./lib/connections');
+const { ensureListIndexes } = require('./lib/list-indexes');
 
 let startupLock = null;
 
@@ -17,6 +18,7 @@ module.exports = {
 
   async bootstrap({ strapi }) {
     try {
+      await ensureListIndexes(strapi);
       await ensurePublicReads(strapi);
       await closeSignUp(strapi);
       await ensureUploadToken(strapi, process.env.LUMIVANE_ACCESS_TOKEN);

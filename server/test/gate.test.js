@@ -53,8 +53,10 @@ test('each query key takes its values up to its bounds and refuses the first pas
     ['pagination[pageSize]', '101', false],
     ['pagination[pageSize]', '0100', false],
   ];
+  // A page past the first goes sorted and small, as the depth rule wants.
+  const beside = { 'pagination[page]': '&sort[0]=updatedAt%3Adesc&pagination[pageSize]=1' };
   for (const [key, value, accepted] of rows) {
-    const error = readQuery(q(key, value), BUILD_KEYS);
+    const error = readQuery(q(key, value) + (beside[key] || ''), BUILD_KEYS);
     if (accepted) assert.strictEqual(error, null, `${key}=${JSON.stringify(value)}`);
     else assert.strictEqual(error, `bad value for ${key}`, `${key}=${JSON.stringify(value)}`);
   }
@@ -62,6 +64,9 @@ test('each query key takes its values up to its bounds and refuses the first pas
 
 test('a query: known keys once each, decoded, not too long', () => {
   const app = 'populate=*&sort[0]=updatedAt%3Adesc&filters[character][$eq]=hutao&filters[verified][$eq]=true&pagination[page]=1&pagination[pageSize]=24';
+  const sorted = 'populate=*&sort[0]=updatedAt%3Adesc';
+  const TOO_DEEP = 'page too deep: at most 2399976 rows before it';
+  const UNSORTED = 'a page past the first needs sort[0]';
   // [querystring, keys allowed, error or null]
   const rows = [
     [app, BUILD_KEYS, null],
@@ -76,6 +81,19 @@ test('a query: known keys once each, decoded, not too long', () => {
     ['populate', BUILD_KEYS, 'bad value for populate'],
     ['%zz=1', BUILD_KEYS, 'malformed query'],
     ['populate=%E0%A4%A', BUILD_KEYS, 'malformed query'],
+    // How deep a page may go: no more rows before it than before the app's
+    // deepest page (page 100000 of 24), and only in a sorted list.
+    [`${sorted}&pagination[page]=100000&pagination[pageSize]=24`, BUILD_KEYS, null],
+    [`${sorted}&filters[character][$eq]=hutao&filters[verified][$eq]=true&pagination[page]=100000&pagination[pageSize]=24`, BUILD_KEYS, null],
+    [`${sorted}&pagination[page]=24000&pagination[pageSize]=100`, VIDEO_KEYS, null],
+    [`${sorted}&pagination[page]=24001&pagination[pageSize]=100`, VIDEO_KEYS, TOO_DEEP],
+    [`${sorted}&pagination[page]=50000&pagination[pageSize]=49`, BUILD_KEYS, TOO_DEEP],
+    [`${sorted}&pagination[page]=96000`, BUILD_KEYS, null], // the framework's 25 a page
+    [`${sorted}&pagination[page]=96001`, BUILD_KEYS, TOO_DEEP],
+    ['populate=*&pagination[pageSize]=100', BUILD_KEYS, null],
+    ['populate=*&pagination[page]=1&pagination[pageSize]=24', VIDEO_KEYS, null],
+    ['filters[verified][$eq]=true&pagination[page]=2&pagination[pageSize]=1', BUILD_KEYS, UNSORTED],
+    ['pagination[page]=2', VIDEO_KEYS, UNSORTED],
   ];
   for (const [query, keys, error] of rows) assert.strictEqual(readQuery(query, keys), error, query.slice(0, 80));
 });
