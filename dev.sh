@@ -148,8 +148,10 @@ SERVER_TESTS='ServerIntegration|server\.site'
 test_on_postgres() {
   command -v node >/dev/null || return 0
   local port=${LUMIVANE_PG_SERVER_PORT:-$((SERVER_PORT + 1))} f
+  # shellcheck source=server/scripts/pidfile.sh
+  . server/scripts/pidfile.sh
   for f in server/.tmp/server-*.pid server/.tmp/pg/cluster.pid; do
-    if [ -s "$f" ] && kill -0 "$(cat "$f")" 2>/dev/null; then
+    if [ -s "$f" ] && pid_ours "$PWD/server" "$f"; then
       echo "server/run.sh --postgres is running here: its integration tests on a fresh PostgreSQL are skipped (server/stop.sh --postgres stops it)" >&2
       [ "${CI:-}" = "true" ] && exit 1
       return 0

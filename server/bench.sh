@@ -30,8 +30,10 @@ PORT=${LUMIVANE_SERVER_PORT:-1337}
 BUILDS=${LUMIVANE_BENCH_BUILDS:-100000}
 [[ "$BUILDS" =~ ^[1-9][0-9]{0,6}$ ]] || { echo "LUMIVANE_BENCH_BUILDS: 1 to 9999999" >&2; exit 2; }
 
+# shellcheck source=scripts/pidfile.sh
+. scripts/pidfile.sh
 for f in .tmp/server.pid .tmp/server-*.pid .tmp/pg/cluster.pid; do
-  if [ -s "$f" ] && kill -0 "$(cat "$f")" 2>/dev/null; then
+  if [ -s "$f" ] && pid_ours "$PWD" "$f"; then
     echo "run.sh's servers are running: bench.sh starts fresh ones, so stop them first (server/stop.sh)" >&2
     exit 1
   fi

@@ -26,6 +26,8 @@ cd "$(dirname "$0")"
 # The database, logs and secrets under .tmp are for this user alone.
 umask 077
 HERE=$(pwd)
+# shellcheck source=scripts/pidfile.sh
+. "$HERE/scripts/pidfile.sh"
 PORT=${LUMIVANE_SERVER_PORT:-1337}
 STATE="$HERE/.tmp"
 mkdir -p "$STATE"
@@ -48,6 +50,18 @@ if [ "$instances" -gt 1 ] && [ "$shared_db" = 0 ]; then
   echo "several processes need a shared database: add --postgres (SQLite has one writer)" >&2
   exit 2
 fi
+# The cluster of --postgres takes this many connections: each process opens
+# up to DATABASE_POOL_MAX and one more while it starts (the start-up lock);
+# a few stay free for the set-up here and the cluster's own reserved ones.
+PG_MAX_CONNECTIONS=300 PG_HEADROOM=10
+if [ "$local_pg" = 1 ]; then
+  pool=${DATABASE_POOL_MAX:-10}
+  [[ "$pool" =~ ^[1-9][0-9]{0,3}$ ]] || { echo "DATABASE_POOL_MAX takes a number from 1 to 9999" >&2; exit 2; }
+  if [ $((instances * (pool + 1) + PG_HEADROOM)) -gt "$PG_MAX_CONNECTIONS" ]; then
+    echo "--instances $instances is too many for the cluster's $PG_MAX_CONNECTIONS connections: each process takes up to $((pool + 1)) (DATABASE_POOL_MAX $pool, and one while it starts) and $PG_HEADROOM stay free, so at most $(((PG_MAX_CONNECTIONS - PG_HEADROOM) / (pool + 1))) processes; lower DATABASE_POOL_MAX for more" >&2
+    exit 2
+  fi
+fi
 # The cluster runs as the postgres user when we are root: it has to reach
 # its folder, while everything else in here stays private (files are 600).
 if [ -d "$STATE/pg" ] || { [ "$local_pg" = 1 ] && [ "$(id -u)" = 0 ]; }; then
@@ -56,7 +70,7 @@ else
   chmod 700 "$STATE"
 fi
 
-if [ "$shared_db" = 0 ] && [ -f "$STATE/server.pid" ] && kill -0 "$(cat "$STATE/server.pid")" 2>/dev/null; then
+if [ "$shared_db" = 0 ] && pid_ours "$HERE" "$STATE/server.pid"; then
   running_port=$(cat "$STATE/server.port" 2>/dev/null || echo "$PORT")
   if [ "$running_port" != "$PORT" ]; then
     echo "this checkout's server already runs on port $running_port, not $PORT: stop it first (server/stop.sh)" >&2
@@ -118,7 +132,7 @@ fi
 
 if [ "$shared_db" = 1 ]; then
   export LUMIVANE_ACCESS_TOKEN
-  exec "$HERE/scripts/run-shared.sh" "$fresh" "$local_pg" "$instances"
+  exec "$HERE/scripts/run-shared.sh" "$fresh" "$local_pg" "$instances" "$PG_MAX_CONNECTIONS"
 fi
 
 [ "$fresh" = 1 ] && rm -f "$STATE/data.db" "$STATE/data.db-journal"

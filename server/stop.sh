@@ -4,6 +4,8 @@
 # --instances and then their PostgreSQL cluster. Both unless one is named.
 set -euo pipefail
 cd "$(dirname "$0")"
+# shellcheck source=scripts/pidfile.sh
+. scripts/pidfile.sh
 which=${1:-all}
 case "$which" in --sqlite | --postgres | all) ;; *) echo "usage: $0 [--sqlite | --postgres]" >&2; exit 2 ;; esac
 
@@ -14,15 +16,19 @@ running() { [ -r "/proc/$1/stat" ] && [ "$(sed 's/.*) //' "/proc/$1/stat" | cut 
 stop_pid() {
   local file=$1 signal=$2 seconds=$3 pid
   [ -f "$file" ] || return 1
-  pid=$(cat "$file")
-  if [ -n "$pid" ] && running "$pid"; then
-    kill "-$signal" "$pid" 2>/dev/null || true
-    for _ in $(seq 1 $((seconds * 4))); do
-      running "$pid" || break
-      sleep 0.25
-    done
-    running "$pid" && kill -9 "$pid" 2>/dev/null || true
+  pid=$(head -1 "$file")
+  # Only our own process is signalled; pid_ours drops a file naming another.
+  if ! pid_ours "$PWD" "$file"; then
+    [ -f "$file" ] || return 1
+    rm -f "$file"
+    return 0
   fi
+  kill "-$signal" "$pid" 2>/dev/null || true
+  for _ in $(seq 1 $((seconds * 4))); do
+    running "$pid" || break
+    sleep 0.25
+  done
+  [ "$(pid_state "$PWD" "$file")" = ours ] && kill -9 "$pid" 2>/dev/null || true
   rm -f "$file"
 }
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The PostgreSQL half of run.sh, called by it once the packages are installed:
-#   run-shared.sh FRESH LOCAL_PG INSTANCES
+#   run-shared.sh FRESH LOCAL_PG INSTANCES MAX_CONNECTIONS
 # With LOCAL_PG=1 it starts a cluster of its own in .tmp/pg (initdb on first
 # use, Unix socket in .tmp/pg/run, no TCP; both in the cluster user's home
 # when that user cannot reach .tmp), owned by the postgres user when run as
@@ -14,15 +14,14 @@ cd "$(dirname "$0")/.."
 HERE=$(pwd)
 STATE="$HERE/.tmp"
 PGSTATE="$STATE/pg"
+# shellcheck source=pidfile.sh
+. "$HERE/scripts/pidfile.sh"
 PORT=${LUMIVANE_SERVER_PORT:-1337}
-fresh=$1 local_pg=$2 instances=$3
+fresh=$1 local_pg=$2 instances=$3 max_connections=$4
 
-# Alive and not a zombie: a killed daemon may wait a while to be reaped.
-alive() {
-  local pid
-  [ -s "$1" ] && pid=$(cat "$1") && [ -r "/proc/$pid/stat" ] || return 1
-  [ "$(sed 's/.*) //' "/proc/$pid/stat" | cut -c1)" != Z ]
-}
+# Alive, not a zombie (a killed daemon may wait a while to be reaped), and
+# still the process recorded.
+alive() { [ -s "$1" ] && pid_ours "$HERE" "$1"; }
 ports() { seq "$PORT" $((PORT + instances - 1)); }
 
 running_anything() {
@@ -111,9 +110,15 @@ listen_addresses = ''
 unix_socket_directories = '$SOCK'
 unix_socket_permissions = 0700
 port = 5432
-max_connections = 300
+max_connections = $max_connections
 EOF
 
+  # A cluster.pid lost or naming another program: the cluster's own lock
+  # file may still name our postmaster, which then goes on running.
+  if ! alive "$PGSTATE/cluster.pid" && [ -s "$DATA/postmaster.pid" ] &&
+    [ "$(pid_state "$HERE" "$DATA/postmaster.pid")" = ours ]; then
+    head -1 "$DATA/postmaster.pid" > "$PGSTATE/cluster.pid"
+  fi
   if ! alive "$PGSTATE/cluster.pid"; then
     # A postmaster killed outright may linger as a zombie until reaped, and
     # PostgreSQL takes its lock file for a live server's: wait, then drop it.
@@ -126,6 +131,11 @@ EOF
         [ "$(head -1 "$DATA/postmaster.pid" 2>/dev/null)" = "$(cat "$PGSTATE/cluster.pid")" ]; then
         rm -f "$DATA/postmaster.pid"
       fi
+    fi
+    # After a reboot the lock file's PID may be another program's, which
+    # PostgreSQL would take for a live postmaster and so refuse to start.
+    if [ -s "$DATA/postmaster.pid" ] && [ "$(pid_state "$HERE" "$DATA/postmaster.pid")" = other ]; then
+      rm -f "$DATA/postmaster.pid"
     fi
     # pg_ctl's own notes go to the log too ("another server might be running"
     # after a crash: the start goes on and recovers).
