@@ -100,9 +100,32 @@ fi
 KEY=$( (cat package.json package-lock.json; node --version) | sha256sum | cut -c1-16)
 CACHE="$CACHE_ROOT/$KEY"
 mkdir -p "$CACHE_ROOT"
+# The install itself, not only its mark: npm run inside server/ empties the
+# cache through the node_modules link and leaves the mark behind. Prints
+# what is missing.
+install_damage() {
+  node -e '
+    const fs = require("fs"), path = require("path");
+    const dir = process.argv[1], modules = path.join(dir, "node_modules");
+    const wanted = JSON.parse(fs.readFileSync(path.join(dir, "package.json"), "utf8")).dependencies;
+    const files = ["@strapi/strapi/bin/strapi.js", "better-sqlite3/build/Release/better_sqlite3.node"];
+    const missing = files.filter((f) => !fs.existsSync(path.join(modules, f)));
+    for (const [name, version] of Object.entries(wanted)) {
+      let found = null;
+      try { found = JSON.parse(fs.readFileSync(path.join(modules, name, "package.json"), "utf8")).version; } catch (e) {}
+      if (found !== version) missing.push(`${name} ${version}`);
+    }
+    process.stdout.write(missing.slice(0, 3).join(", ") + (missing.length > 3 ? ` and ${missing.length - 3} more` : ""));
+  ' "$1"
+}
 (
   flock 8
-  if [ ! -f "$CACHE/.complete" ]; then
+  damage=
+  if [ -f "$CACHE/.complete" ]; then
+    damage=$(install_damage "$CACHE")
+    [ -z "$damage" ] || echo "the installed packages in $CACHE are damaged (missing $damage), npm run inside server/? installing them again"
+  fi
+  if [ ! -f "$CACHE/.complete" ] || [ -n "$damage" ]; then
     echo "installing the server's packages into $CACHE (once per machine, a few minutes)"
     rm -rf "$CACHE.part"
     mkdir -p "$CACHE.part"
@@ -118,6 +141,11 @@ mkdir -p "$CACHE_ROOT"
     touch "$CACHE/.complete"
   fi
 ) 8>"$CACHE_ROOT/.lock"
+# npm run inside server/ may have put a folder of its own in the link's place.
+if [ -e node_modules ] && [ ! -L node_modules ]; then
+  echo "server/node_modules is a folder, not the link into $CACHE: removing it (do not run npm inside server/)"
+  rm -rf node_modules
+fi
 ln -sfn "$CACHE/node_modules" node_modules
 
 # ---- secrets of this run (never committed) ----
