@@ -64,8 +64,9 @@ function postgresConnection() {
     const { rows } = await client.query('SELECT count(*)::int AS c FROM dbuilds');
     if (rows[0].c === 0) throw new Error('no builds to copy: start with the demo content');
     await client.query(POSTGRES, [count]);
-    // The planner's figures, as autovacuum would have them a minute later.
-    await client.query('ANALYZE dbuilds');
+    // As autovacuum would leave the table a minute later: the planner's
+    // figures, and the visibility map that lets a count read the index alone.
+    await client.query('VACUUM ANALYZE dbuilds');
     await client.end();
   }
   console.log(`${count} builds added in ${((Date.now() - begin) / 1000).toFixed(1)} s`);
