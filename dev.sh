@@ -173,7 +173,12 @@ test_on_postgres() {
       LUMIVANE_TEST_SERVER_LOG= ctest --output-on-failure -R "$SERVER_TESTS")
   # Last, the database goes away under both processes: they answer 503.
   local pg
-  pg=$(cat server/.tmp/pg/cluster.pid)
+  if ! pid_ours "$PWD/server" server/.tmp/pg/cluster.pid; then
+    echo "the cluster that run.sh started is gone: the test of the database going away is skipped" >&2
+    [ "${CI:-}" = "true" ] && exit 1
+    return 0
+  fi
+  pg=$(head -1 server/.tmp/pg/cluster.pid)
   kill -INT "$pg"
   for _ in $(seq 1 120); do
     kill -0 "$pg" 2>/dev/null || break
