@@ -122,7 +122,7 @@ install_damage() {
   flock 8
   damage=
   if [ -f "$CACHE/.complete" ]; then
-    damage=$(install_damage "$CACHE")
+    damage=$(install_damage "$CACHE" 2>/dev/null) || damage="its own package.json"
     [ -z "$damage" ] || echo "the installed packages in $CACHE are damaged (missing $damage), npm run inside server/? installing them again"
   fi
   if [ ! -f "$CACHE/.complete" ] || [ -n "$damage" ]; then
