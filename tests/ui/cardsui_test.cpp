@@ -126,38 +126,52 @@ private slots:
         QVERIFY_NO_QML_WARNINGS(h);
     }
 
-    // On a phone the scaled-down artifact box keeps the summary's one line at
-    // 11 px or more on screen, and four sub-stats that wrap stay inside their card.
-    void summaryCardsStayLegibleAndInside_data()
+    // On a phone the artifact box is scaled down, yet every line of a summary
+    // card stays one line (a sub stat's label never wraps away from its
+    // value), whole inside the card and at 8 px or more on screen, in each
+    // language; the prompt of a card without sub stats likewise.
+    void summaryLinesStayOneLineEach_data()
     {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("locale");
         QTest::addColumn<bool>("subStats");
-        QTest::newRow("prompt") << false;
-        QTest::newRow("four sub-stats") << true;
+        for (int width : {360, 412})
+            for (const char *locale : {"en", "zh_CN", "ja"})
+                QTest::addRow("%d %s", width, locale) << width << QString::fromLatin1(locale) << true;
+        QTest::newRow("360 en prompt") << 360 << QStringLiteral("en") << false;
+        QTest::newRow("412 ja prompt") << 412 << QStringLiteral("ja") << false;
     }
-    void summaryCardsStayLegibleAndInside()
+    void summaryLinesStayOneLineEach()
     {
+        QFETCH(int, width);
+        QFETCH(QString, locale);
         QFETCH(bool, subStats);
         QmlHarness h;
         QVERIFY(h.load());
-        QVERIFY(resizePage(h, 412, 915));
+        QVERIFY(resizePage(h, width, 800));
+        h.shell->setLocale(locale);
+        // The longest labels, with values as long as the editor gives.
         if (subStats)
             h.page->setState([](MyHomePageState &s) {
-                s.stat1CDpercentOn = s.stat1CRpercentOn = s.stat1ERpercentOn = s.stat1atkpercentOn = true;
-                s.stat1CDpercent = 21.8, s.stat1CRpercent = 10.5, s.stat1ERpercent = 11.0, s.stat1atkpercent = 5.8;
+                s.stat1CDpercentOn = s.stat1EMOn = s.stat1ERpercentOn = s.stat1CRpercentOn = true;
+                s.stat1CDpercent = 46.6, s.stat1EM = 187, s.stat1ERpercent = 51.8, s.stat1CRpercent = 10.5;
             });
         auto *card = h.find<QQuickItem>(QStringLiteral("summary1"));
         QVERIFY(card);
-        QTRY_COMPARE(card->property("lines").toList().size(), subStats ? 4 : 1);
-        QTRY_VERIFY(card->mapRectToScene(QRectF(0, 0, 100, 0)).width() < 90); // the box is scaled down
-        QQuickItem *column = card->childItems().first();
-        QTRY_VERIFY(column->height() > 0);
-        const QRectF inside = card->mapRectToScene(card->boundingRect());
-        const QRectF text = column->mapRectToScene(column->boundingRect());
-        QVERIFY2(inside.contains(text), qPrintable(QStringLiteral("%1 in %2").arg(text.height()).arg(inside.height())));
-        if (!subStats) {
-            const double onScreen = card->property("pixelSize").toDouble()
-                * column->mapRectToScene(QRectF(0, 0, 100, 0)).width() / 100;
-            QVERIFY2(onScreen >= 11 - 1e-6, qPrintable(QString::number(onScreen)));
+        const int count = subStats ? 4 : 1;
+        QTRY_COMPARE(card->property("lines").toList().size(), count);
+        QTRY_VERIFY(sceneScale(card) < 0.9); // the box is scaled down
+        const QRectF inside = sceneRect(card);
+        for (int i = 0; i < count; ++i) {
+            auto *line = h.find<QQuickItem>(QStringLiteral("summary1:line%1").arg(i));
+            QVERIFY(line);
+            QTRY_COMPARE(line->property("text").toString(), card->property("lines").toStringList().at(i));
+            const QString what = line->property("text").toString();
+            QCOMPARE(line->property("lineCount").toInt(), 1);
+            QVERIFY2(line->property("contentWidth").toDouble() <= line->width(), qPrintable(what));
+            QVERIFY2(inside.contains(sceneRect(line)), qPrintable(what));
+            const double onScreen = line->property("font").value<QFont>().pixelSize() * sceneScale(line);
+            QVERIFY2(onScreen >= 8 - 1e-6, qPrintable(QStringLiteral("%1 at %2 px").arg(what).arg(onScreen)));
         }
         QVERIFY_NO_QML_WARNINGS(h);
     }
@@ -283,26 +297,6 @@ private slots:
             }
             QMetaObject::invokeMethod(popup, "close");
             QTRY_VERIFY(!popup->property("visible").toBool());
-        }
-        QVERIFY_NO_QML_WARNINGS(h);
-    }
-
-    // The card sliders take the new theme's accent at once, not at the next start.
-    void slidersFollowTheTheme()
-    {
-        QmlHarness h;
-        QVERIFY(h.load());
-        QVERIFY(QTest::qWaitForWindowExposed(h.window()));
-        const QStringList tracks = {QStringLiteral("slider:level:active"), QStringLiteral("slider:weaponref:active")};
-        for (const QString &track : tracks) {
-            QTRY_VERIFY(h.find(track));
-            QCOMPARE(h.find(track)->property("color").value<QColor>(), h.shell->accent());
-        }
-        for (int id : {16, 7, 12}) {
-            h.theme->setThemeId(id);
-            const QColor accent = h.shell->accent();
-            for (const QString &track : tracks)
-                QTRY_COMPARE(h.find(track)->property("color").value<QColor>(), accent);
         }
         QVERIFY_NO_QML_WARNINGS(h);
     }

@@ -1,3 +1,4 @@
+#include "appshell.h"
 #include "pagecontroller.h"
 #include "pagetaps.h"
 #include "qmlharness.h"
@@ -88,6 +89,72 @@ private slots:
         QCOMPARE(bar->property("length").toDouble(), 66.0);
         QCOMPARE(h.find(QStringLiteral("damageplusPanel:title"))->property("text").toString(),
                  h.page->tr(QStringLiteral("Damageplus Panel")));
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    // A legend wider than its panel is cut at the edge: its scroll bar stays
+    // in sight for as long as the row overflows, the one sign there is more;
+    // a row that fits shows none. Every section of the stat panels, with the
+    // long Blizzard Strayer and sub-stat labels of a phone.
+    void overflowingRowsKeepTheirScrollBar_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("360 en") << 360 << QStringLiteral("en");
+        QTest::newRow("412 en") << 412 << QStringLiteral("en");
+        QTest::newRow("412 ja") << 412 << QStringLiteral("ja");
+        QTest::newRow("1920 zh") << 1920 << QStringLiteral("zh_CN");
+    }
+    void overflowingRowsKeepTheirScrollBar()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, locale);
+        QmlHarness h;
+        QVERIFY(h.load());
+        QVERIFY(resizePage(h, width, width > 1000 ? 1080 : 900));
+        h.shell->setLocale(locale);
+        h.page->setState([](MyHomePageState &s) {
+            s.blizzard4pc = s.blizzardfrozen = s.cryo2On = true;
+            s.stat3atkpercentOn = s.stat4atkpercentOn = true;
+            s.stat3atkpercent = 46.6, s.stat4atkpercent = 5.8;
+        });
+        QTRY_VERIFY(h.find(QStringLiteral("legend:cr:blizzard4")));
+        QTest::qWait(50); // the rows take their new widths
+
+        int fitting = 0;
+        QList<QQuickItem *> shownBars;
+        // Delegates have no QObject parent: walk the drawn tree.
+        QList<QQuickItem *> items{h.window()->contentItem()};
+        for (qsizetype i = 0; i < items.size(); ++i)
+            items += items[i]->childItems();
+        for (auto *scroller : std::as_const(items)) {
+            if (!scroller->objectName().startsWith(QLatin1String("scroller:")) || !scroller->isVisible())
+                continue;
+            const QString key = scroller->objectName().mid(9);
+            const bool overflows = scroller->property("contentWidth").toDouble() > scroller->width();
+            auto *bar = h.find<QQuickItem>(QStringLiteral("hbar:") + key);
+            QVERIFY2(bar, qPrintable(key));
+            QVERIFY2(bar->isVisible() == overflows, qPrintable(key));
+            if (overflows)
+                shownBars.append(bar);
+            else
+                ++fitting;
+        }
+        // The fixture reaches both cases where it should.
+        QVERIFY(fitting > 0);
+        if (width < 1000)
+            QVERIFY(!shownBars.isEmpty());
+        const auto thumbOpacity = [](QQuickItem *bar) {
+            return bar->property("contentItem").value<QQuickItem *>()->opacity();
+        };
+        // Drawn at full strength without a touch, and still so after a moving
+        // bar would have faded.
+        for (QQuickItem *bar : shownBars)
+            QTRY_COMPARE(thumbOpacity(bar), 1.0);
+        if (!shownBars.isEmpty())
+            QTest::qWait(2600);
+        for (QQuickItem *bar : shownBars)
+            QVERIFY2(thumbOpacity(bar) == 1.0 && bar->height() > 0, qPrintable(bar->objectName()));
         QVERIFY_NO_QML_WARNINGS(h);
     }
 };

@@ -15,6 +15,7 @@ Item {
 
     Rectangle {
         id: frame
+        objectName: box.objectName ? box.objectName + ":frame" : ""
         x: 10
         y: 10
         width: box.width - 20

@@ -27,13 +27,12 @@ Row {
     spacing: 4
 
     readonly property real labelImplicitWidth: labelItem.implicitWidth
-    // Track colours from the control's data; transparent: the theme's accent as the
-    // row inherits it (read from the row, not the slider, whose accent is set
-    // from this colour and would freeze it at the first theme),
-    // and that accent faded for the inactive part.
+    // Track colours from the control's data; transparent: the theme's fill,
+    // dark enough to stand out on the white cards in every theme (its light
+    // accent nearly vanished there), and that fill faded for the inactive part.
     property color activeColor: "transparent"
     property color inactiveColor: "transparent"
-    readonly property color trackColor: activeColor.a > 0 ? activeColor : row.Material.accent
+    readonly property color trackColor: activeColor.a > 0 ? activeColor : AppShell.themeFill
 
     Label {
         id: labelItem
@@ -60,6 +59,7 @@ Row {
         Material.accent: row.trackColor
 
         background: Rectangle {
+            objectName: row.controlId + ":track"
             x: control.leftPadding
             y: control.topPadding + control.availableHeight / 2 - height / 2
             implicitWidth: 200

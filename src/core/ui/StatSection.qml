@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Lumivane
 
 // A total: its sum line, then a horizontally scrolling area with the legend
@@ -32,6 +33,7 @@ Column {
         visible: item ? item.contentWidth > 0 : false
         sourceComponent: Flickable {
             id: scroller
+            objectName: "scroller:" + section.sectionKey
             width: section.width
             // Room for the scroll bar under every section, so sections stand evenly.
             height: inner.height + hbar.implicitHeight
@@ -44,7 +46,26 @@ Column {
             clip: interactive
             ScrollBar.horizontal: ScrollBar {
                 id: hbar
+                objectName: "hbar:" + section.sectionKey
                 visible: scroller.contentWidth > scroller.width
+                // Shown for as long as the row overflows, not only while it
+                // moves: a legend cut at the panel's edge reads as complete.
+                policy: visible ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+                // A thin rounded thumb on a track: the style's square grey
+                // thumb, always shown, read as one more stat bar.
+                contentItem: Rectangle {
+                    implicitHeight: 6
+                    radius: 3
+                    color: hbar.pressed ? hbar.Material.scrollBarPressedColor
+                         : hbar.hovered ? hbar.Material.scrollBarHoveredColor : hbar.Material.scrollBarColor
+                    opacity: 0
+                }
+                background: Rectangle {
+                    implicitHeight: 8
+                    radius: 4
+                    color: "#14000000"
+                    opacity: 0
+                }
             }
 
             Column {

@@ -4,11 +4,14 @@ import QtQuick.Controls.Material
 import Lumivane
 
 // A raised card listing lines of text, centred; the whole card is a tap target.
+// Each line stays one line: the card's lines shrink together until the widest
+// fits, down to minimumPixelSize.
 Rectangle {
     id: card
     property var lines: []
     property int elevation: 1
     property real pixelSize: 12
+    property real minimumPixelSize: pixelSize
 
     signal tapped()
 
@@ -16,27 +19,60 @@ Rectangle {
     height: 100
     radius: 4
     color: "white"
+
+    readonly property real textWidth: width - 4
+    readonly property int largestSize: Math.max(1, Math.floor(pixelSize))
+    // The widest line at the largest size.
+    readonly property real widest: {
+        let w = 0
+        if (metrics.font.pixelSize > 0)
+            for (const line of card.lines)
+                w = Math.max(w, metrics.advanceWidth(line))
+        return w
+    }
+    // All lines shrink together, so the card reads as one list.
+    readonly property real widthScale: widest <= textWidth ? 1
+        : Math.max(textWidth / widest, Math.min(1, minimumPixelSize / largestSize))
+    // Too long even at the smallest size (a value no editor gives): the
+    // label's words wrap, and the value stays with the last of them.
+    readonly property bool cramped: widest * widthScale > textWidth + 0.5
+
+    // Measures in the lines' own font.
+    Label {
+        id: probe
+        visible: false
+        font.pixelSize: card.largestSize
+    }
+    FontMetrics {
+        id: metrics
+        font: probe.font
+    }
+
     CardShadow {
         elevation: card.elevation
         radius: card.radius
     }
 
     Column {
+        id: lines
+        objectName: card.objectName + ":lines"
         anchors.centerIn: parent
-        width: parent.width - 8
-        // Lines that wrap past the card's height shrink together to fit it.
-        scale: Math.min(1, (card.height - 8) / Math.max(1, height))
+        width: card.textWidth / card.widthScale
+        // Lines past the card's height shrink further, together, to fit it.
+        scale: card.widthScale * Math.min(1, (card.height - 8) / Math.max(1, height * card.widthScale))
         Repeater {
             model: card.lines
             Label {
                 required property string modelData
-                width: parent.width
+                required property int index
+                objectName: card.objectName + ":line" + index
+                width: lines.width
                 horizontalAlignment: Text.AlignHCenter
-                text: modelData
+                // A word joiner after the last colon keeps the value on its label's line.
+                text: card.cramped ? modelData.replace(/:(?=[^:]*$)/, ":\u2060") : modelData
                 color: "black"
-                font.pixelSize: card.pixelSize
-                // A long line wraps rather than shrinking past legibility.
-                wrapMode: Text.Wrap
+                font.pixelSize: card.largestSize
+                wrapMode: card.cramped ? Text.Wrap : Text.NoWrap
             }
         }
     }

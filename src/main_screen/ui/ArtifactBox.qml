@@ -17,6 +17,7 @@ Item {
     height: content.height * fit + 20
 
     Rectangle {
+        objectName: "artifactBox:frame"
         anchors.fill: parent
         radius: 10
         color: Qt.rgba(1, 1, 1, 0.8)
@@ -146,8 +147,10 @@ Item {
                     height: 100
                     lines: piece.model.summary
                     // The box is scaled down on a phone: larger type keeps the
-                    // lines at least 11 px on screen.
+                    // lines 11 px on screen where they fit; a long one shrinks
+                    // its card's lines, to 8 px at the least.
                     pixelSize: Math.min(17, Math.max(12, 11 / box.fit))
+                    minimumPixelSize: 8 / box.fit
                     onTapped: box.summaryTapped(piece.model.piece)
                 }
             }
