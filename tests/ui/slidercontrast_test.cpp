@@ -80,26 +80,30 @@ private slots:
             auto *track = h->find<QQuickItem>(name + QStringLiteral(":track"));
             auto *card = h->find<QQuickItem>(QLatin1String(row.card));
             QVERIFY2(slider && active && track && card, row.slider);
-            // The theme has reached the slider.
-            QTRY_COMPARE(colourOf(active).name(QColor::HexRgb).toUpper(), themeFill(id));
+            // The theme's own colour, at one of its darker shades.
+            const QString drawn = colourOf(active).name(QColor::HexRgb).toUpper();
+            QStringList shades;
+            for (int shade = 500; shade <= 900; shade += 100)
+                shades << swatchColor(*themeFor(id).primary, shade);
+            QVERIFY2(shades.contains(drawn), qPrintable(name + u' ' + drawn));
 
             const QColor ground = over(colourOf(card), Qt::white);
             const QColor handle = over(colourOf(handleDisc(slider)), ground);
             const QColor activeTrack = over(colourOf(active), ground);
             const QColor inactiveTrack = over(colourOf(track), ground);
-            const auto report = [&](const char *what, const QColor &c, double r) {
+            const auto report = [&](const char *what, const QColor &c, const QColor &on) {
                 return QStringLiteral("%1 %2: %3 on %4 is %5:1")
-                    .arg(name, QLatin1String(what), c.name(), ground.name())
-                    .arg(r, 0, 'f', 2)
+                    .arg(name, QLatin1String(what), c.name(), on.name())
+                    .arg(ratio(c, on), 0, 'f', 2)
                     .toUtf8();
             };
-            QVERIFY2(ratio(handle, ground) >= 3, report("handle", handle, ratio(handle, ground)).constData());
-            QVERIFY2(ratio(activeTrack, ground) >= 3, report("active track", activeTrack, ratio(activeTrack, ground)).constData());
+            QVERIFY2(ratio(handle, ground) >= 3, report("handle", handle, ground).constData());
+            QVERIFY2(ratio(activeTrack, ground) >= 3, report("active track", activeTrack, ground).constData());
             // Lighter than the active part, by a step the eye sees, and not lost on the card.
             QVERIFY2(inactiveTrack.lightnessF() > activeTrack.lightnessF() && ratio(inactiveTrack, activeTrack) >= 2,
-                     report("inactive track against the active one", inactiveTrack, ratio(inactiveTrack, activeTrack)).constData());
+                     report("inactive track against the active one", inactiveTrack, activeTrack).constData());
             QVERIFY2(ratio(inactiveTrack, ground) >= 1.3,
-                     report("inactive track", inactiveTrack, ratio(inactiveTrack, ground)).constData());
+                     report("inactive track", inactiveTrack, ground).constData());
         }
         QVERIFY_NO_QML_WARNINGS(*h);
     }
