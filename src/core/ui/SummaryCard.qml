@@ -5,7 +5,7 @@ import Lumivane
 
 // A raised card listing lines of text, centred; the whole card is a tap target.
 // Each line stays one line: the card's lines shrink together until the widest
-// fits, down to minimumPixelSize.
+// fits, down to minimumPixelSize; past that they wrap instead.
 Rectangle {
     id: card
     property var lines: []
@@ -31,11 +31,12 @@ Rectangle {
         return w
     }
     // All lines shrink together, so the card reads as one list.
-    readonly property real widthScale: widest <= textWidth ? 1
-        : Math.max(textWidth / widest, Math.min(1, minimumPixelSize / largestSize))
-    // Too long even at the smallest size (a value no editor gives): the
-    // label's words wrap, and the value stays with the last of them.
-    readonly property bool cramped: widest * widthScale > textWidth + 0.5
+    readonly property real fitScale: widest <= textWidth ? 1 : textWidth / widest
+    // Too long even at the smallest size (a long prompt, a value no editor
+    // gives): the lines keep their size and wrap at their words, a value
+    // staying with the last word of its label.
+    readonly property bool cramped: fitScale < Math.min(1, minimumPixelSize / largestSize)
+    readonly property real widthScale: cramped ? 1 : fitScale
 
     // Measures in the lines' own font.
     Label {
