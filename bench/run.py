@@ -123,7 +123,14 @@ def frames():
     return runs
 
 
-results = {}
+def machine_load():
+    """The load average over 1, 5 and 15 minutes: wall-clock figures are only
+    comparable at a like load, so every table says what it was."""
+    return [round(x, 2) for x in os.getloadavg()]
+
+
+results = {"cores": len(os.sched_getaffinity(0)), "load_before": machine_load()}
+print("%d cores, load average %s" % (results["cores"], " ".join("%.2f" % x for x in results["load_before"])))
 if only in (None, "micro"):
     results["micro"] = micro()
 if "micro" in results:
@@ -157,20 +164,21 @@ for name, title in (("drag", "slider drag, 60 steps"), ("chip", "chip taps, 20")
         statistics.median(o["rows_signalled"]), "  (%d without a frame)" % missed if missed else ""))
 
 n = 3 if quick else 9
-if only not in (None, "startup"):
-    sys.exit(0)
-a, b = startup(n)
-results["startup"] = {"app": a, "bare": b}
-med = statistics.median
-print("\nStart-up at %s (median of %d runs, interleaved; ms from process start)" % (SIZE, n))
-print("The app's first frame shows the bar and the character cell; the other cells are built at once after it.")
-print("%-14s %12s %8s %15s %8s %14s" % ("", "first frame", "p95", "page complete", "p95", "RSS MB (then)"))
-for name, r in (("app", a), ("bare window", b)):
-    print("%-14s %12.0f %8.0f %15.0f %8.0f %14.1f" % (name, med(r["first_ms"]), pct(r["first_ms"], 95),
-                                                   med(r["complete_ms"]), pct(r["complete_ms"], 95), med(r["rss_mb"])))
-print("%-14s %12.2f %8s %15.2f %8s %+14.1f" % ("app / bare", med(a["first_ms"]) / med(b["first_ms"]), "",
-                                              med(a["complete_ms"]) / med(b["complete_ms"]), "",
-                                              med(a["rss_mb"]) - med(b["rss_mb"])))
+if only in (None, "startup"):
+    a, b = startup(n)
+    results["startup"] = {"app": a, "bare": b}
+    med = statistics.median
+    print("\nStart-up at %s (median of %d runs, interleaved; ms from process start)" % (SIZE, n))
+    print("The app's first frame shows the bar and the character cell; the other cells are built at once after it.")
+    print("%-14s %12s %8s %15s %8s %14s" % ("", "first frame", "p95", "page complete", "p95", "RSS MB (then)"))
+    for name, r in (("app", a), ("bare window", b)):
+        print("%-14s %12.0f %8.0f %15.0f %8.0f %14.1f" % (name, med(r["first_ms"]), pct(r["first_ms"], 95),
+                                                       med(r["complete_ms"]), pct(r["complete_ms"], 95), med(r["rss_mb"])))
+    print("%-14s %12.2f %8s %15.2f %8s %+14.1f" % ("app / bare", med(a["first_ms"]) / med(b["first_ms"]), "",
+                                                  med(a["complete_ms"]) / med(b["complete_ms"]), "",
+                                                  med(a["rss_mb"]) - med(b["rss_mb"])))
 
+results["load_after"] = machine_load()
+print("\nload average at the end %s" % " ".join("%.2f" % x for x in results["load_after"]))
 with open(os.path.join(build, "bench-results.json"), "w") as f:
     json.dump(results, f, indent=1)
