@@ -46,6 +46,9 @@
 #       set:ID=VALUE    hand VALUE to the control of that id (a slider: its step,
 #                       0..divisions; a drop-down: the item value)
 #       snack:TEXT      show a red snack bar     back         close all above the main page
+#       loading         show the blue "Loading....." bar
+#       pref:KEY=VALUE  store a preference (pref:uid=700000001 before uid: a
+#                       returning player's stored UID)
 #       shot[:NAME]     save the window to OUT-NAME.png (OUT-1.png, OUT-2.png ...
 #                       without a name; an absolute path as given)
 #   A step naming an item waits for it up to 10 s (the page rebuilds after

@@ -1,6 +1,7 @@
 #include "devaids.h"
 
 #include "core/data/roster.h"
+#include "core/platform/preferences.h"
 #include "core/theme/themetable.h"
 #include "core/ui/findnamed.h"
 #include "online/buildrecord/buildrecord.h"
@@ -173,6 +174,11 @@ private:
             setControl(arg);
         else if (verb == QLatin1String("snack"))
             m_page.showSnack(arg, QStringLiteral("error"));
+        else if (verb == QLatin1String("pref")) { // pref:uid=700000001, as a returning player has it
+            if (PreferenceStore *prefs = m_page.preferences())
+                prefs->setValue(arg.section(u'=', 0, 0), arg.section(u'=', 1));
+        } else if (verb == QLatin1String("loading"))
+            m_page.showSnack(m_page.tr(QStringLiteral("Loading.....")), QStringLiteral("info"));
         else if (verb == QLatin1String("back"))
             emit m_page.closeAboveMainPage();
         else if (verb == QLatin1String("scroll")) {

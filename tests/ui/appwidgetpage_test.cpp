@@ -1,5 +1,7 @@
+#include "appshell.h"
 #include "online/appwidget/appwidget.h"
 #include "pagecontroller.h"
+#include "pagetaps.h"
 #include "qmlharness.h"
 #include "testregistry.h"
 
@@ -100,6 +102,7 @@ private slots:
         QVERIFY(openSetupPage(h));
         QCOMPARE(h.find(QStringLiteral("regionButton"))->property("text").toString(), QStringLiteral("CN"));
         QCOMPARE(h.find(QStringLiteral("cookieInput"))->property("text").toString(), QString());
+        QVERIFY(!h.find<QQuickItem>(QStringLiteral("noKeychainNote"))->isVisible()); // the keychain answered
         click(h, QStringLiteral("saveButton"));
         QTRY_COMPARE(h.credentials.values.value(kCookieKey, QStringLiteral("unset")), QString());
         QCOMPARE(h.prefs.value(kServerKey), std::optional<QString>(QStringLiteral("0")));
@@ -162,18 +165,55 @@ private slots:
         QVERIFY_NO_QML_WARNINGS(h);
     }
 
-    // A keychain that cannot be read: the page keeps its first values and
-    // shows nothing; nothing is moved or lost.
-    void unreadableKeychainLeavesTheFirstValues()
+    // A keychain that cannot be reached (no D-Bus session, no Secret
+    // Service): the page keeps its first values, nothing is moved or lost,
+    // and a line says in the chosen language why the cookie is not kept. The
+    // field still takes a cookie for the time the page is open.
+    void unreachableKeychainSaysSo_data()
     {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("en") << "en";
+        QTest::newRow("zh") << "zh_CN";
+        QTest::newRow("ja") << "ja";
+    }
+    void unreachableKeychainSaysSo()
+    {
+        QFETCH(QString, locale);
         QmlHarness h(Platform::IOS);
-        h.credentials.readError = QStringLiteral("locked");
+        h.credentials.readError = QStringLiteral("No D-Bus session");
+        h.credentials.writeError = QStringLiteral("No D-Bus session");
         h.prefs.setValue(kServerKey, QStringLiteral("2"));
         h.prefs.setValue(kCookieKey, QStringLiteral("plain"));
-        QVERIFY(h.load());
+        QVERIFY(h.load(false));
+        h.shell->setLocale(locale);
         QVERIFY(openSetupPage(h));
         QCOMPARE(h.find(QStringLiteral("regionButton"))->property("text").toString(), QStringLiteral("CN"));
-        QCOMPARE(h.find(QStringLiteral("cookieInput"))->property("text").toString(), QString());
+        auto *input = h.find<QQuickItem>(QStringLiteral("cookieInput"));
+        QVERIFY(input);
+        QCOMPARE(input->property("text").toString(), QString());
+        QCOMPARE(h.prefs.value(kCookieKey), std::optional<QString>(QStringLiteral("plain")));
+
+        auto *note = h.find<QQuickItem>(QStringLiteral("noKeychainNote"));
+        QVERIFY(note && note->isVisible());
+        const QString key = QStringLiteral("The cookie cannot be read or saved here: this device has no keychain to "
+                                           "keep it in. What you type stays only while this page is open.");
+        QCOMPARE(note->property("text").toString(), h.shell->tr(key));
+        if (locale != QLatin1String("en"))
+            QVERIFY(note->property("text").toString() != key);
+        // On a phone it wraps within the page, not past its edge.
+        QVERIFY(resizePage(h, 360, 800));
+        QTRY_VERIFY(note->property("contentWidth").toDouble() <= note->width());
+        QVERIFY(note->mapToScene(QPointF(note->width(), 0)).x() <= 360);
+
+        input->forceActiveFocus();
+        for (char c : {'k', '=', 'v'})
+            QTest::keyClick(h.window(), c);
+        QCOMPARE(input->property("text").toString(), bullets(3));
+        // A save cannot keep it: nothing is sent and the page stays.
+        click(h, QStringLiteral("saveButton"));
+        QTest::qWait(50);
+        QCOMPARE(depth(h), 2);
+        QVERIFY(h.channel.calls.isEmpty());
         QCOMPARE(h.prefs.value(kCookieKey), std::optional<QString>(QStringLiteral("plain")));
         QVERIFY_NO_QML_WARNINGS(h);
     }

@@ -67,7 +67,7 @@ private slots:
         actions->applyText(QStringLiteral("abc"), true);
         QVERIFY(h.page->snackVisible());
         QCOMPARE(h.page->snackKind(), QStringLiteral("error"));
-        QCOMPARE(h.page->snackColor(), QStringLiteral("#F44336"));
+        QCOMPARE(h.page->snackColor(), QStringLiteral("#D32F2F")); // red 700
         QVERIFY(h.page->snackText().startsWith(QStringLiteral("Error: ")));
         QCOMPARE(h.page->state().currentcharacter, before.currentcharacter);
         QCOMPARE(h.page->state().level, before.level);

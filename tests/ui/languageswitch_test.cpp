@@ -1,3 +1,4 @@
+#include "appshell.h"
 #include "core/i18n/localization.h"
 #include "pagecontroller.h"
 #include "qmlharness.h"
@@ -10,6 +11,34 @@
 class LanguageSwitchTest : public QObject {
     Q_OBJECT
 private slots:
+    // The app's translator answers our QML files' texts and leaves Qt's own
+    // (asked under Qt's class names) to Qt.
+    void translatorAnswersOnlyOurContexts_data()
+    {
+        QTest::addColumn<QByteArray>("context");
+        QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<QString>("answer"); // null: left to Qt
+        QTest::newRow("our page") << QByteArray("AppWidgetPage") << QByteArray("How to obtain cookie")
+                                  << QStringLiteral("如何获取 Cookie");
+        QTest::newRow("our dialog, a key no table has")
+            << QByteArray("UidImportDialog") << QByteArray("UID:") << QStringLiteral("UID:");
+        QTest::newRow("layout direction") << QByteArray("QGuiApplication") << QByteArray("QT_LAYOUT_DIRECTION") << QString();
+        QTest::newRow("type loader") << QByteArray("QQmlImportDatabase") << QByteArray("is not a type") << QString();
+        QTest::newRow("Qt's text that is also our key")
+            << QByteArray("QQuickTextInput") << QByteArray("How to obtain cookie") << QString();
+    }
+    void translatorAnswersOnlyOurContexts()
+    {
+        QFETCH(QByteArray, context);
+        QFETCH(QByteArray, key);
+        QFETCH(QString, answer);
+        QmlHarness h;
+        h.shell->setLocale(QStringLiteral("zh_CN"));
+        const QString got = h.translator->translate(context.constData(), key.constData());
+        QCOMPARE(got, answer);
+        QCOMPARE(got.isNull(), answer.isNull());
+    }
+
     void mainStatDropDownsKeepTheStoredItem()
     {
         QmlHarness h;

@@ -67,7 +67,7 @@ private slots:
         QTest::mouseRelease(h.window(), Qt::LeftButton, {}, at);
         QTRY_VERIFY(h.page->snackVisible());
         QCOMPARE(h.page->snackText(), h.page->tr(QStringLiteral("Unreleased Content Mode Activated")));
-        QCOMPARE(h.page->snackColor(), QStringLiteral("#F44336"));
+        QCOMPARE(h.page->snackColor(), QStringLiteral("#D32F2F")); // red 700
         QVERIFY_NO_QML_WARNINGS(h);
     }
 

@@ -3,10 +3,12 @@
 #include "httpfixture.h"
 #include "online/showcase/showcase.h"
 #include "pagecontroller.h"
+#include "pagetaps.h"
 #include "qmlharness.h"
 #include "showcasefixture.h"
 #include "testregistry.h"
 
+#include <QFontMetricsF>
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QQuickItem>
@@ -158,6 +160,97 @@ private slots:
         dialog = openDialog(h);
         QVERIFY(dialog);
         QCOMPARE(fieldText(h), QStringLiteral("700000001"));
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    // A returning player's stored UID fills the field: its floating label
+    // stands whole inside the dialog's scroll area and clear of the digits.
+    void labelStandsWholeAboveTheDigits_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("360x800 en") << QSize(360, 800) << "en";
+        QTest::newRow("412x915 en") << QSize(412, 915) << "en";
+        QTest::newRow("412x915 zh") << QSize(412, 915) << "zh_CN";
+        QTest::newRow("412x915 ja") << QSize(412, 915) << "ja";
+        QTest::newRow("1920x1080 en") << QSize(1920, 1080) << "en";
+    }
+    void labelStandsWholeAboveTheDigits()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, locale);
+        QmlHarness h;
+        h.prefs.setValue(QStringLiteral("uid"), QStringLiteral("700000001"));
+        QVERIFY(h.load(false));
+        QVERIFY(resizePage(h, size.width(), size.height()));
+        h.shell->setLocale(locale);
+        QObject *dialog = openDialog(h);
+        QVERIFY(dialog);
+        auto *body = h.find<QQuickItem>(QStringLiteral("uidDialogBody"));
+        auto *field = h.find<QQuickItem>(QStringLiteral("uidField"));
+        auto *label = h.find<QQuickItem>(QStringLiteral("uidLabel"));
+        QVERIFY(body && field && label);
+        QTRY_VERIFY(label->isVisible());
+        const QRectF shown = shownRect(label);
+        QVERIFY2(shownRect(body).contains(shown), qPrintable(QStringLiteral("label at %1,%2").arg(shown.x()).arg(shown.y())));
+        QVERIFY(shown.bottom() <= shownRect(field).top());
+
+        // An empty field shows its placeholder instead.
+        field->forceActiveFocus();
+        for (int i = 0; i < 9; ++i)
+            QTest::keyClick(h.window(), Qt::Key_Backspace);
+        QTRY_VERIFY(!label->isVisible());
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    // The count-down's seconds, "100" included, stay inside the white circle
+    // in every language; two digits keep their full size.
+    void badgeHoldsTheSeconds_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("en") << "en";
+        QTest::newRow("zh") << "zh_CN";
+        QTest::newRow("ja") << "ja";
+    }
+    void badgeHoldsTheSeconds()
+    {
+        QFETCH(QString, locale);
+        QmlHarness h;
+        Server server(h, threeCards());
+        QVERIFY(h.load(false));
+        h.shell->setLocale(locale);
+        QVERIFY(openDialog(h));
+        auto *button = h.find<QQuickItem>(QStringLiteral("uidImportButton"));
+        QVERIFY(button);
+        button->setProperty("secondMs", 1000000000);
+        h.find<QQuickItem>(QStringLiteral("uidField"))->forceActiveFocus();
+        type(h, "812345678");
+        click(h, button);
+        QCOMPARE(button->property("remaining").toInt(), 100);
+        auto *badge = h.find<QQuickItem>(QStringLiteral("countDownBadge"));
+        auto *seconds = h.find<QQuickItem>(QStringLiteral("countDownSeconds"));
+        QVERIFY(badge && seconds && badge->isVisible());
+        const double radius = badge->width() / 2;
+        QCOMPARE(badge->height(), badge->width());
+        QCOMPARE(badge->property("radius").toDouble(), radius);
+        for (const int left : {100, 99, 10, 7}) {
+            while (button->property("remaining").toInt() > left)
+                QMetaObject::invokeMethod(button, "tick");
+            const QString digits = seconds->property("text").toString();
+            QCOMPARE(digits, QString::number(left));
+            const QFont font = seconds->property("font").value<QFont>();
+            if (left < 100)
+                QCOMPARE(font.pixelSize(), 15);
+            // The ink of the digits, where the badge draws it.
+            const QRectF ink = QFontMetricsF(font).tightBoundingRect(digits).translated(
+                seconds->x(), seconds->y() + seconds->baselineOffset());
+            for (const QPointF corner : {ink.topLeft(), ink.topRight(), ink.bottomLeft(), ink.bottomRight()}) {
+                const QPointF off = corner - QPointF(radius, radius);
+                QVERIFY2(std::hypot(off.x(), off.y()) <= radius,
+                         qPrintable(QStringLiteral("%1 at %2 px: corner %3,%4 outside the circle of %5")
+                                        .arg(digits).arg(font.pixelSize()).arg(corner.x()).arg(corner.y()).arg(radius)));
+            }
+        }
         QVERIFY_NO_QML_WARNINGS(h);
     }
 
@@ -314,7 +407,7 @@ private slots:
         click(h, h.find<QQuickItem>(QStringLiteral("uidImportButton")));
         QTRY_COMPARE(h.page->snackKind(), QStringLiteral("error"));
         QCOMPARE(h.page->snackText(), message);
-        QCOMPARE(h.page->snackColor(), swatchColor(Swatch::Red));
+        QCOMPARE(h.page->snackColor(), swatchColor(Swatch::Red, 700));
         auto *label = h.find<QQuickItem>(QStringLiteral("snackText"));
         QVERIFY(label && label->isVisible());
         QTRY_COMPARE(label->property("text").toString(), message);

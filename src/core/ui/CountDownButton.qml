@@ -76,12 +76,29 @@ Button {
             height: 26
             radius: 13
             color: button.textColor
+            // The seconds at 15 px while their ink fits inside the circle with
+            // a pixel to spare; three digits are wider, so "100" shrinks.
+            TextMetrics {
+                id: full
+                font.family: seconds.font.family
+                font.pixelSize: 15
+                text: seconds.text
+            }
+            TextMetrics {
+                id: ink
+                font: seconds.font
+                text: seconds.text
+            }
             Text {
+                id: seconds
                 objectName: "countDownSeconds"
-                anchors.centerIn: parent
+                readonly property real reach: Math.hypot(full.tightBoundingRect.width, full.tightBoundingRect.height) / 2
+                // Ink centred in the circle (a line box centres digits a little high).
+                x: Math.round((badge.width - ink.tightBoundingRect.width) / 2 - ink.tightBoundingRect.x)
+                y: Math.round((badge.height - ink.tightBoundingRect.height) / 2 - ink.tightBoundingRect.y - baselineOffset)
                 text: button.remaining
                 color: button.color
-                font.pixelSize: 15
+                font.pixelSize: reach > badge.radius - 1 ? Math.floor(15 * (badge.radius - 1) / reach) : 15
             }
         }
     }

@@ -10,9 +10,18 @@ namespace {
 AppShell *g_shell = nullptr;
 }
 
-QString JsonTranslator::translate(const char *, const char *sourceText, const char *, int) const
+QString JsonTranslator::translate(const char *context, const char *sourceText, const char *, int) const
 {
     if (!sourceText)
+        return {};
+    // Qt asks every translator for its own strings under its class names
+    // (QGuiApplication's QT_LAYOUT_DIRECTION at each language change, the
+    // QML type loader's error texts, which it forms while it tries import
+    // locations and namespaces and then mostly drops). Our tables hold none
+    // of them: a null answer lets Qt keep its own text, and keeps these out
+    // of the untranslated-key list. Our contexts are QML file names, none
+    // of which starts with Q and a capital.
+    if (context && context[0] == 'Q' && context[1] >= 'A' && context[1] <= 'Z')
         return {};
     return m_loc.tr(QString::fromUtf8(sourceText));
 }

@@ -44,6 +44,8 @@ const std::array<IconName, kIconCount> IconNames{{
     {u"help", 0xe887, false},
     {u"verified", 0xef76, false},
     {u"open_in_new", 0xe89e, false},
+    // The snack bar's close mark: the text fonts draw U+00D7 at 6 to 8 px.
+    {u"close", 0xe5cd, false},
 }};
 
 const IconName *iconName(QStringView name)

@@ -45,15 +45,26 @@ Item {
                 color: "white"
                 text: PageController.snackText
             }
+            // The icon font's mark in a finger-sized box: a text "×" changes
+            // size with the language's font.
             ToolButton {
                 id: closeButton
                 objectName: "snackClose"
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 visible: PageController.snackKind !== "plain"
-                text: "\u00D7"
+                width: 48
+                height: 48
+                padding: 12
+                topInset: 0
+                bottomInset: 0
                 Material.foreground: "white"
                 onClicked: PageController.closeSnack()
+                contentItem: Icon {
+                    objectName: "snackCloseIcon"
+                    name: "close"
+                    color: "white"
+                }
             }
         }
     }

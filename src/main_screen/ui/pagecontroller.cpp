@@ -365,11 +365,12 @@ void PageController::onswipesequence(bool complete)
 
 QString PageController::snackColor() const
 {
+    // Red and blue at the shades that carry the bar's white text (500 does not).
     const QString kind = snackKind();
     if (kind == QLatin1String("error"))
-        return swatchColor(Swatch::Red);
+        return readableShade(Swatch::Red);
     if (kind == QLatin1String("info"))
-        return swatchColor(Swatch::Blue);
+        return readableShade(Swatch::Blue);
     return QStringLiteral("#323232");
 }
 

@@ -41,13 +41,17 @@ void fetchserverstaus(const AppWidgetServices &services, QObject *context,
 {
     if (!services.prefs || !services.credentials) {
         qCWarning(lcAppWidget) << "panel settings: no store to load from";
-        QMetaObject::invokeMethod(context, [done] { done({}); }, Qt::QueuedConnection);
+        AppWidgetLoad none;
+        none.noKeychain = !services.credentials;
+        QMetaObject::invokeMethod(context, [done, none] { done(none); }, Qt::QueuedConnection);
         return;
     }
     services.credentials->read(kCookieKey, context, [services, context, done](const CredentialStore::ReadResult &read) {
         if (!read.ok) {
             qCWarning(lcAppWidget).noquote() << "panel cookie could not be read:" << read.error;
-            done({});
+            AppWidgetLoad failed;
+            failed.noKeychain = true;
+            done(failed);
             return;
         }
         if (read.value) {

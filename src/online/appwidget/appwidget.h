@@ -51,6 +51,8 @@ struct AppWidgetServices {
 struct AppWidgetLoad {
     std::optional<QString> cookie;
     std::optional<int> serverindex;
+    // The keychain could not be reached: no cookie can be read or saved here.
+    bool noKeychain = false;
 };
 
 // Loads the stored cookie and region. A cookie that an older version left in

@@ -65,6 +65,15 @@ Page {
                 model: widget
             }
 
+            Label {
+                objectName: "noKeychainNote"
+                visible: widget.noKeychain
+                width: parent.width
+                wrapMode: Text.Wrap
+                font.pixelSize: 14
+                text: qsTr("The cookie cannot be read or saved here: this device has no keychain to keep it in. What you type stays only while this page is open.")
+            }
+
             OutlinedButton {
                 id: regionButton
                 objectName: "regionButton"

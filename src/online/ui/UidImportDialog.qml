@@ -28,6 +28,7 @@ Dialog {
 
     contentItem: Flickable {
         id: body
+        objectName: "uidDialogBody"
         implicitHeight: column.height
         contentHeight: column.height
         boundsBehavior: Flickable.StopAtBounds
@@ -39,14 +40,19 @@ Dialog {
             width: body.width
             spacing: 12
 
+            // The field's box and, above it, room for its floating label: the
+            // scroll area clips whatever stands outside the column.
             Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: 100
-                height: 50
+                height: uidLabel.height + 50
                 TextField {
                     id: uidField
                     objectName: "uidField"
-                    anchors.fill: parent
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    height: 50
                     font.pixelSize: 15
                     placeholderText: "UID:"
                     inputMethodHints: Qt.ImhDigitsOnly
@@ -63,14 +69,15 @@ Dialog {
                     }
                 }
                 Text {
+                    id: uidLabel
+                    objectName: "uidLabel"
                     // The label stays above the digits once there are some.
                     visible: uidField.text.length > 0
                     text: "UID:"
                     font.pixelSize: 11
                     color: Material.hintTextColor
                     anchors.left: parent.left
-                    anchors.bottom: parent.top
-                    anchors.bottomMargin: -6
+                    anchors.top: parent.top
                 }
             }
 

@@ -47,6 +47,7 @@ void AppWidgetPageModel::fetchserverstaus()
     ::fetchserverstaus(servicesOf(m_controller), this, [this](const AppWidgetLoad &load) {
         m_fetching = false;
         m_loaded = true;
+        m_noKeychain = load.noKeychain;
         if (load.cookie) {
             m_cookie = *load.cookie;
             emit cookieLoaded();

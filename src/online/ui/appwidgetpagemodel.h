@@ -15,6 +15,8 @@ class AppWidgetPageModel : public QObject {
     Q_PROPERTY(QString serverLabel READ serverLabel NOTIFY changed)
     Q_PROPERTY(QStringList regionLabels READ regionLabels CONSTANT)
     Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
+    // The keychain could not be reached: the page says the cookie is not kept.
+    Q_PROPERTY(bool noKeychain READ noKeychain NOTIFY changed)
 public:
     explicit AppWidgetPageModel(QObject *parent = nullptr);
 
@@ -24,6 +26,7 @@ public:
     QString serverLabel() const;
     static QStringList regionLabels();
     bool loaded() const { return m_loaded; }
+    bool noKeychain() const { return m_noKeychain; }
 
     // The page is in place: loads the stored values (once).
     Q_INVOKABLE void fetchserverstaus();
@@ -48,5 +51,6 @@ private:
     QString m_cookie;
     int m_serverindex = 0;
     bool m_loaded = false;
+    bool m_noKeychain = false;
     bool m_fetching = false;
 };

@@ -1,0 +1,87 @@
+#include "appshell.h"
+#include "core/palette.h"
+#include "icons.h"
+#include "pagecontroller.h"
+#include "pagetaps.h"
+#include "qmlharness.h"
+#include "testregistry.h"
+
+#include <QFont>
+#include <QQuickItem>
+#include <QTest>
+
+namespace {
+QString hexOf(const QVariant &colour)
+{
+    return colour.value<QColor>().name(QColor::HexRgb).toUpper();
+}
+
+// The shade of the swatch that is this colour, or 0.
+int shadeOf(Swatch swatch, const QString &colour)
+{
+    for (int shade = 50; shade <= 900; shade += shade == 50 ? 50 : 100)
+        if (swatchColor(swatch, shade) == colour)
+            return shade;
+    return 0;
+}
+} // namespace
+
+// The snack bar as the player reads it: white text on a red (failure) or blue
+// (progress) bar at a readable shade, and a close mark from the icon font in
+// a box a finger can hit, the same in every language.
+class SnackBarTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void barReadsAndClosesAlike_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<int>("swatch"); // -1: the dark confirmation bar
+        for (const char *locale : {"en", "zh_CN", "ja"}) {
+            QTest::addRow("failure, %s", locale) << "error" << locale << int(Swatch::Red);
+            QTest::addRow("progress, %s", locale) << "info" << locale << int(Swatch::Blue);
+        }
+        QTest::newRow("confirmation, en") << "plain" << "en" << -1;
+    }
+    void barReadsAndClosesAlike()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, locale);
+        QFETCH(int, swatch);
+        QmlHarness h;
+        QVERIFY(h.load(false));
+        QVERIFY(resizePage(h, 412, 915));
+        h.shell->setLocale(locale);
+        h.page->showSnack(h.page->tr(QStringLiteral("Loading.....")), kind);
+
+        auto *bar = h.find<QQuickItem>(QStringLiteral("snackBar"));
+        auto *text = h.find<QQuickItem>(QStringLiteral("snackText"));
+        auto *close = h.find<QQuickItem>(QStringLiteral("snackClose"));
+        QVERIFY(bar && text && close);
+        QTRY_VERIFY(text->isVisible());
+        const QString ground = hexOf(bar->property("color"));
+        QVERIFY2(contrastRatio(hexOf(text->property("color")), ground) >= 4.5, qPrintable(ground));
+        if (swatch < 0) {
+            QVERIFY(!close->isVisible()); // it goes by itself
+            return;
+        }
+        // Still the red or the blue of the palette, only darker than 500.
+        QVERIFY2(shadeOf(Swatch(swatch), ground) > 500, qPrintable(ground));
+
+        QVERIFY(close->isVisible());
+        QVERIFY(close->width() >= 48 && close->height() >= 48);
+        QVERIFY(shownRect(bar).contains(shownRect(close)));
+        auto *mark = h.find<QQuickItem>(QStringLiteral("snackCloseIcon"));
+        QVERIFY(mark && mark->isVisible());
+        QCOMPARE(mark->property("text").toString(), QString(QChar(iconName(u"close")->codepoint)));
+        QCOMPARE(mark->property("font").value<QFont>().family(), Icons::family());
+        QVERIFY(contrastRatio(hexOf(mark->property("color")), ground) >= 4.5);
+        clickCentre(h, close);
+        QTRY_VERIFY(!h.page->snackVisible());
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+};
+
+LUMIVANE_TEST(SnackBarTest)
+#include "snackbar_test.moc"
