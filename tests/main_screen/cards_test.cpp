@@ -199,8 +199,10 @@ private slots:
                 QVERIFY(writeDoubleField(state, field, value.toDouble()).isEmpty());
         }
         QCOMPARE(subStatSummary(state, piece, kTr), lines);
+        QCOMPARE(pieceView(state, piece, kTr).summaryIsPrompt, on.isEmpty());
         // Another piece's switches are not this piece's.
         QCOMPARE(subStatSummary(state, piece == 1 ? 2 : 1, kTr), QStringList{"[Please click to set stats]"});
+        QVERIFY(pieceView(state, piece == 1 ? 2 : 1, kTr).summaryIsPrompt);
     }
 
     // A value switched off is not shown even when it is set.

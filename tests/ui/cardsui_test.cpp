@@ -129,7 +129,8 @@ private slots:
     // On a phone the artifact box is scaled down, yet every line of a summary
     // card stays one line (a sub stat's label never wraps away from its
     // value), whole inside the card and at 8 px or more on screen, in each
-    // language; the prompt of a card without sub stats likewise.
+    // language. The prompt of a card without sub stats is a sentence: it keeps
+    // 11 px on screen and wraps where it must, inside the card.
     void summaryLinesStayOneLineEach_data()
     {
         QTest::addColumn<int>("width");
@@ -139,7 +140,7 @@ private slots:
             for (const char *locale : {"en", "zh_CN", "ja"})
                 QTest::addRow("%d %s", width, locale) << width << QString::fromLatin1(locale) << true;
         QTest::newRow("360 en prompt") << 360 << QStringLiteral("en") << false;
-        QTest::newRow("412 ja prompt") << 412 << QStringLiteral("ja") << false;
+        QTest::newRow("360 ja prompt") << 360 << QStringLiteral("ja") << false;
     }
     void summaryLinesStayOneLineEach()
     {
@@ -160,6 +161,10 @@ private slots:
         QVERIFY(card);
         const int count = subStats ? 4 : 1;
         QTRY_COMPARE(card->property("lines").toList().size(), count);
+        // In the language asked for (the page follows a switch on its next turn).
+        const QString first = subStats ? h.page->tr(QStringLiteral("Critical Rate")) + QStringLiteral("%:10.5")
+                                       : h.page->tr(QStringLiteral("Please click to set stats"));
+        QTRY_COMPARE(card->property("lines").toStringList().value(0), first);
         QTRY_VERIFY(sceneScale(card) < 0.9); // the box is scaled down
         const QRectF inside = sceneRect(card);
         for (int i = 0; i < count; ++i) {
@@ -167,11 +172,13 @@ private slots:
             QVERIFY(line);
             QTRY_COMPARE(line->property("text").toString(), card->property("lines").toStringList().at(i));
             const QString what = line->property("text").toString();
-            QCOMPARE(line->property("lineCount").toInt(), 1);
+            if (subStats)
+                QCOMPARE(line->property("lineCount").toInt(), 1);
             QVERIFY2(line->property("contentWidth").toDouble() <= line->width(), qPrintable(what));
             QVERIFY2(inside.contains(sceneRect(line)), qPrintable(what));
             const double onScreen = line->property("font").value<QFont>().pixelSize() * sceneScale(line);
-            QVERIFY2(onScreen >= 8 - 1e-6, qPrintable(QStringLiteral("%1 at %2 px").arg(what).arg(onScreen)));
+            QVERIFY2(onScreen >= (subStats ? 8 : 11) - 1e-6,
+                     qPrintable(QStringLiteral("%1 at %2 px").arg(what).arg(onScreen)));
         }
         QVERIFY_NO_QML_WARNINGS(h);
     }

@@ -12,6 +12,8 @@ Rectangle {
     property int elevation: 1
     property real pixelSize: 12
     property real minimumPixelSize: pixelSize
+    // The lines are a sentence: they keep their size and wrap at their words.
+    property bool sentence: false
 
     signal tapped()
 
@@ -21,7 +23,7 @@ Rectangle {
     color: "white"
 
     readonly property real textWidth: width - 4
-    readonly property int largestSize: Math.max(1, Math.floor(pixelSize))
+    readonly property int largestSize: Math.max(1, Math.ceil(pixelSize - 0.01))
     // The widest line at the largest size.
     readonly property real widest: {
         let w = 0
@@ -32,10 +34,10 @@ Rectangle {
     }
     // All lines shrink together, so the card reads as one list.
     readonly property real fitScale: widest <= textWidth ? 1 : textWidth / widest
-    // Too long even at the smallest size (a long prompt, a value no editor
+    // A sentence, or too long even at the smallest size (a value no editor
     // gives): the lines keep their size and wrap at their words, a value
     // staying with the last word of its label.
-    readonly property bool cramped: fitScale < Math.min(1, minimumPixelSize / largestSize)
+    readonly property bool cramped: sentence || fitScale < Math.min(1, minimumPixelSize / largestSize)
     readonly property real widthScale: cramped ? 1 : fitScale
 
     // Measures in the lines' own font.

@@ -146,6 +146,17 @@ const std::array<SubStatLine, 10> &subStatLineOrder()
     return order;
 }
 
+namespace {
+bool anySubStatOn(const MyHomePageState &state, int piece)
+{
+    const QString prefix = QStringLiteral("stat") + QString::number(piece);
+    for (const SubStatLine &line : subStatLineOrder())
+        if (readBoolField(state, prefix + line.name + QStringLiteral("On")).value_or(false))
+            return true;
+    return false;
+}
+} // namespace
+
 QStringList subStatSummary(const MyHomePageState &state, int piece, const Translate &tr)
 {
     QStringList lines;
@@ -188,6 +199,7 @@ EquipmentCardsView equipmentCardsView(const MyHomePageState &state, const Transl
 PieceView pieceView(const MyHomePageState &state, int piece, const Translate &tr)
 {
     PieceView view{piece, {}, {}, {}, {}, subStatSummary(state, piece, tr)};
+    view.summaryIsPrompt = !anySubStatOn(state, piece);
     if (const std::optional<ArtifactPiece> p = artifactPiece(piece)) {
         view.name = translate(tr, p->nameKey);
         view.icon = p->icon;

@@ -95,5 +95,6 @@ struct PieceView {
     QString fixedMainStat; // translated; empty where a drop-down stands
     QList<int> mainStatPointSizes; // one per drop-down item
     QStringList summary;
+    bool summaryIsPrompt = false; // the prompt, a sentence that may wrap; sub-stat lines never do
 };
 PieceView pieceView(const MyHomePageState &state, int piece, const Translate &tr);

@@ -149,8 +149,9 @@ Item {
                     // The box is scaled down on a phone: larger type keeps the
                     // lines 11 px on screen where they fit; a long one shrinks
                     // its card's lines, to 8 px at the least.
-                    pixelSize: Math.min(17, Math.max(12, 11 / box.fit))
+                    pixelSize: Math.min(18, Math.max(12, 11 / box.fit))
                     minimumPixelSize: 8 / box.fit
+                    sentence: piece.model.summaryIsPrompt
                     onTapped: box.summaryTapped(piece.model.piece)
                 }
             }

@@ -7,7 +7,8 @@ namespace {
 const QStringList kPieceRoles{QStringLiteral("piece"),         QStringLiteral("name"),     QStringLiteral("icon"),
                               QStringLiteral("tapId"),         QStringLiteral("fixedMainStat"),
                               QStringLiteral("mainStat"),      QStringLiteral("mainStatSizes"),
-                              QStringLiteral("sliders"),       QStringLiteral("summary")};
+                              QStringLiteral("sliders"),       QStringLiteral("summary"),
+                              QStringLiteral("summaryIsPrompt")};
 } // namespace
 
 CardsPanel::CardsPanel(QObject *parent)
@@ -57,7 +58,8 @@ void CardsPanel::refresh(const MyHomePageState &state, const Translations &trans
             sizes.append(size);
         pieces.push_back({QStringLiteral("piece") + QString::number(p.number),
                           {view.piece, view.name, view.icon, tap.id, view.fixedMainStat,
-                           QVariant::fromValue(mainStat), sizes, QVariant::fromValue(sliders), view.summary}});
+                           QVariant::fromValue(mainStat), sizes, QVariant::fromValue(sliders), view.summary,
+                           view.summaryIsPrompt}});
     }
     m_pieces->setRows(std::move(pieces));
 

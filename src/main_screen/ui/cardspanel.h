@@ -10,7 +10,8 @@ class KeyedListModel;
 // pieces: one row per artifact piece (key "piece1".."piece5") with roles
 //   piece, name, icon, tapId, fixedMainStat, mainStat (child model: the
 //   main-stat drop-down, empty for the flower and plume), mainStatSizes (text
-//   size per drop-down item), sliders (child model: star, level), summary.
+//   size per drop-down item), sliders (child model: star, level), summary,
+//   summaryIsPrompt.
 class CardsPanel : public PanelPublisher {
     Q_OBJECT
     Q_PROPERTY(QString splashImage READ splashImage NOTIFY changed)
