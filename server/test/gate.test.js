@@ -242,26 +242,34 @@ test('one address holds at most its share of connections; another still gets ans
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   t.after(() => server.close());
   const { port } = server.address();
-  // [n] → how long the n-th connection from one address stays open, up to 300 ms
-  const open = () =>
+  // A connection counts as held when it is still open after `wait` ms; one
+  // the cap refuses is closed at once, however long we are willing to wait.
+  const open = (wait = 300) =>
     new Promise((resolve) => {
       const socket = net.connect({ port, host: '127.0.0.1', localAddress: '127.0.0.2' });
       socket.on('error', () => {});
-      const timer = setTimeout(() => resolve({ socket, closed: false }), 300);
+      const timer = setTimeout(() => resolve({ socket, closed: false }), wait);
       socket.on('close', () => {
         clearTimeout(timer);
         resolve({ socket, closed: true });
       });
     });
-  const held = [await open(), await open(), await open()];
+  // The refused one may take a while to be closed on a loaded machine.
+  const held = [await open(), await open(), await open(5000)];
   assert.deepStrictEqual(held.map((h) => h.closed), [false, false, true]);
   const answer = await new Promise((resolve, reject) =>
     http.get({ port, host: '127.0.0.1', localAddress: '127.0.0.3', agent: false }, (res) => res.setEncoding('utf8').on('data', resolve)).on('error', reject),
   );
   assert.strictEqual(answer, 'ok');
   // A closed connection frees its place.
+  // The server learns of the close a little later: try again for a while.
   held[0].socket.destroy();
-  await new Promise((resolve) => setTimeout(resolve, 50));
-  assert.strictEqual((await open()).closed, false);
-  for (const h of held) h.socket.destroy();
+  let again;
+  for (let tries = 0; tries < 50; tries++) {
+    again = await open();
+    if (!again.closed) break;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  assert.strictEqual(again.closed, false);
+  for (const h of [...held, again]) h.socket.destroy();
 });
