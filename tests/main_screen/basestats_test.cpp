@@ -11,7 +11,8 @@
 namespace {
 
 // "name=value" assignments through the field registry; "weapon=ID" applies the
-// weapon as the picker does.
+// weapon as the picker does, "weaponname=ID" changes the name only, so a term
+// that the name switches on adds to the base ATK the tables already give.
 void apply(MyHomePageState &s, const QStringList &assignments)
 {
     for (const QString &a : assignments) {
@@ -19,6 +20,10 @@ void apply(MyHomePageState &s, const QStringList &assignments)
         const QString value = a.section(u'=', 1);
         if (name == u"weapon") {
             weaponstatcontrol(s, value);
+            continue;
+        }
+        if (name == u"weaponname") {
+            s.weapon = value;
             continue;
         }
         const auto ref = findField(name);
@@ -240,6 +245,117 @@ private slots:
 
         QTest::newRow("ayaka c4 on any character") << 0 << L{"enemydefinput=20"} << L{"ayakac4On=true"}
                                                    << "enemydefdebuff" << 30.0;
+
+        // Each refinement term at R1 and R5 and each stack term at its
+        // boundaries, worked out from the rule (base ATK 827, DEF 556, HP 8643;
+        // total HP 13423 before the term). The panels repeat these expressions,
+        // so only a stated figure tells a slip made in both places.
+        const L r5{"weaponref=5"};
+        QTest::newRow("timeless dream r5") << 0 << r5 << L{"engulfinglightningpassive2On=true"} << "allER" << 50.0;
+        QTest::newRow("jade cutter HP r5") << 0 << r5 << L{"jadecutterpassiveOn=true"} << "allHP" << 3457.2;
+        QTest::newRow("homa HP r1") << 0 << L{} << L{"weaponname=homa"} << "allHP" << 1728.6;
+        QTest::newRow("homa HP r5") << 0 << r5 << L{"weaponname=homa"} << "allHP" << 3457.2;
+        QTest::newRow("aqua HP r1") << 0 << L{} << L{"weaponname=aqua"} << "allHP" << 1382.88;
+        QTest::newRow("aqua HP r5") << 0 << r5 << L{"weaponname=aqua"} << "allHP" << 2765.76;
+        QTest::newRow("ayato c2 at 2 stacks") << 10 << L{"namisenstack=2"} << L{"ayatoc2On=true"} << "allHP" << 0.0;
+        QTest::newRow("ayato c2 at exactly 3 stacks") << 10 << L{"namisenstack=3"} << L{"ayatoc2On=true"} << "allHP"
+                                                      << 6050.5;
+
+        QTest::newRow("deathmatch DEF r5") << 0 << r5 << L{"deathmatchpassive1On=true"} << "alldef" << 177.92;
+        QTest::newRow("redhorn r1") << 0 << L{} << L{"weaponname=redhorn"} << "alldef" << 155.68;
+        QTest::newRow("redhorn r5") << 0 << r5 << L{"weaponname=redhorn"} << "alldef" << 311.36;
+        QTest::newRow("whiteblind DEF r5, 1 stack") << 0 << L{"weaponref=5", "whiteblindstack=1"}
+                                                    << L{"weaponname=whiteblind"} << "alldef" << 66.72;
+        QTest::newRow("husk 4-piece, 0 stacks") << 0 << L{"husk4pcstack=0"} << L{"husk4pc=true"} << "alldef" << 0.0;
+        QTest::newRow("husk 4-piece, 1 stack") << 0 << L{"husk4pcstack=1"} << L{"husk4pc=true"} << "alldef"
+                                               << 33.36;
+        QTest::newRow("grimheart 1 stack") << 0 << L{} << L{"grimheart2On=true", "grimheartstack=1"} << "alldef"
+                                           << 166.8;
+
+        QTest::newRow("prototype crescent r1") << 0 << L{} << L{"prototypecrescentpassiveOn=true"} << "allatk"
+                                               << 297.72;
+        QTest::newRow("prototype crescent r5") << 0 << r5 << L{"prototypecrescentpassiveOn=true"} << "allatk"
+                                               << 595.44;
+        QTest::newRow("deathmatch ATK r5") << 0 << r5 << L{"deathmatchpassive1On=true"} << "allatk" << 264.64;
+        QTest::newRow("deathmatch alone r1") << 0 << L{} << L{"deathmatchpassive2On=true"} << "allatk" << 198.48;
+        QTest::newRow("deathmatch alone r5") << 0 << r5 << L{"deathmatchpassive2On=true"} << "allatk" << 396.96;
+        QTest::newRow("vermillion 4-piece, 0 stacks") << 0 << L{"vermillion4pcstack=0"} << L{"vermillion4pc=true"}
+                                                      << "allatk" << 66.16;
+        QTest::newRow("vermillion 4-piece, 1 stack") << 0 << L{"vermillion4pcstack=1"} << L{"vermillion4pc=true"}
+                                                     << "allatk" << 148.86;
+        QTest::newRow("whiteblind ATK r5, 1 stack") << 0 << L{"weaponref=5", "whiteblindstack=1"}
+                                                    << L{"weaponname=whiteblind"} << "allatk" << 99.24;
+        QTest::newRow("blackcliff r5, 3 stacks")
+            << 0 << r5 << L{"blackclifflongswordpassiveOn=true", "blackclifflongswordstack=3"} << "allatk" << 595.44;
+        QTest::newRow("jade spear r5, 1 stack")
+            << 0 << r5 << L{"primordialjadewingedspearpassive1On=true", "primordialjadewingedspearstack=1"}
+            << "allatk" << 49.62;
+        QTest::newRow("thundering pulse r1") << 0 << L{} << L{"thunderingpulsepassive1On=true"} << "allatk" << 165.4;
+        QTest::newRow("thundering pulse r5") << 0 << r5 << L{"thunderingpulsepassive1On=true"} << "allatk" << 330.8;
+        QTest::newRow("jade cutter ATK r5") << 0 << r5 << L{"jadecutterpassiveOn=true"} << "allatk"
+                                            << 16880.2 * 2.4 / 100;
+        QTest::newRow("homa ATK r1") << 0 << L{} << L{"weaponname=homa"} << "allatk" << 15151.6 * 0.8 / 100;
+        QTest::newRow("homa ATK r5") << 0 << r5 << L{"weaponname=homa"} << "allatk" << 16880.2 * 1.6 / 100;
+        QTest::newRow("homa low HP r5") << 0 << L{"weaponref=5", "weaponname=homa"} << L{"lowhpOn=true"} << "allatk"
+                                        << 16880.2 * 1.8 / 100;
+        QTest::newRow("widsith ATK song r1") << 0 << L{"widsithbuff=1"} << L{"weaponname=widsith"} << "allatk"
+                                             << 496.2;
+        QTest::newRow("widsith ATK song r5") << 0 << L{"weaponref=5", "widsithbuff=1"} << L{"weaponname=widsith"}
+                                             << "allatk" << 992.4;
+        QTest::newRow("engulfing r5 below its cap")
+            << 0 << L{"weaponref=5", "manualERpercentOn=true", "manualERpercent=100"}
+            << L{"engulfinglightningpassive1On=true"} << "allatk" << 463.12;
+        QTest::newRow("engulfing r5 capped")
+            << 0 << L{"weaponref=5", "manualERpercentOn=true", "manualERpercent=300"}
+            << L{"engulfinglightningpassive1On=true"} << "allatk" << 992.4;
+        QTest::newRow("broken pines r1") << 0 << L{} << L{"weaponname=brokenpines"} << "allatk" << 132.32;
+        QTest::newRow("broken pines r5") << 0 << r5 << L{"weaponname=brokenpines"} << "allatk" << 264.64;
+        QTest::newRow("banner hymn r1") << 0 << L{} << L{"brokenpinespassive2On=true"} << "allatk" << 165.4;
+        QTest::newRow("banner hymn r5") << 0 << r5 << L{"brokenpinespassive2On=true"} << "allatk" << 330.8;
+        QTest::newRow("pale flame 4-piece, 0 stacks") << 0 << L{"pale4pcstack=0"} << L{"pale4pc=true"} << "allatk"
+                                                      << 0.0;
+        QTest::newRow("pale flame 4-piece, 1 stack") << 0 << L{"pale4pcstack=1"} << L{"pale4pc=true"} << "allatk"
+                                                     << 74.43;
+        QTest::newRow("wolf r1") << 0 << L{} << L{"weaponname=wolf"} << "allatk" << 165.4;
+        QTest::newRow("wolf r5") << 0 << r5 << L{"weaponname=wolf"} << "allatk" << 330.8;
+        QTest::newRow("wolf team part r5") << 0 << L{"weaponref=5", "weaponname=wolf"} << L{"wolfpassive2On=true"}
+                                           << "allatk" << 661.6;
+        QTest::newRow("memory of dust r5, 1 stack, no shield")
+            << 0 << L{"weaponref=5", "memoryofdustshieldOn=false", "memoryofduststack=1"}
+            << L{"weaponname=memoryofdust"} << "allatk" << 66.16;
+        QTest::newRow("unforged r1, 5 stacks, shield") << 0 << L{"memoryofduststack=5"} << L{"weaponname=unforged"}
+                                                       << "allatk" << 330.8;
+        QTest::newRow("vortex r1, 5 stacks, no shield") << 0 << L{"vortexshieldOn=false", "vortexstack=5"}
+                                                        << L{"weaponname=vortex"} << "allatk" << 165.4;
+        QTest::newRow("vortex r5, 1 stack, shield") << 0 << L{"weaponref=5", "vortexstack=1"}
+                                                    << L{"weaponname=vortex"} << "allatk" << 132.32;
+        QTest::newRow("polar star r1, 1 stack") << 0 << L{"polarstarstack=1"} << L{"weaponname=polarstar"}
+                                                << "allatk" << 82.7;
+        QTest::newRow("polar star r5, 1 stack") << 0 << L{"weaponref=5", "polarstarstack=1"}
+                                                << L{"weaponname=polarstar"} << "allatk" << 165.4;
+        QTest::newRow("polar star r5, 3 stacks") << 0 << L{"weaponref=5", "polarstarstack=3"}
+                                                 << L{"weaponname=polarstar"} << "allatk" << 496.2;
+        QTest::newRow("polar star r5, 4 stacks") << 0 << L{"weaponref=5", "polarstarstack=4"}
+                                                 << L{"weaponname=polarstar"} << "allatk" << 793.92;
+        QTest::newRow("gilded 4-piece ATK, 3 alike") << 0 << L{"glideddream4pccount=3"} << L{"glideddream4pc=true"}
+                                                     << "allatk" << 347.34;
+        QTest::newRow("gilded 4-piece EM, 3 alike") << 0 << L{"glideddream4pccount=3"} << L{"glideddream4pc=true"}
+                                                    << "allEM" << 0.0;
+        QTest::newRow("gilded 4-piece EM, none alike") << 0 << L{"glideddream4pccount=0"}
+                                                       << L{"glideddream4pc=true"} << "allEM" << 150.0;
+        QTest::newRow("freedom-sworn alone r2") << 0 << L{"freedomswornref=2", "weaponref=5"}
+                                                << L{"freedomswornbuffOn=true"} << "allatk" << 206.75;
+        QTest::newRow("elegy r5 ATK") << 0 << L{"elegyfortheendref=5", "weaponref=3"}
+                                      << L{"elegyfortheendbuffOn=true"} << "allatk" << 330.8;
+        QTest::newRow("elegy r5 EM") << 0 << L{"elegyfortheendref=5", "weaponref=3"}
+                                     << L{"elegyfortheendbuffOn=true"} << "allEM" << 200.0;
+        QTest::newRow("troupe 2-piece EM") << 0 << L{} << L{"troupe2pc=true"} << "allEM" << 80.0;
+        QTest::newRow("gilded 2-piece EM") << 0 << L{} << L{"glideddream2pc=true"} << "allEM" << 80.0;
+        QTest::newRow("widsith EM song r5") << 0 << L{"weaponref=5", "widsithbuff=3"} << L{"weaponname=widsith"}
+                                            << "allEM" << 480.0;
+        QTest::newRow("tighnari c4, first switch alone") << 16 << L{} << L{"tighnaric4p1On=true"} << "allEM" << 60.0;
+        QTest::newRow("tighnari c4, second switch alone") << 16 << L{} << L{"tighnaric4p2On=true"} << "allEM"
+                                                          << 60.0;
 
         // Values only a build record can bring count as the key at or below.
         QTest::newRow("level 85 counts as 80") << 0 << L{} << L{"level=85"} << "allHP" << 0.0;

@@ -3,6 +3,7 @@
 #include "core/weapon/weaponstatcontrol.h"
 #include "main_screen/stats/buildpass.h"
 #include "main_screen/stats/critbonus.h"
+#include "storefields.h"
 #include "testregistry.h"
 #include "testutil.h"
 
@@ -347,6 +348,227 @@ private slots:
         const auto got = getField<double>(s, field);
         QVERIFY(got);
         QCOMPARE_REL(*got, expected);
+    }
+
+    // One row per term, its figure worked out from the rule: at refinement 1
+    // and 5 and at each stack boundary, on every total it feeds. The panels
+    // repeat these expressions, so their sums cannot stand in for the figure.
+    // "weapon" sets the name only: the bow's empty tables keep every other
+    // weapon value at 0.
+    void terms_data()
+    {
+        QTest::addColumn<QString>("character");
+        QTest::addColumn<QVariantMap>("settings");
+        QTest::addColumn<QVariantMap>("expected");
+
+        const QString cr = "bonusCR", cd = "bonusCD", shield = "bonusshieldstrength", heal = "bonushealing",
+                      incoming = "incomingbonushealing", normal = "bonusNormalATKDMGpercent",
+                      charged = "bonusChargedATKDMGpercent", plunge = "bonusPlungeATKDMGpercent",
+                      skill = "bonusSkillDMGpercent", burst = "bonusBurstDMGpercent", dmg = "bonusDMGpercent",
+                      bloom = "bloomBonusChargedATKDMGpercent", physical = "bonusPhysicalDMGpercent",
+                      pyro = "bonusPyroDMGpercent", hydro = "bonusHydroDMGpercent", cryo = "bonusCryoDMGpercent",
+                      electro = "bonusElectroDMGpercent", anemo = "bonusAnemoDMGpercent",
+                      geo = "bonusGeoDMGpercent", dendro = "bonusDendroDMGpercent";
+        using M = QVariantMap;
+        auto row = [](const char *name, const QString &character, const M &settings, const M &expected) {
+            QTest::newRow(name) << character << settings << expected;
+        };
+
+        // Crit, shield and healing.
+        row("skyward blade r1", "ganyu", {{"skywardbladepassive1On", true}, {"weaponref", 1}}, {{cr, 4.0}});
+        row("skyward blade r5", "ganyu", {{"skywardbladepassive1On", true}, {"weaponref", 5}}, {{cr, 8.0}});
+        row("skyward spine r1", "ganyu", {{"skywardspinepassive1On", true}, {"weaponref", 1}}, {{cr, 8.0}});
+        row("skyward spine r5", "ganyu", {{"skywardspinepassive1On", true}, {"weaponref", 5}}, {{cr, 16.0}});
+        row("skyward harp r1", "ganyu", {{"skywardharppassiveOn", true}, {"weaponref", 1}}, {{cd, 20.0}, {cr, 0.0}});
+        row("skyward harp r5", "ganyu", {{"skywardharppassiveOn", true}, {"weaponref", 5}}, {{cd, 40.0}});
+        row("vortex r1", "ganyu", {{"weapon", "vortex"}, {"weaponref", 1}}, {{shield, 20.0}});
+        row("vortex r5", "ganyu", {{"weapon", "vortex"}, {"weaponref", 5}}, {{shield, 40.0}});
+        row("tenacity 4-piece", "ganyu", {{"tenacity4pc", true}}, {{shield, 30.0}});
+        row("bolide 2-piece", "ganyu", {{"bolide2pc", true}}, {{shield, 35.0}});
+        row("resonant waves, 1 stack", "zhongli", {{"zhonglieOn", true}, {"resonantwavesstack", 1}}, {{shield, 5.0}});
+        row("resonant waves, 5 stacks", "zhongli", {{"zhonglieOn", true}, {"resonantwavesstack", 5}},
+            {{shield, 25.0}});
+        row("moonglow r1", "ganyu", {{"weapon", "moonglow"}, {"weaponref", 1}}, {{heal, 10.0}});
+        row("moonglow r5", "ganyu", {{"weapon", "moonglow"}, {"weaponref", 5}}, {{heal, 20.0}});
+        row("ocean-hued 2-piece", "ganyu", {{"oceanhued2pc", true}}, {{heal, 15.0}, {incoming, 0.0}});
+        row("maiden 2- and 4-piece", "ganyu", {{"maiden2pc", true}, {"maiden4pc", true}},
+            {{heal, 15.0}, {incoming, 20.0}});
+
+        // Attack kinds.
+        row("amos r5, 1 stack", "ganyu",
+            {{"amospassive1On", true}, {"amospassive2On", true}, {"amosstack", 1}, {"weaponref", 5}},
+            {{normal, 40.0}, {charged, 40.0}, {bloom, 88.0}});
+        row("amos r5, 5 stacks", "ganyu",
+            {{"amospassive1On", true}, {"amospassive2On", true}, {"amosstack", 5}, {"weaponref", 5}},
+            {{normal, 104.0}, {charged, 104.0}, {bloom, 104.0}});
+        row("rust r1", "ganyu", {{"rustpassiveOn", true}, {"weaponref", 1}}, {{normal, 40.0}, {charged, -10.0}});
+        row("rust r5", "ganyu", {{"rustpassiveOn", true}, {"weaponref", 5}}, {{normal, 80.0}, {charged, -10.0}});
+        row("shime 4-piece", "ganyu", {{"reminiscenceofshime4pc", true}},
+            {{normal, 50.0}, {charged, 50.0}, {plunge, 50.0}});
+        row("ayaka's passive", "ganyu", {{"amatsumikunitsumiOn", true}}, {{normal, 30.0}, {charged, 30.0}});
+        const M pulse{{"thunderingpulsepassive2On", true}};
+        auto with = [](M m, const M &more) {
+            for (auto it = more.cbegin(); it != more.cend(); ++it)
+                m.insert(it.key(), it.value());
+            return m;
+        };
+        row("thunder seal 1, r1", "ganyu", with(pulse, {{"thunderingpulsestack", 1}, {"weaponref", 1}}),
+            {{normal, 12.0}});
+        row("thunder seal 1, r5", "ganyu", with(pulse, {{"thunderingpulsestack", 1}, {"weaponref", 5}}),
+            {{normal, 24.0}});
+        row("thunder seal 2, r1", "ganyu", with(pulse, {{"thunderingpulsestack", 2}, {"weaponref", 1}}),
+            {{normal, 24.0}});
+        row("thunder seal 2, r5", "ganyu", with(pulse, {{"thunderingpulsestack", 2}, {"weaponref", 5}}),
+            {{normal, 48.0}});
+        row("thunder seal 3, r1", "ganyu", with(pulse, {{"thunderingpulsestack", 3}, {"weaponref", 1}}),
+            {{normal, 40.0}});
+        row("thunder seal 3, r5", "ganyu", with(pulse, {{"thunderingpulsestack", 3}, {"weaponref", 5}}),
+            {{normal, 80.0}, {charged, 0.0}});
+        row("black sword r1", "ganyu", {{"theblackswordpassiveOn", true}, {"weaponref", 1}},
+            {{normal, 20.0}, {charged, 20.0}});
+        row("black sword r5", "ganyu", {{"theblackswordpassiveOn", true}, {"weaponref", 5}},
+            {{normal, 40.0}, {charged, 40.0}});
+        row("shenhe's hold", "ganyu", {{"shenheeholdOn", true}},
+            {{normal, 15.0}, {charged, 15.0}, {plunge, 15.0}, {skill, 0.0}});
+        row("shenhe's press", "ganyu", {{"shenheepressOn", true}}, {{skill, 15.0}, {burst, 15.0}, {normal, 0.0}});
+        row("yun jin c2", "ganyu", {{"yunjinc2On", true}}, {{normal, 15.0}, {charged, 0.0}});
+        row("bolide 4-piece", "ganyu", {{"bolide4pc", true}}, {{normal, 40.0}, {charged, 40.0}});
+        row("heart of depth 4-piece", "ganyu", {{"heartofdepth4pc", true}}, {{normal, 30.0}, {charged, 30.0}});
+        row("hamayumi r1", "ganyu", {{"weapon", "hamayumi"}, {"weaponref", 1}, {"hamayumifullenergyOn", false}},
+            {{normal, 16.0}, {charged, 12.0}});
+        row("hamayumi r1, full energy", "ganyu",
+            {{"weapon", "hamayumi"}, {"weaponref", 1}, {"hamayumifullenergyOn", true}},
+            {{normal, 32.0}, {charged, 24.0}});
+        row("hamayumi r5, full energy", "ganyu",
+            {{"weapon", "hamayumi"}, {"weaponref", 5}, {"hamayumifullenergyOn", true}},
+            {{normal, 64.0}, {charged, 48.0}});
+        row("white tassel r1", "ganyu", {{"weapon", "whitetassel"}, {"weaponref", 1}}, {{normal, 24.0}});
+        row("white tassel r5", "ganyu", {{"weapon", "whitetassel"}, {"weaponref", 5}}, {{normal, 48.0}});
+        row("haran r1, 1 stack", "ganyu", {{"weapon", "haran"}, {"haranstack", 1}, {"weaponref", 1}},
+            {{normal, 20.0}, {cryo, 12.0}, {physical, 0.0}});
+        row("haran r5, 2 stacks", "ganyu", {{"weapon", "haran"}, {"haranstack", 2}, {"weaponref", 5}},
+            {{normal, 80.0}, {pyro, 24.0}, {dendro, 24.0}});
+        // The buff's own refinement, not the weapon's.
+        row("freedom-sworn r1", "ganyu", {{"freedomswornbuffOn", true}, {"freedomswornref", 1}, {"weaponref", 5}},
+            {{normal, 16.0}, {charged, 16.0}, {plunge, 16.0}});
+        row("freedom-sworn r5", "ganyu", {{"freedomswornbuffOn", true}, {"freedomswornref", 5}, {"weaponref", 3}},
+            {{normal, 32.0}, {charged, 32.0}, {plunge, 32.0}});
+        row("ayaka c6", "ganyu", {{"ayakac6On", true}}, {{charged, 298.0}, {normal, 0.0}});
+        row("troupe 4-piece", "ganyu", {{"troupe4pc", true}}, {{charged, 35.0}, {normal, 0.0}});
+        row("polar star r1", "ganyu", {{"weapon", "polarstar"}, {"weaponref", 1}}, {{skill, 12.0}, {burst, 12.0}});
+        row("polar star r5", "ganyu", {{"weapon", "polarstar"}, {"weaponref", 5}}, {{skill, 24.0}, {burst, 24.0}});
+        row("kagura r1, 1 stack", "ganyu", {{"weapon", "kagura"}, {"kagurastack", 1}, {"weaponref", 1}},
+            {{skill, 12.0}, {dmg, 0.0}});
+        row("kagura r5, 2 stacks", "ganyu", {{"weapon", "kagura"}, {"kagurastack", 2}, {"weaponref", 5}},
+            {{skill, 48.0}, {dmg, 0.0}});
+        row("kagura r1, 3 stacks", "ganyu", {{"weapon", "kagura"}, {"kagurastack", 3}, {"weaponref", 1}},
+            {{skill, 36.0}, {dmg, 12.0}});
+        row("kagura r5, 3 stacks", "ganyu", {{"weapon", "kagura"}, {"kagurastack", 3}, {"weaponref", 5}},
+            {{skill, 72.0}, {dmg, 24.0}});
+        row("stringless r1", "ganyu", {{"weapon", "thestringless"}, {"weaponref", 1}}, {{skill, 24.0}, {burst, 24.0}});
+        row("stringless r5", "ganyu", {{"weapon", "thestringless"}, {"weaponref", 5}}, {{skill, 48.0}, {burst, 48.0}});
+        row("noblesse 2-piece", "ganyu", {{"royal2pc", true}}, {{burst, 20.0}});
+        row("the catch r1", "ganyu", {{"weapon", "catch"}, {"weaponref", 1}}, {{burst, 16.0}});
+        row("the catch r5", "ganyu", {{"weapon", "catch"}, {"weaponref", 5}}, {{burst, 32.0}});
+        row("sea-lord r1", "ganyu", {{"weapon", "sealord"}, {"weaponref", 1}}, {{burst, 12.0}});
+        row("sea-lord r5", "ganyu", {{"weapon", "sealord"}, {"weaponref", 5}}, {{burst, 24.0}});
+
+        // The general bonus.
+        row("mona's burst at level 9", "ganyu", {{"monaqOn", true}, {"monaqlv", 9}}, {{dmg, 58.0}});
+        row("thundersoother 4-piece", "ganyu", {{"thundersoother4pc", true}}, {{dmg, 35.0}});
+        row("jade spear full stacks r1", "ganyu", {{"primordialjadewingedspearpassive2On", true}, {"weaponref", 1}},
+            {{dmg, 12.0}});
+        row("jade spear full stacks r5", "ganyu", {{"primordialjadewingedspearpassive2On", true}, {"weaponref", 5}},
+            {{dmg, 24.0}});
+        row("dragon's bane r1", "ganyu", {{"dragonsbanepassiveOn", true}, {"weaponref", 1}}, {{dmg, 20.0}});
+        row("dragon's bane r5", "ganyu", {{"dragonsbanepassiveOn", true}, {"weaponref", 5}}, {{dmg, 36.0}});
+        row("skyward pride r1", "ganyu", {{"weapon", "skywardpride"}, {"weaponref", 1}}, {{dmg, 8.0}});
+        row("skyward pride r5", "ganyu", {{"weapon", "skywardpride"}, {"weaponref", 5}}, {{dmg, 16.0}});
+        row("lost prayer r1, 1 stack", "ganyu", {{"weapon", "lostprayer"}, {"lostprayerstack", 1}, {"weaponref", 1}},
+            {{dmg, 8.0}});
+        row("lost prayer r5, 4 stacks", "ganyu", {{"weapon", "lostprayer"}, {"lostprayerstack", 4}, {"weaponref", 5}},
+            {{dmg, 64.0}});
+        row("skyward atlas r1", "ganyu", {{"weapon", "skywardatlas"}, {"weaponref", 1}}, {{dmg, 12.0}});
+        row("skyward atlas r5", "ganyu", {{"weapon", "skywardatlas"}, {"weaponref", 5}}, {{dmg, 24.0}});
+        row("serpent spine r1, 1 stack", "ganyu", {{"weapon", "serpent"}, {"serpentstack", 1}, {"weaponref", 1}},
+            {{dmg, 6.0}});
+        row("serpent spine r5, 5 stacks", "ganyu", {{"weapon", "serpent"}, {"serpentstack", 5}, {"weaponref", 5}},
+            {{dmg, 50.0}});
+        row("widsith dmg song r1", "ganyu", {{"weapon", "widsith"}, {"widsithbuff", 2}, {"weaponref", 1}},
+            {{dmg, 30.0}});
+        row("widsith dmg song r5", "ganyu", {{"weapon", "widsith"}, {"widsithbuff", 2}, {"weaponref", 5}},
+            {{dmg, 78.0}});
+        row("widsith atk song", "ganyu", {{"weapon", "widsith"}, {"widsithbuff", 1}, {"weaponref", 5}}, {{dmg, 0.0}});
+        row("aqua r1", "ganyu", {{"weapon", "aqua"}, {"weaponref", 1}}, {{dmg, 20.0}});
+        row("aqua r5", "ganyu", {{"weapon", "aqua"}, {"weaponref", 5}}, {{dmg, 40.0}});
+
+        // Elements.
+        row("mistsplitter's edge r1", "ganyu", {{"mistsplitterpassive1On", true}, {"weaponref", 1}},
+            {{pyro, 12.0}, {dendro, 12.0}, {physical, 0.0}});
+        row("mistsplitter's edge r5", "ganyu", {{"mistsplitterpassive1On", true}, {"weaponref", 5}},
+            {{hydro, 24.0}, {geo, 24.0}, {physical, 0.0}});
+        const M emblem{{"mistsplitterpassive2On", true}};
+        row("emblem 1 stack, r1", "ayaka", with(emblem, {{"mistsplitterstack", 1}, {"weaponref", 1}}),
+            {{cryo, 8.0}, {pyro, 0.0}});
+        row("emblem 1 stack, r5", "ayaka", with(emblem, {{"mistsplitterstack", 1}, {"weaponref", 5}}),
+            {{cryo, 16.0}});
+        row("emblem 2 stacks, r1", "ayaka", with(emblem, {{"mistsplitterstack", 2}, {"weaponref", 1}}),
+            {{cryo, 16.0}});
+        row("emblem 2 stacks, r5", "ayaka", with(emblem, {{"mistsplitterstack", 2}, {"weaponref", 5}}),
+            {{cryo, 32.0}});
+        row("emblem 3 stacks, r1", "ayaka", with(emblem, {{"mistsplitterstack", 3}, {"weaponref", 1}}),
+            {{cryo, 28.0}});
+        row("emblem 3 stacks, r5", "ayaka", with(emblem, {{"mistsplitterstack", 3}, {"weaponref", 5}}),
+            {{cryo, 56.0}, {electro, 0.0}});
+        row("hunter's path r1", "ganyu", {{"weapon", "hunter"}, {"weaponref", 1}},
+            {{anemo, 12.0}, {electro, 12.0}, {physical, 0.0}});
+        row("hunter's path r5", "ganyu", {{"weapon", "hunter"}, {"weaponref", 5}},
+            {{cryo, 24.0}, {pyro, 24.0}, {physical, 0.0}});
+        row("pale flame 2-piece alone", "ganyu", {{"pale2pc", true}, {"pale4pc", false}, {"pale4pcstack", 2}},
+            {{physical, 25.0}});
+        row("pale flame 4-piece, 1 stack", "ganyu", {{"pale2pc", true}, {"pale4pc", true}, {"pale4pcstack", 1}},
+            {{physical, 25.0}});
+        row("pale flame 4-piece, 2 stacks", "ganyu", {{"pale2pc", true}, {"pale4pc", true}, {"pale4pcstack", 2}},
+            {{physical, 50.0}});
+        row("bloodstained 2-piece", "ganyu", {{"blood2pc", true}}, {{physical, 25.0}});
+        row("witch 2-piece alone", "ganyu", {{"witch2pc", true}, {"witch4pc", false}, {"witch4pcstack", 3}},
+            {{pyro, 15.0}});
+        const M witch{{"witch2pc", true}, {"witch4pc", true}};
+        row("witch 4-piece, 0 stacks", "ganyu", with(witch, {{"witch4pcstack", 0}}), {{pyro, 15.0}});
+        row("witch 4-piece, 1 stack", "ganyu", with(witch, {{"witch4pcstack", 1}}), {{pyro, 22.5}});
+        row("witch 4-piece, 2 stacks", "ganyu", with(witch, {{"witch4pcstack", 2}}), {{pyro, 30.0}});
+        row("witch 4-piece, 3 stacks", "ganyu", with(witch, {{"witch4pcstack", 3}}), {{pyro, 37.5}});
+        row("yoimiya's passive, 7 stacks", "yoimiya", {{"tricksofthetroublemakerstack", 7}}, {{pyro, 14.0}});
+        row("yoimiya's burst", "yoimiya", {{"aprocessionofbonfiresOn", true}}, {{pyro, 25.0}});
+        row("xiangling c6", "xiangling", {{"xianglingc6On", true}}, {{pyro, 15.0}});
+        row("heart of depth 2-piece", "ganyu", {{"heartofdepth2pc", true}}, {{hydro, 15.0}});
+        row("xingqiu's rain swords", "xingqiu", {{"bladesamidstraindropsOn", true}}, {{hydro, 20.0}});
+        row("kokomi c6", "kokomi", {{"kokomic6On", true}, {"level", 1}}, {{hydro, 40.0}});
+        row("ayaka's blessing", "ganyu", {{"kantensenmyoublessingOn", true}}, {{cryo, 18.0}});
+        row("shenhe's burst", "ganyu", {{"shenheqOn", true}}, {{cryo, 15.0}, {physical, 0.0}});
+        row("thunderbird 2-piece", "ganyu", {{"thunderbird2pc", true}}, {{electro, 15.0}});
+        row("viridescent 2-piece", "ganyu", {{"viridescent2pc", true}}, {{anemo, 15.0}});
+        row("husk 4-piece, 1 stack", "ganyu", {{"husk4pc", true}, {"husk4pcstack", 1}}, {{geo, 6.0}});
+        row("husk 4-piece, 4 stacks", "ganyu", {{"husk4pc", true}, {"husk4pcstack", 4}}, {{geo, 24.0}});
+        row("gorou's skill, 3 geo", "ganyu", {{"goroue3On", true}}, {{geo, 15.0}});
+        row("archaic 2-piece", "ganyu", {{"archaic2pc", true}}, {{geo, 15.0}});
+        row("deepwood 2-piece", "ganyu", {{"deepwood2pc", true}}, {{dendro, 15.0}});
+        row("tighnari c2", "tighnari", {{"tighnaric2On", true}, {"level", 1}}, {{dendro, 20.0}});
+    }
+    void terms()
+    {
+        QFETCH(QString, character);
+        QFETCH(QVariantMap, settings);
+        QFETCH(QVariantMap, expected);
+        MyHomePageState s = neutralState(character);
+        storeFields(s, settings);
+        computeCritBonusesResistances(s);
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+            const auto got = getField<double>(s, it.key());
+            QVERIFY2(got, qPrintable(it.key()));
+            if (!qFuzzyRel(*got, it.value().toDouble()))
+                QFAIL(qPrintable(QStringLiteral("%1 = %2, expected %3").arg(it.key()).arg(*got).arg(it.value().toDouble())));
+        }
     }
 
     // A weapon level between keys reads the key at or below it, as the base

@@ -257,26 +257,57 @@ private slots:
             QCOMPARE(part->row.value, value);
     }
 
-    // The Blackcliff part with its bar, and without stacks neither.
-    void blackcliffStacks_data()
+    // Parts counted in stacks: listed with their bar from one stack on, and
+    // without a stack neither.
+    void stackedParts_data()
     {
-        QTest::addColumn<int>("stacks");
-        QTest::newRow("2 stacks") << 2;
-        QTest::newRow("no stack") << 0;
+        QTest::addColumn<QVariantMap>("settings");
+        QTest::addColumn<QString>("sectionKey");
+        QTest::addColumn<QString>("partKey");
+        QTest::addColumn<QString>("label"); // empty: not listed
+        QTest::addColumn<double>("amount");
+
+        // Ganyu 80 with a weapon without stats: base ATK 295, DEF 556.
+        QTest::newRow("blackcliff, 2 stacks")
+            << QVariantMap{{"blackclifflongswordpassiveOn", true}, {"blackclifflongswordstack", 2}} << "atk"
+            << "blackcliff" << "Press the Advantage%(24.0)" << 70.8;
+        QTest::newRow("blackcliff, no stack")
+            << QVariantMap{{"blackclifflongswordpassiveOn", true}, {"blackclifflongswordstack", 0}} << "atk"
+            << "blackcliff" << "" << 0.0;
+        QTest::newRow("pale flame, 1 stack") << QVariantMap{{"pale4pc", true}, {"pale4pcstack", 1}} << "atk"
+                                             << "pale4" << "pale4" << 26.55;
+        QTest::newRow("pale flame, no stack") << QVariantMap{{"pale4pc", true}, {"pale4pcstack", 0}} << "atk"
+                                              << "pale4" << "" << 0.0;
+        QTest::newRow("husk, 1 stack") << QVariantMap{{"husk4pc", true}, {"husk4pcstack", 1}} << "def" << "husk4"
+                                       << "husk4%(6.0)" << 33.36;
+        QTest::newRow("husk, no stack") << QVariantMap{{"husk4pc", true}, {"husk4pcstack", 0}} << "def" << "husk4"
+                                        << "" << 0.0;
+        QTest::newRow("grimheart, 1 stack") << QVariantMap{{"grimheart2On", true}, {"grimheartstack", 1}} << "def"
+                                            << "grimheart" << "Grimheart%(30.0)" << 166.8;
+        QTest::newRow("grimheart, no stack") << QVariantMap{{"grimheart2On", true}, {"grimheartstack", 0}} << "def"
+                                             << "grimheart" << "" << 0.0;
     }
-    void blackcliffStacks()
+    void stackedParts()
     {
-        QFETCH(int, stacks);
-        const MyHomePageState s =
-            built("ganyu", {{"blackclifflongswordpassiveOn", true}, {"blackclifflongswordstack", stacks}});
-        const StatPanel atkPanel = basicPanel(s, Translations::identity());
-        const StatSection *atk = section(atkPanel, "atk");
-        QCOMPARE(legendKeys(*atk).contains("blackcliff"), stacks > 0);
-        QCOMPARE(barKeys(atk->barRows[0]).contains("blackcliff"), stacks > 0);
-        if (stacks > 0) {
-            QCOMPARE(legendPart(*atk, "blackcliff")->row.value, formatOneDecimal(s.basicatk * 0.24));
-            QCOMPARE_REL(atk->barRows[0].back().bar.length, s.basicatk * 0.24 / 7);
-        }
+        QFETCH(QVariantMap, settings);
+        QFETCH(QString, sectionKey);
+        QFETCH(QString, partKey);
+        QFETCH(QString, label);
+        QFETCH(double, amount);
+        const MyHomePageState s = built("ganyu", settings);
+        const StatPanel basic = basicPanel(s, Translations::identity());
+        const StatSection *sec = section(basic, sectionKey);
+        QVERIFY(sec);
+        const bool listed = !label.isEmpty();
+        QCOMPARE(legendKeys(*sec).contains(partKey), listed);
+        QCOMPARE(barKeys(sec->barRows[0]).contains(partKey), listed);
+        if (!listed)
+            return;
+        QCOMPARE(legendPart(*sec, partKey)->row.label, label);
+        QCOMPARE(legendPart(*sec, partKey)->row.value, formatOneDecimal(amount));
+        for (const BarPart &b : sec->barRows[0])
+            if (b.key == partKey)
+                QCOMPARE_REL(b.bar.length, amount / 7);
     }
 
     // Sections shown only while their total is not 0.

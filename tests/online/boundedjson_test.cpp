@@ -27,6 +27,10 @@ private slots:
             << QByteArray("{\"a\":\"\\\":[[[[\",\"b\":1}") << QString();
         QTest::newRow("an escaped backslash ends before the quote")
             << QByteArray(R"({"a":"\\","b":[[[1]]]})") << "nests deeper than 3 levels";
+        QTest::newRow("exactly the byte limit")
+            << QByteArray("\"") + QByteArray(1022, 'x') + "\"" << QString();
+        QTest::newRow("one byte over the limit")
+            << QByteArray("\"") + QByteArray(1023, 'x') + "\"" << "longer than 1024 bytes";
         QTest::newRow("not JSON") << QByteArray("[1,]") << "parse error";
         QTest::newRow("closing more than was opened") << QByteArray("]]]]{\"a\":1}") << "parse error";
     }

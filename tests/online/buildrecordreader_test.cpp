@@ -91,12 +91,15 @@ private slots:
     void roundTrip_data()
     {
         QTest::addColumn<bool>("reversed");
-        QTest::newRow("writing order") << false;
-        QTest::newRow("reversed keys") << true;
+        QTest::addColumn<int>("paddedTo"); // bytes of the whole text, spaces after the record; 0: none
+        QTest::newRow("writing order") << false << 0;
+        QTest::newRow("reversed keys") << true << 0;
+        QTest::newRow("exactly the size limit") << false << 1024 * 1024;
     }
     void roundTrip()
     {
         QFETCH(bool, reversed);
+        QFETCH(int, paddedTo);
         MyHomePageState source = changedState();
         setControllerTexts(source);
         ordered_json j = recordOf(source);
@@ -114,7 +117,11 @@ private slots:
 
         MyHomePageState s;
         int theme = -1;
-        const SetBuildResult result = setbuild(s, textOf(j), theme);
+        QString text = textOf(j);
+        if (paddedTo > 0)
+            text += QString(paddedTo - text.size(), u' ');
+        QVERIFY(paddedTo == 0 || text.toUtf8().size() == paddedTo);
+        const SetBuildResult result = setbuild(s, text, theme);
         QVERIFY2(result.ok, qPrintable(result.message));
         QCOMPARE(theme, *themeForCharacter(u"hutao"));
         QCOMPARE(*exportdata(s).text, *exportdata(source).text);
@@ -140,6 +147,9 @@ private slots:
         QTest::addColumn<bool>("themeSwitched");
 
         QTest::newRow("not JSON") << "abc" << "" << "" << false;
+        const QString whole = textOf(recordOf(changedState()));
+        QTest::newRow("one byte over the size limit")
+            << whole + QString(1024 * 1024 + 1 - whole.size(), u' ') << "" << "" << false;
         QTest::newRow("array") << "[1,2]" << "" << "" << false;
         QTest::newRow("null") << "null" << "" << "" << false;
         QTest::newRow("number") << "42" << "" << "" << false;
@@ -156,10 +166,15 @@ private slots:
         QTest::newRow("unknown set B") << mutated("artifactBselect", "\"nope\"") << "artifactBselect"
                                        << "artifactBselect" << true;
         QTest::newRow("star 3") << mutated("gstar", "3") << "gstar" << "gstar" << true;
+        QTest::newRow("star 6") << mutated("gstar", "6") << "gstar" << "gstar" << true;
         QTest::newRow("piece level 5") << mutated("clv", "5") << "clv" << "clv" << true;
         QTest::newRow("switch as 1") << mutated("stat2hpOn", "1") << "stat2hpOn" << "stat2hpOn" << true;
         QTest::newRow("flat amount as real") << mutated("stat4atk", "14.0") << "stat4atk" << "stat4atk" << true;
         QTest::newRow("integer too big") << mutated("stat1EM", "3000000000") << "stat1EM" << "stat1EM" << true;
+        QTest::newRow("one past the largest integer") << mutated("stat1EM", "2147483648") << "stat1EM" << "stat1EM"
+                                                      << true;
+        QTest::newRow("one below the smallest integer") << mutated("stat1EM", "-2147483649") << "stat1EM"
+                                                        << "stat1EM" << true;
         QTest::newRow("missing stat3EM") << mutated("stat3EM", kAbsent) << "stat3EM" << "stat3EM" << true;
         QTest::newRow("enemy type 114") << mutated("enemytype", "114") << "enemytype" << "enemytype" << true;
         QTest::newRow("optional int as real") << mutated("enemylv", "80.0") << "enemylv" << "enemylv" << true;
@@ -266,6 +281,14 @@ private slots:
         QTest::newRow("negative amount") << "manualatk" << "-50" << "-50" << "-50";
         QTest::newRow("custom weapon") << "weapon" << "\"bow\"" << "\"bow\"" << "";
         QTest::newRow("pairing not applied") << "dendro2p1On" << "true" << "true" << "";
+        // The last values the reader accepts before the refusals above.
+        QTest::newRow("star 4") << "gstar" << "4" << "4" << "";
+        QTest::newRow("talent level 15") << "eburstlv" << "15" << "15" << "";
+        QTest::newRow("largest integer") << "stat1EM" << "2147483647" << "2147483647" << "";
+        QTest::newRow("smallest integer") << "manualatk" << "-2147483648" << "-2147483648" << "-2147483648";
+        QTest::newRow("enemy type 113") << "enemytype" << "113" << "113" << "";
+        QTest::newRow("buff level 15") << "bennetqlv" << "15" << "15" << "";
+        QTest::newRow("party of 4") << "yunjinpartynum" << "4" << "4" << "";
     }
     void valuesAndTexts()
     {

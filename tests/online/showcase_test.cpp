@@ -197,6 +197,12 @@ private slots:
         const ordered_json three = ordered_json::array({entry(10000037), entry(10000052, 5), entry(10000069)});
         QTest::newRow("gap where an entry lacks a piece")
             << 200 << text(reply(three)) << slotList({"ganyu", "", "tighnari"}) << hidden;
+        QTest::newRow("gap where an entry has an item too many")
+            << 200 << text(reply({entry(10000037), entry(10000052, 7), entry(10000069)}))
+            << slotList({"ganyu", "", "tighnari"}) << hidden;
+        const QByteArray one = text(reply({entry(10000037)}));
+        QTest::newRow("a reply of exactly 4 MiB")
+            << 200 << one + QByteArray(kShowcaseReplyLimit - one.size(), ' ') << slotList({"ganyu"}) << hidden;
         ordered_json ten = ordered_json::array();
         for (long id : {10000058, 10000049, 10000051, 10000052, 10000030, 10000046, 10000037, 10000033, 10000002, 10000057})
             ten.push_back(entry(id));
@@ -468,7 +474,7 @@ private slots:
                            "artifact5mainstatcat=6", "stat5CRpercentOn=false", "stat5ERpercent=9.9", "stat5count=1"};
         QTest::newRow("main stats without a code keep their category")
             << text(reply({equipped(10000037, {none, none, none, none, none},
-                                    {"FIGHT_PROP_CRITICAL", "FIGHT_PROP_GRASS_ADD_HURT", "FIGHT_PROP_CHARGE_EFFICIENCY"})}))
+                                    {"FIGHT_PROP_CRITICAL", "FIGHT_PROP_HEAL_ADD", "FIGHT_PROP_GRASS_ADD_HURT"})}))
             << slotList({"ganyu"}) << 0 << true << false << 0
             << QStringList{"artifact3mainstatcat=3", "artifact4mainstatcat=8", "artifact5mainstatcat=6"};
         QTest::newRow("diy switches to theme 17")
@@ -496,6 +502,8 @@ private slots:
             << QStringList{};
         QTest::newRow("an entry with five items")
             << text(reply({entry(10000037, 5)})) << slotList({"ganyu"}) << 0 << false << false << -1 << QStringList{};
+        QTest::newRow("an entry with seven items")
+            << text(reply({entry(10000037, 7)})) << slotList({"ganyu"}) << 0 << false << false << -1 << QStringList{};
         QTest::newRow("an empty slot") << text(reply({entry(10000037)})) << slotList({}) << 0 << false << false << -1
                                        << QStringList{};
         QTest::newRow("a slot past the eighth") << text(reply({entry(10000037)})) << slotList({"ganyu"}) << 8 << false
@@ -546,6 +554,52 @@ private slots:
                 on += *getField<bool>(s, QStringLiteral("stat%1%2On").arg(n).arg(QLatin1String(f))) ? 1 : 0;
             QCOMPARE(*getField<int>(s, QStringLiteral("stat%1count").arg(n)), on);
         }
+    }
+
+    // Every main-stat id on each of the three pieces: the code of its column,
+    // or the category left as it was (99, a code no id gives).
+    void mainStatIds_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<int>("sands");
+        QTest::addColumn<int>("goblet");
+        QTest::addColumn<int>("circlet");
+        const int keeps = 99;
+        QTest::newRow("HP%") << "FIGHT_PROP_HP_PERCENT" << 1 << 1 << 1;
+        QTest::newRow("ATK%") << "FIGHT_PROP_ATTACK_PERCENT" << 2 << 2 << 2;
+        QTest::newRow("DEF%") << "FIGHT_PROP_DEFENSE_PERCENT" << 3 << 3 << 3;
+        QTest::newRow("EM") << "FIGHT_PROP_ELEMENT_MASTERY" << 4 << 4 << 4;
+        QTest::newRow("ER") << "FIGHT_PROP_CHARGE_EFFICIENCY" << 5 << keeps << keeps;
+        QTest::newRow("physical") << "FIGHT_PROP_PHYSICAL_ADD_HURT" << keeps << 5 << keeps;
+        QTest::newRow("pyro") << "FIGHT_PROP_FIRE_ADD_HURT" << keeps << 6 << keeps;
+        QTest::newRow("hydro") << "FIGHT_PROP_WATER_ADD_HURT" << keeps << 7 << keeps;
+        QTest::newRow("cryo") << "FIGHT_PROP_ICE_ADD_HURT" << keeps << 8 << keeps;
+        QTest::newRow("electro") << "FIGHT_PROP_ELEC_ADD_HURT" << keeps << 9 << keeps;
+        QTest::newRow("anemo") << "FIGHT_PROP_WIND_ADD_HURT" << keeps << 10 << keeps;
+        QTest::newRow("geo") << "FIGHT_PROP_ROCK_ADD_HURT" << keeps << 11 << keeps;
+        QTest::newRow("dendro") << "FIGHT_PROP_GRASS_ADD_HURT" << keeps << 12 << keeps;
+        QTest::newRow("crit rate") << "FIGHT_PROP_CRITICAL" << keeps << keeps << 5;
+        QTest::newRow("crit damage") << "FIGHT_PROP_CRITICAL_HURT" << keeps << keeps << 6;
+        QTest::newRow("healing") << "FIGHT_PROP_HEAL_ADD" << keeps << keeps << 7;
+        QTest::newRow("flat HP: a sub stat only") << "FIGHT_PROP_HP" << keeps << keeps << keeps;
+    }
+    void mainStatIds()
+    {
+        QFETCH(QString, id);
+        QFETCH(int, sands);
+        QFETCH(int, goblet);
+        QFETCH(int, circlet);
+        const ordered_json none = ordered_json::array();
+        const std::string main = id.toStdString();
+        const auto data = parsed(reply({equipped(10000069, {none, none, none, none, none}, {main, main, main})}));
+        MyHomePageState s;
+        s.artifact3mainstatcat = 99;
+        s.artifact4mainstatcat = 99;
+        s.artifact5mainstatcat = 99;
+        QVERIFY(setpanelfromuid(s, slotArray(slotList({"tighnari"})), 0, data, {}).applied);
+        QCOMPARE(s.artifact3mainstatcat, sands);
+        QCOMPARE(s.artifact4mainstatcat, goblet);
+        QCOMPARE(s.artifact5mainstatcat, circlet);
     }
 
     void tappingTwiceIsTappingOnce()

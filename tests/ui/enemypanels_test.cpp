@@ -35,6 +35,27 @@ private slots:
         QVERIFY_NO_QML_WARNINGS(h);
     }
 
+    // On a 360 px phone the eight columns are wider than the panel: the row
+    // scales down so the outer ones, Physical and Geo, stay inside it.
+    void resistanceRowStaysInsideItsPanelOnAPhone()
+    {
+        QmlHarness h;
+        QVERIFY(h.load());
+        QVERIFY(resizePage(h, 360, 800));
+        auto *panel = h.find<QQuickItem>(QStringLiteral("enemyResistancePanel"));
+        QVERIFY(panel);
+        scrollPageTo(h, panel);
+        const QRectF box = panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height()));
+        QVERIFY(box.width() <= 360);
+        for (const char *key : {"physical", "pyro", "hydro", "dendro", "electro", "anemo", "cryo", "geo"}) {
+            auto *column = h.find<QQuickItem>(QStringLiteral("resistance:") + QLatin1String(key));
+            QVERIFY2(column, key);
+            QTRY_VERIFY2(box.contains(column->mapRectToScene(QRectF(0, 0, column->width(), column->height()))),
+                         key);
+        }
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
     // A type only a build record can bring shows no item and is not written back.
     void unknownEnemyShowsNoItem()
     {

@@ -72,7 +72,7 @@ struct MainStatRow {
     std::string_view id;
     std::array<int, 3> codes;
 };
-constexpr std::array<MainStatRow, 15> kMainStats{{
+constexpr std::array<MainStatRow, 16> kMainStats{{
     {"FIGHT_PROP_HP_PERCENT", {1, 1, 1}},
     {"FIGHT_PROP_ATTACK_PERCENT", {2, 2, 2}},
     {"FIGHT_PROP_DEFENSE_PERCENT", {3, 3, 3}},
@@ -85,6 +85,8 @@ constexpr std::array<MainStatRow, 15> kMainStats{{
     {"FIGHT_PROP_ELEC_ADD_HURT", {0, 9, 0}},
     {"FIGHT_PROP_WIND_ADD_HURT", {0, 10, 0}},
     {"FIGHT_PROP_ROCK_ADD_HURT", {0, 11, 0}},
+    // Without this row a Dendro goblet kept whatever goblet stat was chosen before.
+    {"FIGHT_PROP_GRASS_ADD_HURT", {0, 12, 0}},
     {"FIGHT_PROP_CRITICAL", {0, 0, 5}},
     {"FIGHT_PROP_CRITICAL_HURT", {0, 0, 6}},
     {"FIGHT_PROP_HEAL_ADD", {0, 0, 7}},
