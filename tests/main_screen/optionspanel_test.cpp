@@ -296,7 +296,7 @@ private slots:
         ControlDescriptor field = numberField(QStringLiteral("manualatk"), QStringLiteral("manualatkcontroller"), 4,
                                               {labelKey(QStringLiteral("Bonus atk"))});
         field.line = LineBreak::Beside;
-        field.captionOptional = true;
+        field.captionFromWidth = 420;
         const std::vector<ControlLine> lines =
             controlLines({wide, chip(QStringLiteral("aOn"), LineBreak::Join), field}, s, kTr, table);
         QCOMPARE(lines.size(), size_t(1));
@@ -311,9 +311,9 @@ private slots:
         QCOMPARE(role(controls.rows[0], "width").toInt(), 150);
         QCOMPARE(role(controls.rows[1], "width").toInt(), 0);
         for (int i : {0, 1})
-            QVERIFY(!role(controls.rows[i], "beside").toBool() && !role(controls.rows[i], "captionOptional").toBool());
+            QVERIFY(!role(controls.rows[i], "beside").toBool() && role(controls.rows[i], "captionFromWidth").toInt() == 0);
         QVERIFY(role(controls.rows[2], "beside").toBool());
-        QVERIFY(role(controls.rows[2], "captionOptional").toBool());
+        QCOMPARE(role(controls.rows[2], "captionFromWidth").toInt(), 420);
     }
 
     // A row shows the state it was built from: the chip's selection and its

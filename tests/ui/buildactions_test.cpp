@@ -271,6 +271,47 @@ private slots:
         QVERIFY_NO_QML_WARNINGS(h);
     }
 
+    // A window too narrow for the credit's one line breaks it between its
+    // parts, at " · ", and never inside the address.
+    void creditLineBreaksBetweenItsParts_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<int>("width");
+        for (const char *locale : {"en", "zh_CN", "ja"})
+            for (int width : {360, 412, 1920})
+                QTest::addRow("%s %d", locale, width) << QString::fromLatin1(locale) << width;
+    }
+    void creditLineBreaksBetweenItsParts()
+    {
+        QFETCH(QString, locale);
+        QFETCH(int, width);
+        QmlHarness h;
+        QVERIFY(h.load());
+        QVERIFY(resizePage(h, width, width > 1000 ? 1080 : 800));
+        h.shell->setLocale(locale);
+        auto *row = h.find<QQuickItem>(QStringLiteral("actionsRow"));
+        auto *credit = h.find<QQuickItem>(QStringLiteral("creditLine"));
+        QVERIFY(row && credit);
+        const QStringList parts{h.shell->tr(QStringLiteral("Lumivane, a damage calculator")), appConfig().websiteUrl};
+        QTRY_COMPARE(row->width(), qreal(width));
+        QTRY_VERIFY(credit->property("text").toString().contains(parts.front()));
+        const QString text = credit->property("text").toString();
+        const QStringList lines = text.split(u'\n');
+        QVERIFY2(lines.size() == 1 ? text == parts.join(QStringLiteral(" · ")) : lines == parts, qPrintable(text));
+        // As many lines drawn as the text holds: nothing wraps inside a part.
+        QQuickItem *drawn = nullptr;
+        for (QQuickItem *child : credit->childItems())
+            if (child->property("lineCount").isValid())
+                drawn = child;
+        QVERIFY(drawn);
+        QTRY_COMPARE(drawn->property("lineCount").toInt(), int(lines.size()));
+        const QRectF box = credit->mapRectToItem(row, QRectF(0, 0, credit->width(), credit->height()));
+        QVERIFY(box.left() >= 0 && box.right() <= width);
+        if (width == 360 && locale == QLatin1String("en"))
+            QCOMPARE(lines.size(), qsizetype(2)); // the one line does not fit there
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
     // The credit line can be copied; the analysis button names itself.
     void creditLineAndAnalysisButton()
     {

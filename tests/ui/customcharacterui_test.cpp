@@ -66,21 +66,23 @@ private slots:
 
     // On a phone, each chip of the "Manual Adjusts" and custom character tiles
     // keeps its number field beside it on the same line: the field's caption
-    // wraps or shrinks instead (the custom fields' captions, which repeat their
-    // chips, may be left out, but then on every line), the field keeps its size, and nothing leaves
-    // the tile or runs into the chip. On a desktop every caption shows.
+    // wraps or shrinks instead, the field keeps its size, and nothing leaves
+    // the tile or runs into the chip. The custom fields' captions, which
+    // repeat their chips, are left out on a phone, on every line and in every
+    // language alike; on anything wider every caption shows.
     void chipsKeepTheirFieldsBesideThem_data()
     {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<int>("width");
         for (const char *locale : {"en", "zh_CN", "ja"})
-            for (int width : {360, 412, 1920})
+            for (int width : {360, 412, 460, 1920})
                 QTest::addRow("%s %d", locale, width) << QString::fromLatin1(locale) << width;
     }
     void chipsKeepTheirFieldsBesideThem()
     {
         QFETCH(QString, locale);
         QFETCH(int, width);
+        const bool phone = width < 460;
         QmlHarness h;
         QVERIFY(h.load());
         QVERIFY(resizePage(h, width, width > 1000 ? 1080 : 915));
@@ -97,7 +99,7 @@ private slots:
         const std::vector<ControlDescriptor> &diy = diyTileControls();
         controls.insert(controls.end(), diy.begin(), diy.end());
         int pairs = 0;
-        QSet<bool> optionalShown; // on every line of the tile or on none
+        QSet<bool> optionalShown; // on every line of the tile or on none, by the width alone
         for (std::size_t i = 1; i < controls.size(); ++i) {
             if (controls[i].line != LineBreak::Beside)
                 continue;
@@ -113,7 +115,7 @@ private slots:
             auto *tile = h.find<QQuickItem>(QStringLiteral("optionsTile:") + fieldId.section(u'/', 0, 0));
             QVERIFY(tile);
             QTRY_VERIFY(tile->property("expanded").toBool() && field->isVisible());
-            const QString what = QStringLiteral("%1 (%2) at %3 px").arg(fieldId, textOf(h, chipId)).arg(width);
+            const QString what = QStringLiteral("%1 (%2) at %3 px, line %4").arg(fieldId, textOf(h, chipId)).arg(width).arg(tile->width());
             // Laid out: the field beside the chip, its box centred on the chip's line.
             const auto besideOnOneLine = [&] {
                 const QRectF c = sceneRect(chip);
@@ -126,10 +128,10 @@ private slots:
             const QRectF t = sceneRect(tile);
             QVERIFY2(c.left() >= t.left() && f.right() <= t.right() + 0.5, qPrintable(what));
             QVERIFY2(qAbs(f.width() - 100) < 0.5 && qAbs(f.height() - 50) < 0.5, qPrintable(what));
-            if (controls[i].captionOptional)
+            if (controls[i].captionFromWidth > 0)
                 optionalShown.insert(caption->isVisible());
             if (!caption->isVisible()) {
-                QVERIFY2(controls[i].captionOptional && width < 1000, qPrintable(what));
+                QVERIFY2(controls[i].captionFromWidth > 0 && phone, qPrintable(what));
                 continue;
             }
             const QRectF words = sceneRect(caption);
@@ -140,7 +142,7 @@ private slots:
             QVERIFY2(qAbs(words.center().y() - f.center().y()) < f.height() / 2, qPrintable(what));
         }
         QCOMPARE(pairs, 16);
-        QCOMPARE(optionalShown.size(), 1);
+        QCOMPARE(optionalShown, QSet<bool>{!phone});
         QVERIFY_NO_QML_WARNINGS(h);
     }
 };

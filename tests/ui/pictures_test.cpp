@@ -171,6 +171,54 @@ private slots:
         QFETCH(QString, initials);
         QCOMPARE(initialsOf(name), initials);
     }
+
+    // Names whose initials are alike get a second letter, the one at the first
+    // place where all of them differ; a Chinese name shows its given name.
+    void initialsAmongAlikeNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("initials");
+        const QStringList xs{"Xiao", "Xingqiu", "Xiangling", "Ganyu"};
+        QTest::newRow("alone") << "Ganyu" << xs << "G";
+        QTest::newRow("pair") << "Ayato" << QStringList{"Ayaka", "Ayato", "Eula"} << "At";
+        QTest::newRow("pair, other one") << "Ayaka" << QStringList{"Ayaka", "Ayato"} << "Ak";
+        QTest::newRow("three alike, first") << "Xiao" << xs << "Xo";
+        QTest::newRow("three alike, second") << "Xingqiu" << xs << "Xg";
+        QTest::newRow("three alike, third") << "Xiangling" << xs << "Xn";
+        QTest::newRow("two alike at once") << "Yelan" << QStringList{"Yoimiya", "Yelan"} << "Ye";
+        QTest::newRow("given name") << "神里绫华" << QStringList{"神里绫华", "神里绫人", "甘雨"} << "绫华";
+        QTest::newRow("kana") << "タロウ" << QStringList{"タルタリヤ", "タロウ"} << "タロ";
+        QTest::newRow("two words alike") << "Hu Tao" << QStringList{"Hu Tao", "Ho Ting"} << "Hu";
+        QTest::newRow("not among them") << "Ayaka" << QStringList{"Ayato"} << "Ak";
+    }
+    void initialsAmongAlikeNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, names);
+        QFETCH(QString, initials);
+        QCOMPARE(initialsAmong(name, names), initials);
+    }
+
+    // The drawer, the pickers and the import cards show these icons side by
+    // side: no two characters carry the same letters, in any language.
+    void everyCharacterIconReadsDifferently()
+    {
+        for (const QString &locale : supportedLocales()) {
+            const Translations tr = loadTranslations(QStringLiteral(":/Lumivane/assets/langs"), locale);
+            QHash<QString, QString> owner; // initials -> character
+            for (const RosterEntry &entry : CharacterRoster) {
+                const std::optional<PictureDesign> design = pictureFor(entry.iconimage);
+                QVERIFY(design);
+                const QString initials = initialsShown(*design, tr);
+                const QString who = entry.key.toString();
+                QVERIFY2(!initials.isEmpty(), qPrintable(who));
+                QVERIFY2(!owner.contains(initials), qPrintable(QStringLiteral("%1: %2 and %3 both show %4")
+                                                                   .arg(locale, owner.value(initials), who, initials)));
+                owner.insert(initials, who);
+            }
+        }
+    }
 };
 
 LUMIVANE_TEST(PicturesTest)

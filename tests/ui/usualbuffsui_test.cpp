@@ -1,3 +1,5 @@
+#include "appshell.h"
+#include "main_screen/panels/usualbuffstile.h"
 #include "pagecontroller.h"
 #include "pagetaps.h"
 #include "qmlharness.h"
@@ -60,6 +62,71 @@ private slots:
         QCOMPARE(h.page->state().bennetbasicatk, 519);
         QCOMPARE(h.page->state().bennetbasicatkcontroller, QStringLiteral("519"));
         QVERIFY(field->hasActiveFocus());
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    // On a phone a team-mate's chip never ends a line whose next line starts
+    // with its level drop-down: the two stand on one line, the drop-down at
+    // its full size, its label whole, inside the tile.
+    void chipKeepsItsLevelBesideIt_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<int>("width");
+        for (const char *locale : {"en", "zh_CN", "ja"})
+            for (int width : {360, 412})
+                QTest::addRow("%s %d", locale, width) << QString::fromLatin1(locale) << width;
+    }
+    void chipKeepsItsLevelBesideIt()
+    {
+        QFETCH(QString, locale);
+        QFETCH(int, width);
+        QmlHarness h;
+        QVERIFY(h.load());
+        QVERIFY(resizePage(h, width, 915));
+        h.shell->setLocale(locale);
+        QObject *panel = h.page->panel(QStringLiteral("optionsPanel"));
+        QVERIFY(panel);
+        QMetaObject::invokeMethod(panel, "setTileExpanded", Q_ARG(QString, QStringLiteral("usualBuffs")),
+                                  Q_ARG(bool, true));
+        auto *tile = h.find<QQuickItem>(QStringLiteral("optionsTile:usualBuffs"));
+        QVERIFY(tile);
+        const std::vector<ControlDescriptor> &controls = usualBuffsControls();
+        const auto rect = [](QQuickItem *item) {
+            return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        };
+        int pairs = 0;
+        for (std::size_t i = 1; i < controls.size(); ++i) {
+            if (controls[i].kind != ControlKind::DropDown || controls[i - 1].kind != ControlKind::FilterChip)
+                continue;
+            const QString chipId = controls[i - 1].id;
+            const QString levelId = controls[i].id;
+            // The Elegy and Freedom-Sworn chips fill a phone's line; their
+            // refinement stands beneath them.
+            if (controls[i].line != LineBreak::Beside)
+                continue;
+            ++pairs;
+            QQuickItem *chip = nullptr;
+            QQuickItem *level = nullptr;
+            QTRY_VERIFY2((chip = h.find<QQuickItem>(chipId)) && (level = h.find<QQuickItem>(levelId))
+                             && level->isVisible(),
+                         qPrintable(levelId));
+            auto *row = h.find<QQuickItem>(QStringLiteral("dropDownRow:") + levelId);
+            auto *label = h.find<QQuickItem>(levelId + QStringLiteral(":label"));
+            QVERIFY(row && label);
+            const QString what = QStringLiteral("%1 at %2 px").arg(levelId).arg(width);
+            const auto oneLine = [&] {
+                const QRectF c = rect(chip);
+                const QRectF l = rect(row);
+                return l.left() > c.right() && qAbs(c.center().y() - l.center().y()) < 1;
+            };
+            QTRY_VERIFY2(oneLine(), qPrintable(what));
+            const QRectF t = rect(tile);
+            QVERIFY2(rect(chip).left() >= t.left() && rect(row).right() <= t.right() + 0.5, qPrintable(what));
+            QVERIFY2(qAbs(row->scale() - 1) < 1e-9 && qAbs(level->width() - controls[i].width) < 0.5, qPrintable(what));
+            QVERIFY2(!label->property("truncated").toBool(), qPrintable(what));
+            QVERIFY2(label->property("contentWidth").toDouble() <= label->width() + 0.5, qPrintable(what));
+        }
+        QCOMPARE(pairs, 3); // Mona, the Raiden Shogun and Shenhe's burst
         QVERIFY_NO_QML_WARNINGS(h);
     }
 

@@ -1,6 +1,7 @@
 #include "core/pictures/picturedesign.h"
 
 #include <QStringList>
+#include <algorithm>
 
 PictureRequest parsePictureId(const QString &id)
 {
@@ -60,4 +61,39 @@ QString initialsOf(const QString &name)
     for (qsizetype i = 0; i < words.size() && out.size() < 2; ++i)
         out += words[i].front().toUpper();
     return out;
+}
+
+QString initialsAmong(const QString &name, const QStringList &names)
+{
+    const QString own = initialsOf(name);
+    const QString key = name.simplified().remove(u' ');
+    QStringList alike{key};
+    for (const QString &other : names) {
+        const QString otherKey = other.simplified().remove(u' ');
+        if (!alike.contains(otherKey) && initialsOf(other) == own)
+            alike.append(otherKey);
+    }
+    if (alike.size() < 2 || own.isEmpty())
+        return own;
+    const bool han = key.front().script() == QChar::Script_Han;
+    const bool latin = key.front().script() == QChar::Script_Latin;
+    // The first place past the first letter or sound (past both characters in
+    // Chinese) where every alike name has a letter of its own; a name that
+    // has ended there counts as having one.
+    qsizetype longest = 0;
+    for (const QString &n : alike)
+        longest = std::max(longest, n.size());
+    for (qsizetype at = latin ? 1 : own.size(); at < longest; ++at) {
+        QStringList letters;
+        for (const QString &n : alike)
+            letters.append(n.mid(at, 1).toLower());
+        letters.removeDuplicates();
+        if (letters.size() != alike.size())
+            continue;
+        if (han)
+            return key.mid(at - 1, 2);
+        const QString lead = latin ? own.left(1) : own;
+        return lead + key.mid(at, 1).toLower();
+    }
+    return own;
 }

@@ -2,6 +2,7 @@
 #include "core/palette.h"
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <functional>
 #include <optional>
@@ -28,6 +29,9 @@ struct PictureDesign {
     int stars = 0;       // weapon rarity; 0 for a custom weapon
     QString captionKey;  // translation key of the caption; empty for none
     QString nameKey;     // translation key whose initials a character picture shows
+    // Translation keys of the names shown beside it (the whole roster): its
+    // initials are made to differ from each of theirs.
+    QStringList rivalKeys;
     QString watermark;   // element glyph behind a character's initials
     // Top and bottom of the band a tall picture's initials take, as fractions
     // of its height; unset, the kind's own place.
@@ -59,3 +63,11 @@ std::optional<PictureDesign> pictureForRequest(const PictureRequest &request, co
 // is written without spaces in Chinese characters ("神里绫华" -> "神里"), or
 // the first sound of a name spelled in kana ("タルタリヤ" -> "タ").
 QString initialsOf(const QString &name);
+
+// The initials of name, told apart from those of every other name in names
+// (which may hold name itself): where their initials are alike, the first
+// letter or sound and, after it, the letter at the first place where all the
+// alike names differ ("Ayaka", "Ayato" -> "Ak", "At"); a name in Chinese
+// characters shows the two characters that end there, its given name
+// ("神里绫华", "神里绫人" -> "绫华", "绫人").
+QString initialsAmong(const QString &name, const QStringList &names);

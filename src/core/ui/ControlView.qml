@@ -18,9 +18,7 @@ Loader {
     readonly property string kind: row ? row.kind : ""
     // The narrowest the control can be drawn without being scaled down; 0: its own width.
     readonly property real minimumWidth: item && item.minimumWidth !== undefined ? item.minimumWidth : 0
-    // A field's caption that may give way (captionOptional): whether it lacks
-    // room, and whether it is to show at all.
-    readonly property bool captionCramped: item ? item.captionCramped === true : false
+    // Whether a field's caption that may give way (captionFromWidth) shows.
     property bool optionalCaptionShown: true
 
     sourceComponent: kind === "filterChip" || kind === "choiceChip" ? chipView
@@ -87,6 +85,7 @@ Loader {
     Component {
         id: dropDownView
         Item {
+            readonly property real minimumWidth: dropDown.minimumWidth
             width: Math.min(dropDown.implicitWidth, view.maxWidth)
             height: dropDown.implicitHeight * dropDown.scale
             DropDownRow {
@@ -94,6 +93,7 @@ Loader {
                 transformOrigin: Item.TopLeft
                 scale: view.fitScale(implicitWidth)
                 boxWidth: view.widthOr(110)
+                maxWidth: view.maxWidth
                 // A box narrower than the usual padding and arrow leave room
                 // for shows its item in the compact form.
                 compact: boxWidth < 80
@@ -110,7 +110,6 @@ Loader {
         id: textFieldView
         Item {
             readonly property real minimumWidth: field.minimumWidth
-            readonly property bool captionCramped: field.captionCramped
             width: Math.min(field.implicitWidth, view.maxWidth)
             height: field.implicitHeight * field.scale
             NumberFieldRow {
@@ -119,7 +118,7 @@ Loader {
                 scale: view.fitScale(implicitWidth)
                 boxWidth: view.widthOr(100)
                 maxWidth: view.maxWidth
-                captionOptional: view.row.captionOptional
+                captionOptional: view.row.captionFromWidth > 0
                 optionalCaptionShown: view.optionalCaptionShown
                 controlId: view.row.key
                 label: view.row.label

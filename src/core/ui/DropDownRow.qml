@@ -37,6 +37,14 @@ Row {
         return least
     }
     readonly property ComboBox comboBox: box
+    // Widest the row may be: a longer label wraps (three lines at most) and
+    // shrinks (to 11 px at least) before the row grows past it.
+    property real maxWidth: 100000
+    readonly property real minimumLabelWidth: 56
+    readonly property real labelWidth: Math.ceil(Math.max(labelMetrics.advanceWidth, labelMetrics.boundingRect.width)) + 1
+    // The narrowest the row can be without being scaled down.
+    readonly property real minimumWidth: boxWidth
+        + (label.length > 0 ? spacing + Math.min(labelWidth, minimumLabelWidth) : 0)
 
     objectName: "dropDownRow:" + controlId
     spacing: 4
@@ -45,12 +53,28 @@ Row {
         return i >= 0 && i < itemPixelSizes.length ? itemPixelSizes[i] : pixelSize
     }
 
+    // The label's one-line width (a wrapping text's own width follows its width).
+    TextMetrics {
+        id: labelMetrics
+        font.pixelSize: row.pixelSize
+        text: row.label
+    }
+
     Label {
+        objectName: row.controlId + ":label"
         visible: row.label.length > 0
+        width: Math.min(row.labelWidth, Math.max(row.minimumLabelWidth, row.maxWidth - row.spacing - row.boxWidth))
+        height: row.boxHeight
         anchors.verticalCenter: parent.verticalCenter
+        verticalAlignment: Text.AlignVCenter
         text: row.label
         color: row.textColor
         font.pixelSize: row.pixelSize
+        wrapMode: Text.WordWrap
+        maximumLineCount: 3
+        fontSizeMode: Text.Fit
+        minimumPixelSize: 11
+        elide: Text.ElideRight
     }
 
     ComboBox {

@@ -23,19 +23,14 @@ Row {
     property real maxWidth: 100000
     readonly property real minimumCaptionWidth: 56
     // A caption that only repeats what stands beside the field: left out
-    // where it has less room than one line or two wide ones need (cramped),
-    // or where the owner says so (so that a tile shows all such captions or none).
+    // where the owner says so (by the line's width, the same in every language).
     property bool captionOptional: false
     property bool optionalCaptionShown: true
     readonly property real captionWidth: Math.ceil(Math.max(metrics.advanceWidth, metrics.boundingRect.width)) + 1
     readonly property real captionRoom: maxWidth - spacing - boxWidth
-    readonly property bool captionCramped: captionOptional
-        && captionRoom < Math.min(captionWidth, 2 * minimumCaptionWidth)
-    readonly property bool showsCaption: label.length > 0
-        && (!captionOptional || (!captionCramped && optionalCaptionShown))
+    readonly property bool showsCaption: label.length > 0 && (!captionOptional || optionalCaptionShown)
     // The narrowest the row can be without being scaled down.
-    readonly property real minimumWidth: boxWidth
-        + (label.length > 0 && !captionOptional ? spacing + minimumCaptionWidth : 0)
+    readonly property real minimumWidth: boxWidth + (showsCaption ? spacing + minimumCaptionWidth : 0)
     readonly property TextField textField: field
 
     objectName: "numberFieldRow:" + controlId

@@ -269,7 +269,7 @@ void drawCharacter(QPainter &p, const PictureDesign &design, const QRectF &r, co
     const QRectF box = initialsBox(design, r.size());
     if (box.isEmpty())
         return;
-    const QString initials = initialsOf(tr.tr(design.nameKey));
+    const QString initials = initialsShown(design, tr);
     drawLegibleText(p, box, initials, fittedFont(initials, box, box.height() * (splash ? 0.9 : 0.62), true), Qt::white,
                     box.height() * (splash ? 0.03 : 0.025));
 }
@@ -309,6 +309,16 @@ QImage plainTile(const QSize &size)
 }
 
 } // namespace
+
+QString initialsShown(const PictureDesign &design, const Translations &tr)
+{
+    if (design.nameKey.isEmpty())
+        return {};
+    QStringList rivals;
+    for (const QString &key : design.rivalKeys)
+        rivals.append(tr.tr(key));
+    return initialsAmong(tr.tr(design.nameKey), rivals);
+}
 
 QRectF initialsBox(const PictureDesign &design, const QSizeF &size)
 {

@@ -35,6 +35,10 @@ private:
 // shows none (a plain request, or not a character).
 QRectF initialsBox(const PictureDesign &design, const QSizeF &size);
 
+// The initials a character picture shows in that language, told apart from
+// its rivals' (empty for none).
+QString initialsShown(const PictureDesign &design, const Translations &tr);
+
 // Where a weapon or set picture of that size may write its caption (unless the
 // caption would be too small to read there); empty when it writes none (too
 // small a weapon picture, a plain request, or another kind).

@@ -144,8 +144,11 @@ void WrapLine::layout()
         if (w <= 0)
             continue;
         natural += (natural > 0 ? m_spacing : 0) + w;
+        // A child that the next one keeps beside moves on with it: it starts a
+        // new run where the two would not fit together.
         if (!keep
-            && (runs.empty() || (bounded && !runs.back().items.empty() && runs.back().width + m_spacing + w > width())))
+            && (runs.empty()
+                || (bounded && !runs.back().items.empty() && runs.back().width + m_spacing + w + reserved > width())))
             runs.emplace_back();
         Run &run = runs.back();
         run.width += (run.items.empty() ? 0 : m_spacing) + w;

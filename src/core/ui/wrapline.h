@@ -13,7 +13,8 @@ class WrapLineAttached;
 // stays beside the item before it, and WrapLine.room tells it the width left
 // there, which it must keep within (a field beside its chip narrows its
 // caption rather than wrap away from the chip). Its WrapLine.minimumWidth is
-// kept free for it: the item before it is told that much less room.
+// kept free for it: the item before it is told that much less room, and
+// starts a new run where it and that width do not fit on its run together.
 class WrapLine : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT

@@ -130,6 +130,9 @@ PictureDesign characterDesign(const RosterEntry &entry, PictureKind kind)
     const auto [swatch, shade] = elementTint(entry.element);
     PictureDesign design = makeDesign(kind, {}, swatch, shade);
     design.nameKey = entry.key.toString();
+    // The drawer, the pickers and the import cards show them side by side.
+    for (const RosterEntry &other : CharacterRoster)
+        design.rivalKeys.append(other.key.toString());
     design.watermark = elementGlyph(entry.element);
     return design;
 }

@@ -104,9 +104,10 @@ const std::vector<ControlDescriptor> &diyTileControls()
             const QString field = QString::fromUtf8(m.name);
             ControlDescriptor value = decimalField(field, field + QStringLiteral("controller"), label);
             chip.line = LineBreak::Start;
-            // Its caption is the chip's own text: on a phone the chip alone names it.
+            // Its caption is the chip's own text: on a phone's line the chip
+            // alone names it, in every language alike.
             value.line = LineBreak::Beside;
-            value.captionOptional = true;
+            value.captionFromWidth = 420;
             value.width = 100;
             for (ControlDescriptor *c : {&chip, &value}) {
                 c->id = QStringLiteral("diy/") + c->id;

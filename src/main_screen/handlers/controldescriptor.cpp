@@ -222,7 +222,7 @@ ResolvedControl resolveControl(const ControlDescriptor &control, const MyHomePag
     r.maxLength = control.maxLength;
     r.width = control.width;
     r.beside = control.line == LineBreak::Beside;
-    r.captionOptional = control.captionOptional;
+    r.captionFromWidth = control.captionFromWidth;
 
     switch (control.kind) {
     case ControlKind::Slider: {

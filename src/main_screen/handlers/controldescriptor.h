@@ -118,9 +118,10 @@ struct ControlDescriptor {
     int width = 0;     // logical px of a slider, drop-down or field; 0: natural width. Scaled down, never
                        // cut, when wider than the tile.
     int gapBefore = 0; // extra vertical space above the line this control starts
-    // A field's caption that only repeats the chip beside it: where the line
-    // has no room for it on one line, it is left out rather than wrapped.
-    bool captionOptional = false;
+    // A field's caption that only repeats the chip beside it shows only on a
+    // line at least this wide (logical px), so a width shows it in every
+    // language or in none; 0: the caption always shows.
+    int captionFromWidth = 0;
 };
 
 // Factories with each family's usual look; callers adjust colours, ids,
@@ -173,7 +174,7 @@ struct ResolvedControl {
     int maxLength = 0;
     int width = 0;
     bool beside = false;          // stays beside the control before it (LineBreak::Beside)
-    bool captionOptional = false;
+    int captionFromWidth = 0;
 };
 
 ResolvedControl resolveControl(const ControlDescriptor &control, const MyHomePageState &state,

@@ -25,7 +25,7 @@ const QStringList &controlRoles()
         QStringLiteral("position"),   QStringLiteral("valueText"),     QStringLiteral("items"),
         QStringLiteral("currentIndex"), QStringLiteral("text"),        QStringLiteral("maxLength"),
         QStringLiteral("decimal"),    QStringLiteral("itemValues"),    QStringLiteral("width"),
-        QStringLiteral("beside"),     QStringLiteral("captionOptional"),
+        QStringLiteral("beside"),     QStringLiteral("captionFromWidth"),
     };
     return roles;
 }
@@ -42,7 +42,7 @@ KeyedRow controlRow(const ResolvedControl &c)
             {kindName(c.kind), c.label, c.hasTooltip ? c.tooltip : QString(), c.selected, c.selectedColor,
              c.backgroundColor, c.range.from, c.range.to, c.range.divisions, c.sliderPosition, c.valueText, items,
              c.currentIndex, c.text, c.maxLength, c.family == HandlerFamily::DecimalField, itemValues, c.width, c.beside,
-             c.captionOptional}};
+             c.captionFromWidth}};
 }
 
 std::vector<KeyedRow> controlRows(const std::vector<ControlDescriptor> &controls, const MyHomePageState &state,

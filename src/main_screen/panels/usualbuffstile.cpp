@@ -28,11 +28,22 @@ ControlDescriptor chip(const char *field, const char *labelKeyText)
     return chip(field, {key(labelKeyText)});
 }
 
+// The panel's drop-downs hold numbers of one or two digits: a box this wide
+// leaves a phone's line room for a chip beside one.
+constexpr int kNumberBoxWidth = 80;
+
+ControlDescriptor numberDropDown(const char *field, int last, const Label &label)
+{
+    ControlDescriptor d = intDropDown(QString::fromUtf8(field), numberItems(1, last), label);
+    d.width = kNumberBoxWidth;
+    return d;
+}
+
 // A team-mate's talent level: "<key>:" before a drop-down of 1 to 13 (a build
 // record may bring 14 or 15, which the pass still reads).
 ControlDescriptor talentLevel(const char *field, const char *labelKeyText)
 {
-    return intDropDown(QString::fromUtf8(field), numberItems(1, 13), {key(labelKeyText), lit(":")});
+    return numberDropDown(field, 13, {key(labelKeyText), lit(":")});
 }
 
 // A team-mate's base value, digits only.
@@ -44,7 +55,7 @@ ControlDescriptor baseValue(const char *field, int maxDigits, const char *labelK
 
 ControlDescriptor refinement(const char *field)
 {
-    return intDropDown(QString::fromUtf8(field), numberItems(1, 5), {key("Refinement"), lit(":")});
+    return numberDropDown(field, 5, {key("Refinement"), lit(":")});
 }
 
 LabelPart number(int (*of)(const S &))
@@ -64,11 +75,20 @@ void prefixIds(std::vector<ControlDescriptor> &controls)
         c.id = QStringLiteral("usualBuffs/") + c.id;
 }
 
+// The level a chip's effect takes: it never wraps away from that chip, or it
+// would read as the level of whatever ends the line above.
+ControlDescriptor besideChip(ControlDescriptor level)
+{
+    level.line = LineBreak::Beside;
+    return level;
+}
+
 // A team-mate's controls as one centred wrapping line.
 std::vector<ControlDescriptor> group(std::vector<ControlDescriptor> controls)
 {
     for (ControlDescriptor &c : controls)
-        c.line = LineBreak::Join;
+        if (c.line != LineBreak::Beside)
+            c.line = LineBreak::Join;
     controls.front().line = LineBreak::Start;
     controls.front().align = LineAlign::Center;
     return controls;
@@ -95,7 +115,7 @@ const std::vector<ControlDescriptor> &usualBuffsControls()
 {
     static const std::vector<ControlDescriptor> controls = [] {
         ControlDescriptor raidenChip = chip("raideneOn", "Raiden(skill)");
-        ControlDescriptor raidenLevel = talentLevel("raidenelv", "Raiden skill lv");
+        ControlDescriptor raidenLevel = besideChip(talentLevel("raidenelv", "Raiden skill lv"));
         // Her own skill already counts while she is current; the values stay.
         for (ControlDescriptor *c : {&raidenChip, &raidenLevel})
             c->shownWhen = [](const S &s) { return s.currentcharacter != u"raiden"; };
@@ -130,7 +150,7 @@ const std::vector<ControlDescriptor> &usualBuffsControls()
                         talentLevel("kujoelv", "Kujo Skill lv"),
                     }));
         append(out, group({chip("kazuhatOn", "Kazuha(talent)"), baseValue("kazuhaem", 4, "Kazuha EM")}));
-        append(out, group({chip("monaqOn", "Mona(burst)"), talentLevel("monaqlv", "Mona Burst lv")}));
+        append(out, group({chip("monaqOn", "Mona(burst)"), besideChip(talentLevel("monaqlv", "Mona Burst lv"))}));
         append(out, group({raidenChip, raidenLevel}));
         append(out, group({
                         chip("goroue1On", "Gorou(skill:1 geo)"),
@@ -143,8 +163,7 @@ const std::vector<ControlDescriptor> &usualBuffsControls()
                         chip("yunjinc2On", "Yun Jin(Constellation2)"),
                         baseValue("yunjindef", 4, "Yun Jin def"),
                         talentLevel("yunjinqlv", "Yun Jin Burst lv"),
-                        intDropDown(QStringLiteral("yunjinpartynum"), numberItems(1, 4),
-                                    {key("Party Elemental Types"), lit(":")}),
+                        numberDropDown("yunjinpartynum", 4, {key("Party Elemental Types"), lit(":")}),
                     }));
         append(out, group({
                         chip("shenheepressOn", "Shenhe(skill:press)"),
@@ -152,7 +171,7 @@ const std::vector<ControlDescriptor> &usualBuffsControls()
                         baseValue("shenheatk", 4, "Shenhe atk"),
                         talentLevel("shenheelv", "Shenhe Skill lv"),
                         chip("shenheqOn", "Shenhe(burst)"),
-                        talentLevel("shenheqlv", "Shenhe Burst lv"),
+                        besideChip(talentLevel("shenheqlv", "Shenhe Burst lv")),
                     }));
         out.push_back(headingControl(QStringLiteral("Weapon Buffs")));
         out.push_back(chip("dragonslayerOn", "Thrilling Tales of Dragon Slayers(R5): ATK +48%"));

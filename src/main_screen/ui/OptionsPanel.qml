@@ -20,9 +20,6 @@ PanelBox {
             title: model.title
             expanded: model.expanded
             childSpacing: 10
-            // Captions that only repeat their chips show on every line of the
-            // tile or on none: this counts the lines that lack room for one.
-            property int crampedCaptions: 0
             onToggled: function (wanted) { box.panel.setTileExpanded(tile.tileKey, wanted) }
 
             // A line: a wrapping row of controls, its runs at the start or
@@ -54,18 +51,9 @@ PanelBox {
                                 WrapLine.keepWithPrevious: model.beside
                                 WrapLine.minimumWidth: minimumWidth
                                 maxWidth: WrapLine.room >= 0 ? WrapLine.room : wrap.width
-                                optionalCaptionShown: tile.crampedCaptions === 0
-
-                                property bool counted: false
-                                function count() {
-                                    if (captionCramped === counted)
-                                        return
-                                    tile.crampedCaptions += captionCramped ? 1 : -1
-                                    counted = captionCramped
-                                }
-                                onCaptionCrampedChanged: count()
-                                Component.onCompleted: count()
-                                Component.onDestruction: if (counted) tile.crampedCaptions -= 1
+                                // A caption that only repeats its chip shows on
+                                // lines as wide as it asks, in every language alike.
+                                optionalCaptionShown: wrap.width >= model.captionFromWidth
                             }
                         }
                     }

@@ -97,18 +97,21 @@ Rectangle {
         TextMetrics {
             id: creditMetrics
             font: credit.font
-            text: credit.text
+            text: row.actions ? row.actions.creditText : ""
         }
         SelectableText {
             id: credit
+            readonly property real oneLine: Math.ceil(creditMetrics.advanceWidth) + 1
+            readonly property real room: row.width - 20
             objectName: "creditLine"
-            // Centred under the block; on a narrow window it keeps inside the
-            // row and wraps rather than running off its right edge.
-            width: Math.min(Math.ceil(creditMetrics.advanceWidth) + 1, row.width - 20)
+            // Centred under the block. A window too narrow for the one line
+            // takes its parts one to a line, so no break falls inside the
+            // address; only a part wider than the window still wraps.
+            width: Math.min(oneLine, room)
             x: Math.min((content.width - width) / 2, row.width - 10 - content.x - width)
             wrapMode: TextEdit.Wrap
             horizontalAlignment: TextEdit.AlignHCenter
-            text: row.actions ? row.actions.creditText : ""
+            text: !row.actions ? "" : oneLine <= room ? row.actions.creditText : row.actions.creditLines
         }
     }
 

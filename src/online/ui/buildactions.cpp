@@ -20,6 +20,18 @@
 
 Q_LOGGING_CATEGORY(lcActions, "lumivane")
 
+namespace {
+
+const QString kCreditJoin = QStringLiteral(" · ");
+
+// The app's line, then the maker's website (a setting a table may redirect).
+QStringList creditParts(const Translations &tr)
+{
+    return {tr.tr(QStringLiteral("Lumivane, a damage calculator")), tr.tr(appConfig().websiteUrl)};
+}
+
+} // namespace
+
 BuildActions::BuildActions(PageController &page)
     : m_page(page),
       m_buttons(new KeyedListModel({QStringLiteral("label"), QStringLiteral("symbol")}, this)),
@@ -37,8 +49,7 @@ void BuildActions::refresh(const MyHomePageState &state, const Translations &tr,
     m_sliders->setRows(controlRows(barScaleControls(), state, translate, controls));
     // An unchanged page re-binds nothing.
     const QString fileName = ::exportFileName(state.currentcharacter);
-    const QString credit = tr.tr(QStringLiteral("Lumivane, a damage calculator")) + QStringLiteral(" · ") +
-                           tr.tr(appConfig().websiteUrl);
+    const QString credit = creditParts(tr).join(kCreditJoin);
     if (fileName != m_shownFileName || credit != m_shownCredit) {
         m_shownFileName = fileName;
         m_shownCredit = credit;
@@ -53,8 +64,12 @@ QString BuildActions::exportFileName() const
 
 QString BuildActions::creditText() const
 {
-    return m_page.tr(QStringLiteral("Lumivane, a damage calculator")) + QStringLiteral(" · ")
-           + m_page.tr(appConfig().websiteUrl);
+    return creditParts(m_page.translations()).join(kCreditJoin);
+}
+
+QString BuildActions::creditLines() const
+{
+    return creditParts(m_page.translations()).join(u'\n');
 }
 
 void BuildActions::report(int kind, const QString &message)

@@ -16,6 +16,9 @@ class BuildActions : public PanelPublisher {
     Q_PROPERTY(QString exportFileName READ exportFileName NOTIFY refreshed)
     // The maker's credit: the app's line and the maker's website (a setting).
     Q_PROPERTY(QString creditText READ creditText NOTIFY refreshed)
+    // The same parts one to a line, for a window too narrow for the one line:
+    // a break inside the address would split it.
+    Q_PROPERTY(QString creditLines READ creditLines NOTIFY refreshed)
 public:
     explicit BuildActions(PageController &page);
     QString name() const override { return QStringLiteral("actions"); }
@@ -26,6 +29,7 @@ public:
     QString exportFileName() const;
 
     QString creditText() const;
+    QString creditLines() const;
     Q_INVOKABLE void pasteBuild();
     // Applies text as a record, as a paste does (also the clipboard's path).
     Q_INVOKABLE void applyText(const QString &text, bool fromClipboard);
