@@ -1,5 +1,4 @@
 #include "appshell.h"
-#include "main_screen/panels/usualbuffstile.h"
 #include "pagecontroller.h"
 #include "pagetaps.h"
 #include "qmlharness.h"
@@ -90,21 +89,15 @@ private slots:
                                   Q_ARG(bool, true));
         auto *tile = h.find<QQuickItem>(QStringLiteral("optionsTile:usualBuffs"));
         QVERIFY(tile);
-        const std::vector<ControlDescriptor> &controls = usualBuffsControls();
         const auto rect = [](QQuickItem *item) {
             return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
         };
-        int pairs = 0;
-        for (std::size_t i = 1; i < controls.size(); ++i) {
-            if (controls[i].kind != ControlKind::DropDown || controls[i - 1].kind != ControlKind::FilterChip)
-                continue;
-            const QString chipId = controls[i - 1].id;
-            const QString levelId = controls[i].id;
-            // The Elegy and Freedom-Sworn chips fill a phone's line; their
-            // refinement stands beneath them.
-            if (controls[i].line != LineBreak::Beside)
-                continue;
-            ++pairs;
+        // Each chip and the level its effect takes.
+        const std::pair<const char *, const char *> pairs[] = {
+            {"monaqOn", "monaqlv"}, {"raideneOn", "raidenelv"}, {"shenheqOn", "shenheqlv"}};
+        for (const auto &[chipField, levelField] : pairs) {
+            const QString chipId = QStringLiteral("usualBuffs/flagchip:") + QLatin1String(chipField);
+            const QString levelId = QStringLiteral("usualBuffs/dropdown:") + QLatin1String(levelField);
             QQuickItem *chip = nullptr;
             QQuickItem *level = nullptr;
             QTRY_VERIFY2((chip = h.find<QQuickItem>(chipId)) && (level = h.find<QQuickItem>(levelId))
@@ -122,11 +115,10 @@ private slots:
             QTRY_VERIFY2(oneLine(), qPrintable(what));
             const QRectF t = rect(tile);
             QVERIFY2(rect(chip).left() >= t.left() && rect(row).right() <= t.right() + 0.5, qPrintable(what));
-            QVERIFY2(qAbs(row->scale() - 1) < 1e-9 && qAbs(level->width() - controls[i].width) < 0.5, qPrintable(what));
+            QVERIFY2(qAbs(row->scale() - 1) < 1e-9 && qAbs(level->width() - 80) < 0.5, qPrintable(what));
             QVERIFY2(!label->property("truncated").toBool(), qPrintable(what));
             QVERIFY2(label->property("contentWidth").toDouble() <= label->width() + 0.5, qPrintable(what));
         }
-        QCOMPARE(pairs, 3); // Mona, the Raiden Shogun and Shenhe's burst
         QVERIFY_NO_QML_WARNINGS(h);
     }
 
