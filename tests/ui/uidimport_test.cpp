@@ -281,6 +281,10 @@ private slots:
         QVERIFY(!h.find(QStringLiteral("uidCard:2")));
         QVERIFY(c0->x() < c1->x() && c1->x() < c3->x());
         QTRY_VERIFY(h.find<QQuickItem>(QStringLiteral("uidHint"))->isVisible());
+        // Drawn with the initials of the page's language, as the drawer's.
+        auto *picture = h.find<QQuickItem>(QStringLiteral("uidCardPicture:3"));
+        QVERIFY(picture);
+        QVERIFY(picture->property("source").toUrl().toString().endsWith(u'?' + h.shell->property("locale").toString()));
 
         // The card of slot 3 applies entry 3; the page behind follows and the
         // dialog stays open.

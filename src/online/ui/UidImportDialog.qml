@@ -132,7 +132,9 @@ Dialog {
                         }
                     }
                     contentItem: Image {
-                        source: "image://assets/" + card.picture
+                        // Initials in the page's language, as the drawer shows them.
+                        objectName: "uidCardPicture:" + card.slot
+                        source: "image://assets/" + card.picture + "?" + AppShell.locale
                         sourceSize: Qt.size(100, 100)
                         fillMode: Image.PreserveAspectFit
                     }
