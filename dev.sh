@@ -38,6 +38,9 @@ install_deps() {
 }
 
 BUILD_DIR=${BUILD_DIR:-build}
+# Paths in the compile cache relative to the checkout, so another clone or
+# worktree of the same sources reuses it.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 
 build() {
   install_deps
