@@ -5,6 +5,7 @@
 #include <QQuickItem>
 #include <QTest>
 #include <cmath>
+#include <initializer_list>
 
 // Finding, reading and tapping items of the live page in UI tests.
 
@@ -16,6 +17,17 @@ inline bool resizePage(QmlHarness &h, int width, int height)
     return QTest::qWaitForWindowExposed(h.window()) && QTest::qWaitFor([&] {
                return h.window()->contentItem()->width() == width && h.window()->contentItem()->height() == height;
            });
+}
+
+// The data of a test run in every language at each of these window widths:
+// columns "locale" and "width".
+inline void addLocaleWidthRows(std::initializer_list<int> widths)
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("width");
+    for (const char *locale : {"en", "zh_CN", "ja"})
+        for (int width : widths)
+            QTest::addRow("%s %d", locale, width) << QString::fromLatin1(locale) << width;
 }
 
 // Narrow: the cells stand one below the other in the page's scrolling body.

@@ -275,11 +275,7 @@ private slots:
     // parts, at " · ", and never inside the address.
     void creditLineBreaksBetweenItsParts_data()
     {
-        QTest::addColumn<QString>("locale");
-        QTest::addColumn<int>("width");
-        for (const char *locale : {"en", "zh_CN", "ja"})
-            for (int width : {360, 412, 1920})
-                QTest::addRow("%s %d", locale, width) << QString::fromLatin1(locale) << width;
+        addLocaleWidthRows({360, 412, 1920});
     }
     void creditLineBreaksBetweenItsParts()
     {

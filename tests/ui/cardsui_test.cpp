@@ -231,11 +231,7 @@ private slots:
     // clear of an arrow that stays a readable size; its open list likewise.
     void mainStatTextsKeepTheirSizeOnAPhone_data()
     {
-        QTest::addColumn<QString>("locale");
-        QTest::addColumn<int>("width");
-        for (const char *locale : {"en", "zh_CN", "ja"})
-            for (int width : {412, 360})
-                QTest::addRow("%s %d", locale, width) << QString::fromLatin1(locale) << width;
+        addLocaleWidthRows({412, 360});
     }
     void mainStatTextsKeepTheirSizeOnAPhone()
     {

@@ -72,11 +72,7 @@ private slots:
     // language alike; on anything wider every caption shows.
     void chipsKeepTheirFieldsBesideThem_data()
     {
-        QTest::addColumn<QString>("locale");
-        QTest::addColumn<int>("width");
-        for (const char *locale : {"en", "zh_CN", "ja"})
-            for (int width : {360, 412, 460, 1920})
-                QTest::addRow("%s %d", locale, width) << QString::fromLatin1(locale) << width;
+        addLocaleWidthRows({360, 412, 460, 1920});
     }
     void chipsKeepTheirFieldsBesideThem()
     {

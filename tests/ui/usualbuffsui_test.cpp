@@ -69,11 +69,7 @@ private slots:
     // its full size, its label whole, inside the tile.
     void chipKeepsItsLevelBesideIt_data()
     {
-        QTest::addColumn<QString>("locale");
-        QTest::addColumn<int>("width");
-        for (const char *locale : {"en", "zh_CN", "ja"})
-            for (int width : {360, 412})
-                QTest::addRow("%s %d", locale, width) << QString::fromLatin1(locale) << width;
+        addLocaleWidthRows({360, 412});
     }
     void chipKeepsItsLevelBesideIt()
     {
