@@ -3,6 +3,8 @@
 // in all and, when clients reach it directly, a few per address, so one
 // address cannot take them all. Behind a proxy every connection comes from
 // the proxy: the per-address cap belongs there (see the README).
+const { wholeSetting } = require('./settings');
+
 const TIMEOUTS = {
   headersTimeout: 15000, // the request line and headers, from the first byte
   requestTimeout: 30000, // the whole request, body included
@@ -12,12 +14,7 @@ const TIMEOUTS = {
 };
 
 function connectionLimits(env = process.env, hops = 0) {
-  const read = (name, fallback) => {
-    const raw = env[name];
-    if (raw === undefined || raw === '') return fallback;
-    if (!/^(0|[1-9][0-9]{0,5})$/.test(raw)) throw new Error(`${name} must be a whole number from 0 to 999999 (got "${raw}")`);
-    return Number(raw);
-  };
+  const read = (name, fallback) => wholeSetting(env, name, fallback, { min: 0, max: 999999 });
   return {
     max: read('LUMIVANE_MAX_CONNECTIONS', 1000),
     perAddress: hops > 0 ? 0 : read('LUMIVANE_CONNECTIONS_PER_ADDRESS', 64),

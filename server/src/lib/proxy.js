@@ -4,12 +4,10 @@
 // X-Forwarded-For instead, only the N entries our own proxies appended: what
 // a client writes there itself comes before them and is ignored.
 const net = require('net');
+const { wholeSetting } = require('./settings');
 
 function proxyHops(env = process.env) {
-  const raw = env.LUMIVANE_PROXY_HOPS;
-  if (raw === undefined || raw === '' || raw === '0') return 0;
-  if (!/^[1-9]$/.test(raw)) throw new Error(`LUMIVANE_PROXY_HOPS must be a whole number from 0 to 9 (got "${raw}")`);
-  return Number(raw);
+  return wholeSetting(env, 'LUMIVANE_PROXY_HOPS', 0, { min: 0, max: 9 });
 }
 
 function trustProxies(app, hops) {

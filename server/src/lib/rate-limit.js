@@ -2,16 +2,12 @@
 // within LUMIVANE_UPLOAD_WINDOW seconds (60). A player shares a build now and
 // then; a script posting copies of the app's token meets 429 at once.
 const { RateLimiterMemory, RateLimiterPostgres, RateLimiterRes } = require('rate-limiter-flexible');
+const { wholeSetting } = require('./settings');
 
 const DEFAULT_LIMITS = { points: 10, duration: 60 };
 
 function uploadLimits(env = process.env) {
-  const read = (name, fallback) => {
-    const raw = env[name];
-    if (raw === undefined || raw === '') return fallback;
-    if (!/^[1-9][0-9]{0,6}$/.test(raw)) throw new Error(`${name} must be a whole number from 1 (got "${raw}")`);
-    return Number(raw);
-  };
+  const read = (name, fallback) => wholeSetting(env, name, fallback, { min: 1, max: 9999999 });
   return {
     points: read('LUMIVANE_UPLOAD_LIMIT', DEFAULT_LIMITS.points),
     duration: read('LUMIVANE_UPLOAD_WINDOW', DEFAULT_LIMITS.duration),

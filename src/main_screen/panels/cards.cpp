@@ -147,17 +147,8 @@ const std::array<SubStatLine, 10> &subStatLineOrder()
 }
 
 namespace {
-bool anySubStatOn(const MyHomePageState &state, int piece)
-{
-    const QString prefix = QStringLiteral("stat") + QString::number(piece);
-    for (const SubStatLine &line : subStatLineOrder())
-        if (readBoolField(state, prefix + line.name + QStringLiteral("On")).value_or(false))
-            return true;
-    return false;
-}
-} // namespace
-
-QStringList subStatSummary(const MyHomePageState &state, int piece, const Translate &tr)
+// One line for every sub stat switched on; none when no switch is on.
+QStringList switchedOnSubStats(const MyHomePageState &state, int piece, const Translate &tr)
 {
     QStringList lines;
     const QString prefix = QStringLiteral("stat") + QString::number(piece);
@@ -174,9 +165,20 @@ QStringList subStatSummary(const MyHomePageState &state, int piece, const Transl
         }
         lines.append(translate(tr, line.key) + line.separator + value);
     }
+    return lines;
+}
+
+QStringList withPrompt(QStringList lines, const Translate &tr)
+{
     if (lines.isEmpty())
         lines.append(translate(tr, QStringLiteral("Please click to set stats")));
     return lines;
+}
+} // namespace
+
+QStringList subStatSummary(const MyHomePageState &state, int piece, const Translate &tr)
+{
+    return withPrompt(switchedOnSubStats(state, piece, tr), tr);
 }
 
 CharacterCardView characterCardView(const MyHomePageState &state, const Translate &tr)
@@ -198,8 +200,9 @@ EquipmentCardsView equipmentCardsView(const MyHomePageState &state, const Transl
 
 PieceView pieceView(const MyHomePageState &state, int piece, const Translate &tr)
 {
-    PieceView view{piece, {}, {}, {}, {}, subStatSummary(state, piece, tr)};
-    view.summaryIsPrompt = !anySubStatOn(state, piece);
+    const QStringList subStats = switchedOnSubStats(state, piece, tr);
+    PieceView view{piece, {}, {}, {}, {}, withPrompt(subStats, tr)};
+    view.summaryIsPrompt = subStats.isEmpty();
     if (const std::optional<ArtifactPiece> p = artifactPiece(piece)) {
         view.name = translate(tr, p->nameKey);
         view.icon = p->icon;
