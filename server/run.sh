@@ -135,7 +135,7 @@ install_damage() {
     (cd "$CACHE.part" &&
       STRAPI_TELEMETRY_DISABLED=true npm ci --ignore-scripts --no-audit --no-fund --loglevel=error &&
       npm_config_build_from_source=true npm rebuild better-sqlite3 --nodedir=/usr --loglevel=error) \
-      > "$CACHE_ROOT/install-$KEY.log" 2>&1 || { tail -30 "$CACHE_ROOT/install-$KEY.log" >&2; exit 1; }
+      > "$CACHE_ROOT/install-$KEY.log" 2>&1 || { tail -n 30 "$CACHE_ROOT/install-$KEY.log" >&2; exit 1; }
     rm -rf "$CACHE"
     mv "$CACHE.part" "$CACHE"
     touch "$CACHE/.complete"
@@ -185,6 +185,16 @@ pid=$!
 echo "$pid" > "$STATE/server.pid"
 echo "$PORT" > "$STATE/server.port"
 
+# Why a start failed: what this start printed (server.out has all of it up
+# to a MiB, the log only once its file was open), else the log's end.
+start_output() {
+  if [ -s "$OUT" ]; then
+    tail -n 40 "$OUT"
+  else
+    tail -n 40 "$LOG"
+  fi
+}
+
 # ---- wait until it answers, and make sure it is this one ----
 answering_is_ours() {
   kill -0 "$1" 2>/dev/null || return 1
@@ -199,7 +209,7 @@ answering_is_ours() {
 for _ in $(seq 1 240); do
   if ! kill -0 "$pid" 2>/dev/null; then
     echo "the server stopped while starting (log $LOG):" >&2
-    tail -40 "$LOG" "$OUT" >&2
+    start_output >&2 || true
     rm -f "$STATE/server.pid"
     exit 1
   fi
@@ -215,8 +225,8 @@ for _ in $(seq 1 240); do
   fi
   sleep 0.5
 done
-echo "the server did not answer within 120 s" >&2
-tail -40 "$LOG" "$OUT" >&2
+echo "the server did not answer within 120 s (log $LOG):" >&2
+start_output >&2 || true
 kill "$pid" 2>/dev/null || true
 rm -f "$STATE/server.pid"
 exit 1

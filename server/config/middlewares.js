@@ -23,12 +23,11 @@ module.exports = ({ env }) => [
     },
   },
   // Only the website's own pages may read the API from a browser, and never
-  // with the visitor's cookies.
+  // with the visitor's cookies (src/middlewares/cors.js).
   {
-    name: 'strapi::cors',
+    name: 'global::cors',
     config: {
-      origin: [env('LUMIVANE_WEBSITE_ORIGIN', env('LUMIVANE_PUBLIC_URL', 'http://127.0.0.1:1337'))],
-      credentials: false,
+      origin: env('LUMIVANE_WEBSITE_ORIGIN', env('LUMIVANE_PUBLIC_URL', 'http://127.0.0.1:1337')),
       methods: ['GET', 'HEAD'],
       headers: ['Content-Type', 'Accept'],
     },

@@ -3,8 +3,11 @@
 // transport, which rotates it by size, so no client, whatever it sends, makes
 // the log of one process outgrow LUMIVANE_LOG_BYTES (20 MiB) by more than
 // what arrives while a file rotates: four files of a quarter each (NAME.log
-// the newest, then NAME1.log ... NAME3.log), every entry cut to 8 KiB. The
+// the newest, then NAME.log.1 ... NAME.log.3), every entry cut to 8 KiB. The
 // first MiB also goes to the process's own output (run.sh's server.out).
+const fs = require('fs');
+const path = require('path');
+
 const LOG_FILES = 4;
 const ENTRY_MAX = 8192;
 const MIRROR_MAX = 1024 * 1024;
@@ -19,9 +22,39 @@ function logLimits(env = process.env) {
 
 const cut = (text, max) => (text.length > max ? `${text.slice(0, max)}… (${text.length} characters)` : text);
 
+// The rotated files of NAME.log are NAME.log.1 ... (newest first). The
+// transport's own names, NAME1.log ..., made those of server-1400.log the
+// live log of port 14001 and those of port 14000 look like port 140001's.
+const rotatedName = (filename, n) => `${filename}.${n}`;
+
+function fileTransport(winston, options) {
+  class RotatedFile extends winston.transports.File {
+    // The transport's hook for rolling its files forward when the live one is
+    // full (tailable mode): the same renames, under our names.
+    _checkMaxFilesTailable(ext, basename, callback) {
+      const live = path.join(this.dirname, this._basename);
+      const rename = (from, to) => {
+        try {
+          fs.renameSync(from, to);
+        } catch (e) {
+          if (e.code !== 'ENOENT') throw e;
+        }
+      };
+      try {
+        for (let n = this.maxFiles - 1; n > 1; n--) rename(rotatedName(live, n - 1), rotatedName(live, n));
+        rename(live, rotatedName(live, 1));
+      } catch (e) {
+        return setImmediate(callback, e);
+      }
+      return setImmediate(callback);
+    }
+  }
+  return new RotatedFile(options);
+}
+
 function logToFile(filename, { fileBytes, files }) {
   const winston = require('winston');
-  const file = new winston.transports.File({ filename, maxsize: fileBytes, maxFiles: files, tailable: true });
+  const file = fileTransport(winston, { filename, maxsize: fileBytes, maxFiles: files, tailable: true });
   const logger = winston.createLogger({
     level: 'info',
     format: winston.format.printf(({ message }) => message),
@@ -56,4 +89,4 @@ function logToFile(filename, { fileBytes, files }) {
 
 if (require.main !== module && process.env.LUMIVANE_LOG_FILE) logToFile(process.env.LUMIVANE_LOG_FILE, logLimits());
 
-module.exports = { logLimits, cut, ENTRY_MAX, LOG_FILES };
+module.exports = { logLimits, cut, rotatedName, ENTRY_MAX, LOG_FILES };

@@ -140,7 +140,7 @@ EOF
     # pg_ctl's own notes go to the log too ("another server might be running"
     # after a crash: the start goes on and recovers).
     as_pg "$BIN/pg_ctl" -D "$DATA" -l "$LOG" -w -t 60 start >/dev/null 2>>"$LOG" ||
-      { tail -20 "$LOG" >&2; exit 1; }
+      { tail -n 20 "$LOG" >&2; exit 1; }
     head -1 "$DATA/postmaster.pid" > "$PGSTATE/cluster.pid"
     echo "PostgreSQL up (pid $(cat "$PGSTATE/cluster.pid"), socket in $SOCK, log $LOG)"
   fi
@@ -209,6 +209,15 @@ answering_is_ours() {
   grep -q "pid=$pid," <<<"$listeners" && return 0
   ! grep -q "pid=" <<<"$listeners"
 }
+# Why a start failed: what this start printed (the .out file has all of it
+# up to a MiB, the log only once its file was open), else the log's end.
+start_output() {
+  if [ -s "$2" ]; then
+    tail -n 40 "$2"
+  else
+    tail -n 40 "$1"
+  fi
+}
 failed=0
 for port in "${to_start[@]}"; do
   pid=$(cat "$STATE/server-$port.pid") log="$STATE/server-$port.log" up=0
@@ -227,12 +236,12 @@ for port in "${to_start[@]}"; do
   failed=1
   if ! kill -0 "$pid" 2>/dev/null; then
     echo "the server on port $port stopped while starting (log $log):" >&2
-    tail -40 "$log" "$STATE/server-$port.out" >&2
+    start_output "$log" "$STATE/server-$port.out" >&2 || true
   elif curl -fs -o /dev/null "http://127.0.0.1:$port/api/version"; then
     echo "another program answers on port $port, not the server started here (pid $pid): stopping it" >&2
   else
     echo "the server on port $port did not answer within 120 s (log $log)" >&2
-    tail -40 "$log" "$STATE/server-$port.out" >&2
+    start_output "$log" "$STATE/server-$port.out" >&2 || true
   fi
   kill "$pid" 2>/dev/null || true
   rm -f "$STATE/server-$port.pid"

@@ -32,14 +32,16 @@ test('whatever a process prints, its log files stay under their cap', (t) => {
     };
     setTimeout(step, 500);`;
   const run = spawnSync(process.execPath, ['-r', PRELOAD, '-e', script], {
-    env: { ...process.env, LUMIVANE_LOG_FILE: path.join(dir, 'server.log'), LUMIVANE_LOG_BYTES: String(cap) },
+    env: { ...process.env, LUMIVANE_LOG_FILE: path.join(dir, 'server-1400.log'), LUMIVANE_LOG_BYTES: String(cap) },
     encoding: 'utf8',
     timeout: 30000,
     maxBuffer: 8 * 1024 * 1024,
   });
   assert.strictEqual(run.status, 0, run.stderr);
+  // Rotated names that no other port's log can have (server-14001.log is
+  // the live log of port 14001).
   const files = fs.readdirSync(dir).sort();
-  assert.deepStrictEqual(files, ['server.log', 'server1.log', 'server2.log', 'server3.log']);
+  assert.deepStrictEqual(files, ['server-1400.log', 'server-1400.log.1', 'server-1400.log.2', 'server-1400.log.3']);
   const sizes = files.map((f) => fs.statSync(path.join(dir, f)).size);
   // A file may pass its share by what arrives while it rotates.
   assert.ok(sizes.reduce((a, b) => a + b, 0) <= cap + cap / 8, `${sizes.join(' + ')} > ${cap}`);

@@ -205,15 +205,34 @@ test('the site: its index at "/", and the API readable from its origin only, wit
   assert.match(index.text, /href="\/cookie.html"/);
   assert.doesNotMatch(index.text, /Strapi/i);
 
-  const other = await request('GET', '/api/version', { headers: { Origin: 'http://evil.example' } });
-  assert.strictEqual(other.headers['access-control-allow-origin'], undefined);
-  const own = await request('GET', '/api/version', { headers: { Origin: BASE.origin } });
-  assert.strictEqual(own.headers['access-control-allow-origin'], BASE.origin);
-  assert.strictEqual(own.headers['access-control-allow-credentials'], undefined);
-  const preflight = await request('OPTIONS', '/api/dbuilds', {
-    headers: { Origin: 'http://evil.example', 'Access-Control-Request-Method': 'POST' },
-  });
-  assert.strictEqual(preflight.headers['access-control-allow-origin'], undefined);
+  // [method, path, request headers, Access-Control-Allow-Origin expected]
+  const preflight = (origin) => ({ Origin: origin, 'Access-Control-Request-Method': 'GET' });
+  const cases = [
+    ['GET', '/api/version', {}, undefined],
+    ['GET', '/api/dbuilds?pagination[pageSize]=24', {}, undefined],
+    ['GET', '/', {}, undefined],
+    ['GET', '/api/nothing', {}, undefined],
+    ['GET', '/api/version', { Origin: 'http://evil.example' }, undefined],
+    ['GET', '/api/version', { Origin: 'null' }, undefined],
+    ['GET', '/api/version', { Origin: `${BASE.origin}.evil.example` }, undefined],
+    ['GET', '/api/version', { Origin: BASE.origin }, BASE.origin],
+    ['GET', '/api/dbuilds/1', { Origin: BASE.origin }, BASE.origin],
+    ['OPTIONS', '/api/dbuilds', preflight('http://evil.example'), undefined],
+    ['OPTIONS', '/api/dbuilds', preflight(BASE.origin), BASE.origin],
+  ];
+  for (const [method, path, headers, allowed] of cases) {
+    const r = await request(method, path, { headers });
+    const what = `${method} ${path} ${JSON.stringify(headers)}: ${r.status}`;
+    assert.strictEqual(r.headers['access-control-allow-origin'], allowed, what);
+    assert.strictEqual(r.headers['access-control-allow-credentials'], undefined, what);
+    assert.match(r.headers.vary || '', /\bOrigin\b/i, what);
+    if (method === 'OPTIONS' && allowed) {
+      assert.strictEqual(r.status, 204, what);
+      assert.strictEqual(r.headers['access-control-allow-methods'], 'GET,HEAD', what);
+    } else if (method === 'OPTIONS') {
+      assert.strictEqual(r.headers['access-control-allow-methods'], undefined, what);
+    }
+  }
 });
 
 test('uploads from one address beyond the limit get 429; reads still answer', async (t) => {
@@ -318,8 +337,9 @@ test('a flood of long paths leaves the log under its cap', async (t) => {
   const fs = require('node:fs');
   const path = require('node:path');
   const dir = path.dirname(log);
-  const stem = path.basename(log, '.log');
-  const files = () => fs.readdirSync(dir).filter((f) => new RegExp(`^${stem}[0-9]*\\.log$`).test(f)).map((f) => path.join(dir, f));
+  const name = path.basename(log);
+  const rotation = (f) => f.startsWith(`${name}.`) && /^[0-9]+$/.test(f.slice(name.length + 1));
+  const files = () => fs.readdirSync(dir).filter((f) => f === name || rotation(f)).map((f) => path.join(dir, f));
   const agent = new http.Agent({ keepAlive: true, maxSockets: 16 });
   const long = 'a'.repeat(8000);
   // A refused request's line is over 100 bytes: this fills the cap more than once.

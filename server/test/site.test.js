@@ -43,6 +43,16 @@ test('an upload keeps the character and the record only', () => {
     { character: 'ganyu', buildinfo: '{' },
     { character: 'ganyu', buildinfo: { a: 1 } },
     { character: 'ganyu', buildinfo: `{"a":"${'x'.repeat(70000)}"}` },
+    // Lone surrogates, which storage would turn into U+FFFD: in the text
+    // itself, and escaped in a value, a key, deep inside, high and low.
+    { character: 'ganyu', buildinfo: '{"a":"\ud800"}' },
+    { character: 'ganyu', buildinfo: '{"a":"x\\ud800"}' },
+    { character: 'ganyu', buildinfo: '{"a\\udc00":1}' },
+    { character: 'ganyu', buildinfo: '{"a":[1,{"b":["ok","\\ud83d"]}]}' },
+    { character: 'ganyu', buildinfo: '{"a":"\\ude00\\ud83d"}' },
   ])
     assert.ok(checkUpload({ data }).error, JSON.stringify(data)?.slice(0, 80));
+  // Characters outside the basic plane, escaped as a pair or written out.
+  for (const buildinfo of ['{"a":"\\ud83d\\ude00"}', '{"\u{1F600}":"\u{1F600}"}'])
+    assert.deepStrictEqual(checkUpload({ data: { character: 'ganyu', buildinfo } }), { data: { character: 'ganyu', buildinfo } });
 });

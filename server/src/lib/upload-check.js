@@ -2,12 +2,33 @@
 // character is a lower-case key and buildinfo the JSON text of one object.
 const MAX_RECORD = 64 * 1024;
 
+// A lone surrogate (an escaped "\ud800" in JSON) has no UTF-8 form: stored,
+// it would read back as U+FFFD, so the record that comes back would not be
+// the one acknowledged. Keys and values alike, at any depth; walked without
+// recursion, since the record's nesting is the uploader's choice.
+function wellFormed(value) {
+  const stack = [value];
+  while (stack.length > 0) {
+    const item = stack.pop();
+    if (typeof item === 'string') {
+      if (!item.isWellFormed()) return false;
+    } else if (item && typeof item === 'object') {
+      for (const [key, inner] of Object.entries(item)) {
+        if (!key.isWellFormed()) return false;
+        stack.push(inner);
+      }
+    }
+  }
+  return true;
+}
+
 function checkUpload(body) {
   const data = body && typeof body === 'object' ? body.data : undefined;
   if (!data || typeof data !== 'object' || Array.isArray(data)) return { error: 'missing "data" object' };
   const { character, buildinfo } = data;
   if (typeof character !== 'string' || !/^[a-z]{1,32}$/.test(character)) return { error: 'bad "character"' };
   if (typeof buildinfo !== 'string' || buildinfo.length > MAX_RECORD) return { error: 'bad "buildinfo"' };
+  if (!buildinfo.isWellFormed()) return { error: '"buildinfo" holds a lone surrogate' };
   let record;
   try {
     record = JSON.parse(buildinfo);
@@ -15,6 +36,7 @@ function checkUpload(body) {
     return { error: '"buildinfo" is not JSON' };
   }
   if (!record || typeof record !== 'object' || Array.isArray(record)) return { error: '"buildinfo" is not an object' };
+  if (!wellFormed(record)) return { error: '"buildinfo" holds a lone surrogate' };
   return { data: { character, buildinfo } };
 }
 

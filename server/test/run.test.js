@@ -1,0 +1,79 @@
+// node --test server/test: what run.sh says when a server cannot start. Each
+// case runs a copy of server/ with a state folder of its own, on a free port,
+// with the install this checkout already uses, so a running server is left
+// alone. Skipped when nothing is installed yet (run.sh installs), except in CI.
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('node:fs');
+const net = require('node:net');
+const os = require('node:os');
+const path = require('node:path');
+const { spawn } = require('node:child_process');
+
+const SERVER = path.resolve(__dirname, '..');
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const probe = net.createServer();
+    probe.on('error', reject);
+    probe.listen(0, '127.0.0.1', () => {
+      const { port } = probe.address();
+      probe.close(() => resolve(port));
+    });
+  });
+}
+
+function run(dir, env) {
+  return new Promise((resolve) => {
+    const child = spawn('bash', [path.join(dir, 'run.sh')], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+    let stdout = '';
+    let stderr = '';
+    child.stdout.on('data', (chunk) => (stdout += chunk));
+    child.stderr.on('data', (chunk) => (stderr += chunk));
+    // run.sh waits two minutes at most for a server; this bounds the test too.
+    const timer = setTimeout(() => child.kill('SIGKILL'), 150000);
+    child.on('close', (status) => {
+      clearTimeout(timer);
+      resolve({ status, stdout, stderr });
+    });
+  });
+}
+
+test('a server that cannot start: run.sh exits non-zero and prints the reason from its output', async (t) => {
+  let modules;
+  try {
+    modules = fs.realpathSync(path.join(SERVER, 'node_modules'));
+  } catch (e) {
+    if (process.env.CI === 'true') throw e;
+    return t.skip("the server's packages are not installed (server/run.sh installs them)");
+  }
+  const cacheRoot = path.dirname(path.dirname(modules));
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-run-'));
+  t.after(() => fs.rmSync(work, { recursive: true, force: true }));
+  // [setting that stops the start, what run.sh must show of why]: SQLite
+  // goes through run.sh itself, PostgreSQL through scripts/run-shared.sh.
+  const cases = [
+    [{ LUMIVANE_UPLOAD_LIMIT: 'abc' }, /the server stopped while starting[^]*LUMIVANE_UPLOAD_LIMIT must be a whole number from 1 to [0-9]+ \(got "abc"\)/],
+    [
+      { DATABASE_CLIENT: 'postgres', DATABASE_HOST: path.join(work, 'no-cluster'), DATABASE_PASSWORD: 'x' },
+      /the server on port [0-9]+ stopped while starting[^]*ENOENT [^\n]*no-cluster\/\.s\.PGSQL\.5432/,
+    ],
+  ];
+  const runs = await Promise.all(
+    cases.map(async ([setting], n) => {
+      const dir = path.join(work, `server${n}`);
+      fs.cpSync(SERVER, dir, { recursive: true, filter: (from) => !['.tmp', 'node_modules'].includes(path.relative(SERVER, from)) });
+      const env = { ...process.env, LUMIVANE_SERVER_CACHE: cacheRoot, LUMIVANE_SERVER_PORT: String(await freePort()) };
+      for (const name of Object.keys(env)) if (/^(DATABASE_|LUMIVANE_(UPLOAD|MAX|CONNECTIONS|PROXY|LOG))/.test(name)) delete env[name];
+      Object.assign(env, { LUMIVANE_ACCESS_TOKEN: 'ab'.repeat(64), LUMIVANE_SEED: '0' }, setting);
+      return run(dir, env);
+    }),
+  );
+  cases.forEach(([setting, reason], n) => {
+    const { status, stdout, stderr } = runs[n];
+    const what = `${JSON.stringify(setting)}:\n${stdout}\n${stderr}`;
+    assert.notStrictEqual(status, 0, what);
+    assert.match(stderr, reason, what);
+    assert.doesNotMatch(stdout, /server up at/, what);
+  });
+});
