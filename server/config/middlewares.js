@@ -1,3 +1,5 @@
+const websiteOrigin = (env) => env('LUMIVANE_WEBSITE_ORIGIN', env('LUMIVANE_PUBLIC_URL', 'http://127.0.0.1:1337'));
+
 module.exports = ({ env }) => [
   'global::request-log',
   'strapi::errors',
@@ -23,11 +25,13 @@ module.exports = ({ env }) => [
     },
   },
   // Only the website's own pages may read the API from a browser, and never
-  // with the visitor's cookies (src/middlewares/cors.js).
+  // with the visitor's cookies; no reply to anyone else carries a CORS header.
+  { name: 'global::cors-own-origin', config: { origin: websiteOrigin(env) } },
   {
-    name: 'global::cors',
+    name: 'strapi::cors',
     config: {
-      origin: env('LUMIVANE_WEBSITE_ORIGIN', env('LUMIVANE_PUBLIC_URL', 'http://127.0.0.1:1337')),
+      origin: [websiteOrigin(env)],
+      credentials: false,
       methods: ['GET', 'HEAD'],
       headers: ['Content-Type', 'Accept'],
     },
