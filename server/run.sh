@@ -101,23 +101,9 @@ KEY=$( (cat package.json package-lock.json; node --version) | sha256sum | cut -c
 CACHE="$CACHE_ROOT/$KEY"
 mkdir -p "$CACHE_ROOT"
 # The install itself, not only its mark: npm run inside server/ empties the
-# cache through the node_modules link and leaves the mark behind. Prints
-# what is missing.
-install_damage() {
-  node -e '
-    const fs = require("fs"), path = require("path");
-    const dir = process.argv[1], modules = path.join(dir, "node_modules");
-    const wanted = JSON.parse(fs.readFileSync(path.join(dir, "package.json"), "utf8")).dependencies;
-    const files = ["@strapi/strapi/bin/strapi.js", "better-sqlite3/build/Release/better_sqlite3.node"];
-    const missing = files.filter((f) => !fs.existsSync(path.join(modules, f)));
-    for (const [name, version] of Object.entries(wanted)) {
-      let found = null;
-      try { found = JSON.parse(fs.readFileSync(path.join(modules, name, "package.json"), "utf8")).version; } catch (e) {}
-      if (found !== version) missing.push(`${name} ${version}`);
-    }
-    process.stdout.write(missing.slice(0, 3).join(", ") + (missing.length > 3 ? ` and ${missing.length - 3} more` : ""));
-  ' "$1"
-}
+# cache through the node_modules link and leaves the mark behind, and a
+# package may go missing deep inside. Prints what is missing.
+install_damage() { node "$HERE/scripts/install-check.js" check "$1"; }
 (
   flock 8
   damage=
@@ -134,7 +120,8 @@ install_damage() {
     # but the npm registry is reachable; better-sqlite3 is built from source.
     (cd "$CACHE.part" &&
       STRAPI_TELEMETRY_DISABLED=true npm ci --ignore-scripts --no-audit --no-fund --loglevel=error &&
-      npm_config_build_from_source=true npm rebuild better-sqlite3 --nodedir=/usr --loglevel=error) \
+      npm_config_build_from_source=true npm rebuild better-sqlite3 --nodedir=/usr --loglevel=error &&
+      node "$HERE/scripts/install-check.js" write "$CACHE.part") \
       > "$CACHE_ROOT/install-$KEY.log" 2>&1 || { tail -n 30 "$CACHE_ROOT/install-$KEY.log" >&2; exit 1; }
     rm -rf "$CACHE"
     mv "$CACHE.part" "$CACHE"
