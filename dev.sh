@@ -171,7 +171,8 @@ test_on_postgres() {
   fi
   stop_on_exit --postgres
   echo "the REST server's tests on PostgreSQL, ports $port and $((port + 1))"
-  (cd "$BUILD_DIR" &&
+  # The list plans are checked on the cluster in server/.tmp/pg as well.
+  (export LUMIVANE_TEST_PG_STATE="$PWD/server/.tmp" && cd "$BUILD_DIR" &&
     LUMIVANE_TEST_SERVER="http://127.0.0.1:$port" LUMIVANE_TEST_SERVER_READ="http://127.0.0.1:$((port + 1))" LUMIVANE_PROXY_HOPS=1 \
       LUMIVANE_TEST_SERVER_LOG= ctest --output-on-failure -R "$SERVER_TESTS")
   # Last, the database goes away under both processes: they answer 503.

@@ -1,41 +1,210 @@
-// node --test server/test: the indexes that keep the app's lists off a sort
-// of the whole table, without a server (the depth of a page: gate.test.js).
+// node --test server/test: each list the app reads walks the index made for
+// it (src/lib/list-indexes.js), so its pages never sort the whole table. On
+// SQLite without a server, on tables made from the content-type schemas as
+// the framework makes them; on PostgreSQL against the cluster of
+// `server/run.sh --postgres`, when dev.sh's PostgreSQL pass names it
+// (LUMIVANE_TEST_PG_STATE). The page's depth bound: gate.test.js.
 const test = require('node:test');
 const assert = require('node:assert');
-const { indexStatements } = require('../src/lib/list-indexes.js');
+const fs = require('node:fs');
+const path = require('node:path');
+const { indexStatements, LIST_INDEXES } = require('../src/lib/list-indexes.js');
 
-// The statements the framework sends for the app's lists and their counts,
-// and how SQLite must reach their rows: a filtered one by a search on the
-// filter's index, not a walk of all builds.
-const LIST_QUERIES = [
-  ['select t0.* from dbuilds as t0 order by t0.updated_at desc limit 24 offset 99900', 'SCAN'],
-  ["select t0.* from dbuilds as t0 where (t0.character = 'hutao') order by t0.updated_at desc limit 24 offset 480", 'SEARCH'],
-  ['select t0.* from dbuilds as t0 where (t0.verified = 1) order by t0.updated_at desc limit 24 offset 480', 'SEARCH'],
-  ["select t0.* from dbuilds as t0 where (t0.character = 'hutao' and t0.verified = 1) order by t0.updated_at desc limit 24 offset 48", 'SEARCH'],
-  ['select count(t0.id) as count from dbuilds as t0 limit 1', 'SCAN'],
-  ["select count(t0.id) as count from dbuilds as t0 where (t0.character = 'hutao' and t0.verified = 1) limit 1", 'SEARCH'],
-  ['select t0.* from d_videos as t0 order by t0.updated_at desc limit 24 offset 24', 'SCAN'],
+const SERVER = path.resolve(__dirname, '..');
+
+// The statements the framework sends for each list the app asks for (page 3
+// of 24, the sort and filters of src/online/rest/serverlists.cpp), with their
+// values, and the index each must use; a list's count reads an index alone
+// (any one that starts with the filter's columns).
+const LISTS = [
+  {
+    list: 'all builds',
+    table: 'dbuilds',
+    page: ['select `t0`.* from `dbuilds` as `t0` order by `t0`.`updated_at` desc limit ? offset ?', [24, 48]],
+    index: 'dbuilds_updated_at_index',
+    count: ['select count(`t0`.`id`) as `count` from `dbuilds` as `t0` limit ?', [1]],
+  },
+  {
+    list: "one character's builds",
+    table: 'dbuilds',
+    page: ['select `t0`.* from `dbuilds` as `t0` where (`t0`.`character` = ?) order by `t0`.`updated_at` desc limit ? offset ?', ['hutao', 24, 48]],
+    index: 'dbuilds_character_updated_at_index',
+    filter: ['character'],
+    count: ['select count(`t0`.`id`) as `count` from `dbuilds` as `t0` where (`t0`.`character` = ?) limit ?', ['hutao', 1]],
+  },
+  {
+    list: 'verified builds',
+    table: 'dbuilds',
+    page: ['select `t0`.* from `dbuilds` as `t0` where (`t0`.`verified` = ?) order by `t0`.`updated_at` desc limit ? offset ?', [true, 24, 48]],
+    index: 'dbuilds_verified_updated_at_index',
+    filter: ['verified'],
+    count: ['select count(`t0`.`id`) as `count` from `dbuilds` as `t0` where (`t0`.`verified` = ?) limit ?', [true, 1]],
+  },
+  {
+    list: "one character's verified builds",
+    table: 'dbuilds',
+    page: [
+      'select `t0`.* from `dbuilds` as `t0` where (`t0`.`character` = ? and `t0`.`verified` = ?) order by `t0`.`updated_at` desc limit ? offset ?',
+      ['hutao', true, 24, 48],
+    ],
+    index: 'dbuilds_character_verified_updated_at_index',
+    filter: ['character', 'verified'],
+    count: ['select count(`t0`.`id`) as `count` from `dbuilds` as `t0` where (`t0`.`character` = ? and `t0`.`verified` = ?) limit ?', ['hutao', true, 1]],
+  },
+  {
+    list: 'videos',
+    table: 'd_videos',
+    page: ['select `t0`.* from `d_videos` as `t0` order by `t0`.`updated_at` desc limit ? offset ?', [24, 24]],
+    index: 'd_videos_updated_at_index',
+    count: ['select count(`t0`.`id`) as `count` from `d_videos` as `t0` limit ?', [1]],
+  },
 ];
 
-test('on SQLite every list and count of the app reads an index, sorting nothing', (t) => {
-  let Database;
+// The indexes a count may read: those of its table that start with its
+// filter's columns.
+const countIndexes = ({ table, filter = [] }) =>
+  LIST_INDEXES.filter(([of, , columns]) => of === table && filter.every((column, n) => columns[n] === column)).map(([, name]) => name);
+
+function driver(name, t) {
   try {
-    Database = require('better-sqlite3');
+    return require(name);
   } catch (e) {
-    t.skip('the server\'s packages are not installed (server/run.sh installs them)');
-    return;
+    if (process.env.CI === 'true') throw e;
+    t.skip("the server's packages are not installed (server/run.sh installs them)");
+    return null;
   }
+}
+
+// A collection type's table as the framework makes it on SQLite: its
+// attributes in snake case (CNtitle is c_ntitle), the id, the time stamps
+// and the creator links with their indexes.
+const SQLITE_TYPES = { string: 'varchar(255)', text: 'text', boolean: 'boolean' };
+const snakeCase = (name) => name.replace(/([a-z0-9])([A-Z])/g, '$1_$2').replace(/([A-Z])([A-Z][a-z])/g, '$1_$2').toLowerCase();
+function tableOf(api) {
+  const schema = JSON.parse(fs.readFileSync(path.join(SERVER, 'src', 'api', api, 'content-types', api, 'schema.json'), 'utf8'));
+  const table = schema.collectionName;
+  const columns = Object.entries(schema.attributes).map(([name, attribute]) => {
+    assert.ok(SQLITE_TYPES[attribute.type], `${api}.${name}: ${attribute.type}`);
+    return `\`${snakeCase(name)}\` ${SQLITE_TYPES[attribute.type]} NULL`;
+  });
+  return [
+    `CREATE TABLE \`${table}\` (\`id\` integer PRIMARY KEY AUTOINCREMENT NOT NULL, ${columns.join(', ')},
+       \`created_at\` datetime NULL, \`updated_at\` datetime NULL, \`created_by_id\` integer NULL, \`updated_by_id\` integer NULL)`,
+    `CREATE INDEX \`${table}_created_by_id_fk\` on \`${table}\` (\`created_by_id\`)`,
+    `CREATE INDEX \`${table}_updated_by_id_fk\` on \`${table}\` (\`updated_by_id\`)`,
+  ];
+}
+
+test('on SQLite each list the app reads searches its own index, and its count reads an index alone', (t) => {
+  const Database = driver('better-sqlite3', t);
+  if (!Database) return;
   const db = new Database(':memory:');
-  db.exec(`CREATE TABLE dbuilds (id integer PRIMARY KEY AUTOINCREMENT, character varchar(255), buildinfo text,
-             verified boolean, official boolean, created_at datetime, updated_at datetime);
-           CREATE TABLE d_videos (id integer PRIMARY KEY AUTOINCREMENT, title varchar(255), updated_at datetime);`);
+  t.after(() => db.close());
+  for (const statement of [...tableOf('dbuild'), ...tableOf('d-video')]) db.exec(statement);
+  assert.deepStrictEqual(
+    db.prepare('SELECT name FROM pragma_table_info(?)').all('dbuilds').map((c) => c.name),
+    ['id', 'character', 'buildinfo', 'verified', 'official', 'c_ntitle', 'c_ninfo', 'created_at', 'updated_at', 'created_by_id', 'updated_by_id'],
+  );
   const add = db.prepare('INSERT INTO dbuilds (character, buildinfo, verified, updated_at) VALUES (?, ?, ?, ?)');
-  [['hutao', 1, 30], ['ganyu', 0, 10], ['hutao', 0, 20], ['xiao', 1, 40]].forEach(([c, v, at]) => add.run(c, `{"character":"${c}"}`, v, at));
+  ['hutao', 'ganyu', 'xiao', 'ayaka', 'raiden'].forEach((c, n) => add.run(c, `{"character":"${c}"}`, n % 2, `2026-01-0${n + 1}`));
   // Made at every start: a second time changes nothing.
   for (let i = 0; i < 2; i++) for (const statement of indexStatements('sqlite')) db.exec(statement);
-  for (const [query, access] of LIST_QUERIES) {
-    const plan = db.prepare(`EXPLAIN QUERY PLAN ${query}`).all().map((row) => row.detail).join('; ');
-    assert.match(plan, new RegExp(`^${access} t0 USING (COVERING )?INDEX \\w+_index`), `${query}: ${plan}`);
-    assert.doesNotMatch(plan, /TEMP B-TREE/, `${query}: ${plan}`);
+  // better-sqlite3 binds no booleans; the framework's driver sends 1 for true.
+  const bind = (values) => values.map((v) => (v === true ? 1 : v));
+  const plan = ([sql, values]) => db.prepare(`EXPLAIN QUERY PLAN ${sql}`).all(...bind(values)).map((row) => row.detail);
+  for (const list of LISTS) {
+    const where = (list.filter || []).map((column) => `${column}=?`).join(' AND ');
+    const page = plan(list.page);
+    // A walk down the index in its order, to the page and no further.
+    assert.deepStrictEqual(page, [`${where ? 'SEARCH' : 'SCAN'} t0 USING INDEX ${list.index}${where ? ` (${where})` : ''}`], list.list);
+    const count = plan(list.count);
+    assert.strictEqual(count.length, 1, `${list.list}: ${count}`);
+    const [, access, name] = /^(SEARCH|SCAN) t0 USING COVERING INDEX (\w+)/.exec(count[0]) || [];
+    assert.ok(countIndexes(list).includes(name), `${list.list} count: ${count}`);
+    assert.strictEqual(access, where ? 'SEARCH' : 'SCAN', `${list.list} count: ${count}`);
+  }
+  // The first page of videos, unsorted as the app asks for it: the table's first rows.
+  assert.deepStrictEqual(plan(['select `t0`.* from `d_videos` as `t0` limit ?', [24]]), ['SCAN t0']);
+});
+
+// The cluster of run.sh --postgres in this checkout: its socket folder and
+// the server's role.
+function clusterConfig(state) {
+  let home = path.join(state, 'pg');
+  try {
+    home = fs.readFileSync(path.join(state, 'pg', 'cluster-home'), 'utf8').trim();
+  } catch (e) {
+    // the cluster's files are in .tmp/pg itself
+  }
+  const password = fs.readFileSync(path.join(state, 'pg', 'password'), 'utf8').trim();
+  return { host: path.join(home, 'run'), port: 5432, user: 'lumivane', database: 'lumivane', password };
+}
+
+const literal = (v) => (typeof v === 'string' ? `'${v.replace(/'/g, "''")}'` : String(v));
+// The framework's statement as PostgreSQL receives it, its values in place.
+const postgresText = ([sql, values]) => {
+  let n = 0;
+  return sql.replace(/`/g, '"').replace(/\?/g, () => literal(values[n++]));
+};
+
+test('on PostgreSQL each list the app reads scans its own index, and the server made them all', async (t) => {
+  const state = process.env.LUMIVANE_TEST_PG_STATE;
+  if (!state) return t.skip('no PostgreSQL cluster named (dev.sh test names the one of run.sh --postgres)');
+  const pg = driver('pg', t);
+  if (!pg) return;
+  const client = new pg.Client(clusterConfig(state));
+  await client.connect();
+  t.after(() => client.end());
+
+  // What the server made at its start, column order included.
+  const made = await client.query(
+    `SELECT c.relname AS name, t.relname AS table, array_agg(a.attname ORDER BY k.n)::text[] AS columns
+       FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid JOIN pg_class t ON t.oid = i.indrelid
+       JOIN pg_namespace s ON s.oid = t.relnamespace AND s.nspname = 'public'
+       CROSS JOIN LATERAL unnest(i.indkey) WITH ORDINALITY AS k(attnum, n)
+       JOIN pg_attribute a ON a.attrelid = t.oid AND a.attnum = k.attnum
+      WHERE c.relname = ANY($1) GROUP BY c.relname, t.relname`,
+    [LIST_INDEXES.map(([, name]) => name)],
+  );
+  assert.deepStrictEqual(
+    made.rows.map((r) => [r.table, r.name, r.columns]).sort(),
+    LIST_INDEXES.map(([table, name, columns]) => [table, name, columns]).sort(),
+  );
+
+  // The plans, on copies of the server's tables in a schema of this test's
+  // own with enough rows for the planner to weigh (records of the app's
+  // size, stored in no particular order), all rolled back. With sequential
+  // scans off, the choice left is between indexes.
+  await client.query('BEGIN');
+  try {
+    await client.query('CREATE SCHEMA lumivane_plan_test');
+    await client.query('SET LOCAL search_path = lumivane_plan_test');
+    await client.query('CREATE TABLE dbuilds (LIKE public.dbuilds INCLUDING DEFAULTS)');
+    await client.query('CREATE TABLE d_videos (LIKE public.d_videos INCLUDING DEFAULTS)');
+    for (const statement of indexStatements('postgres', 'lumivane_plan_test')) await client.query(statement);
+    await client.query(`INSERT INTO dbuilds (id, character, buildinfo, verified, updated_at)
+      SELECT n, (ARRAY['hutao','ganyu','xiao','ayaka','raiden','yelan'])[1 + n * 37 % 6], repeat('x', 1500), n * 13 % 7 = 0,
+             timestamp '2026-01-01' + n * 7919 % 20000 * interval '1 minute' FROM generate_series(1, 20000) AS n`);
+    await client.query(`INSERT INTO d_videos (id, title, updated_at)
+      SELECT n, 'v' || n, timestamp '2026-01-01' + n * interval '1 hour' FROM generate_series(1, 2000) AS n`);
+    await client.query('ANALYZE dbuilds');
+    await client.query('ANALYZE d_videos');
+    await client.query('SET LOCAL enable_seqscan = off');
+    const plan = async (statement) => (await client.query(`EXPLAIN ${postgresText(statement)}`)).rows.map((r) => r['QUERY PLAN']).join('\n');
+    for (const list of LISTS) {
+      const page = await plan(list.page);
+      // Walked in the index's order: no sort of the selection.
+      assert.match(page, new RegExp(`Index Scan Backward using ${list.index} on \\w+ t0`), `${list.list}:\n${page}`);
+      assert.doesNotMatch(page, /Sort|Seq Scan/, `${list.list}:\n${page}`);
+      for (const column of list.filter || []) assert.match(page, new RegExp(`Index Cond: .*\\b${column}\\b[^=]* = `), `${list.list}:\n${page}`);
+      // A count of a whole table reads the table: PostgreSQL cannot count
+      // id from an index that does not hold it.
+      if (!list.filter) continue;
+      const count = await plan(list.count);
+      const used = [...count.matchAll(/(?:Index Only Scan|Index Scan|Bitmap Index Scan)(?: Backward)? (?:using|on) (\w+)/g)].map((m) => m[1]);
+      assert.ok(used.length === 1 && countIndexes(list).includes(used[0]), `${list.list} count:\n${count}`);
+    }
+  } finally {
+    await client.query('ROLLBACK');
   }
 });

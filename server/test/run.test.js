@@ -40,6 +40,8 @@ function run(dir, env) {
 }
 
 test('a server that cannot start: run.sh exits non-zero and prints the reason from its output', async (t) => {
+  // Nothing here depends on the server under test: once per dev.sh test is enough.
+  if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite');
   let modules;
   try {
     modules = fs.realpathSync(path.join(SERVER, 'node_modules'));
