@@ -1,4 +1,5 @@
 const path = require('path');
+const { DATABASE_TIMEOUTS } = require('../src/lib/database-down');
 
 // SQLite in server/.tmp by default: one machine, one process. With
 // DATABASE_CLIENT=postgres every server process shares one PostgreSQL
@@ -26,9 +27,11 @@ function postgresConnection(env) {
   if (!(url && /[?&]sslmode=/.test(url))) connection.ssl = ssl;
   return {
     client: 'postgres',
-    connection: { ...connection, schema: env('DATABASE_SCHEMA', 'public') },
+    // A hung database is a 503 within seconds (lib/database-down.js; each
+    // statement's own limit is set once the connection exists: src/index.js).
+    connection: { ...connection, schema: env('DATABASE_SCHEMA', 'public'), connectionTimeoutMillis: DATABASE_TIMEOUTS.connect },
     pool: { min: env.int('DATABASE_POOL_MIN', 0), max: env.int('DATABASE_POOL_MAX', 10) },
-    acquireConnectionTimeout: env.int('DATABASE_CONNECTION_TIMEOUT', 60000),
+    acquireConnectionTimeout: DATABASE_TIMEOUTS.acquire,
   };
 }
 
@@ -43,6 +46,14 @@ module.exports = ({ env }) => {
         filename: path.resolve(env('DATABASE_FILENAME', path.join(__dirname, '..', '.tmp', 'data.db'))),
       },
       useNullAsDefault: true,
+      // SQLite waits for another process's lock on the event loop itself:
+      // briefly, then the request is a 503 (the driver's own wait is 5 s).
+      pool: {
+        afterCreate(db, done) {
+          db.pragma(`busy_timeout = ${DATABASE_TIMEOUTS.sqliteBusy}`);
+          done(null, db);
+        },
+      },
     },
   };
 };

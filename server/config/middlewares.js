@@ -40,9 +40,11 @@ module.exports = ({ env }) => [
   'global::database-down',
   'global::upload-limit',
   'strapi::query',
-  // Build records are a few kilobytes; nothing larger is accepted, and no
-  // multipart body (files) at all.
-  { name: 'strapi::body', config: { multipart: false, jsonLimit: '256kb', formLimit: '256kb', textLimit: '256kb' } },
+  // The only body taken is a build upload's, read by the server itself (the
+  // token first, a few kilobytes at most, its nesting bounded). The
+  // framework's parser must stay in the list: it parses nothing.
+  { name: 'strapi::body', config: { parsedMethods: [], json: false, urlencoded: false, text: false, multipart: false } },
+  'global::upload-body',
   'strapi::session',
   'strapi::favicon',
   'strapi::public',

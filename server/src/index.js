@@ -4,6 +4,7 @@ const { holdStartupLock, releaseStartupLock } = require('./lib/startup-lock');
 const { proxyHops, trustProxies } = require('./lib/proxy');
 const { connectionLimits, limitConnections } = require('./lib/connections');
 const { ensureListIndexes } = require('./lib/list-indexes');
+const { limitQueryTime } = require('./lib/database-down');
 
 let startupLock = null;
 
@@ -23,6 +24,9 @@ module.exports = {
       await closeSignUp(strapi);
       await ensureUploadToken(strapi, process.env.LUMIVANE_ACCESS_TOKEN);
       if (process.env.LUMIVANE_SEED === '1') await seedIfEmpty(strapi);
+      // From here on a statement may take seconds, not the minutes an index
+      // on a large table may take at start.
+      if (strapi.config.get('database.connection.client') === 'postgres') limitQueryTime(strapi.db.connection);
     } finally {
       await releaseStartupLock(startupLock);
       startupLock = null;

@@ -51,4 +51,4 @@ async function ensureUploadToken(strapi, accessKey) {
   }
 }
 
-module.exports = { ensurePublicReads, closeSignUp, ensureUploadToken, PUBLIC_ACTIONS, TOKEN_ACTIONS };
+module.exports = { ensurePublicReads, closeSignUp, ensureUploadToken, PUBLIC_ACTIONS, TOKEN_ACTIONS, TOKEN_NAME };

@@ -5,6 +5,47 @@
 // request being served at that moment.
 const { AsyncLocalStorage } = require('async_hooks');
 
+// How long a request waits on the database before it is told 503. A hung
+// database (stopped, not gone) answers nothing and cannot enforce a
+// statement timeout of its own, so the limits are kept here, on the server's
+// side: together they stay well inside the time a client that has sent its
+// request is kept waiting (lib/connections.js: idleTimeout, no byte either
+// way), so the 503 reaches it before it is cut off.
+const DATABASE_TIMEOUTS = {
+  acquire: 3000, // a connection from the pool (PostgreSQL)
+  connect: 3000, // a new connection's sign-in (PostgreSQL)
+  query: 5000, // one statement (PostgreSQL)
+  sqliteBusy: 2000, // SQLite waiting for another process's lock
+};
+
+// The error of a statement that outlived its time; reads as unreachable.
+function queryTimeout(ms) {
+  const error = new Error(`the database did not answer within ${ms} ms`);
+  error.code = 'ETIMEDOUT';
+  return error;
+}
+
+// PostgreSQL: a statement that has not answered within ms fails, and its
+// connection is closed under it (the pool then drops it): the driver runs one
+// statement at a time per connection, so one left hanging would hold every
+// later one on that connection too.
+function limitQueryTime(knex, ms = DATABASE_TIMEOUTS.query) {
+  const client = knex.client;
+  const run = client._query.bind(client);
+  client._query = (connection, query) => {
+    let timer;
+    const late = new Promise((resolve, reject) => {
+      timer = setTimeout(() => {
+        const error = queryTimeout(ms);
+        connection.__knex__disposed = error;
+        if (connection.connection && connection.connection.stream) connection.connection.stream.destroy();
+        reject(error);
+      }, ms);
+    });
+    return Promise.race([run(connection, query), late]).finally(() => clearTimeout(timer));
+  };
+}
+
 // A query that failed because the database went away, not because of the query.
 const NODE_CODES = new Set(['ECONNREFUSED', 'ECONNRESET', 'ENOENT', 'EPIPE', 'ETIMEDOUT', 'EHOSTUNREACH', 'ENOTCONN']);
 function isUnreachable(error) {
@@ -16,6 +57,24 @@ function isUnreachable(error) {
     /^SQLITE_(BUSY|CANTOPEN|IOERR)/.test(code) ||
     /Connection terminated|Timeout acquiring a connection/i.test(String(error && error.message))
   );
+}
+
+// A note logged at most once per everyMs, not once per request while the
+// database is away; the next one says how many were left out.
+const NOTE_EVERY_MS = 60000;
+function throttledNote(log, { everyMs = NOTE_EVERY_MS, now = Date.now } = {}) {
+  let last = -Infinity;
+  let skipped = 0;
+  return (line) => {
+    const at = now();
+    if (at - last < everyMs) {
+      skipped += 1;
+      return;
+    }
+    last = at;
+    log(skipped ? `${line} (and ${skipped} more like it before)` : line);
+    skipped = 0;
+  };
 }
 
 function watchDatabase(knex) {
@@ -48,4 +107,4 @@ function watchDatabase(knex) {
   };
 }
 
-module.exports = { watchDatabase, isUnreachable };
+module.exports = { watchDatabase, isUnreachable, limitQueryTime, queryTimeout, throttledNote, DATABASE_TIMEOUTS, NOTE_EVERY_MS };

@@ -1,6 +1,9 @@
 // What a build upload must look like: { data: { character, buildinfo } } where
 // character is a lower-case key and buildinfo the JSON text of one object.
-const MAX_RECORD = 64 * 1024;
+const { BODY_LIMIT, RECORD_DEPTH_MAX, nestsDeeper } = require('./upload-body');
+
+// The record travels inside the upload's body, so it is never longer.
+const MAX_RECORD = BODY_LIMIT;
 
 // A lone surrogate (an escaped "\ud800" in JSON) has no UTF-8 form: stored,
 // it would read back as U+FFFD, so the record that comes back would not be
@@ -29,6 +32,7 @@ function checkUpload(body) {
   if (typeof character !== 'string' || !/^[a-z]{1,32}$/.test(character)) return { error: 'bad "character"' };
   if (typeof buildinfo !== 'string' || buildinfo.length > MAX_RECORD) return { error: 'bad "buildinfo"' };
   if (!buildinfo.isWellFormed()) return { error: '"buildinfo" holds a lone surrogate' };
+  if (nestsDeeper(buildinfo, RECORD_DEPTH_MAX)) return { error: `"buildinfo" nests deeper than ${RECORD_DEPTH_MAX} levels` };
   let record;
   try {
     record = JSON.parse(buildinfo);

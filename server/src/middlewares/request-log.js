@@ -10,9 +10,28 @@ function requestLine(method, url, status, ms) {
   return `${method} ${cut(url, status >= 400 ? REFUSED_PATH_MAX : PATH_MAX)} (${ms} ms) ${status}`;
 }
 
-module.exports = (config, { strapi }) => async (ctx, next) => {
-  const start = Date.now();
-  await next();
-  strapi.log.http(requestLine(ctx.method, ctx.url, ctx.status, Math.ceil(Date.now() - start)));
+// What the framework reports past a request's own line: a connection the
+// client reset or closed under its reply says nothing the request's line does
+// not (no stack trace for it); anything else is one line.
+const CLIENT_GONE = new Set(['ECONNRESET', 'EPIPE', 'ECONNABORTED', 'ERR_STREAM_PREMATURE_CLOSE', 'ERR_STREAM_DESTROYED']);
+function serverErrorLine(error) {
+  if (error && CLIENT_GONE.has(error.code)) return null;
+  const name = (error && error.name) || 'Error';
+  return cut(`${name}: ${String((error && error.message) || error).replace(/\s+/g, ' ')}`, 200);
+}
+
+module.exports = (config, { strapi }) => {
+  // Koa prints such errors with their stacks unless silenced.
+  strapi.server.app.silent = true;
+  strapi.server.app.on('error', (error) => {
+    const line = serverErrorLine(error);
+    if (line) strapi.log.error(line);
+  });
+  return async (ctx, next) => {
+    const start = Date.now();
+    await next();
+    strapi.log.http(requestLine(ctx.method, ctx.url, ctx.status, Math.ceil(Date.now() - start)));
+  };
 };
 module.exports.requestLine = requestLine;
+module.exports.serverErrorLine = serverErrorLine;

@@ -3,11 +3,14 @@
 const { createUploadLimiter, uploadLimits, storeFor } = require('../lib/rate-limit');
 const { refuse } = require('../lib/refuse');
 const { clientKey } = require('../lib/proxy');
+const { throttledNote } = require('../lib/database-down');
 
 const UPLOAD = /^\/api\/dbuilds\/?$/;
 
 module.exports = (config, { strapi }) => {
   const limits = uploadLimits(); // a bad setting stops the start, not the first upload
+  // While the database is away every upload meets this: a line now and then.
+  const note = throttledNote((line) => strapi.log.error(line));
   let ready = null;
   const limiter = () => {
     ready = ready || createUploadLimiter({ limits, store: storeFor(strapi) }).catch((e) => {
@@ -22,7 +25,7 @@ module.exports = (config, { strapi }) => {
     try {
       verdict = await (await limiter()).take(clientKey(ctx.request.ip, ctx.socket.remoteAddress));
     } catch (e) {
-      strapi.log.error(`upload limit unavailable: ${e.message}`);
+      note(`upload limit unavailable: ${String(e.message || e).slice(0, 200)}`);
       return refuse(ctx, 503, 'Service Unavailable');
     }
     if (!verdict.allowed) {
