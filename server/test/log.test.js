@@ -61,3 +61,37 @@ test('the log cap is a whole number of bytes, room for a few entries in each fil
   for (const bad of ['131071', '0', '-1', '1e9', '0131072'])
     assert.throws(() => logLimits({ LUMIVANE_LOG_BYTES: bad }), /LUMIVANE_LOG_BYTES/, bad);
 });
+
+test("a request's line keeps 256 characters of an accepted path and 64 of a refused one", () => {
+  const { requestLine } = require('../src/middlewares/request-log.js');
+  // Distinct characters, so a cut at the wrong place shows.
+  const url = (length) => Array.from({ length }, (_, i) => String.fromCharCode(97 + (i % 26))).join('');
+  // [path length, status, characters kept (the whole path when equal)]
+  const rows = [
+    [256, 200, 256],
+    [257, 200, 256],
+    [256, 399, 256],
+    [257, 399, 256],
+    [64, 400, 64],
+    [65, 400, 64],
+    [65, 404, 64],
+    [65, 503, 64],
+    [64, 399, 64],
+    [65, 399, 65],
+  ];
+  for (const [length, status, kept] of rows) {
+    const path = url(length);
+    const cut = kept < length ? `${path.slice(0, kept)}… (${length} characters)` : path;
+    assert.strictEqual(requestLine('GET', path, status, 7), `GET ${cut} (7 ms) ${status}`, `${length} characters, ${status}`);
+  }
+});
+
+test('a connection the client dropped adds no line of its own; other errors add one line', () => {
+  const { serverErrorLine } = require('../src/middlewares/request-log.js');
+  const error = (code, message = 'x') => Object.assign(new Error(message), { code });
+  for (const code of ['ECONNRESET', 'EPIPE', 'ECONNABORTED', 'ERR_STREAM_PREMATURE_CLOSE'])
+    assert.strictEqual(serverErrorLine(error(code, `read ${code}`)), null, code);
+  assert.strictEqual(serverErrorLine(error('EACCES', 'permission\ndenied\n  at x')), 'Error: permission denied at x');
+  const long = serverErrorLine(new TypeError('y'.repeat(500)));
+  assert.match(long, /^TypeError: y{189}… \(511 characters\)$/);
+});

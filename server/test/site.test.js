@@ -33,6 +33,10 @@ test('only a whole-number id is asked for', () => {
 test('an upload keeps the character and the record only', () => {
   const ok = checkUpload({ data: { character: 'ganyu', buildinfo: '{"a":1}', verified: true, official: true } });
   assert.deepStrictEqual(ok, { data: { character: 'ganyu', buildinfo: '{"a":1}' } });
+  // A record may nest as deep as the app's reader reads, not deeper.
+  const nested = (depth) => '{"a":'.repeat(depth) + '"[[[["' + '}'.repeat(depth);
+  assert.deepStrictEqual(checkUpload({ data: { character: 'ganyu', buildinfo: nested(64) } }), { data: { character: 'ganyu', buildinfo: nested(64) } });
+  assert.deepStrictEqual(checkUpload({ data: { character: 'ganyu', buildinfo: nested(65) } }), { error: '"buildinfo" nests deeper than 64 levels' });
   for (const data of [
     undefined,
     null,
