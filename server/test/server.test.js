@@ -328,6 +328,124 @@ test('behind a proxy, a forwarded entry that is no IP address counts as the conn
   assert.strictEqual(statuses[UPLOAD_LIMIT], 429, statuses.join(' '));
 });
 
+// An upload written by hand on a socket of its own: the head, then the body
+// piece by piece a few milliseconds apart until a reply comes (or, with
+// resetAfter, the connection is reset after that many pieces); then, on the
+// same connection, a read of the version. Resolves the first reply's status
+// (null without one) and JSON, the body bytes written before it, and the
+// status of the read after it (null when the server closed the connection).
+function rawUpload({ headers, pieces, from, resetAfter = Infinity }) {
+  const net = require('node:net');
+  return new Promise((resolve) => {
+    const socket = net.connect({ host: BASE.hostname, port: Number(BASE.port), localAddress: from });
+    let text = '';
+    let written = 0;
+    const replies = [];
+    // Whole replies off the front of what arrived.
+    const take = () => {
+      for (;;) {
+        const end = text.indexOf('\r\n\r\n');
+        if (end < 0) return;
+        const length = Number(/\r\ncontent-length: *([0-9]+)/i.exec(text.slice(0, end))?.[1] || 0);
+        if (text.length < end + 4 + length) return;
+        replies.push({ status: Number(text.slice(9, 12)), body: text.slice(end + 4, end + 4 + length) });
+        text = text.slice(end + 4 + length);
+        if (replies.length === 1) socket.write(`GET /api/version HTTP/1.1\r\nHost: ${BASE.host}\r\n\r\n`, () => {});
+        else socket.destroy();
+      }
+    };
+    socket.setTimeout(15000, () => socket.destroy());
+    socket.on('data', (data) => {
+      text += data;
+      take();
+    });
+    socket.on('error', () => {});
+    socket.on('close', () => {
+      let json = null;
+      try {
+        json = JSON.parse(replies[0].body);
+      } catch (e) {
+        // no reply, or not JSON
+      }
+      resolve({ status: replies[0]?.status ?? null, json, written, again: replies[1]?.status ?? null });
+    });
+    socket.write(`POST /api/dbuilds/ HTTP/1.1\r\nHost: ${BASE.host}\r\nContent-Type: application/json\r\n${headers}\r\n`);
+    const next = (i) => {
+      if (replies.length || socket.destroyed) return;
+      if (i >= resetAfter) return socket.resetAndDestroy();
+      if (i >= pieces.length) return;
+      socket.write(pieces[i], () => {
+        written += pieces[i].length;
+        setTimeout(() => next(i + 1), 2);
+      });
+    };
+    next(0);
+  });
+}
+
+// The log's files as one text, oldest first.
+function logText(log) {
+  const fs = require('node:fs');
+  const path = require('node:path');
+  const dir = path.dirname(log);
+  const stem = path.basename(log, '.log');
+  const order = (f) => (f === `${stem}.log` ? 0 : Number(f.slice(stem.length, -4)));
+  return fs
+    .readdirSync(dir)
+    .filter((f) => new RegExp(`^${stem}[0-9]*\\.log$`).test(f))
+    .sort((a, b) => order(b) - order(a))
+    .map((f) => fs.readFileSync(path.join(dir, f), 'utf8'))
+    .join('');
+}
+
+test('an upload is refused before its body is read without the token, and before it is parsed when it nests or runs too far', async (t) => {
+  if (!(await requireServer(t))) return;
+  const chunked = (piece, count) => Array.from({ length: count }, () => `${piece.length.toString(16)}\r\n${piece}\r\n`);
+  const upload = JSON.stringify({ data: { character: 'ganyu', buildinfo: '{"character":"ganyu"}' } });
+  const deepRecord = JSON.stringify({ data: { character: 'ganyu', buildinfo: `${'['.repeat(65)}${']'.repeat(65)}` } });
+  const wrong = 'Authorization: Bearer ' + '0'.repeat(256) + '\r\n';
+  const right = `Authorization: Bearer ${TOKEN}\r\n`;
+  // [case, needs the token, headers, body pieces, status (null: none, the
+  //  client resets), most body bytes written before the reply, the status of
+  //  a read on the same connection after (null: the server closed it)]
+  const rows = [
+    ['a wrong token, 50 MB declared', false, `${wrong}Content-Length: 50000000\r\n`, Array(50000).fill('x'.repeat(1024)), 401, 256 * 1024, null],
+    ['a wrong token, a small body', false, `${wrong}Content-Length: ${upload.length}\r\n`, [upload], 401, upload.length, 200],
+    ['no token, nesting without end', false, 'Transfer-Encoding: chunked\r\n', chunked('['.repeat(1024), 50000), 401, 256 * 1024, null],
+    ['the token, nesting without end', true, `${right}Transfer-Encoding: chunked\r\n`, chunked('['.repeat(1024), 50000), 400, 64 * 1024, null],
+    ['the token, 50 MB declared', true, `${right}Content-Length: 50000000\r\n`, Array(50000).fill('x'.repeat(1024)), 413, 256 * 1024, null],
+    ['the token, nesting within the size', true, `${right}Content-Length: 8000\r\n`, ['['.repeat(8000)], 400, 8000, 200],
+    ['the token, a record nested too deep', true, `${right}Content-Length: ${deepRecord.length}\r\n`, [deepRecord], 400, deepRecord.length, 200],
+    ['the token, not JSON', true, `${right}Content-Length: 9\r\n`, ['{"data":{'], 400, 9, 200],
+    ['the token, cut off midway', true, `${right}Content-Length: ${upload.length}\r\n`, [upload.slice(0, 20), upload.slice(20)], null, upload.length, null],
+  ];
+  const log = process.env.LUMIVANE_TEST_SERVER_LOG;
+  const mark = () => `lumivane-test-${crypto.randomBytes(6).toString('hex')}`;
+  const [before, after] = [mark(), mark()];
+  if (log) assert.strictEqual((await request('GET', `/api/version?${before}`)).status, 400);
+  const statuses = [];
+  for (const [name, needsToken, headers, pieces, status, most, again] of rows) {
+    if (needsToken && !TOKEN) continue;
+    const reply = await rawUpload({ headers, pieces, from: ownLoopbackAddress(), resetAfter: status === null ? 1 : Infinity });
+    assert.strictEqual(reply.status, status, `${name}: ${JSON.stringify(reply.json)}`);
+    if (status) assert.strictEqual(reply.json?.error?.status, status, name);
+    assert.ok(reply.written <= most, `${name}: ${reply.written} bytes written before the reply`);
+    assert.strictEqual(reply.again, again, `${name}: the connection after the reply`);
+    statuses.push(status || 400);
+  }
+  if (!log) return;
+  // One line for each of them, and nothing else: no stack trace.
+  await new Promise((resolve) => setTimeout(resolve, 1000));
+  assert.strictEqual((await request('GET', `/api/version?${after}`)).status, 400);
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  const text = logText(log);
+  const lines = text.slice(text.indexOf(before), text.indexOf(after)).split('\n').slice(1, -1);
+  for (const line of lines) assert.match(line, /^\[[0-9 :.-]+\] \S+: \S/, `a line of its own: ${line.slice(0, 200)}`);
+  const logged = lines.map((l) => /POST \/api\/dbuilds\/ \([0-9]+ ms\) ([0-9]{3})$/.exec(l)?.[1]).filter(Boolean).map(Number);
+  for (const status of new Set(statuses))
+    assert.ok(logged.filter((s) => s === status).length >= statuses.filter((s) => s === status).length, `${status}: ${logged.join(' ')}`);
+});
+
 // The log of the server dev.sh started, whose cap LUMIVANE_LOG_BYTES it set low.
 test('a flood of long paths leaves the log under its cap', async (t) => {
   const log = process.env.LUMIVANE_TEST_SERVER_LOG;

@@ -17,18 +17,35 @@ async function isUploadToken(strapi, header) {
   return Boolean(found && found.name === TOKEN_NAME && (found.expiresAt == null || new Date(found.expiresAt) > new Date()));
 }
 
+// After a refusal, what a client still sends is taken in and dropped for a
+// moment: a socket closed with bytes unread answers them with a reset, and a
+// client still writing may then lose the answer before it reads it.
+const LINGER_MS = 1000;
+const LINGER_BYTES = 256 * 1024;
+function closeAfterReply(socket) {
+  socket.destroySoon = function lingerThenClose() {
+    this.end();
+    let left = LINGER_BYTES;
+    const close = () => this.destroy();
+    const timer = setTimeout(close, LINGER_MS);
+    this.once('close', () => clearTimeout(timer));
+    this.once('end', close);
+    this.on('data', (chunk) => {
+      left -= chunk.length;
+      if (left <= 0) close();
+    });
+  };
+}
+
 // A refusal before the whole body has been read. What is left of a body the
-// client declared small is drained unread, so the connection stays usable and
-// the client, still writing, is not met with a reset before it reads the
-// answer; a body declared large, or not declared, is not waited for: the
-// connection closes after the answer.
+// client declared small goes by unparsed (the HTTP server drops it), so the
+// connection stays usable; a body declared large, or not declared, is not
+// waited for: the connection closes after the answer.
 function refuseUnread(ctx, status, message) {
   const declared = ctx.get('content-length');
-  if (/^[0-9]{1,15}$/.test(declared) && Number(declared) <= BODY_LIMIT && !ctx.req.destroyed) {
-    ctx.req.removeAllListeners('data');
-    ctx.req.resume();
-  } else {
+  if (!(/^[0-9]{1,15}$/.test(declared) && Number(declared) <= BODY_LIMIT)) {
     ctx.set('Connection', 'close');
+    closeAfterReply(ctx.req.socket);
   }
   return refuse(ctx, status, message);
 }
