@@ -175,14 +175,23 @@ test_on_postgres() {
   (export LUMIVANE_TEST_PG_STATE="$PWD/server/.tmp" && cd "$BUILD_DIR" &&
     LUMIVANE_TEST_SERVER="http://127.0.0.1:$port" LUMIVANE_TEST_SERVER_READ="http://127.0.0.1:$((port + 1))" LUMIVANE_PROXY_HOPS=1 \
       LUMIVANE_TEST_SERVER_LOG= ctest --output-on-failure -R "$SERVER_TESTS")
-  # Last, the database goes away under both processes: they answer 503.
-  local pg
+  local pg pids hung=0
   if ! pid_ours "$PWD/server" server/.tmp/pg/cluster.pid; then
-    echo "the cluster that run.sh started is gone: the test of the database going away is skipped" >&2
+    echo "the cluster that run.sh started is gone: the tests of the database hanging and going away are skipped" >&2
     [ "${CI:-}" = "true" ] && exit 1
     return 0
   fi
   pg=$(head -1 server/.tmp/pg/cluster.pid)
+  # Then the database hangs under both processes (the cluster's processes
+  # stopped by the test, by these ids, and let go on after): they answer 503
+  # in time, and from the database again once it goes on.
+  pids="$pg $(ps -o pid= --ppid "$pg" | tr '\n' ' ')"
+  LUMIVANE_TEST_CLUSTER_PIDS=$pids LUMIVANE_TEST_SERVER="http://127.0.0.1:$port" LUMIVANE_TEST_SERVER_READ="http://127.0.0.1:$((port + 1))" \
+    node --test server/test/database-hung.test.js || hung=1
+  # shellcheck disable=SC2086 # one id a word
+  kill -CONT $pids 2>/dev/null || true
+  [ "$hung" = 0 ] || exit 1
+  # Last, the database goes away under both processes: they answer 503.
   kill -INT "$pg"
   for _ in $(seq 1 120); do
     kill -0 "$pg" 2>/dev/null || break

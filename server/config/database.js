@@ -1,5 +1,5 @@
 const path = require('path');
-const { DATABASE_TIMEOUTS } = require('../src/lib/database-down');
+const { DATABASE_TIMEOUTS, limitStatementTime } = require('../src/lib/database-down');
 
 // SQLite in server/.tmp by default: one machine, one process. With
 // DATABASE_CLIENT=postgres every server process shares one PostgreSQL
@@ -27,10 +27,15 @@ function postgresConnection(env) {
   if (!(url && /[?&]sslmode=/.test(url))) connection.ssl = ssl;
   return {
     client: 'postgres',
-    // A hung database is a 503 within seconds (lib/database-down.js; each
-    // statement's own limit is set once the connection exists: src/index.js).
+    // A hung database is a 503 within seconds (lib/database-down.js).
     connection: { ...connection, schema: env('DATABASE_SCHEMA', 'public'), connectionTimeoutMillis: DATABASE_TIMEOUTS.connect },
-    pool: { min: env.int('DATABASE_POOL_MIN', 0), max: env.int('DATABASE_POOL_MAX', 10) },
+    pool: {
+      min: env.int('DATABASE_POOL_MIN', 0),
+      max: env.int('DATABASE_POOL_MAX', 10),
+      afterCreate(client, done) {
+        done(null, limitStatementTime(client));
+      },
+    },
     acquireConnectionTimeout: DATABASE_TIMEOUTS.acquire,
   };
 }

@@ -4,7 +4,7 @@ const { holdStartupLock, releaseStartupLock } = require('./lib/startup-lock');
 const { proxyHops, trustProxies } = require('./lib/proxy');
 const { connectionLimits, limitConnections } = require('./lib/connections');
 const { ensureListIndexes } = require('./lib/list-indexes');
-const { limitQueryTime } = require('./lib/database-down');
+const { limitStatements } = require('./lib/database-down');
 
 let startupLock = null;
 
@@ -26,7 +26,7 @@ module.exports = {
       if (process.env.LUMIVANE_SEED === '1') await seedIfEmpty(strapi);
       // From here on a statement may take seconds, not the minutes an index
       // on a large table may take at start.
-      if (strapi.config.get('database.connection.client') === 'postgres') limitQueryTime(strapi.db.connection);
+      limitStatements();
     } finally {
       await releaseStartupLock(startupLock);
       startupLock = null;

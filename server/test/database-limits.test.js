@@ -5,7 +5,7 @@ const assert = require('node:assert');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { limitQueryTime, isUnreachable, throttledNote, DATABASE_TIMEOUTS } = require('../src/lib/database-down.js');
+const { limitStatementTime, isUnreachable, throttledNote, DATABASE_TIMEOUTS } = require('../src/lib/database-down.js');
 const { TIMEOUTS } = require('../src/lib/connections.js');
 const databaseConfig = require('../config/database.js');
 
@@ -23,69 +23,91 @@ test('every wait on the database ends well before a waiting client is cut off', 
   // A sign-in to a hung database gives up within the wait for a connection.
   assert.ok(connect <= acquire, `${connect} > ${acquire} ms`);
   assert.ok(sqliteBusy < query, `${sqliteBusy} ms`);
+  let made = null;
   const pg = databaseConfig({ env: envOf({ DATABASE_CLIENT: 'postgres', DATABASE_HOST: '/run/pg' }) }).connection;
   assert.strictEqual(pg.acquireConnectionTimeout, acquire);
   assert.strictEqual(pg.connection.connectionTimeoutMillis, connect);
+  // Each PostgreSQL connection gets the statement limit as it is made.
+  const plain = fakeClient();
+  const unlimited = plain.query;
+  pg.pool.afterCreate(plain, (error, client) => (made = { error, client }));
+  assert.strictEqual(made.error, null);
+  assert.strictEqual(made.client, plain);
+  assert.notStrictEqual(plain.query, unlimited);
   // SQLite's wait for another process's lock, set on each connection made.
   const sqlite = databaseConfig({ env: envOf({ DATABASE_FILENAME: '/tmp/x.db' }) }).connection;
   const pragmas = [];
-  let made = null;
   sqlite.pool.afterCreate({ pragma: (text) => pragmas.push(text) }, (error, db) => (made = { error, db }));
   assert.deepStrictEqual(pragmas, [`busy_timeout = ${sqliteBusy}`]);
   assert.strictEqual(made.error, null);
 });
 
-// A knex client as much as limitQueryTime sees of it: statements answer
-// after `ms` (null: never) with `result`, or fail with `error`.
+// A PostgreSQL client as much as the limit sees of it: a statement answers
+// after `ms` (null: never) with `result` or fails with `error`, by callback
+// when given one, else by promise; closing its socket fails whatever waits.
 function fakeClient() {
-  return {
-    client: {
-      _query: (connection, { ms, result, error }) =>
-        new Promise((resolve, reject) => {
-          if (ms !== null) setTimeout(() => (error ? reject(error) : resolve(result)), ms);
-        }),
+  const waiting = new Set();
+  const client = {
+    connection: {
+      stream: {
+        destroyed: false,
+        destroy(error) {
+          this.destroyed = true;
+          for (const fail of waiting) fail(error);
+        },
+      },
+    },
+    query({ ms, result, error }, callback) {
+      const answer = new Promise((resolve, reject) => {
+        waiting.add(reject);
+        if (ms !== null) setTimeout(() => (error ? reject(error) : resolve(result)), ms);
+      });
+      if (!callback) return answer;
+      answer.then((r) => callback(null, r), (e) => callback(e));
+      return undefined;
     },
   };
+  return client;
 }
-const connection = () => {
-  const stream = { destroyed: false, destroy() { this.destroyed = true; } };
-  return { connection: { stream } };
-};
 
-test('a statement that outlives its time fails as the database being away, and its connection is dropped', async () => {
-  const knex = fakeClient();
-  limitQueryTime(knex, 80);
+test('a statement that outlives its time fails as the database being away, and its connection is closed', async () => {
   const constraint = Object.assign(new Error('duplicate key value'), { code: '23505' });
-  // [statement, what it gives: a result, or the code of its error]
+  const limit = { ms: 80 };
+  // [statement, by callback, the limit, what it gives: a result, or the code of its error]
   const rows = [
-    [{ ms: 5, result: 'rows' }, 'rows'],
-    [{ ms: 5, error: constraint }, '23505'],
-    [{ ms: null }, 'ETIMEDOUT'],
-    [{ ms: 400, result: 'late' }, 'ETIMEDOUT'],
+    [{ ms: 5, result: 'rows' }, false, 80, 'rows'],
+    [{ ms: 5, result: 'rows' }, true, 80, 'rows'],
+    [{ ms: 5, error: constraint }, false, 80, '23505'],
+    [{ ms: 5, error: constraint }, true, 80, '23505'],
+    [{ ms: null }, false, 80, 'ETIMEDOUT'],
+    [{ ms: null }, true, 80, 'ETIMEDOUT'],
+    [{ ms: 400, result: 'late' }, false, 80, 'ETIMEDOUT'],
+    // During the start there is no limit.
+    [{ ms: 150, result: 'slow' }, false, 0, 'slow'],
   ];
-  const dropped = [];
-  for (const [statement, expected] of rows) {
-    const conn = connection();
-    dropped.push([conn, expected === 'ETIMEDOUT']);
+  const closed = [];
+  for (const [statement, byCallback, ms, expected] of rows) {
+    limit.ms = ms;
+    const client = limitStatementTime(fakeClient(), limit);
+    closed.push([client, expected === 'ETIMEDOUT', JSON.stringify(statement)]);
     const started = Date.now();
-    const outcome = await knex.client._query(conn, statement).then((r) => r, (e) => e);
-    const late = expected === 'ETIMEDOUT';
-    if (late) {
-      assert.ok(outcome instanceof Error && isUnreachable(outcome), `${JSON.stringify(statement)}: ${outcome}`);
-      assert.strictEqual(outcome.code, 'ETIMEDOUT');
-      assert.ok(Date.now() - started < 300, `${Date.now() - started} ms`);
+    const outcome = await (byCallback
+      ? new Promise((resolve) => client.query(statement, (e, r) => resolve(e || r)))
+      : client.query(statement).then((r) => r, (e) => e));
+    const name = `${JSON.stringify(statement)}${byCallback ? ' by callback' : ''}`;
+    if (expected === 'ETIMEDOUT') {
+      assert.ok(outcome instanceof Error && isUnreachable(outcome), `${name}: ${outcome}`);
+      assert.strictEqual(outcome.code, 'ETIMEDOUT', name);
+      assert.ok(Date.now() - started < 300, `${name}: ${Date.now() - started} ms`);
     } else {
-      assert.strictEqual(outcome instanceof Error ? outcome.code : outcome, expected, JSON.stringify(statement));
-      if (outcome instanceof Error) assert.ok(!isUnreachable(outcome));
+      assert.strictEqual(outcome instanceof Error ? outcome.code : outcome, expected, name);
+      if (outcome instanceof Error) assert.ok(!isUnreachable(outcome), name);
     }
   }
   // Checked once every limit has passed: a statement that answered in time
   // leaves its connection to the next.
   await new Promise((resolve) => setTimeout(resolve, 200));
-  for (const [conn, late] of dropped) {
-    assert.strictEqual(conn.connection.stream.destroyed, late, 'connection dropped');
-    assert.strictEqual(Boolean(conn.__knex__disposed), late, 'connection left out of the pool');
-  }
+  for (const [client, late, name] of closed) assert.strictEqual(client.connection.stream.destroyed, late, `${name}: connection closed`);
 });
 
 test('a note comes at most once a minute, and then says how many were left out', () => {

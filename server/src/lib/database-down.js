@@ -25,25 +25,39 @@ function queryTimeout(ms) {
   return error;
 }
 
-// PostgreSQL: a statement that has not answered within ms fails, and its
-// connection is closed under it (the pool then drops it): the driver runs one
-// statement at a time per connection, so one left hanging would hold every
-// later one on that connection too.
-function limitQueryTime(knex, ms = DATABASE_TIMEOUTS.query) {
-  const client = knex.client;
-  const run = client._query.bind(client);
-  client._query = (connection, query) => {
-    let timer;
-    const late = new Promise((resolve, reject) => {
-      timer = setTimeout(() => {
-        const error = queryTimeout(ms);
-        connection.__knex__disposed = error;
-        if (connection.connection && connection.connection.stream) connection.connection.stream.destroy();
-        reject(error);
-      }, ms);
-    });
-    return Promise.race([run(connection, query), late]).finally(() => clearTimeout(timer));
+// PostgreSQL: a statement that has not answered in time fails, and its
+// connection is closed under it, failing whatever waits behind it there too
+// (the driver runs one statement at a time per connection) and leaving the
+// pool to drop it. Set on each connection as it is made, so it holds for
+// every user of the pool, the framework's queries and the upload counts
+// alike; it takes effect once the start is over (an index on a large table
+// may take minutes to build then): limitStatements().
+const statementLimit = { ms: 0 };
+function limitStatements(ms = DATABASE_TIMEOUTS.query) {
+  statementLimit.ms = ms;
+}
+function limitStatementTime(connection, limit = statementLimit) {
+  const query = connection.query.bind(connection);
+  connection.query = (...args) => {
+    const ms = limit.ms;
+    if (!ms) return query(...args);
+    const timer = setTimeout(() => connection.connection.stream.destroy(queryTimeout(ms)), ms);
+    const done = () => clearTimeout(timer);
+    const last = args.length - 1;
+    if (typeof args[last] === 'function') {
+      const callback = args[last];
+      args[last] = (...results) => {
+        done();
+        callback(...results);
+      };
+      return query(...args);
+    }
+    const result = query(...args);
+    if (result && typeof result.then === 'function') result.then(done, done);
+    else done(); // a stream of rows: none is used here
+    return result;
   };
+  return connection;
 }
 
 // A query that failed because the database went away, not because of the query.
@@ -107,4 +121,4 @@ function watchDatabase(knex) {
   };
 }
 
-module.exports = { watchDatabase, isUnreachable, limitQueryTime, queryTimeout, throttledNote, DATABASE_TIMEOUTS, NOTE_EVERY_MS };
+module.exports = { watchDatabase, isUnreachable, limitStatementTime, limitStatements, queryTimeout, throttledNote, DATABASE_TIMEOUTS, NOTE_EVERY_MS };

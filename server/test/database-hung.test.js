@@ -1,0 +1,71 @@
+// node --test server/test: the server processes while their database hangs
+// (its processes stopped, not gone). dev.sh test runs this file on
+// PostgreSQL and names the cluster's processes (LUMIVANE_TEST_CLUSTER_PIDS);
+// anywhere else it is skipped.
+const test = require('node:test');
+const assert = require('node:assert');
+const { TIMEOUTS } = require('../src/lib/connections.js');
+
+const bases = [process.env.LUMIVANE_TEST_SERVER, process.env.LUMIVANE_TEST_SERVER_READ].filter(Boolean);
+const pids = (process.env.LUMIVANE_TEST_CLUSTER_PIDS || '').split(/\s+/).filter(Boolean).map(Number);
+
+const signal = (name) => {
+  for (const pid of pids) process.kill(pid, name);
+};
+
+async function timed(base, [method, path], token) {
+  const started = Date.now();
+  try {
+    const r = await fetch(new URL(path, base), {
+      method,
+      headers: method === 'POST' ? { 'content-type': 'application/json', Authorization: `Bearer ${token}` } : {},
+      body: method === 'POST' ? JSON.stringify({ data: { character: 'ganyu', buildinfo: '{}' } }) : undefined,
+      signal: AbortSignal.timeout(40000),
+    });
+    return { status: r.status, text: await r.text(), ms: Date.now() - started };
+  } catch (e) {
+    return { status: null, text: String(e.cause?.code || e.message), ms: Date.now() - started };
+  }
+}
+
+test('while the database hangs, every request that needs it is a 503 before the client is cut off; then they answer again', async (t) => {
+  if (!pids.length) return t.skip('no cluster to stop (dev.sh test names its processes)');
+  assert.ok(bases.length > 0, 'LUMIVANE_TEST_SERVER names the server');
+  const token = process.env.LUMIVANE_ACCESS_TOKEN || '0'.repeat(256);
+  const requests = [
+    ['GET', '/api/version'],
+    ['GET', '/api/dbuilds?populate=*&sort[0]=updatedAt%3Adesc&pagination[page]=1&pagination[pageSize]=24'],
+    ['GET', '/api/dbuilds/1'],
+    ['GET', '/api/d-videos?populate=*&pagination[pageSize]=24'],
+    ['POST', '/api/dbuilds/'],
+  ];
+  signal('SIGSTOP');
+  let replies;
+  try {
+    // All at once on every process, three times over: more than a process
+    // has connections to the database (DATABASE_POOL_MAX, 10), so some wait
+    // for one.
+    const all = bases.flatMap((base) => [0, 1, 2].flatMap(() => requests.map((request) => [base, request])));
+    replies = await Promise.all(all.map(async ([base, request]) => [base, request, await timed(base, request, token)]));
+  } finally {
+    signal('SIGCONT');
+  }
+  for (const [base, [method, path], { status, text, ms }] of replies) {
+    const name = `${base} ${method} ${path}`;
+    assert.strictEqual(status, 503, `${name}: ${status} ${text.slice(0, 200)} after ${ms} ms`);
+    assert.strictEqual(JSON.parse(text).error.status, 503, `${name}: ${text.slice(0, 200)}`);
+    assert.ok(ms < TIMEOUTS.idleTimeout, `${name}: ${ms} ms`);
+  }
+  // Back: every process answers from the database again by itself.
+  for (const base of bases) {
+    const deadline = Date.now() + 30000;
+    let last = null;
+    for (;;) {
+      last = await timed(base, ['GET', '/api/dbuilds/1']);
+      if (last.status === 200 || Date.now() > deadline) break;
+      await new Promise((resolve) => setTimeout(resolve, 500));
+    }
+    assert.strictEqual(last.status, 200, `${base}: ${last.text.slice(0, 200)}`);
+    assert.strictEqual((await timed(base, ['GET', '/api/version'])).status, 200, base);
+  }
+});
