@@ -1,5 +1,5 @@
 const path = require('path');
-const { DATABASE_TIMEOUTS, limitStatementTime } = require('../src/lib/database-down');
+const { DATABASE_TIMEOUTS, limitStatementTime, limitBusyWait } = require('../src/lib/database-down');
 
 // SQLite in server/.tmp by default: one machine, one process. With
 // DATABASE_CLIENT=postgres every server process shares one PostgreSQL
@@ -55,8 +55,7 @@ module.exports = ({ env }) => {
       // briefly, then the request is a 503 (the driver's own wait is 5 s).
       pool: {
         afterCreate(db, done) {
-          db.pragma(`busy_timeout = ${DATABASE_TIMEOUTS.sqliteBusy}`);
-          done(null, db);
+          done(null, limitBusyWait(db));
         },
       },
     },

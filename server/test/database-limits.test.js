@@ -5,7 +5,7 @@ const assert = require('node:assert');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { limitStatementTime, isUnreachable, throttledNote, DATABASE_TIMEOUTS } = require('../src/lib/database-down.js');
+const { limitStatementTime, limitBusyWait, isUnreachable, throttledNote, DATABASE_TIMEOUTS } = require('../src/lib/database-down.js');
 const { TIMEOUTS } = require('../src/lib/connections.js');
 const databaseConfig = require('../config/database.js');
 
@@ -37,9 +37,11 @@ test('every wait on the database ends well before a waiting client is cut off', 
   // SQLite's wait for another process's lock, set on each connection made.
   const sqlite = databaseConfig({ env: envOf({ DATABASE_FILENAME: '/tmp/x.db' }) }).connection;
   const pragmas = [];
-  sqlite.pool.afterCreate({ pragma: (text) => pragmas.push(text) }, (error, db) => (made = { error, db }));
-  assert.deepStrictEqual(pragmas, [`busy_timeout = ${sqliteBusy}`]);
+  const statement = { run() {}, get() {}, all() {}, iterate() {} };
+  sqlite.pool.afterCreate({ pragma: (text) => pragmas.push(text), prepare: () => statement }, (error, db) => (made = { error, db }));
   assert.strictEqual(made.error, null);
+  made.db.prepare('SELECT 1');
+  assert.deepStrictEqual(pragmas, [`busy_timeout = ${sqliteBusy}`]);
 });
 
 // A PostgreSQL client as much as the limit sees of it: a statement answers
@@ -127,7 +129,7 @@ test('a note comes at most once a minute, and then says how many were left out',
   assert.deepStrictEqual(lines, ['a', 'd (and 2 more like it before)', 'f (and 1 more like it before)']);
 });
 
-test("SQLite gives up waiting for another process's lock after its busy time, as the database being away", async (t) => {
+test("SQLite waits for another process's lock a while, then fails at once while it is held, as the database being away", async (t) => {
   let Database;
   try {
     Database = require(require.resolve('better-sqlite3', { paths: [path.join(__dirname, '..')] }));
@@ -140,24 +142,42 @@ test("SQLite gives up waiting for another process's lock after its busy time, as
   const file = path.join(dir, 'data.db');
   const holder = new Database(file);
   holder.exec('CREATE TABLE t (a)');
-  const config = databaseConfig({ env: envOf({ DATABASE_FILENAME: file }) }).connection;
-  const server = new Database(file);
+  let clock = 0;
+  const server = limitBusyWait(new Database(file), { busyMs: 400, coolMs: 10000, now: () => clock });
   t.after(() => {
     server.close();
     holder.close();
   });
-  await new Promise((resolve) => config.pool.afterCreate(server, resolve));
-  holder.exec('BEGIN EXCLUSIVE');
-  const started = Date.now();
-  let error = null;
-  try {
-    server.prepare('SELECT count(*) FROM t').get();
-  } catch (e) {
-    error = e;
+  // [the other process holds the lock, the clock (ms), what a read gives, waited about busyMs]
+  const rows = [
+    [false, 0, 'ok', false],
+    [true, 0, 'busy', true],
+    [true, 5000, 'busy', false],
+    [true, 9999, 'busy', false],
+    [true, 10000, 'busy', true],
+    [true, 15000, 'busy', false],
+    [false, 16000, 'ok', false],
+    [false, 30000, 'ok', false],
+    [true, 30000, 'busy', true],
+  ];
+  let held = false;
+  for (const [hold, at, expected, waits] of rows) {
+    if (hold !== held) holder.exec(hold ? 'BEGIN EXCLUSIVE' : 'COMMIT');
+    held = hold;
+    clock = at;
+    const started = Date.now();
+    let outcome = 'ok';
+    try {
+      server.prepare('SELECT count(*) AS n FROM t').get();
+    } catch (e) {
+      assert.ok(isUnreachable(e), String(e));
+      outcome = 'busy';
+    }
+    const waited = Date.now() - started;
+    const name = `at ${at} ms, ${hold ? 'held' : 'free'}`;
+    assert.strictEqual(outcome, expected, name);
+    if (waits) assert.ok(waited >= 350 && waited < 2000, `${name}: ${waited} ms`);
+    else assert.ok(waited < 200, `${name}: ${waited} ms`);
   }
-  const waited = Date.now() - started;
-  assert.ok(error && isUnreachable(error), String(error));
-  assert.ok(waited >= DATABASE_TIMEOUTS.sqliteBusy - 100 && waited < DATABASE_TIMEOUTS.sqliteBusy + 1500, `${waited} ms`);
   holder.exec('COMMIT');
-  assert.strictEqual(server.prepare('SELECT count(*) AS n FROM t').get().n, 0);
 });

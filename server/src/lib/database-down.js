@@ -16,6 +16,7 @@ const DATABASE_TIMEOUTS = {
   connect: 3000, // a new connection's sign-in (PostgreSQL)
   query: 5000, // one statement (PostgreSQL)
   sqliteBusy: 2000, // SQLite waiting for another process's lock
+  sqliteCool: 10000, // then no wait at all for this long (limitBusyWait)
 };
 
 // The error of a statement that outlived its time; reads as unreachable.
@@ -58,6 +59,36 @@ function limitStatementTime(connection, limit = statementLimit) {
     return result;
   };
   return connection;
+}
+
+// SQLite waits for another process's lock on the event loop itself, so
+// every request waiting in turn would keep the process from answering
+// anything for as many waits. Once a wait has run out, statements fail at
+// once while the lock is still held, for coolMs; then one may wait again.
+const isBusy = (error) => Boolean(error && /^SQLITE_BUSY/.test(String(error.code)));
+function limitBusyWait(db, { busyMs = DATABASE_TIMEOUTS.sqliteBusy, coolMs = DATABASE_TIMEOUTS.sqliteCool, now = Date.now } = {}) {
+  let quickUntil = -Infinity;
+  let current = null;
+  const watch = (run) => (...args) => {
+    try {
+      return run(...args);
+    } catch (e) {
+      if (isBusy(e) && current !== 0) quickUntil = now() + coolMs;
+      throw e;
+    }
+  };
+  const prepare = db.prepare.bind(db);
+  db.prepare = watch((...args) => {
+    const wait = now() < quickUntil ? 0 : busyMs;
+    if (wait !== current) {
+      db.pragma(`busy_timeout = ${wait}`);
+      current = wait;
+    }
+    const statement = prepare(...args);
+    for (const name of ['run', 'get', 'all', 'iterate']) statement[name] = watch(statement[name].bind(statement));
+    return statement;
+  });
+  return db;
 }
 
 // A query that failed because the database went away, not because of the query.
@@ -121,4 +152,4 @@ function watchDatabase(knex) {
   };
 }
 
-module.exports = { watchDatabase, isUnreachable, limitStatementTime, limitStatements, queryTimeout, throttledNote, DATABASE_TIMEOUTS, NOTE_EVERY_MS };
+module.exports = { watchDatabase, isUnreachable, limitStatementTime, limitStatements, limitBusyWait, queryTimeout, throttledNote, DATABASE_TIMEOUTS, NOTE_EVERY_MS };
