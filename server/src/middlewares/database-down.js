@@ -11,7 +11,9 @@ module.exports = (config, { strapi }) => {
     watch = watch || watchDatabase(strapi.db.connection);
     const { error, thrown } = await watch(next);
     if (error) {
-      note(`the database cannot be reached: ${String(error.message || error).slice(0, 200)}`);
+      // The cause comes last: a failed statement's message starts with its SQL.
+      const text = String(error.message || error);
+      note(`the database cannot be reached: ${text.length > 200 ? `…${text.slice(-200)}` : text}`);
       return refuse(ctx, 503, 'the database cannot be reached');
     }
     if (thrown) throw thrown;
