@@ -187,6 +187,7 @@ test_on_postgres() {
   # in time, and from the database again once it goes on.
   pids="$pg $(ps -o pid= --ppid "$pg" | tr '\n' ' ')"
   LUMIVANE_TEST_CLUSTER_PIDS=$pids LUMIVANE_TEST_SERVER="http://127.0.0.1:$port" LUMIVANE_TEST_SERVER_READ="http://127.0.0.1:$((port + 1))" \
+    LUMIVANE_TEST_SERVER_LOGS="$PWD/server/.tmp/server-$port.log $PWD/server/.tmp/server-$((port + 1)).log" \
     node --test server/test/database-hung.test.js || hung=1
   # shellcheck disable=SC2086 # one id a word
   kill -CONT $pids 2>/dev/null || true

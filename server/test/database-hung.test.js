@@ -4,9 +4,12 @@
 // anywhere else it is skipped.
 const test = require('node:test');
 const assert = require('node:assert');
+const fs = require('node:fs');
 const { TIMEOUTS } = require('../src/lib/connections.js');
 
 const bases = [process.env.LUMIVANE_TEST_SERVER, process.env.LUMIVANE_TEST_SERVER_READ].filter(Boolean);
+// The log files of those processes, when dev.sh names them.
+const logs = (process.env.LUMIVANE_TEST_SERVER_LOGS || '').split(/\s+/).filter(Boolean);
 const pids = (process.env.LUMIVANE_TEST_CLUSTER_PIDS || '').split(/\s+/).filter(Boolean).map(Number);
 
 const signal = (name) => {
@@ -39,6 +42,7 @@ test('while the database hangs, every request that needs it is a 503 before the 
     ['GET', '/api/d-videos?populate=*&pagination[pageSize]=24'],
     ['POST', '/api/dbuilds/'],
   ];
+  const logStart = logs.map((log) => fs.statSync(log).size);
   signal('SIGSTOP');
   let replies;
   try {
@@ -56,6 +60,14 @@ test('while the database hangs, every request that needs it is a 503 before the 
     assert.strictEqual(JSON.parse(text).error.status, 503, `${name}: ${text.slice(0, 200)}`);
     assert.ok(ms < TIMEOUTS.idleTimeout, `${name}: ${ms} ms`);
   }
+  // The log says so once, not once a request.
+  logs.forEach((log, i) => {
+    const text = fs.readFileSync(log, 'utf8').slice(logStart[i]);
+    const count = (note) => text.split('\n').filter((line) => line.includes(note)).length;
+    assert.strictEqual(count('the database cannot be reached'), 1, `${log}: ${text.slice(0, 2000)}`);
+    assert.ok(count('upload limit unavailable') <= 1, `${log}: ${text.slice(0, 2000)}`);
+    assert.doesNotMatch(text, /^\s+at /m, `${log}: a stack trace`);
+  });
   // Back: every process answers from the database again by itself.
   for (const base of bases) {
     const deadline = Date.now() + 30000;
