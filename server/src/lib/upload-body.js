@@ -12,7 +12,7 @@
 // (character, weapon, two set keys; 25 characters at most today) taken as 32:
 // 5,383 bytes. The upload carries it as a JSON string, so each of its quotes
 // gains a backslash, inside {"data":{"character":"…","buildinfo":"…"}}: 5,863
-// bytes (test/site.test.js builds it). The limit leaves room for a few more
+// bytes (test/body.test.js builds it). The limit leaves room for a few more
 // keys, not for anything else.
 const BODY_LIMIT = 8 * 1024;
 // The upload nests two levels ({"data":{…}}); the record travels inside as a
