@@ -79,7 +79,11 @@ Flickable {
         Flow {
             width: block.width
             Row {
-                SelectableText { text: block.nonCritCaption; font.pixelSize: 15 }
+                SelectableText {
+                    objectName: block.objectName ? block.objectName + ":ncCaption" : ""
+                    text: block.nonCritCaption
+                    font.pixelSize: 15
+                }
                 SelectableText {
                     objectName: block.objectName ? block.objectName + ":nc" : ""
                     text: block.ncText
@@ -88,7 +92,11 @@ Flickable {
                 }
             }
             Row {
-                SelectableText { text: block.expectationCaption; font.pixelSize: 15 }
+                SelectableText {
+                    objectName: block.objectName ? block.objectName + ":expCaption" : ""
+                    text: block.expectationCaption
+                    font.pixelSize: 15
+                }
                 SelectableText {
                     objectName: block.objectName ? block.objectName + ":exp" : ""
                     text: block.expText
@@ -97,7 +105,11 @@ Flickable {
                 }
             }
             Row {
-                SelectableText { text: block.critCaption; font.pixelSize: 15 }
+                SelectableText {
+                    objectName: block.objectName ? block.objectName + ":cCaption" : ""
+                    text: block.critCaption
+                    font.pixelSize: 15
+                }
                 SelectableText {
                     objectName: block.objectName ? block.objectName + ":c" : ""
                     text: block.cText

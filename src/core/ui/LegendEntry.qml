@@ -10,6 +10,7 @@ Row {
     spacing: 2
 
     Rectangle {
+        objectName: entry.objectName ? entry.objectName + ":square" : ""
         anchors.verticalCenter: parent.verticalCenter
         width: 10
         height: 10
@@ -18,11 +19,13 @@ Row {
     Column {
         anchors.verticalCenter: parent.verticalCenter
         SelectableText {
+            objectName: entry.objectName ? entry.objectName + ":label" : ""
             text: entry.label
             font.pixelSize: 10
             lineHeight: 1.1
         }
         SelectableText {
+            objectName: entry.objectName ? entry.objectName + ":value" : ""
             text: entry.value
             font.pixelSize: 10
             lineHeight: 1.1

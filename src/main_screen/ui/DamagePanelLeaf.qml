@@ -46,6 +46,7 @@ Item {
         Column {
             objectName: "damageText:" + leaf.row.key
             SelectableText {
+                objectName: "damageText:" + leaf.row.key + ":text"
                 width: leaf.width
                 wrapMode: TextEdit.Wrap
                 text: leaf.row.text

@@ -38,6 +38,7 @@ Flickable {
             delegate: Column {
                 Row {
                     SelectableText {
+                        objectName: "reaction:" + view.blockKey + ":" + model.key + ":caption"
                         text: model.caption
                         font.pixelSize: 15
                     }
