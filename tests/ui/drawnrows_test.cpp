@@ -145,6 +145,7 @@ private:
 // expectation, non-crit, so a shorter one is never hidden under a longer.
 void checkBlock(DrawnRows &d, const QString &name, const DamageBlock &b, const DamageBlockCaptions &captions)
 {
+    d.item(name);
     d.text(name + QStringLiteral(":label"), b.label, b.labelColour);
     struct Place {
         const char *part;
@@ -361,9 +362,10 @@ private slots:
         }
         QVERIFY(h.buildLaterPanels());
 
+        // Bars that changed length run to it over half a second.
         QStringList faults;
-        QTest::qWaitFor([&] { return (faults = drawnAgainstPublished(h)).isEmpty(); }, 5000);
-        QVERIFY2(faults.isEmpty(), qPrintable(faults.mid(0, 20).join(u'\n')));
+        const bool same = QTest::qWaitFor([&] { return (faults = drawnAgainstPublished(h)).isEmpty(); }, 5000);
+        QVERIFY2(same, qPrintable(faults.mid(0, 20).join(u'\n')));
         QVERIFY_NO_QML_WARNINGS(h);
     }
 

@@ -85,13 +85,34 @@ Item {
             Repeater {
                 model: tile.expanded ? entry.row.children : null
                 delegate: Item {
+                    id: childRow
+                    readonly property var row: model
+                    readonly property bool isTile: row.kind === "tile"
                     width: tile.width
-                    height: child.height + 10
+                    height: (isTile ? nested.height : child.height) + 10
                     DamagePanelLeaf {
                         id: child
                         width: parent.width
-                        row: model
+                        row: childRow.row
                         publisher: entry.publisher
+                    }
+                    // A group inside the group is a tile of its own, made from
+                    // this file by address (a type cannot contain itself).
+                    Loader {
+                        id: nested
+                        width: parent.width
+                        function load() {
+                            if (childRow.isTile)
+                                setSource(Qt.resolvedUrl("DamagePanelEntry.qml"),
+                                          { row: childRow.row, publisher: entry.publisher })
+                            else
+                                source = ""
+                        }
+                        Component.onCompleted: load()
+                        Connections {
+                            target: childRow
+                            function onIsTileChanged() { nested.load() }
+                        }
                     }
                 }
             }
