@@ -44,6 +44,14 @@ public:
     // A name that stands for no value of its own (a header, a column).
     void account(const QString &name) { m_accounted.insert(name); }
 
+    // A name that must not be shown now.
+    void absent(const QString &name)
+    {
+        m_accounted.insert(name);
+        if (m_items.contains(name))
+            fault(name, QStringLiteral("shown, published empty"));
+    }
+
     QQuickItem *text(const QString &name, const QString &want)
     {
         QQuickItem *i = item(name);
@@ -166,13 +174,14 @@ void checkBlock(DrawnRows &d, const QString &name, const DamageBlock &b, const D
     }
     if (bars.contains(nullptr))
         return;
-    const QList<QQuickItem *> painted = bars.first()->parentItem()->childItems();
+    const QList<QQuickItem *> siblings = bars.first()->parentItem()->childItems();
+    const auto paintedOver = [&](QQuickItem *a, QQuickItem *b) {
+        return a->z() != b->z() ? a->z() > b->z() : siblings.indexOf(a) > siblings.indexOf(b);
+    };
     const QRectF nc = DrawnRows::sceneRect(bars[0]);
-    for (int i = 1; i < 3; ++i) {
-        const QRectF r = DrawnRows::sceneRect(bars[i]);
-        if (r.topLeft() != nc.topLeft() || painted.indexOf(bars[i]) >= painted.indexOf(bars[i - 1]))
+    for (int i = 1; i < 3; ++i)
+        if (DrawnRows::sceneRect(bars[i]).topLeft() != nc.topLeft() || !paintedOver(bars[i - 1], bars[i]))
             d.faults.append(bars[i]->objectName() + QStringLiteral(" not stacked under ") + bars[i - 1]->objectName());
-    }
 }
 
 void checkDamageItems(DrawnRows &d, const std::vector<DamagePanelItem> &items, const DamageBlockCaptions &captions)
@@ -228,8 +237,8 @@ void checkSections(DrawnRows &d, const StatPanel &panel)
 {
     for (const StatSection &s : panel.sections) {
         const QString sumLine = QStringLiteral("sumline:") + s.key;
-        if (s.sumLine.isEmpty()) // drawn hidden, leaving no gap
-            d.account(sumLine);
+        if (s.sumLine.isEmpty()) // hidden, leaving no gap
+            d.absent(sumLine);
         else
             d.text(sumLine, s.sumLine);
         QQuickItem *before = nullptr;
@@ -248,12 +257,14 @@ void checkSections(DrawnRows &d, const StatPanel &panel)
             for (const BarPart &part : row) {
                 QQuickItem *bar = d.bar(QStringLiteral("statbar:%1:%2").arg(s.key, part.key), part.bar.colour,
                                         part.bar.length, barKindName(part.kind));
-                if (bar && previous) {
+                if (bar && previous && bar->width() > 0) {
                     const QRectF a = DrawnRows::sceneRect(previous), b = DrawnRows::sceneRect(bar);
                     if (std::abs(a.right() - b.left()) > 0.5 || a.top() != b.top())
                         d.faults.append(bar->objectName() + QStringLiteral(" not right after ") + previous->objectName());
                 }
-                previous = bar;
+                // A row does not place an empty bar: it draws nothing anywhere.
+                if (bar && bar->width() > 0)
+                    previous = bar;
             }
         }
     }
@@ -265,8 +276,8 @@ void checkSummaryCards(DrawnRows &d, const MyHomePageState &s, const Translate &
         const PieceView view = pieceView(s, piece.number, tr);
         const QString name = QStringLiteral("summary") + QString::number(piece.number);
         if (QQuickItem *card = d.item(name); card && card->property("sentence").toBool() != view.summaryIsPrompt)
-            d.faults.append(name + QStringLiteral(" drawn as a sentence: ") +
-                            (view.summaryIsPrompt ? QStringLiteral("no") : QStringLiteral("yes")));
+            d.faults.append(name + (view.summaryIsPrompt ? QStringLiteral(" a prompt, not drawn as a sentence")
+                                                         : QStringLiteral(" sub stats, drawn as a sentence")));
         d.account(name + QStringLiteral(":lines"));
         QQuickItem *before = nullptr;
         for (int i = 0; i < view.summary.size(); ++i) {
@@ -379,8 +390,23 @@ private:
             m_page.reset();
             m_page = std::make_unique<QmlHarness>();
             m_width = width;
-            if (!m_page->load() || !resizePage(*m_page, width, width > 1000 ? 1080 : 915))
+            if (!m_page->load() || !resizePage(*m_page, width, width > 1000 ? 1080 : 915)) {
                 m_page->engine.reset();
+                return *m_page;
+            }
+            // Sub stats on four pieces, every line different, so a card that
+            // shows its lines out of order, or another card's, shows it; the
+            // fifth keeps its prompt.
+            m_page->page->setState([](MyHomePageState &s) {
+                s.stat1CRpercentOn = s.stat1CDpercentOn = s.stat1atkOn = true;
+                s.stat1CRpercent = 10.5, s.stat1CDpercent = 21.8, s.stat1atk = 33;
+                s.stat2EMOn = s.stat2ERpercentOn = true;
+                s.stat2EM = 42, s.stat2ERpercent = 11.7;
+                s.stat3atkpercentOn = s.stat3hpOn = s.stat3defpercentOn = s.stat3CDpercentOn = true;
+                s.stat3atkpercent = 5.8, s.stat3hp = 269, s.stat3defpercent = 7.3, s.stat3CDpercent = 14.0;
+                s.stat4hppercentOn = s.stat4defOn = true;
+                s.stat4hppercent = 9.9, s.stat4def = 23;
+            });
         }
         return *m_page;
     }
