@@ -12,7 +12,6 @@
 #include "testregistry.h"
 
 #include <QColor>
-#include <QElapsedTimer>
 #include <QHash>
 #include <QQuickItem>
 #include <QSet>
