@@ -10,9 +10,9 @@ HttpFixture::HttpFixture(QObject *parent) : QObject(parent)
     m_responder = [](const Request &) { return Reply{404, "{}"}; };
 }
 
-bool HttpFixture::start()
+bool HttpFixture::start(quint16 port)
 {
-    return m_server.listen(QHostAddress::LocalHost, 0);
+    return m_server.listen(QHostAddress::LocalHost, port);
 }
 
 QUrl HttpFixture::baseUrl() const

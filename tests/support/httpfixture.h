@@ -30,7 +30,8 @@ public:
     using Responder = std::function<Reply(const Request &)>;
 
     explicit HttpFixture(QObject *parent = nullptr);
-    bool start();
+    // On an ephemeral port, or on `port` (a test's server that comes up late).
+    bool start(quint16 port = 0);
     quint16 port() const { return m_server.serverPort(); }
     QUrl baseUrl() const;
     void setResponder(Responder r) { m_responder = std::move(r); }

@@ -157,23 +157,6 @@ private slots:
         QCOMPARE(library.filterItems().size(), 19);
     }
 
-    void failedListKeepsItsBusyCircle()
-    {
-        QmlHarness h;
-        HttpFixture server;
-        QNetworkAccessManager network;
-        server.setResponder([](const HttpFixture::Request &) { return HttpFixture::Reply{500, "{}"}; });
-        QVERIFY(server.start());
-        h.page->start(&network, nullptr, {server.baseUrl().toString(), QStringLiteral("2.1")});
-        h.page->setRestConfig({server.baseUrl().toString(), {}, {}});
-        BuildLibraryModel library;
-        library.start();
-        QTRY_COMPARE(server.requests().size(), 3);
-        QTest::qWait(100);
-        QVERIFY(library.allLoading() && library.verifiedLoading());
-        QCOMPARE(label(library.allPaging()), QStringLiteral("1/1"));
-    }
-
     // A shared build's splash names the character by its initials, in the
     // free band under the number: clear of every box of the card, in either
     // form and every language.

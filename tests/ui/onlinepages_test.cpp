@@ -160,19 +160,6 @@ private slots:
         videos.openLink(link);
         QCOMPARE(h.urls.opened.size(), opened ? 1 : 0);
     }
-
-    void videoPageWithoutServerKeepsItsBusyCircle()
-    {
-        QmlHarness h;
-        QVERIFY(h.load());
-        h.page->drawerTap(QStringLiteral("page:VideoPage"));
-        QObject *busy = nullptr;
-        QTRY_VERIFY((busy = h.find(QStringLiteral("videoBusy"))));
-        QVERIFY(busy->property("visible").toBool());
-        QCOMPARE(h.find(QStringLiteral("videoPaging:label"))->property("text").toString(), QStringLiteral("1/1"));
-        QVERIFY(!h.find(QStringLiteral("videoPaging:next"))->property("enabled").toBool());
-        QVERIFY_NO_QML_WARNINGS(h);
-    }
 };
 
 LUMIVANE_TEST(OnlinePagesTest)

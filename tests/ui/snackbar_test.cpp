@@ -81,6 +81,52 @@ private slots:
         QTRY_VERIFY(!h.page->snackVisible());
         QVERIFY_NO_QML_WARNINGS(h);
     }
+
+    // However a bar goes (its "×", or the sweep of every popup when the
+    // deep link opens a page over the main page), the next one shows: the
+    // one already waiting, or the next one asked for.
+    void nextBarShowsHoweverOneWent_data()
+    {
+        QTest::addColumn<bool>("swept"); // else closed with its "×"
+        QTest::addColumn<bool>("nextWaiting");
+        QTest::newRow("swept, then another") << true << false;
+        QTest::newRow("swept, another waiting") << true << true;
+        QTest::newRow("closed, another waiting") << false << true;
+    }
+    void nextBarShowsHoweverOneWent()
+    {
+        QFETCH(bool, swept);
+        QFETCH(bool, nextWaiting);
+        QmlHarness h;
+        QVERIFY(h.load(false));
+        QVERIFY(resizePage(h, 412, 915));
+        auto *text = h.find<QQuickItem>(QStringLiteral("snackText"));
+        QVERIFY(text);
+        h.page->showSnack(QStringLiteral("first failure"), QStringLiteral("error"));
+        if (nextWaiting)
+            h.page->showSnack(QStringLiteral("Loading....."), QStringLiteral("info"));
+        QTRY_VERIFY(text->isVisible());
+        QCOMPARE(text->property("text").toString(), QStringLiteral("first failure"));
+
+        if (swept) {
+            h.page->openAppWidgetPage();
+            QTRY_VERIFY(h.find(QStringLiteral("appWidgetPage")));
+        } else {
+            clickCentre(h, h.find<QQuickItem>(QStringLiteral("snackClose")));
+        }
+        if (!nextWaiting) {
+            QTRY_VERIFY(!text->isVisible());
+            QVERIFY(!h.page->snackVisible());
+            h.page->showSnack(QStringLiteral("Loading....."), QStringLiteral("info"));
+        }
+        QTRY_VERIFY(text->isVisible());
+        QCOMPARE(text->property("text").toString(), QStringLiteral("Loading....."));
+        // And that one closes with its own "×", leaving nothing behind.
+        clickCentre(h, h.find<QQuickItem>(QStringLiteral("snackClose")));
+        QTRY_VERIFY(!text->isVisible());
+        QVERIFY(!h.page->snackVisible());
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
 };
 
 LUMIVANE_TEST(SnackBarTest)

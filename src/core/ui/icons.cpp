@@ -44,6 +44,9 @@ const std::array<IconName, kIconCount> IconNames{{
     {u"help", 0xe887, false},
     {u"verified", 0xef76, false},
     {u"open_in_new", 0xe89e, false},
+    // A list that could not be loaded, and its button to ask again.
+    {u"cloud_off", 0xe2c1, false},
+    {u"refresh", 0xe5d5, false},
     // The snack bar's close mark: the text fonts draw U+00D7 at 6 to 8 px.
     {u"close", 0xe5cd, false},
 }};

@@ -19,7 +19,7 @@ struct IconName {
 
 // Every icon name the QML uses; the names are the icon font's own, so a new one
 // can be looked up in the font's list. Keep to the names in this table.
-inline constexpr int kIconCount = 29;
+inline constexpr int kIconCount = 31;
 extern const std::array<IconName, kIconCount> IconNames;
 
 const IconName *iconName(QStringView name);

@@ -7,7 +7,9 @@ import Lumivane
 // plain confirmations close by themselves. The host keeps the bar's height in
 // the page (what floats above it is lifted); the bar itself is a popup above
 // every other one, so a failure met inside a modal dialog reads at full
-// contrast over the dialog's backdrop and its "×" takes the tap.
+// contrast over the dialog's backdrop and its "×" takes the tap. Whatever
+// closes the popup (also the sweep of every popup above the main page) tells
+// the controller which bar went, so the queue moves on to the next.
 Item {
     id: host
     height: bar.visible ? bar.height : 0
@@ -28,6 +30,10 @@ Item {
         enter: null
         exit: null
         visible: PageController.snackVisible
+        // The bar on show; still this one while the popup closes.
+        property int serial: PageController.snackSerial
+        onSerialChanged: if (plainTime.running) plainTime.restart()
+        onClosed: PageController.snackClosed(serial)
         background: Rectangle {
             objectName: "snackBar"
             color: PageController.snackColor
@@ -69,8 +75,9 @@ Item {
         }
     }
     Timer {
+        id: plainTime
         running: bar.visible && PageController.snackKind === "plain"
         interval: 4000
-        onTriggered: PageController.closeSnack()
+        onTriggered: PageController.snackClosed(bar.serial)
     }
 }

@@ -347,7 +347,7 @@ QString PageController::tr(const QString &key) const
 
 void PageController::showSnack(const QString &text, const QString &kind)
 {
-    m_snacks.enqueue({text, kind});
+    m_snacks.enqueue({text, kind, ++m_lastSnackSerial});
     if (m_snacks.size() == 1)
         emit snackChanged();
 }
@@ -380,6 +380,12 @@ void PageController::closeSnack()
         return;
     m_snacks.dequeue();
     emit snackChanged();
+}
+
+void PageController::snackClosed(int serial)
+{
+    if (!m_snacks.isEmpty() && m_snacks.head().serial == serial)
+        closeSnack();
 }
 
 void PageController::copyToClipboard(const QString &text)

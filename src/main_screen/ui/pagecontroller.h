@@ -44,6 +44,7 @@ class PageController : public QObject, public StateHost {
     Q_PROPERTY(QString snackKind READ snackKind NOTIFY snackChanged)
     Q_PROPERTY(bool snackVisible READ snackVisible NOTIFY snackChanged)
     Q_PROPERTY(QString snackColor READ snackColor NOTIFY snackChanged)
+    Q_PROPERTY(int snackSerial READ snackSerial NOTIFY snackChanged)
 public:
     PageController(ThemeSwitcher &theme, Localization &loc, UrlOpener &urls, Platform platform,
                    QObject *parent = nullptr);
@@ -107,6 +108,8 @@ public:
     QString snackText() const { return m_snacks.isEmpty() ? QString() : m_snacks.head().text; }
     QString snackKind() const { return m_snacks.isEmpty() ? QString() : m_snacks.head().kind; }
     bool snackVisible() const { return !m_snacks.isEmpty(); }
+    // Which bar is on show (0 when none): the host names it when it closes.
+    int snackSerial() const { return m_snacks.isEmpty() ? 0 : m_snacks.head().serial; }
     // Red for failures, blue for progress, the default dark grey otherwise.
     QString snackColor() const;
 
@@ -133,6 +136,10 @@ public:
     Q_INVOKABLE void closeSnack();
     // Closes only the bar on show (progress bars make way for the answer).
     Q_INVOKABLE void closeCurrentSnack() { closeSnack(); }
+    // The host's popup closed with this bar on it, whatever closed it (its
+    // "×", its time, the sweep above the main page): it leaves the queue so
+    // the next one shows. A bar that has already gone is left alone.
+    Q_INVOKABLE void snackClosed(int serial);
 
     // The swipe-sequence detector's callback: on true, the Unreleased Content Mode.
     Q_INVOKABLE void onswipesequence(bool complete);
@@ -161,6 +168,7 @@ private:
     struct Snack {
         QString text;
         QString kind;
+        int serial = 0;
     };
 
     MyHomePageState m_state;
@@ -176,6 +184,7 @@ private:
     bool m_controlsStale = true;
     bool m_drawerShown = false;
     QQueue<Snack> m_snacks;
+    int m_lastSnackSerial = 0;
     bool m_rebuildPending = false;
     bool m_started = false;
     UniLinks *m_uniLinks = nullptr;

@@ -77,3 +77,28 @@ VideoCardView videoCardView(const DVideo &video)
     v.description = video.description.value_or(QString());
     return v;
 }
+
+ListFailureView listFailureView(int status, const std::function<QString(const QString &)> &tr)
+{
+    ListFailureView v;
+    v.heading = tr(QStringLiteral("The list could not be loaded"));
+    if (status == 0)
+        v.detail = tr(QStringLiteral("The server could not be reached"));
+    else if (status == 200)
+        v.detail = tr(QStringLiteral("The server's reply could not be read"));
+    else
+        v.detail = tr(QStringLiteral("Failed to get ")) + QString::number(status);
+    v.retry = tr(QStringLiteral("Try again"));
+    return v;
+}
+
+QVariantMap listFailureMap(std::optional<int> failedStatus, const std::function<QString(const QString &)> &tr)
+{
+    if (!failedStatus)
+        return {{QStringLiteral("failed"), false}};
+    const ListFailureView v = listFailureView(*failedStatus, tr);
+    return {{QStringLiteral("failed"), true},
+            {QStringLiteral("heading"), v.heading},
+            {QStringLiteral("detail"), v.detail},
+            {QStringLiteral("retry"), v.retry}};
+}

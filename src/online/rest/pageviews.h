@@ -2,6 +2,8 @@
 #include "online/rest/serverlists.h"
 
 #include <QString>
+#include <QVariantMap>
+#include <functional>
 #include <optional>
 
 // What the online pages show, decided without a window.
@@ -54,3 +56,17 @@ struct VideoCardView {
     QString description;
 };
 VideoCardView videoCardView(const DVideo &video);
+
+// A list whose request failed: the section says so, says why, and offers
+// another try. `status` is the reply's: 0 when none came (refused, no
+// network), 200 when the reply came but could not be read, any other the
+// code the server answered.
+struct ListFailureView {
+    QString heading; // the list could not be loaded
+    QString detail;  // "Failed to get 503", or no server, or an unreadable reply
+    QString retry;   // the button's label
+};
+ListFailureView listFailureView(int status, const std::function<QString(const QString &)> &tr);
+// For QML: {failed: false} while nothing failed, else {failed: true, heading,
+// detail, retry}.
+QVariantMap listFailureMap(std::optional<int> failedStatus, const std::function<QString(const QString &)> &tr);

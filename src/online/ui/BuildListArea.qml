@@ -3,12 +3,14 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import Lumivane
 
-// One list of the library: a busy circle until its latest request gives a
-// list (and after a failure), then the cards in a row that scrolls sideways.
+// One list of the library: a busy circle until its latest request answers,
+// then the cards in a row that scrolls sideways, or what went wrong with a
+// button that asks again.
 Item {
     id: area
     property bool verifiedForm: false
     property bool loading: true
+    property var failure: ({ "failed": false })
     property var cards
     property var library
 
@@ -21,11 +23,18 @@ Item {
         visible: area.loading
     }
 
+    ListFailureNotice {
+        objectName: area.objectName + ":failure"
+        anchors.centerIn: parent
+        failure: area.failure
+        onRetry: area.library.retry(area.verifiedForm)
+    }
+
     ListView {
         id: list
         objectName: area.objectName + ":list"
         anchors.fill: parent
-        visible: !area.loading
+        visible: !area.loading && area.failure.failed !== true
         orientation: ListView.Horizontal
         boundsBehavior: Flickable.StopAtBounds
         clip: true

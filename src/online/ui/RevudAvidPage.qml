@@ -57,6 +57,7 @@ Page {
                 height: 650
                 verifiedForm: true
                 loading: library.verifiedLoading
+                failure: library.verifiedFailure
                 cards: library.verifiedCards
                 library: library
             }
@@ -78,6 +79,7 @@ Page {
                 objectName: "allBuilds"
                 height: 515
                 loading: library.allLoading
+                failure: library.allFailure
                 cards: library.allCards
                 library: library
             }

@@ -36,6 +36,15 @@ Page {
         visible: videos.loading
     }
 
+    ListFailureNotice {
+        objectName: "videoFailure"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.top: paging.bottom
+        anchors.topMargin: 24
+        failure: videos.failure
+        onRetry: videos.retry()
+    }
+
     Flickable {
         id: gridArea
         objectName: "videoGrid"
@@ -44,7 +53,7 @@ Page {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        visible: !videos.loading
+        visible: !videos.loading && videos.failure.failed !== true
         contentWidth: width
         contentHeight: grid.height + 2
         boundsBehavior: Flickable.StopAtBounds

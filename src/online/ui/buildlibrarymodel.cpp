@@ -61,6 +61,11 @@ QVariantMap BuildLibraryModel::paging(const Area &area)
             {QStringLiteral("nextEnabled"), row.nextEnabled}};
 }
 
+QVariantMap BuildLibraryModel::failure(const Area &area) const
+{
+    return listFailureMap(area.failedStatus, [this](const QString &key) { return m_page ? m_page->tr(key) : key; });
+}
+
 void BuildLibraryModel::changed(const Area &area)
 {
     if (area.verified)
@@ -103,14 +108,23 @@ void BuildLibraryModel::nextPage(bool verified)
     request(area);
 }
 
+void BuildLibraryModel::retry(bool verified)
+{
+    request(verified ? m_verified : m_all);
+}
+
 void BuildLibraryModel::request(Area &area)
 {
     const int serial = ++area.latest;
     area.loading = true;
+    area.failedStatus.reset();
     changed(area);
     QNetworkAccessManager *network = m_page ? m_page->network() : nullptr;
     if (!network) {
         qCWarning(lcLibrary) << "build list: no network";
+        area.loading = false;
+        area.failedStatus = 0;
+        changed(area);
         return;
     }
     const QUrl url(m_page->restConfig().serverUrl + buildListPath(area.verified, area.page, m_filter));
@@ -124,6 +138,9 @@ void BuildLibraryModel::request(Area &area)
             target->count = *page.pageCount;
         if (!page.ok()) {
             qCWarning(lcLibrary).noquote() << "build list:" << (reply.status == 0 ? reply.transportError : page.error);
+            // Said on the page with a way to ask again, never an endless busy circle.
+            target->loading = false;
+            target->failedStatus = reply.status;
             changed(*target);
             return;
         }

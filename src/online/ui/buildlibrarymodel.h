@@ -3,6 +3,7 @@
 
 #include <QObject>
 #include <QVariantList>
+#include <optional>
 #include <QtQml/qqmlregistration.h>
 
 class PageController;
@@ -21,6 +22,9 @@ class BuildLibraryModel : public QObject {
     Q_PROPERTY(bool verifiedLoading READ verifiedLoading NOTIFY verifiedChanged)
     Q_PROPERTY(bool allLoading READ allLoading NOTIFY allChanged)
     Q_PROPERTY(QVariantMap verifiedPaging READ verifiedPaging NOTIFY verifiedChanged)
+    // {failed, heading, detail, retry}: why the list is not there (listFailureMap).
+    Q_PROPERTY(QVariantMap verifiedFailure READ verifiedFailure NOTIFY verifiedChanged)
+    Q_PROPERTY(QVariantMap allFailure READ allFailure NOTIFY allChanged)
     Q_PROPERTY(QVariantMap allPaging READ allPaging NOTIFY allChanged)
 public:
     explicit BuildLibraryModel(QObject *parent = nullptr);
@@ -34,6 +38,8 @@ public:
     bool allLoading() const { return m_all.loading; }
     QVariantMap verifiedPaging() const { return paging(m_verified); }
     QVariantMap allPaging() const { return paging(m_all); }
+    QVariantMap verifiedFailure() const { return failure(m_verified); }
+    QVariantMap allFailure() const { return failure(m_all); }
     int pagenum() const { return m_all.page; }
     int vpagenum() const { return m_verified.page; }
     int pagecount() const { return m_all.count; }
@@ -45,6 +51,8 @@ public:
     Q_INVOKABLE void chooseFilter(const QString &key);
     Q_INVOKABLE void previousPage(bool verified);
     Q_INVOKABLE void nextPage(bool verified);
+    // A failed list's "Try again": the same page with the same filter.
+    Q_INVOKABLE void retry(bool verified);
     // A card's buttons.
     Q_INVOKABLE void copyPanel(const QString &buildinfo);
     Q_INVOKABLE void openBuildLink(const QString &buildId);
@@ -62,12 +70,14 @@ private:
         int page = 1;
         int count = 1;
         bool loading = true;
+        std::optional<int> failedStatus; // the failed reply's status, 0 without one
         int latest = 0; // serial of the request whose reply may be shown
         KeyedListModel *cards = nullptr;
     };
     void request(Area &area);
     void changed(const Area &area);
     static QVariantMap paging(const Area &area);
+    QVariantMap failure(const Area &area) const;
 
     PageController *m_page;
     QString m_filter = QStringLiteral("ALL");

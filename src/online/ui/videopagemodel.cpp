@@ -32,6 +32,12 @@ QVariantMap VideoPageModel::paging() const
             {QStringLiteral("nextEnabled"), row.nextEnabled}};
 }
 
+QVariantMap VideoPageModel::failure() const
+{
+    return listFailureMap(m_failedStatus,
+                          [this](const QString &key) { return m_controller ? m_controller->tr(key) : key; });
+}
+
 QVariantMap VideoPageModel::gridLayout(double width) const
 {
     const VideoGrid g = videoGrid(width);
@@ -65,6 +71,13 @@ void VideoPageModel::nextPage()
     fetchDVideoList();
 }
 
+void VideoPageModel::retry()
+{
+    if (!m_countKnown)
+        fetchpagenum();
+    fetchDVideoList();
+}
+
 void VideoPageModel::fetchpagenum()
 {
     QNetworkAccessManager *network = m_controller ? m_controller->network() : nullptr;
@@ -77,6 +90,7 @@ void VideoPageModel::fetchpagenum()
             qCWarning(lcVideos).noquote() << "video count:" << (reply.status == 0 ? reply.transportError : page.error);
             return;
         }
+        m_countKnown = true;
         if (page.pageCount && *page.pageCount != m_count) {
             m_count = *page.pageCount;
             emit changed();
@@ -88,10 +102,14 @@ void VideoPageModel::fetchDVideoList()
 {
     const int serial = ++m_latest;
     m_loading = true;
+    m_failedStatus.reset();
     emit changed();
     QNetworkAccessManager *network = m_controller ? m_controller->network() : nullptr;
     if (!network) {
         qCWarning(lcVideos) << "video list: no network";
+        m_loading = false;
+        m_failedStatus = 0;
+        emit changed();
         return;
     }
     const QUrl url(m_controller->restConfig().serverUrl + videoListPath(m_page));
@@ -101,6 +119,10 @@ void VideoPageModel::fetchDVideoList()
         const ServerPage<DVideo> page = readVideoPage(reply.status, reply.body);
         if (!page.ok()) {
             qCWarning(lcVideos).noquote() << "video list:" << (reply.status == 0 ? reply.transportError : page.error);
+            // Said on the page with a way to ask again, never an endless busy circle.
+            m_loading = false;
+            m_failedStatus = reply.status;
+            emit changed();
             return;
         }
         std::vector<KeyedRow> rows;

@@ -3,6 +3,7 @@
 
 #include <QObject>
 #include <QVariantMap>
+#include <optional>
 #include <QtQml/qqmlregistration.h>
 
 class PageController;
@@ -17,6 +18,8 @@ class VideoPageModel : public QObject {
     Q_PROPERTY(int pagenum READ pagenum NOTIFY changed)
     Q_PROPERTY(int pagecount READ pagecount NOTIFY changed)
     Q_PROPERTY(QVariantMap paging READ paging NOTIFY changed)
+    // {failed, heading, detail, retry}: why the list is not there (listFailureMap).
+    Q_PROPERTY(QVariantMap failure READ failure NOTIFY changed)
 public:
     explicit VideoPageModel(QObject *parent = nullptr);
 
@@ -25,11 +28,15 @@ public:
     int pagenum() const { return m_page; }
     int pagecount() const { return m_count; }
     QVariantMap paging() const;
+    QVariantMap failure() const;
 
     // The page is shown: the count request, once, and the first page.
     Q_INVOKABLE void start();
     Q_INVOKABLE void previousPage();
     Q_INVOKABLE void nextPage();
+    // A failed list's "Try again": the same page, and the page count again
+    // if that never came.
+    Q_INVOKABLE void retry();
     // {columns, cardWidth, gap} for a grid area this wide.
     Q_INVOKABLE QVariantMap gridLayout(double width) const;
     // "Open Video" / "Open Build": web addresses only.
@@ -50,5 +57,7 @@ private:
     int m_count = 1;
     bool m_loading = true;
     bool m_started = false;
+    bool m_countKnown = false;
+    std::optional<int> m_failedStatus; // the failed list reply's status, 0 without one
     int m_latest = 0;
 };
