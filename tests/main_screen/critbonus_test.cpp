@@ -490,10 +490,11 @@ private slots:
             {{dmg, 64.0}});
         row("skyward atlas r1", "ganyu", {{"weapon", "skywardatlas"}, {"weaponref", 1}}, {{dmg, 12.0}});
         row("skyward atlas r5", "ganyu", {{"weapon", "skywardatlas"}, {"weaponref", 5}}, {{dmg, 24.0}});
-        row("serpent spine r1, 1 stack", "ganyu", {{"weapon", "serpent"}, {"serpentstack", 1}, {"weaponref", 1}},
-            {{dmg, 6.0}});
-        row("serpent spine r5, 5 stacks", "ganyu", {{"weapon", "serpent"}, {"serpentstack", 5}, {"weaponref", 5}},
-            {{dmg, 50.0}});
+        // Stacks and refinement apart, so reading one for the other shows.
+        row("serpent spine r1, 5 stacks", "ganyu", {{"weapon", "serpent"}, {"serpentstack", 5}, {"weaponref", 1}},
+            {{dmg, 30.0}});
+        row("serpent spine r5, 1 stack", "ganyu", {{"weapon", "serpent"}, {"serpentstack", 1}, {"weaponref", 5}},
+            {{dmg, 10.0}});
         row("widsith dmg song r1", "ganyu", {{"weapon", "widsith"}, {"widsithbuff", 2}, {"weaponref", 1}},
             {{dmg, 30.0}});
         row("widsith dmg song r5", "ganyu", {{"weapon", "widsith"}, {"widsithbuff", 2}, {"weaponref", 5}},

@@ -153,31 +153,41 @@ private slots:
         QCOMPARE(readIntField(s, field).value_or(-1), stored);
     }
 
+    // Each chip beside a refinement other than its neighbour's, so a chip
+    // reading the other drop-down shows the other figures.
     void weaponLabelsFollowTheRefinement_data()
     {
-        QTest::addColumn<int>("ref");
+        QTest::addColumn<int>("elegyRef");
+        QTest::addColumn<int>("freedomRef");
         QTest::addColumn<QString>("elegy");
         QTest::addColumn<QString>("freedom");
-        QTest::newRow("R1") << 1 << "[Elegy for the End]: [EM] +100 [ATK] +20%"
-                            << "[Freedom-Sworn]: [Normal Attack/Charged Attack/Plunge Attack] +16% [ATK] +20%";
-        QTest::newRow("R5") << 5 << "[Elegy for the End]: [EM] +200 [ATK] +40%"
-                            << "[Freedom-Sworn]: [Normal Attack/Charged Attack/Plunge Attack] +32% [ATK] +40%";
+        QTest::newRow("elegy R1 beside freedom R5")
+            << 1 << 5 << "[Elegy for the End]: [EM] +100 [ATK] +20%"
+            << "[Freedom-Sworn]: [Normal Attack/Charged Attack/Plunge Attack] +32% [ATK] +40%";
+        QTest::newRow("elegy R5 beside freedom R1")
+            << 5 << 1 << "[Elegy for the End]: [EM] +200 [ATK] +40%"
+            << "[Freedom-Sworn]: [Normal Attack/Charged Attack/Plunge Attack] +16% [ATK] +20%";
+        QTest::newRow("elegy R3 beside freedom R2")
+            << 3 << 2 << "[Elegy for the End]: [EM] +150 [ATK] +30%"
+            << "[Freedom-Sworn]: [Normal Attack/Charged Attack/Plunge Attack] +20% [ATK] +25%";
     }
 
     void weaponLabelsFollowTheRefinement()
     {
-        QFETCH(int, ref);
+        QFETCH(int, elegyRef);
+        QFETCH(int, freedomRef);
         QFETCH(QString, elegy);
         QFETCH(QString, freedom);
         MyHomePageState s;
         // Each chip follows its own drop-down, switched on or not.
-        for (const char *dropDown : {"dropdown:elegyfortheendref", "dropdown:freedomswornref"})
-            QVERIFY(applyControl(s, buffControl(QString::fromUtf8(dropDown)), ref).rebuild);
+        QVERIFY(applyControl(s, buffControl(QStringLiteral("dropdown:elegyfortheendref")), elegyRef).rebuild);
+        QVERIFY(applyControl(s, buffControl(QStringLiteral("dropdown:freedomswornref")), freedomRef).rebuild);
         const ResolvedControl e = resolveControl(buffControl(QStringLiteral("flagchip:elegyfortheendbuffOn")), s, kTr);
         const ResolvedControl f = resolveControl(buffControl(QStringLiteral("flagchip:freedomswornbuffOn")), s, kTr);
         QCOMPARE(e.label, elegy);
         QCOMPARE(e.tooltip, elegy);
         QCOMPARE(f.label, freedom);
+        QCOMPARE(f.tooltip, freedom);
         QVERIFY(!e.selected && !f.selected);
     }
 

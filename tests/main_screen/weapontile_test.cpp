@@ -129,6 +129,29 @@ private slots:
         QTest::newRow("whiteblind R2 3 stacks")
             << "whiteblind" << 2 << fields({{"whiteblindstack", 3}})
             << QStringList{"+[ATK]&[DEF]+22.5%", "-1", "-2", "+3", "-4"};
+        // Figures of a stack count and the refinement, the two apart.
+        QTest::newRow("haran R3 1 stack")
+            << "haran" << 3 << fields({{"haranstack", 1}})
+            << QStringList{"+[Honed Flow1: Element DMG + ]18%",
+                           "+[Honed Flow2: Normal Atk DMG +]30[% Wavespike stack]1", "+1", "-2"};
+        QTest::newRow("blackcliff R2 3 stacks")
+            << "blackclifflongsword" << 2 << fields({{"blackclifflongswordstack", 3}, {"blackclifflongswordpassiveOn", true}})
+            << QStringList{"+[Press the Advantage: ATK + ]45%", "-1", "-2", "+3"};
+        QTest::newRow("kagura R4 2 stacks")
+            << "kagura" << 4 << fields({{"kagurastack", 2}})
+            << QStringList{"+[Elemental Skill DMG] + 42%", "-[DMG] + 21%", "-1", "+2", "-3"};
+        QTest::newRow("lost prayer R1 3 stacks")
+            << "lostprayer" << 1 << fields({{"lostprayerstack", 3}})
+            << QStringList{"+[DMG]+24%", "-1", "-2", "+3", "-4"};
+        QTest::newRow("mistsplitter R4 emblem 1")
+            << "mistsplitterreforged" << 4 << fields({{"mistsplitterstack", 1}, {"mistsplitterpassive2On", true}})
+            << QStringList{"+[Mistsplitter's Edge1: Element DMG + ]21%",
+                           "+[Mistsplitter's Edge2: Character Element DMG +]14[% Mistsplitter's Emblem lv]1", "+1",
+                           "-2", "-3"};
+        QTest::newRow("thundering pulse R3 seal 1")
+            << "thunderingpulse" << 3 << fields({{"thunderingpulsestack", 1}, {"thunderingpulsepassive2On", true}})
+            << QStringList{"+[Rule by thunder1: ATK + ]30%",
+                           "+[Rule-by-thunder2: Normal ATK DMG +]18[% Thunder Seal stack lv]1", "+1", "-2", "-3"};
         QTest::newRow("the unforged shares memory of dust's block")
             << "unforged" << 1 << QVariantMap()
             << QStringList{"+[Golden Majesty: on hit increases ATK by]4%", "-1", "-2", "-3", "-4", "+5",

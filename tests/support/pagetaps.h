@@ -108,3 +108,23 @@ inline bool openAndChoose(QmlHarness &h, QObject *dialog, const QString &key)
     clickCentre(h, option);
     return true;
 }
+
+// The scene point at `fraction` of a slider's track, where a press or drag
+// puts the thumb's centre: 0 the left end, 1 the right end; below 0 or above
+// 1 lies off the track's ends.
+inline QPoint sliderTrackPoint(QQuickItem *slider, double fraction)
+{
+    auto *handle = slider->property("handle").value<QQuickItem *>();
+    const double hw = handle ? handle->width() : 0;
+    const double left = slider->property("leftPadding").toDouble();
+    const double extent = slider->property("availableWidth").toDouble() - hw;
+    return slider->mapToScene(QPointF(left + hw / 2 + extent * fraction, slider->height() / 2)).toPoint();
+}
+
+// The scene centre of a slider's thumb, where a player grabs it.
+inline QPoint sliderThumbPoint(QQuickItem *slider)
+{
+    auto *handle = slider->property("handle").value<QQuickItem *>();
+    QQuickItem *grip = handle ? handle : slider;
+    return grip->mapToScene(QPointF(grip->width() / 2, grip->height() / 2)).toPoint();
+}

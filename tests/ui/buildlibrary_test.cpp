@@ -36,6 +36,25 @@ struct LibraryServer {
 
     bool start(QmlHarness &h)
     {
+        if (!listen())
+            return false;
+        // The version check goes to the fixture too, never outside.
+        h.page->start(&network, nullptr, {server.baseUrl().toString(), QStringLiteral("2.1")});
+        h.page->setRestConfig({server.baseUrl().toString(), QStringLiteral("https://site.example"), {}});
+        return true;
+    }
+    // The harness's page, once loaded, talks to this server and to nothing else.
+    bool serve(QmlHarness &h)
+    {
+        if (!listen())
+            return false;
+        h.network = &network;
+        h.versionCheck = {server.baseUrl().toString(), QStringLiteral("2.1")};
+        h.page->setRestConfig({server.baseUrl().toString(), QStringLiteral("https://site.example"), {}});
+        return true;
+    }
+    bool listen()
+    {
         server.setResponder([this](const HttpFixture::Request &req) {
             const QUrlQuery q(req.url);
             const int page = q.queryItemValue(QStringLiteral("pagination[page]"), QUrl::FullyDecoded).toInt();
@@ -45,12 +64,7 @@ struct LibraryServer {
             r.delayMs = delayOfPage.value(page, 0);
             return r;
         });
-        if (!server.start())
-            return false;
-        // The version check goes to the fixture too, never outside.
-        h.page->start(&network, nullptr, {server.baseUrl().toString(), QStringLiteral("2.1")});
-        h.page->setRestConfig({server.baseUrl().toString(), QStringLiteral("https://site.example"), {}});
-        return true;
+        return server.start();
     }
     QList<QString> listRequests() const
     {
@@ -68,6 +82,40 @@ struct LibraryServer {
         return n;
     }
 };
+
+// The pages asked for, in order, in the requests for one list.
+QList<int> pagesAsked(const HttpFixture &server, bool verified)
+{
+    QList<int> pages;
+    for (const auto &r : server.requests()) {
+        if (r.url.path() != QLatin1String("/api/dbuilds"))
+            continue;
+        int page = 0;
+        bool verifiedList = false;
+        for (const auto &[key, value] : QUrlQuery(r.url).queryItems(QUrl::FullyDecoded)) {
+            if (key == QLatin1String("pagination[page]"))
+                page = value.toInt();
+            verifiedList |= key.startsWith(QLatin1String("filters[verified]"));
+        }
+        if (verifiedList == verified)
+            pages.append(page);
+    }
+    return pages;
+}
+
+// Scrolls the flickable the item lies in until the item stands inside it.
+void bringIntoView(QQuickItem *item)
+{
+    QQuickItem *view = item->parentItem();
+    while (view && !view->inherits("QQuickFlickable"))
+        view = view->parentItem();
+    if (!view)
+        return;
+    const double top = item->mapToItem(view, QPointF(0, 0)).y();
+    const double contentY = view->property("contentY").toDouble();
+    if (top < 0 || top + item->height() > view->height())
+        view->setProperty("contentY", contentY + top - (view->height() - item->height()) / 2);
+}
 
 QString label(const QVariantMap &paging) { return paging.value(QStringLiteral("label")).toString(); }
 
@@ -241,6 +289,65 @@ private slots:
                 QVERIFY2(caption.isEmpty() || !picture->mapRectToScene(caption).intersects(label), qPrintable(where));
             }
         }
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    // The paging rows tapped as a player taps them: next shows the next page
+    // and previous the one before, each list asking for its own page only;
+    // at either end that arrow is off, and a tap on it changes nothing.
+    void pagingRowsStepBothWays_data()
+    {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<bool>("verified");
+        const QStringList taps{"previous", "next", "next", "next", "previous", "previous", "previous"};
+        const QList<int> pages{1, 2, 3, 3, 2, 1, 1};
+        QTest::addColumn<QStringList>("taps");
+        QTest::addColumn<QList<int>>("pages"); // shown after each tap
+        QTest::newRow("all builds") << "allPaging" << "verifiedPaging" << false << taps << pages;
+        QTest::newRow("verified builds") << "verifiedPaging" << "allPaging" << true << taps << pages;
+    }
+    void pagingRowsStepBothWays()
+    {
+        QFETCH(QString, row);
+        QFETCH(QString, other);
+        QFETCH(bool, verified);
+        QFETCH(QStringList, taps);
+        QFETCH(QList<int>, pages);
+        QmlHarness h;
+        LibraryServer s;
+        QVERIFY(s.serve(h));
+        QVERIFY(h.load(false));
+        QVERIFY(showPage(h));
+        h.page->drawerTap(QStringLiteral("page:RevudAvidPage"));
+        QTRY_VERIFY(h.find(QStringLiteral("revudAvidPage")));
+        QTRY_VERIFY(!h.find(QStringLiteral("pageStack"))->property("busy").toBool());
+        QTRY_COMPARE(textOf(h, row + QStringLiteral(":label")), QStringLiteral("1/3"));
+        QTRY_COMPARE(textOf(h, other + QStringLiteral(":label")), QStringLiteral("1/3"));
+        QTest::qWait(50);
+        QList<int> asked = pagesAsked(s.server, verified);
+        const QList<int> otherAsked = pagesAsked(s.server, !verified);
+        for (int i = 0; i < taps.size(); ++i) {
+            auto *arrow = h.find<QQuickItem>(row + u':' + taps[i]);
+            QVERIFY(arrow);
+            bringIntoView(arrow);
+            const bool atEnd = taps[i] == QLatin1String("previous") ? pages.value(i - 1, 1) == 1
+                                                                    : pages.value(i - 1, 1) == 3;
+            const QString where = QStringLiteral("tap %1 (%2)").arg(i + 1).arg(taps[i]);
+            QVERIFY2(arrow->isEnabled() == !atEnd, qPrintable(where));
+            clickCentre(h, arrow);
+            const QString shown = QStringLiteral("%1/3").arg(pages[i]);
+            QTRY_VERIFY2(textOf(h, row + QStringLiteral(":label")) == shown,
+                         qPrintable(where + u' ' + textOf(h, row + QStringLiteral(":label"))));
+            QTest::qWait(50);
+            QVERIFY2(textOf(h, row + QStringLiteral(":label")) == shown, qPrintable(where));
+            // One request for the page shown; none for a tap at an end.
+            if (!atEnd)
+                asked.append(pages[i]);
+            QVERIFY2(pagesAsked(s.server, verified) == asked, qPrintable(where));
+        }
+        QCOMPARE(pagesAsked(s.server, !verified), otherAsked);
+        QCOMPARE(textOf(h, other + QStringLiteral(":label")), QStringLiteral("1/3"));
         QVERIFY_NO_QML_WARNINGS(h);
     }
 

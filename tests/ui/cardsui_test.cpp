@@ -3,10 +3,12 @@
 #include "core/i18n/localization.h"
 #include "core/theme/themetable.h"
 #include "equipment/pictures/pictures.h"
+#include "main_screen/handlers/fieldaccess.h"
 #include "main_screen/panels/cards.h"
 #include "pagecontroller.h"
 #include "pagetaps.h"
 #include "qmlharness.h"
+#include "storefields.h"
 #include "testregistry.h"
 
 #include <QQuickItem>
@@ -50,6 +52,29 @@ QString itemText(QmlHarness &h, const MainStatItem &item)
     return h.page->tr(item.key) + (item.percent ? QStringLiteral("%") : QString());
 }
 
+// A slider's stored value, or -1 when the field is missing.
+int storedValue(QmlHarness &h, const QString &field)
+{
+    return readIntField(h.page->state(), field).value_or(-1);
+}
+
+// The page with one slider's field set, the slider shown and in reach;
+// nullptr when the slider is missing.
+QQuickItem *cardSliderAt(QmlHarness &h, const QString &field, int start)
+{
+    if (!h.load() || !showPage(h))
+        return nullptr;
+    const int rebuilds = h.page->rebuildCount();
+    h.page->setState([&](MyHomePageState &s) { storeFields(s, {{field, start}}); });
+    if (!QTest::qWaitFor([&] { return h.page->rebuildCount() > rebuilds; }))
+        return nullptr;
+    QTest::qWait(20);
+    auto *slider = h.find<QQuickItem>(QStringLiteral("slider:") + field);
+    if (slider)
+        scrollPageTo(h, slider);
+    return slider;
+}
+
 } // namespace
 
 class CardsUiTest : public QObject {
@@ -71,6 +96,118 @@ private slots:
         QTRY_COMPARE(textOf(h, QStringLiteral("slider:level:label")), QStringLiteral("Lv: 10"));
         QCOMPARE(slider->property("value").toDouble(), 1.0);
         QVERIFY(h.page->state().allatk < atkBefore); // the results follow
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    // Each card slider moved by its arrow keys, as a player steps it: one
+    // stop per press, the right arrow up and the left one down, a press past
+    // the end keeping the end; the stored value and the label beside the
+    // slider after every press. Starts stand apart from the other sliders'
+    // values, so a label showing its neighbour's field fails.
+    void arrowKeysStepTheCardSliders_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<bool>("up");
+        QTest::addColumn<QList<int>>("after"); // stored after each press
+        QTest::newRow("level up to 90") << "level" << 70 << true << QList<int>{80, 90, 90};
+        QTest::newRow("level down to 1") << "level" << 20 << false << QList<int>{10, 1, 1};
+        QTest::newRow("normal attack up to 15") << "normalatklv" << 13 << true << QList<int>{14, 15, 15};
+        QTest::newRow("normal attack down") << "normalatklv" << 13 << false << QList<int>{12, 11};
+        QTest::newRow("skill down to 1") << "eskilllv" << 2 << false << QList<int>{1, 1};
+        QTest::newRow("skill up") << "eskilllv" << 3 << true << QList<int>{4, 5};
+        QTest::newRow("burst up") << "eburstlv" << 11 << true << QList<int>{12, 13};
+        QTest::newRow("burst down") << "eburstlv" << 11 << false << QList<int>{10, 9};
+        QTest::newRow("constellation up to 6") << "cons" << 5 << true << QList<int>{6, 6};
+        QTest::newRow("constellation down to 0") << "cons" << 1 << false << QList<int>{0, 0};
+        QTest::newRow("weapon level up to 90") << "weaponlv" << 80 << true << QList<int>{85, 90, 90};
+        QTest::newRow("weapon level down to 1") << "weaponlv" << 10 << false << QList<int>{5, 1, 1};
+        QTest::newRow("refinement up to 5") << "weaponref" << 3 << true << QList<int>{4, 5, 5};
+        QTest::newRow("refinement down to 1") << "weaponref" << 2 << false << QList<int>{1, 1};
+        QTest::newRow("goblet stars up") << "gstar" << 4 << true << QList<int>{5, 5};
+        QTest::newRow("goblet stars down") << "gstar" << 5 << false << QList<int>{4, 4};
+        QTest::newRow("flower level up to 20") << "flv" << 12 << true << QList<int>{16, 20, 20};
+        QTest::newRow("circlet level down to 1") << "clv" << 8 << false << QList<int>{4, 1, 1};
+        QTest::newRow("stat bar scale up to 10") << "statbarscale" << 8 << true << QList<int>{9, 10, 10};
+        QTest::newRow("damage bar scale down to 1") << "damagebarscale" << 2 << false << QList<int>{1, 1};
+    }
+    void arrowKeysStepTheCardSliders()
+    {
+        QFETCH(QString, field);
+        QFETCH(int, start);
+        QFETCH(bool, up);
+        QFETCH(QList<int>, after);
+        QmlHarness h;
+        QQuickItem *slider = cardSliderAt(h, field, start);
+        QVERIFY(slider);
+        // A click on the thumb takes the focus and leaves the value.
+        QTest::mouseClick(h.window(), Qt::LeftButton, {}, sliderThumbPoint(slider));
+        QTRY_VERIFY(slider->hasActiveFocus());
+        QTest::qWait(20);
+        QCOMPARE(storedValue(h, field), start);
+        const QString label = QStringLiteral("slider:") + field + QStringLiteral(":label");
+        // The bar scales' labels name the slider only.
+        const bool figured = !field.endsWith(QLatin1String("barscale"));
+        for (int i = 0; i < after.size(); ++i) {
+            QTest::keyClick(h.window(), up ? Qt::Key_Right : Qt::Key_Left);
+            const QString where = QStringLiteral("press %1").arg(i + 1);
+            QTRY_COMPARE_WITH_TIMEOUT(storedValue(h, field), after[i], 2000);
+            QTest::qWait(20); // a press past the end must not move it later either
+            QVERIFY2(storedValue(h, field) == after[i], qPrintable(where));
+            QTRY_VERIFY2(!figured || textOf(h, label).endsWith(QStringLiteral(": ") + QString::number(after[i])),
+                         qPrintable(where + u' ' + textOf(h, label)));
+        }
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    // Each card slider dragged by its thumb along the track: every stop the
+    // finger reaches stores that stop's value at once, and past either end of
+    // the track the end's value. Fractions are of the track, from its left end.
+    void draggingTheCardSliders_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<QList<double>>("stops");
+        QTest::addColumn<QList<int>>("stored");
+        QTest::newRow("level") << "level" << 80 << QList<double>{3 / 9., 0, -0.4, 5 / 9., 1.4}
+                               << QList<int>{30, 1, 1, 50, 90};
+        QTest::newRow("skill") << "eskilllv" << 3 << QList<double>{12 / 14., 1.3, 6 / 14., -0.2}
+                               << QList<int>{13, 15, 7, 1};
+        QTest::newRow("constellation") << "cons" << 0 << QList<double>{4 / 6., 1.5, 2 / 6.}
+                                       << QList<int>{4, 6, 2};
+        QTest::newRow("weapon level") << "weaponlv" << 1 << QList<double>{7 / 18., 1, 1.2, 16 / 18.}
+                                      << QList<int>{35, 90, 90, 80};
+        QTest::newRow("refinement") << "weaponref" << 1 << QList<double>{0.5, 1.2, 0.25, -0.5}
+                                    << QList<int>{3, 5, 2, 1};
+        QTest::newRow("circlet level") << "clv" << 20 << QList<double>{0.4, 0.2, -0.3, 1.3}
+                                       << QList<int>{8, 4, 1, 20};
+        QTest::newRow("damage bar scale") << "damagebarscale" << 10 << QList<double>{3 / 9., -0.2, 7 / 9.}
+                                          << QList<int>{4, 1, 8};
+    }
+    void draggingTheCardSliders()
+    {
+        QFETCH(QString, field);
+        QFETCH(int, start);
+        QFETCH(QList<double>, stops);
+        QFETCH(QList<int>, stored);
+        QmlHarness h;
+        QQuickItem *slider = cardSliderAt(h, field, start);
+        QVERIFY(slider);
+        const QString label = QStringLiteral("slider:") + field + QStringLiteral(":label");
+        // The bar scales' labels name the slider only.
+        const bool figured = !field.endsWith(QLatin1String("barscale"));
+        QTest::mousePress(h.window(), Qt::LeftButton, {}, sliderThumbPoint(slider));
+        for (int i = 0; i < stops.size(); ++i) {
+            const QString where = QStringLiteral("at %1 of the track").arg(stops[i]);
+            QTest::mouseMove(h.window(), sliderTrackPoint(slider, stops[i]));
+            QTRY_VERIFY2(storedValue(h, field) == stored[i],
+                         qPrintable(where + QStringLiteral(": %1").arg(storedValue(h, field))));
+            QTRY_VERIFY2(!figured || textOf(h, label).endsWith(QStringLiteral(": ") + QString::number(stored[i])),
+                         qPrintable(where + u' ' + textOf(h, label)));
+        }
+        QTest::mouseRelease(h.window(), Qt::LeftButton, {}, sliderTrackPoint(slider, stops.last()));
+        QTest::qWait(20);
+        QCOMPARE(storedValue(h, field), stored.last());
         QVERIFY_NO_QML_WARNINGS(h);
     }
 

@@ -1,6 +1,7 @@
 #include "pagecontroller.h"
 #include "pagetaps.h"
 #include "qmlharness.h"
+#include "storefields.h"
 #include "testregistry.h"
 
 #include <QQuickItem>
@@ -46,6 +47,34 @@ bool tileOpen(QmlHarness &h, const QString &key)
 {
     QObject *tile = h.find(QStringLiteral("optionsTile:") + key);
     return tile && tile->property("expanded").toBool();
+}
+
+// A character's page with the given fields set and one of its option
+// sliders shown and in reach (its tile opened when closed); nullptr when the
+// slider is missing.
+QQuickItem *optionSliderAt(QmlHarness &h, const QString &character, const QString &sliderId,
+                           const QVariantMap &fields)
+{
+    if (!h.load() || !showPage(h))
+        return nullptr;
+    h.page->selectcharacter(character);
+    if (!QTest::qWaitFor([&] { return h.find(sliderId) != nullptr; }))
+        return nullptr;
+    const int rebuilds = h.page->rebuildCount();
+    h.page->setState([&](MyHomePageState &s) { storeFields(s, fields); });
+    if (!QTest::qWaitFor([&] { return h.page->rebuildCount() > rebuilds; }))
+        return nullptr;
+    auto *slider = h.find<QQuickItem>(sliderId);
+    if (!slider || !QTest::qWaitFor([&] { return slider->isVisible() && slider->width() > 0; }))
+        return nullptr;
+    QTest::qWait(20);
+    scrollPageTo(h, slider);
+    return slider;
+}
+
+int stored(QmlHarness &h, const QString &field)
+{
+    return readIntField(h.page->state(), field).value_or(-1);
 }
 
 } // namespace
@@ -99,6 +128,105 @@ private slots:
         QTRY_COMPARE(slider->property("value").toDouble(), 4.0);
         QCOMPARE(textOf(h, sliderId + QStringLiteral(":label")),
                  h.page->tr(QStringLiteral("Tricks of the Trouble-Maker:2% pryo per stack")));
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    // A character's option sliders stepped by their arrow keys: right up,
+    // left down, one stop a press, and no further than the ends the state
+    // gives them (Yae's and Ayato's second constellations move them).
+    void optionSlidersStepByKeys_data()
+    {
+        QTest::addColumn<QString>("character");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QVariantMap>("fields");
+        QTest::addColumn<bool>("up");
+        QTest::addColumn<QList<int>>("after");
+        using M = QVariantMap;
+        QTest::newRow("yae level up to 3") << "yae" << "sesshousakuralv" << M{{"sesshousakuralv", 2}} << true
+                                           << QList<int>{3, 3};
+        QTest::newRow("yae level down to 1") << "yae" << "sesshousakuralv" << M{{"sesshousakuralv", 2}} << false
+                                             << QList<int>{1, 1};
+        QTest::newRow("yae C2 level up to 4") << "yae" << "sesshousakuralv"
+                                              << M{{"yaec2On", true}, {"sesshousakuralv", 3}} << true
+                                              << QList<int>{4, 4};
+        QTest::newRow("yae C2 level down to 2") << "yae" << "sesshousakuralv"
+                                                << M{{"yaec2On", true}, {"sesshousakuralv", 3}} << false
+                                                << QList<int>{2, 2};
+        QTest::newRow("ayato stacks up to 4") << "ayato" << "namisenstack" << M{{"namisenstack", 3}} << true
+                                              << QList<int>{4, 4};
+        QTest::newRow("ayato C2 stacks up to 5") << "ayato" << "namisenstack"
+                                                 << M{{"ayatoc2On", true}, {"namisenstack", 4}} << true
+                                                 << QList<int>{5, 5};
+        QTest::newRow("raiden resolve up to 60") << "raiden" << "resolvestack" << M{{"resolvestack", 58}} << true
+                                                 << QList<int>{59, 60, 60};
+        QTest::newRow("raiden resolve down to 0") << "raiden" << "resolvestack" << M{{"resolvestack", 1}} << false
+                                                  << QList<int>{0, 0};
+        QTest::newRow("yoimiya stacks up to 10") << "yoimiya" << "tricksofthetroublemakerstack"
+                                                 << M{{"tricksofthetroublemakerstack", 9}} << true
+                                                 << QList<int>{10, 10};
+    }
+    void optionSlidersStepByKeys()
+    {
+        QFETCH(QString, character);
+        QFETCH(QString, field);
+        QFETCH(QVariantMap, fields);
+        QFETCH(bool, up);
+        QFETCH(QList<int>, after);
+        QmlHarness h;
+        const QString id = character + QStringLiteral("/slider:") + field;
+        QQuickItem *slider = optionSliderAt(h, character, id, fields);
+        QVERIFY(slider);
+        const int start = fields.value(field).toInt();
+        QCOMPARE(stored(h, field), start);
+        // A click on the thumb takes the focus and leaves the value.
+        QTest::mouseClick(h.window(), Qt::LeftButton, {}, sliderThumbPoint(slider));
+        QTRY_VERIFY(slider->hasActiveFocus());
+        QTest::qWait(20);
+        QCOMPARE(stored(h, field), start);
+        for (int i = 0; i < after.size(); ++i) {
+            QTest::keyClick(h.window(), up ? Qt::Key_Right : Qt::Key_Left);
+            const QString where = QStringLiteral("press %1: ").arg(i + 1);
+            QTRY_VERIFY2(stored(h, field) == after[i], qPrintable(where + QString::number(stored(h, field))));
+            QTest::qWait(20); // a press past the end must not move it later either
+            QVERIFY2(stored(h, field) == after[i], qPrintable(where + QString::number(stored(h, field))));
+        }
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    // Option sliders dragged by the thumb: each stop the finger reaches
+    // stores its value, past the ends the ends the state gives.
+    void optionSlidersFollowADrag_data()
+    {
+        QTest::addColumn<QString>("character");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QVariantMap>("fields");
+        QTest::addColumn<QList<double>>("stops"); // shares of the track
+        QTest::addColumn<QList<int>>("after");
+        using M = QVariantMap;
+        QTest::newRow("yae C2 level") << "yae" << "sesshousakuralv" << M{{"yaec2On", true}, {"sesshousakuralv", 2}}
+                                      << QList<double>{0.5, 1.4, -0.3} << QList<int>{3, 4, 2};
+        QTest::newRow("raiden resolve") << "raiden" << "resolvestack" << M{{"resolvestack", 0}}
+                                        << QList<double>{0.5, 1.2, 0.25, -0.1} << QList<int>{30, 60, 15, 0};
+    }
+    void optionSlidersFollowADrag()
+    {
+        QFETCH(QString, character);
+        QFETCH(QString, field);
+        QFETCH(QVariantMap, fields);
+        QFETCH(QList<double>, stops);
+        QFETCH(QList<int>, after);
+        QmlHarness h;
+        QQuickItem *slider = optionSliderAt(h, character, character + QStringLiteral("/slider:") + field, fields);
+        QVERIFY(slider);
+        QTest::mousePress(h.window(), Qt::LeftButton, {}, sliderThumbPoint(slider));
+        for (int i = 0; i < stops.size(); ++i) {
+            QTest::mouseMove(h.window(), sliderTrackPoint(slider, stops[i]));
+            const QString where = QStringLiteral("at %1 of the track: ").arg(stops[i]);
+            QTRY_VERIFY2(stored(h, field) == after[i], qPrintable(where + QString::number(stored(h, field))));
+        }
+        QTest::mouseRelease(h.window(), Qt::LeftButton, {}, sliderTrackPoint(slider, stops.last()));
+        QTest::qWait(20);
+        QCOMPARE(stored(h, field), after.last());
         QVERIFY_NO_QML_WARNINGS(h);
     }
 

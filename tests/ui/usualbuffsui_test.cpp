@@ -118,7 +118,8 @@ private slots:
         QVERIFY_NO_QML_WARNINGS(h);
     }
 
-    // The weapon chips' numbers follow their refinement drop-downs.
+    // The weapon chips' numbers follow their own refinement drop-downs: each
+    // drawn chip beside a refinement other than its neighbour's.
     void refinementRelabelsItsChip()
     {
         QmlHarness h;
@@ -127,13 +128,22 @@ private slots:
         // A closed tile lays out nothing: open it first.
         QTRY_VERIFY(h.find(QStringLiteral("optionsTile:usualBuffs:header")));
         tap(h, h.find<QQuickItem>(QStringLiteral("optionsTile:usualBuffs:header")));
-        const QString chip = QStringLiteral("usualBuffs/flagchip:elegyfortheendbuffOn");
-        QTRY_VERIFY(h.find(chip));
-        QVERIFY(textOf(h, chip + QStringLiteral(":label")).contains(QStringLiteral("+100")));
-        QMetaObject::invokeMethod(h.page.get(), "applyControl",
-                                  Q_ARG(QString, QStringLiteral("usualBuffs/dropdown:elegyfortheendref")),
-                                  Q_ARG(QVariant, 5));
-        QTRY_VERIFY(textOf(h, chip + QStringLiteral(":label")).contains(QStringLiteral("+200")));
+        const QString elegy = QStringLiteral("usualBuffs/flagchip:elegyfortheendbuffOn:label");
+        const QString freedom = QStringLiteral("usualBuffs/flagchip:freedomswornbuffOn:label");
+        QTRY_VERIFY(h.find(elegy) && h.find(freedom));
+        QVERIFY(textOf(h, elegy).contains(QStringLiteral("+100")));
+        const auto choose = [&](const char *dropDown, int refinement) {
+            QMetaObject::invokeMethod(h.page.get(), "applyControl",
+                                      Q_ARG(QString, QStringLiteral("usualBuffs/dropdown:") + QLatin1String(dropDown)),
+                                      Q_ARG(QVariant, refinement));
+        };
+        choose("elegyfortheendref", 5);
+        choose("freedomswornref", 2);
+        // Elegy R5: EM 25 x 5 + 75, ATK 5 x 5 + 15; Freedom-Sworn R2: 4 x 2 + 12, 5 x 2 + 15.
+        QTRY_VERIFY2(textOf(h, elegy).contains(QStringLiteral("+200")) && textOf(h, elegy).contains(QStringLiteral("+40%")),
+                     qPrintable(textOf(h, elegy)));
+        QTRY_VERIFY2(textOf(h, freedom).contains(QStringLiteral("+20%")) && textOf(h, freedom).contains(QStringLiteral("+25%")),
+                     qPrintable(textOf(h, freedom)));
         QVERIFY_NO_QML_WARNINGS(h);
     }
 };
