@@ -129,6 +129,16 @@ private slots:
         QTest::addColumn<double>("delta");
 
         using L = QStringList;
+        // The other team-mates' talent levels, each apart from the one the row
+        // reads (left at its default 8), so a buff reading a neighbour's level shows.
+        const auto levelsApart = [](const QString &own) {
+            L out;
+            for (const char *level : {"bennetqlv=3", "kujoelv=5", "gorouelv=6", "shenheelv=7", "shenheqlv=9",
+                                      "yunjinqlv=10", "monaqlv=11", "raidenelv=12"})
+                if (!QLatin1String(level).startsWith(own))
+                    out.append(QLatin1String(level));
+            return out;
+        };
         // Whole-number percentages must not divide as integers.
         QTest::newRow("husk 2-piece DEF") << 0 << L{} << L{"husk2pc=true"} << "alldef" << 166.8;
         QTest::newRow("husk 4-piece DEF") << 0 << L{} << L{"husk4pc=true"} << "alldef" << 133.44;
@@ -143,7 +153,8 @@ private slots:
         QTest::newRow("pyro resonance") << 0 << L{} << L{"pyro2On=true"} << "allatk" << 206.75;
         QTest::newRow("gorou talent") << 0 << L{} << L{"goroutalentOn=true"} << "alldef" << 139.0;
 
-        QTest::newRow("gorou skill flat DEF") << 0 << L{} << L{"goroue1On=true"} << "alldef" << 330.0;
+        QTest::newRow("gorou skill flat DEF") << 0 << levelsApart("gorouelv") << L{"goroue1On=true"} << "alldef"
+                                              << 330.0;
         QTest::newRow("grimheart stacks") << 0 << L{} << L{"grimheart2On=true", "grimheartstack=2"} << "alldef"
                                           << 333.6;
         QTest::newRow("deathmatch DEF") << 0 << L{} << L{"deathmatchpassive1On=true"} << "alldef" << 88.96;
@@ -184,9 +195,11 @@ private slots:
         QTest::newRow("vermillion 4-piece") << 0 << L{} << L{"vermillion4pc=true"} << "allatk" << 396.96;
         QTest::newRow("pale flame 4-piece") << 0 << L{} << L{"pale4pc=true"} << "allatk" << 148.86;
         QTest::newRow("gilded 4-piece ATK") << 0 << L{} << L{"glideddream4pc=true"} << "allatk" << 115.78;
-        QTest::newRow("bennett with c1") << 0 << L{} << L{"bennetqOn=true", "bennetc1On=true"} << "allatk"
+        QTest::newRow("bennett with c1") << 0 << levelsApart("bennetqlv") << L{"bennetqOn=true", "bennetc1On=true"}
+                                         << "allatk"
                                          << 548.0;
-        QTest::newRow("kujou sara") << 0 << L{} << L{"kujoeOn=true"} << "allatk" << 869 * 68.74 / 100;
+        QTest::newRow("kujou sara") << 0 << levelsApart("kujoelv") << L{"kujoeOn=true"} << "allatk"
+                                    << 869 * 68.74 / 100;
         QTest::newRow("blackcliff stacks") << 0 << L{} << L{"blackclifflongswordpassiveOn=true",
                                                              "blackclifflongswordstack=2"}
                                            << "allatk" << 198.48;

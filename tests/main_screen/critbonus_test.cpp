@@ -474,7 +474,8 @@ private slots:
         row("sea-lord r5", "ganyu", {{"weapon", "sealord"}, {"weaponref", 5}}, {{burst, 24.0}});
 
         // The general bonus.
-        row("mona's burst at level 9", "ganyu", {{"monaqOn", true}, {"monaqlv", 9}}, {{dmg, 58.0}});
+        // Raiden's skill level (9 by default) apart from Mona's.
+        row("mona's burst at level 9", "ganyu", {{"monaqOn", true}, {"monaqlv", 9}, {"raidenelv", 4}}, {{dmg, 58.0}});
         row("thundersoother 4-piece", "ganyu", {{"thundersoother4pc", true}}, {{dmg, 35.0}});
         row("jade spear full stacks r1", "ganyu", {{"primordialjadewingedspearpassive2On", true}, {"weaponref", 1}},
             {{dmg, 12.0}});
