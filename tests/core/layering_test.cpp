@@ -31,7 +31,7 @@ private slots:
         while (it.hasNext()) {
             const QString path = it.next();
             files << path;
-            if (path.endsWith(QLatin1String(".h")) && path.contains(QLatin1String("/ui/")))
+            if (path.endsWith(QLatin1String(".h")) && src.relativeFilePath(path).contains(QLatin1String("/ui/")))
                 uiHeaders.insert(QFileInfo(path).fileName(), subsystemOf(path));
         }
         QVERIFY(files.size() > 100);
