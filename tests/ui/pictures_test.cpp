@@ -1,5 +1,6 @@
 #include "assetimageprovider.h"
 #include "core/data/roster.h"
+#include "core/palette.h"
 #include "equipment/pickers/imagemaps.h"
 #include "equipment/pickers/pickertables.h"
 #include "equipment/pictures/pictures.h"
@@ -21,6 +22,22 @@ int distinctOpaqueColours(const QImage &image)
             if (qAlpha(argb.pixel(x, y)) > 200)
                 colours.insert(argb.pixel(x, y));
     return int(colours.size());
+}
+
+// The colour most pixels that the lettering changed take: the ink of its
+// fully covered pixels (edges blend into the ground).
+QRgb commonestChanged(const QImage &with, const QImage &without)
+{
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < with.height(); ++y)
+        for (int x = 0; x < with.width(); ++x)
+            if (with.pixel(x, y) != without.pixel(x, y))
+                ++counts[with.pixel(x, y)];
+    QRgb best = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > counts.value(best))
+            best = it.key();
+    return best;
 }
 } // namespace
 
@@ -148,6 +165,54 @@ private slots:
         const QImage with = provider.render(key + u'?' + locale, QSize(side, side));
         const QImage without = provider.render(key + u'?' + locale + QStringLiteral("&plain"), QSize(side, side));
         QCOMPARE(with != without, caption);
+    }
+
+    // The initials read at 4.5:1 on every element's colour: every pixel of
+    // their ink against the picture drawn without them at that place.
+    void initialsReadOnEveryElementColour_data()
+    {
+        QTest::addColumn<QString>("element");
+        for (const ElementColor &colour : ElementColorMap)
+            QTest::newRow(qPrintable(colour.element.toString())) << colour.element.toString();
+        QTest::newRow("custom character") << "diy";
+    }
+    void initialsReadOnEveryElementColour()
+    {
+        QFETCH(QString, element);
+        const RosterEntry *own = nullptr;
+        for (const RosterEntry &entry : CharacterRoster)
+            if (entry.element == element)
+                own = &entry;
+        const RosterEntry &entry = own ? *own : CharacterRoster[0];
+        for (const auto &[key, size] : {std::pair(entry.iconimage, QSize(96, 96)), std::pair(entry.splashimage, QSize(300, 533))}) {
+            std::optional<PictureDesign> design = pictureFor(key);
+            QVERIFY(design);
+            // An element no character has yet gets a character in its colour.
+            if (const std::optional<Swatch> swatch = elementColor(element); swatch && !own)
+                design->swatch = *swatch;
+            PictureDesign plain = *design;
+            plain.nameKey.clear();
+            for (const QString &locale : {QStringLiteral("en"), QStringLiteral("zh_CN")}) {
+                const Translations tr = loadTranslations(QStringLiteral(":/Lumivane/assets/langs"), locale);
+                const QImage with = drawPicture(*design, size, tr).convertToFormat(QImage::Format_ARGB32);
+                const QImage without = drawPicture(plain, size, tr).convertToFormat(QImage::Format_ARGB32);
+                const QRgb ink = commonestChanged(with, without);
+                const QString inkName = QColor(ink).name();
+                double worst = 21;
+                int inked = 0;
+                for (int y = 0; y < with.height(); ++y) {
+                    for (int x = 0; x < with.width(); ++x) {
+                        if (with.pixel(x, y) != ink || without.pixel(x, y) == ink)
+                            continue;
+                        ++inked;
+                        worst = std::min(worst, contrastRatio(inkName, QColor(without.pixel(x, y)).name()));
+                    }
+                }
+                const QString where = QStringLiteral("%1 %2x%3 %4: ink %5").arg(entry.key).arg(size.width()).arg(size.height()).arg(locale, inkName);
+                QVERIFY2(inked > size.width() / 2, qPrintable(where + QStringLiteral(" on too few pixels")));
+                QVERIFY2(worst >= 4.5, qPrintable(where + QStringLiteral(" at %1:1").arg(worst, 0, 'f', 2)));
+            }
+        }
     }
 
     void initials_data()

@@ -1,6 +1,7 @@
 #include "assetimageprovider.h"
 
 #include "core/palette.h"
+#include "core/theme/themetable.h"
 
 #include <QFile>
 #include <QLinearGradient>
@@ -241,37 +242,78 @@ void drawSet(QPainter &p, const PictureDesign &design, const QRectF &r, const Tr
     }
 }
 
+// Where along a gradient from `from` to `to` (0 at from, 1 at to) the box's
+// corners fall: the range of the gradient the box spans.
+std::pair<qreal, qreal> spanAlong(const QPointF &from, const QPointF &to, const QRectF &box)
+{
+    const QPointF axis = to - from;
+    const qreal length2 = QPointF::dotProduct(axis, axis);
+    qreal lo = 1;
+    qreal hi = 0;
+    for (const QPointF &corner : {box.topLeft(), box.topRight(), box.bottomLeft(), box.bottomRight()}) {
+        const qreal t = QPointF::dotProduct(corner - from, axis) / length2;
+        lo = std::min(lo, t);
+        hi = std::max(hi, t);
+    }
+    lo = std::clamp<qreal>(lo, 0, 1);
+    return {lo, std::clamp<qreal>(hi, lo, 1)};
+}
+
 void drawCharacter(QPainter &p, const PictureDesign &design, const QRectF &r, const Translations &tr)
 {
     const bool splash = design.kind == PictureKind::CharacterSplash;
-    QLinearGradient fill(r.topLeft(), splash ? r.bottomLeft() + QPointF(r.width() * 0.4, 0) : r.bottomRight());
+    const QPointF from = r.topLeft();
+    const QPointF to = splash ? r.bottomLeft() + QPointF(r.width() * 0.4, 0) : r.bottomRight();
+    QLinearGradient fill(from, to);
+    // Light to dark, holding one colour across the band the initials take
+    // (whether or not this picture shows them), so one ink reads on all of it.
+    const QColor ground(initialsGround(design.swatch));
+    const auto [bandStart, bandEnd] = spanAlong(from, to, initialsArea(design, r.size()));
     fill.setColorAt(0, shade(design.swatch, pale(design.swatch) ? 500 : 200));
-    fill.setColorAt(0.55, shade(design.swatch, pale(design.swatch) ? 700 : 400));
+    fill.setColorAt(bandStart, ground);
+    fill.setColorAt(bandEnd, ground);
     fill.setColorAt(1, shade(design.swatch, pale(design.swatch) ? 900 : 800));
     p.fillRect(r, fill);
-    // A soft light from the upper left.
-    QRadialGradient glow(QPointF(r.left() + r.width() * 0.3, r.top() + r.height() * 0.2),
-                         std::max(r.width(), r.height()) * 0.7);
-    glow.setColorAt(0, QColor(255, 255, 255, 110));
-    glow.setColorAt(1, QColor(255, 255, 255, 0));
-    p.fillRect(r, glow);
+    // A soft light from the upper left; it only lightens the band, where the
+    // ink is dark.
+    const QColor ink(initialsInk(design.swatch));
+    const bool whiteInk = ink == QColor(Qt::white);
+    if (!whiteInk) {
+        QRadialGradient glow(QPointF(r.left() + r.width() * 0.3, r.top() + r.height() * 0.2),
+                             std::max(r.width(), r.height()) * 0.7);
+        glow.setColorAt(0, QColor(255, 255, 255, 110));
+        glow.setColorAt(1, QColor(255, 255, 255, 0));
+        p.fillRect(r, glow);
+    }
 
     if (!design.watermark.isEmpty()) {
+        // The element's glyph, faint, at a corner that the initials may
+        // cross: in the colour away from the ink, so it only adds contrast.
+        const QColor mark = whiteInk ? QColor(Qt::black) : QColor(Qt::white);
         if (splash) {
             const qreal side = std::min(r.width() * 1.1, r.height() * 0.6);
-            drawSvg(p, design.watermark, Qt::white,
-                    QRectF(r.right() - side * 0.8, r.bottom() - side * 0.85, side, side), 0.16);
+            drawSvg(p, design.watermark, mark, QRectF(r.right() - side * 0.8, r.bottom() - side * 0.85, side, side),
+                    whiteInk ? 0.1 : 0.16);
         } else {
             const qreal side = std::min(r.width(), r.height()) * 0.62;
-            drawSvg(p, design.watermark, Qt::white, QRectF(r.right() - side * 0.8, r.bottom() - side * 0.8, side, side), 0.22);
+            drawSvg(p, design.watermark, mark, QRectF(r.right() - side * 0.8, r.bottom() - side * 0.8, side, side),
+                    whiteInk ? 0.14 : 0.22);
         }
     }
     const QRectF box = initialsBox(design, r.size());
     if (box.isEmpty())
         return;
     const QString initials = initialsShown(design, tr);
-    drawLegibleText(p, box, initials, fittedFont(initials, box, box.height() * (splash ? 0.9 : 0.62), true), Qt::white,
-                    box.height() * (splash ? 0.03 : 0.025));
+    const QFont font = fittedFont(initials, box, box.height() * (splash ? 0.9 : 0.62), true);
+    if (whiteInk) {
+        drawLegibleText(p, box, initials, font, ink, box.height() * (splash ? 0.03 : 0.025));
+    } else {
+        p.save();
+        p.setFont(font);
+        p.setPen(ink);
+        p.drawText(box, Qt::AlignCenter, initials);
+        p.restore();
+    }
 }
 
 QSize defaultSize(const PictureDesign &design)
@@ -320,10 +362,8 @@ QString initialsShown(const PictureDesign &design, const Translations &tr)
     return initialsAmong(tr.tr(design.nameKey), rivals);
 }
 
-QRectF initialsBox(const PictureDesign &design, const QSizeF &size)
+QRectF initialsArea(const PictureDesign &design, const QSizeF &size)
 {
-    if (design.nameKey.isEmpty())
-        return {};
     const QRectF r(QPointF(0, 0), size);
     switch (design.kind) {
     case PictureKind::Character: return centredSquare(r, std::min(r.width(), r.height()) * 0.78);
@@ -336,6 +376,21 @@ QRectF initialsBox(const PictureDesign &design, const QSizeF &size)
         return QRectF(r.width() * 0.12, r.height() * 0.25, r.width() * 0.76, r.height() * 0.18);
     default: return {};
     }
+}
+
+QRectF initialsBox(const PictureDesign &design, const QSizeF &size)
+{
+    return design.nameKey.isEmpty() ? QRectF() : initialsArea(design, size);
+}
+
+QString initialsGround(Swatch swatch)
+{
+    return swatchColor(swatch, pale(swatch) ? 700 : 400);
+}
+
+QString initialsInk(Swatch swatch)
+{
+    return textOn(initialsGround(swatch));
 }
 
 QRectF captionBox(const PictureDesign &design, const QSizeF &size)

@@ -34,6 +34,13 @@ private:
 // Where a character picture of that size puts its initials; empty when it
 // shows none (a plain request, or not a character).
 QRectF initialsBox(const PictureDesign &design, const QSizeF &size);
+// The same place whether or not the picture shows them (a plain picture keeps
+// the colours it would have under them).
+QRectF initialsArea(const PictureDesign &design, const QSizeF &size);
+// The colour a character picture of that swatch has under its initials, and
+// the ink they are drawn in there (the one that reads at 4.5:1).
+QString initialsGround(Swatch swatch);
+QString initialsInk(Swatch swatch);
 
 // The initials a character picture shows in that language, told apart from
 // its rivals' (empty for none).
