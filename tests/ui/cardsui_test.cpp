@@ -13,6 +13,7 @@
 
 #include <QQuickItem>
 #include <QTest>
+#include <cmath>
 
 namespace {
 
@@ -248,8 +249,10 @@ private slots:
                 QVERIFY2(source.startsWith(prefix), qPrintable(source));
                 const std::optional<PictureDesign> design = pictureForRequest(parsePictureId(source.mid(prefix.size())), pictureFor);
                 QVERIFY2(design && design->kind == PictureKind::CharacterSplash, qPrintable(source));
-                // The picture is drawn at the card's size, so its coordinates are the item's.
-                QCOMPARE(splash->property("sourceSize").toSizeF(), splash->size());
+                // The picture is drawn at half the card's size (it is scaled up
+                // smoothly), so its coordinates are the item's halved.
+                QCOMPARE(splash->property("sourceSize").toSizeF(),
+                         QSizeF(std::ceil(splash->width() / 2), std::ceil(splash->height() / 2)));
                 const QRectF letters = initialsBox(*design, splash->size());
                 if (!letters.isEmpty()) {
                     const QRectF onScreen = splash->mapRectToScene(letters);

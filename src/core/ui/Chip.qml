@@ -80,19 +80,32 @@ Rectangle {
 
     HoverHandler {
         id: hover
+        onHoveredChanged: chip.makeTip()
     }
     TapHandler {
         id: tap
         onTapped: chip.tapped()
-        onLongPressed: chip.held = true
+        onLongPressed: {
+            chip.makeTip()
+            chip.held = true
+        }
         onPressedChanged: if (!pressed) chip.held = false
     }
 
-    ToolTip {
-        id: tip
-        y: -height - 4
-        text: chip.tooltip
-        visible: chip.tooltip.length > 0 && (hover.hovered || chip.held)
-        delay: 500
+    // The tooltip is a popup of its own: made the first time it may show,
+    // not with each of the page's chips.
+    property ToolTip tip: null
+    function makeTip() {
+        if (!tip && tooltip.length > 0)
+            tip = tipComponent.createObject(chip)
+    }
+    Component {
+        id: tipComponent
+        ToolTip {
+            y: -height - 4
+            text: chip.tooltip
+            visible: chip.tooltip.length > 0 && (hover.hovered || chip.held)
+            delay: 500
+        }
     }
 }

@@ -27,6 +27,7 @@ Row {
     spacing: 4
 
     readonly property real labelImplicitWidth: labelItem.implicitWidth
+    property ToolTip valueTip: null
     // Track colours from the control's data; transparent: the theme's fill,
     // dark enough to stand out on the white cards in every theme (its light
     // accent nearly vanished there), and that fill faded for the inactive part.
@@ -79,13 +80,22 @@ Row {
         }
         // A drag leaves the thumb where the finger was; after it, the model
         // decides where the thumb stands again.
-        onPressedChanged: if (!pressed) value = Qt.binding(function () { return row.position })
+        onPressedChanged: {
+            if (!pressed)
+                value = Qt.binding(function () { return row.position })
+            else if (!row.valueTip)
+                row.valueTip = valueTipComponent.createObject(control)
+        }
 
-        // Value indicator while dragging.
-        ToolTip {
-            parent: control.handle
-            visible: control.pressed && row.valueText.length > 0
-            text: row.valueText
+        // Value indicator while dragging: a popup of its own, made on the
+        // first press rather than with each of the page's sliders.
+        Component {
+            id: valueTipComponent
+            ToolTip {
+                parent: control.handle
+                visible: control.pressed && row.valueText.length > 0
+                text: row.valueText
+            }
         }
     }
 }

@@ -27,7 +27,10 @@ Item {
         // shows the element and the name.
         source: card.cards && card.cards.splashImage.length > 0
                 ? "image://assets/" + card.cards.splashImage + "?" + AppShell.locale + "&plain" : ""
-        sourceSize: Qt.size(width, height)
+        // Drawn at half the card's size and scaled up smoothly: a soft
+        // gradient and a faint glyph lose nothing a player sees, and the card
+        // (a picture and its texture, both kept while shown) costs a quarter.
+        sourceSize: Qt.size(Math.ceil(width / 2), Math.ceil(height / 2))
         fillMode: Image.PreserveAspectCrop
         asynchronous: true
     }

@@ -1,0 +1,71 @@
+#include "pagetaps.h"
+#include "qmlharness.h"
+#include "testregistry.h"
+
+#include <QQuickItem>
+#include <QTest>
+
+namespace {
+QObject *tipOf(QObject *owner)
+{
+    for (QObject *child : owner->findChildren<QObject *>())
+        if (child->inherits("QQuickToolTip"))
+            return child;
+    return nullptr;
+}
+
+// The first chip of the page whose tooltip says something.
+QQuickItem *chipWithTooltip(QQuickItem *item)
+{
+    if (item->property("showsCheck").isValid() && !item->property("tooltip").toString().isEmpty())
+        return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = chipWithTooltip(child))
+            return found;
+    return nullptr;
+}
+} // namespace
+
+// A chip's tooltip and a slider's value are popups made the first time they
+// are asked for, not with each control of the page: none before, and then
+// they show while the finger rests (a long press on a chip, a press on a
+// slider's thumb) and hide once it lifts and the pointer leaves.
+class TooltipsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void shownWhenAsked_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("property");
+        QTest::newRow("chip, long press") << "" << "tooltip";
+        QTest::newRow("level slider, press") << "slider:level" << "";
+    }
+    void shownWhenAsked()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, property);
+        QmlHarness h;
+        QVERIFY(h.load());
+        QVERIFY(showPage(h));
+        QQuickItem *item = control.isEmpty() ? chipWithTooltip(h.window()->contentItem()) : h.find<QQuickItem>(control);
+        QVERIFY(item);
+        scrollPageTo(h, item);
+        QVERIFY2(!tipOf(item), "made before it was asked for");
+        QQuickItem *target = control.isEmpty() ? item : item->property("handle").value<QQuickItem *>();
+        QVERIFY(target);
+        const QPoint at = target->mapToScene({target->width() / 2, target->height() / 2}).toPoint();
+        QTest::mousePress(h.window(), Qt::LeftButton, {}, at);
+        QTRY_VERIFY(tipOf(item) && tipOf(item)->property("visible").toBool());
+        const QString expected = property.isEmpty() ? item->parent()->property("valueText").toString()
+                                                    : item->property(qPrintable(property)).toString();
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(tipOf(item)->property("text").toString(), expected);
+        QTest::mouseRelease(h.window(), Qt::LeftButton, {}, at);
+        QTest::mouseMove(h.window(), QPoint(1, h.window()->height() - 1));
+        QTRY_VERIFY(!tipOf(item)->property("visible").toBool());
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+};
+
+LUMIVANE_TEST(TooltipsTest)
+#include "tooltips_test.moc"
