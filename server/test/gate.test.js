@@ -156,13 +156,14 @@ test('the gate: record ids, methods, the upload and the site', () => {
   assert.strictEqual(checkRequest({ method: 'PUT', path: '/api/dbuilds', querystring: '' }, PUBLIC).allow, 'GET, HEAD, POST');
 });
 
-test('an upload is counted by the forwarded address only when it is an IP address', () => {
+test('an upload is counted by the forwarded address only when it is an IP address, by client', () => {
   const peer = '127.0.0.1';
   // [forwarded entry, key]
   const rows = [
     ['203.0.113.9', '203.0.113.9'],
-    ['2001:db8::7', '2001:db8::7'],
-    ['::ffff:198.51.100.4', '::ffff:198.51.100.4'],
+    ['2001:db8::7', '2001:db8:0:0::/64'],
+    ['2001:db8:0:0:ffff:1:2:3', '2001:db8:0:0::/64'],
+    ['::ffff:198.51.100.4', '198.51.100.4'],
     [peer, peer],
     ['', peer],
     ['unknown', peer],
@@ -175,6 +176,8 @@ test('an upload is counted by the forwarded address only when it is an IP addres
     ['x'.repeat(300), peer],
   ];
   for (const [forwarded, key] of rows) assert.strictEqual(clientKey(forwarded, peer), key, JSON.stringify(forwarded).slice(0, 40));
+  // The peer's address is grouped alike.
+  for (const [from, key] of [['::ffff:127.0.0.5', '127.0.0.5'], ['2001:db8:5:6:7::1', '2001:db8:5:6::/64']]) assert.strictEqual(clientKey('unknown', from), key, from);
 });
 
 // rate-limiter-flexible comes with the server's packages (server/run.sh

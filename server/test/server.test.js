@@ -289,7 +289,14 @@ test('behind a proxy, the client is the address it adds to X-Forwarded-For', asy
   assert.strictEqual((await via(player)).status, 429);
   // What the player wrote in the header itself comes before the proxy's entry.
   assert.strictEqual((await via(`203.0.113.9, ${player}`)).status, 429);
+  assert.strictEqual((await via(`::ffff:${player}`)).status, 429);
   assert.notStrictEqual((await via(`198.19.${bytes[0]}.${bytes[1]}`)).status, 429);
+  // An IPv6 player picks any address of its /64: still one count.
+  const prefix = `2001:db8:${bytes[0].toString(16)}:${bytes[1].toString(16)}`;
+  statuses.length = 0;
+  for (let n = 0; n <= UPLOAD_LIMIT; ++n) statuses.push((await via(`${prefix}:${n.toString(16)}::1`)).status);
+  assert.ok(!statuses.slice(0, UPLOAD_LIMIT).includes(429), statuses.join(' '));
+  assert.strictEqual(statuses[UPLOAD_LIMIT], 429, statuses.join(' '));
 });
 
 test('ids past the 32-bit record id, zero and leading zeros are a bad record id', async (t) => {

@@ -5,6 +5,7 @@
 // a client writes there itself comes before them and is ignored.
 const net = require('net');
 const { wholeSetting } = require('./settings');
+const { addressGroup } = require('./addresses');
 
 function proxyHops(env = process.env) {
   return wholeSetting(env, 'LUMIVANE_PROXY_HOPS', 0, { min: 0, max: 9 });
@@ -16,12 +17,13 @@ function trustProxies(app, hops) {
   app.maxIpsCount = hops;
 }
 
-// The address an upload is counted by: the forwarded one when it is a plain
-// IP address, else the connecting peer's. A client that reaches a process
-// directly could otherwise write a new key into the header for every upload
-// (a zone id, "%anything", is free text too).
+// The client an upload is counted against: the forwarded address when it is
+// a plain IP address, else the connecting peer's, grouped as the connection
+// cap groups them (an IPv6 /64 is one client). A client that reaches a
+// process directly could otherwise write a new key into the header for every
+// upload (a zone id, "%anything", is free text too).
 function clientKey(forwarded, peer) {
-  return net.isIP(forwarded) && !forwarded.includes('%') ? forwarded : peer;
+  return addressGroup(net.isIP(forwarded) && !forwarded.includes('%') ? forwarded : peer);
 }
 
 module.exports = { proxyHops, trustProxies, clientKey };

@@ -1,0 +1,190 @@
+// node scripts/attack.js MODE SECONDS ... PORT... — what one client can do to
+// the server's connections, tried by hand on this machine's loopback (not in
+// CI). Every mode stops by itself after SECONDS (at most 300).
+//   pipeline SECONDS CONNS KB PORT...  CONNS connections from 127.0.0.2, each
+//       writes KB of pipelined list requests (allowed ones) and never reads;
+//       one more request a second, so that one cut off fails, connects again
+//       and writes them again
+//   slots SECONDS ADDRS PORT...  from each of 127.0.0.2 .. 127.0.0.(ADDRS+1),
+//       70 connections to each port that send nothing, each made again at
+//       once when cut off
+//   slowread SECONDS PORT  one connection asks for 4 list pages of 100 builds
+//       at once and reads 2 KB of the replies every 10 s; says how long the
+//       server kept it open
+// Meanwhile a probe from 127.0.0.250 asks each port for /api/version once a
+// second (5 s to answer), and after the attack until three answers in a row
+// came within a second (at most 120 s more). Prints one JSON line: the probes
+// answered and their p50/p95/max ms, when the server answered quickly again,
+// the attack's counts and, with LUMIVANE_LOAD_PIDS (server PIDs), the most
+// memory (RSS) those processes held.
+const fs = require('fs');
+const http = require('http');
+const net = require('net');
+const { execFileSync } = require('child_process');
+
+const [mode, secondsText, ...rest] = process.argv.slice(2);
+const seconds = Math.min(Number(secondsText), 300);
+const numbers = rest.map(Number);
+const usage = () => {
+  console.error('usage: attack.js pipeline SECONDS CONNS KB PORT... | slots SECONDS ADDRS PORT... | slowread SECONDS PORT');
+  process.exit(2);
+};
+const PORTS = { pipeline: numbers.slice(2), slots: numbers.slice(1), slowread: numbers.slice(0, 1) }[mode];
+if (!PORTS || !PORTS.length || !(seconds > 0) || numbers.some((n) => !(n > 0 && n < 65536))) usage();
+const HOST = '127.0.0.1';
+const PROBE_FROM = '127.0.0.250';
+const LIST = '/api/dbuilds?populate=*&sort[0]=updatedAt%3Adesc&pagination[page]=1';
+const start = Date.now();
+const attackEnds = start + seconds * 1000;
+const attacking = () => Date.now() < attackEnds;
+const counts = {};
+const count = (name, n = 1) => (counts[name] = (counts[name] || 0) + n);
+
+// ---- the probe ----
+const probes = [];
+let quickInARow = 0;
+let quickAgainAt = null;
+function probe(port) {
+  const sent = Date.now();
+  const during = attacking();
+  const done = (ms) => {
+    probes.push({ during, ms });
+    if (!during && ms !== null && ms < 1000) {
+      quickInARow += 1;
+      if (quickInARow === 1) quickAgainAt = sent;
+    } else if (!during) quickInARow = 0;
+  };
+  const req = http.get({ host: HOST, port, path: '/api/version', localAddress: PROBE_FROM, agent: false, timeout: 5000 }, (res) => {
+    res.resume();
+    res.on('end', () => done(res.statusCode === 200 ? Date.now() - sent : null));
+  });
+  req.on('timeout', () => req.destroy(new Error('timeout')));
+  req.on('error', () => done(null));
+}
+
+let rss = 0;
+const pids = (process.env.LUMIVANE_LOAD_PIDS || '').split(/\s+/).filter(Boolean);
+function sampleRss() {
+  let sum = 0;
+  for (const pid of pids) {
+    try {
+      sum += Number(/VmRSS:\s+(\d+)/.exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'))[1]) * 1024;
+    } catch (e) {
+      // gone
+    }
+  }
+  rss = Math.max(rss, sum);
+}
+
+// ---- the attacks ----
+const sockets = new Set();
+function connect(options, onConnect) {
+  const socket = net.connect({ host: HOST, ...options });
+  sockets.add(socket);
+  socket.on('error', () => count('errors'));
+  socket.on('close', () => sockets.delete(socket));
+  if (onConnect) socket.on('connect', onConnect);
+  return socket;
+}
+
+function pipeline([conns, kb]) {
+  const one = (path) => `GET ${path} HTTP/1.1\r\nHost: ${HOST}\r\n\r\n`;
+  const request = one(`${LIST}&pagination[pageSize]=24`);
+  const batch = request.repeat(Math.max(1, Math.floor((kb * 1024) / request.length)));
+  const open = (n) => {
+    if (!attacking()) return;
+    const socket = connect({ port: PORTS[n % PORTS.length], localAddress: '127.0.0.2' }, () => {
+      count('connections');
+      count('requestsWritten', batch.length / request.length);
+      socket.write(batch);
+    });
+    socket.pause(); // never read a reply
+    // One more request a second: a connection the server has cut off then
+    // fails, and is made again.
+    const more = setInterval(() => socket.write(request), 1000);
+    socket.on('close', () => {
+      clearInterval(more);
+      count('cutOff');
+      setTimeout(() => open(n), 50);
+    });
+  };
+  for (let n = 0; n < conns; n++) open(n);
+}
+
+function slots([addrs]) {
+  const open = (address, n) => {
+    if (!attacking()) return;
+    const socket = connect({ port: PORTS[n % PORTS.length], localAddress: address }, () => count('connections'));
+    socket.resume(); // nothing comes but the end, which the reconnection waits for
+    socket.on('close', () => setImmediate(() => open(address, n)));
+  };
+  for (let a = 0; a < addrs; a++) for (let n = 0; n < 70 * PORTS.length; n++) open(`127.0.0.${a + 2}`, n);
+}
+
+function slowread() {
+  const port = PORTS[0];
+  let got = 0;
+  let serverClosedAfter = null;
+  const socket = connect({
+    port,
+    localAddress: '127.0.0.3',
+    onread: {
+      buffer: Buffer.alloc(2048),
+      callback: (n) => {
+        got += n;
+        return false; // one read of at most 2 KB, then wait
+      },
+    },
+  });
+  socket.on('connect', () => {
+    socket.write(`GET ${LIST}&pagination[pageSize]=100 HTTP/1.1\r\nHost: ${HOST}\r\n\r\n`.repeat(4));
+    const local = socket.localPort;
+    const watch = setInterval(() => {
+      if (!attacking()) return clearInterval(watch);
+      if (serverClosedAfter !== null) return undefined;
+      // The server's side of this connection: still established?
+      const line = execFileSync('ss', ['-Htn', 'state', 'established', `( sport = :${port} and dport = :${local} )`]).toString();
+      if (!line.trim()) serverClosedAfter = (Date.now() - start) / 1000;
+      return undefined;
+    }, 1000);
+    const read = setInterval(() => {
+      if (!attacking()) return clearInterval(read);
+      socket.resume();
+      return undefined;
+    }, 10000);
+  });
+  return () => ({ bytesRead: got, serverClosedAfter });
+}
+
+const extra = { pipeline, slots, slowread }[mode](numbers);
+let turn = 0;
+const probeTimer = setInterval(() => {
+  sampleRss();
+  if (attacking() || (quickInARow < 3 && Date.now() < attackEnds + 120000)) probe(PORTS[turn++ % PORTS.length]);
+  else finish();
+}, 1000);
+
+let finished = false;
+function finish() {
+  if (finished) return;
+  finished = true;
+  clearInterval(probeTimer);
+  for (const socket of sockets) socket.destroy();
+  const summary = (list) => {
+    const answered = list.filter((p) => p.ms !== null).map((p) => p.ms).sort((a, b) => a - b);
+    const at = (q) => (answered.length ? answered[Math.min(answered.length - 1, Math.floor(q * answered.length))] : null);
+    return { probes: list.length, answered: answered.length, p50: at(0.5), p95: at(0.95), max: answered.length ? answered[answered.length - 1] : null };
+  };
+  const report = {
+    mode,
+    seconds,
+    during: summary(probes.filter((p) => p.during)),
+    after: summary(probes.filter((p) => !p.during)),
+    quickAgainSecondsAfterAttack: quickAgainAt === null ? null : Math.max(0, (quickAgainAt - attackEnds) / 1000),
+    ...counts,
+    ...(typeof extra === 'function' ? extra() : {}),
+    ...(pids.length ? { maxRssMB: Math.round(rss / 1048576) } : {}),
+  };
+  console.log(JSON.stringify(report));
+  setTimeout(() => process.exit(0), 200).unref();
+}

@@ -1,0 +1,260 @@
+// node --test server/test: what one client can hold of a server process
+// (requests in flight, connection slots, the time to read a reply), on small
+// Node http servers in this process with the server's own limits; and the
+// figures a server gets against the README's. No running server needed.
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('node:fs');
+const http = require('node:http');
+const net = require('node:net');
+const path = require('node:path');
+const { EventEmitter, once } = require('node:events');
+const { TIMEOUTS, connectionLimits, limitConnections, clientGone } = require('../src/lib/connections.js');
+const { addressGroup } = require('../src/lib/addresses.js');
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+async function until(check, ms = 10000) {
+  for (const end = Date.now() + ms; !check() && Date.now() < end; ) await sleep(10);
+  return check();
+}
+
+// A server whose bounds are only the ones a row is about.
+const QUIET = { ...TIMEOUTS, idleTimeout: 60000, keepAliveTimeout: 60000, replyTimeout: 60000, connectionsCheckingInterval: 60000 };
+
+async function listen(t, handler, limits) {
+  const server = http.createServer(handler);
+  limitConnections(server, { max: 0, perAddress: 0, timeouts: QUIET, ...limits });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  t.after(() => {
+    server.closeAllConnections();
+    server.close();
+  });
+  return server;
+}
+
+test('addresses grouped by client: an IPv6 /64 is one, a mapped IPv4 address is the IPv4 one', () => {
+  // [address, group]
+  const rows = [
+    ['203.0.113.9', '203.0.113.9'],
+    ['::ffff:198.51.100.4', '198.51.100.4'],
+    ['::FFFF:198.51.100.4', '198.51.100.4'],
+    ['::ffff:c633:6404', '198.51.100.4'],
+    ['0:0:0:0:0:ffff:c633:6405', '198.51.100.5'],
+    ['::fffe:198.51.100.4', '0:0:0:0::/64'],
+    ['1::ffff:198.51.100.4', '1:0:0:0::/64'],
+    ['2001:db8:1:2:3:4:5:6', '2001:db8:1:2::/64'],
+    ['2001:db8:1:2::9', '2001:db8:1:2::/64'],
+    ['2001:DB8:0001:0002:ffff::', '2001:db8:1:2::/64'],
+    ['2001:db8:1:3::9', '2001:db8:1:3::/64'],
+    ['2001:db8::2:3:4:5', '2001:db8:0:0::/64'],
+    ['2001:db8:7::', '2001:db8:7:0::/64'],
+    ['::1', '0:0:0:0::/64'],
+    ['fe80::1%eth0', 'fe80:0:0:0::/64'],
+    ['unknown', 'unknown'],
+  ];
+  for (const [address, group] of rows) assert.strictEqual(addressGroup(address), group, address);
+});
+
+test('the per-client cap counts an IPv6 /64 as one client', () => {
+  // Loopback has one IPv6 address: the connections are stand-ins.
+  const server = Object.assign(new EventEmitter(), { setTimeout() {} });
+  limitConnections(server, { max: 0, perAddress: 2, timeouts: QUIET });
+  const connect = (remoteAddress) => {
+    const socket = Object.assign(new EventEmitter(), { remoteAddress, destroyed: false });
+    socket.destroy = () => {
+      socket.destroyed = true;
+      socket.emit('close');
+    };
+    server.emit('connection', socket);
+    return socket;
+  };
+  const first = connect('2001:db8:1:2::1');
+  // [address, refused]
+  const rows = [
+    ['2001:db8:1:2::2', false],
+    ['2001:db8:1:2:ffff::3', true],
+    ['2001:db8:1:3::1', false],
+    ['2001:db8:1:3::1', false],
+    ['2001:db8:1:3::1', true],
+  ];
+  for (const [address, refused] of rows) assert.strictEqual(connect(address).destroyed, refused, address);
+  first.destroy();
+  assert.strictEqual(connect('2001:db8:1:2::9').destroyed, false, 'a closed connection frees its place');
+});
+
+test('pipelined requests: one in flight, a few wait unread, more close the connection', async (t) => {
+  // [batches written one after another (the later ones once the first request
+  // is being answered), answered, closed]
+  const rows = [
+    [[5], 5, false],
+    [[6], 0, true],
+    [[5, 3], 8, false],
+    [[5, 5], 4, true],
+  ];
+  for (const [batches, answered, closed] of rows) {
+    const name = JSON.stringify(batches);
+    let inFlight = 0;
+    let most = 0;
+    const handled = [];
+    const gone = [];
+    const server = await listen(t, (req, res) => {
+      inFlight += 1;
+      most = Math.max(most, inFlight);
+      handled.push(req.url);
+      setTimeout(() => {
+        gone.push(clientGone(req));
+        inFlight -= 1;
+        res.end(req.url);
+      }, 50);
+    });
+    const socket = net.connect(server.address().port, '127.0.0.1');
+    let text = '';
+    socket.setEncoding('utf8').on('data', (chunk) => (text += chunk));
+    socket.on('error', () => {});
+    const shut = once(socket, 'close');
+    await once(socket, 'connect');
+    let sent = 0;
+    for (const count of batches) {
+      if (sent) await until(() => handled.length > 0);
+      socket.write(Array.from({ length: count }, () => `GET /${++sent} HTTP/1.1\r\nHost: x\r\n\r\n`).join(''));
+    }
+    const replies = () => [...text.matchAll(/\r\n\r\n(\/\d+)/g)].map((m) => m[1]);
+    await Promise.race([shut, until(() => replies().length === sent)]);
+    await sleep(100);
+    assert.deepStrictEqual(replies(), Array.from({ length: answered }, (_, i) => `/${i + 1}`), name);
+    assert.strictEqual(socket.destroyed, closed, `${name} closed`);
+    assert.strictEqual(most, 1, `${name} in flight`);
+    // Nothing is handled for a connection that has gone, and the one being
+    // handled then knows it.
+    await until(() => gone.length === handled.length);
+    assert.deepStrictEqual(handled, Array.from({ length: answered + (closed ? 1 : 0) }, (_, i) => `/${i + 1}`), `${name} handled`);
+    assert.deepStrictEqual(gone, handled.map((_, i) => i >= answered), `${name} gone`);
+    socket.destroy();
+  }
+});
+
+test('a full process makes room: the connection that did nothing for longest goes, never one being answered', async (t) => {
+  const held = [];
+  const server = await listen(t, (req, res) => (req.url === '/slow' ? held.push(res) : res.end('ok')), { max: 3 });
+  const { port } = server.address();
+  const clients = {};
+  const open = async (name) => {
+    const seen = once(server, 'connection');
+    const socket = net.connect(port, '127.0.0.1');
+    socket.on('error', () => {});
+    socket.resume();
+    clients[name] = socket;
+    await Promise.all([once(socket, 'connect'), seen]);
+  };
+  const ask = async (name, url) => {
+    const waiting = held.length;
+    clients[name].write(`GET ${url} HTTP/1.1\r\nHost: x\r\n\r\n`);
+    if (url === '/slow') await until(() => held.length > waiting);
+    else await once(clients[name], 'data');
+  };
+  const closed = () => Object.keys(clients).filter((name) => clients[name].destroyed).sort();
+  // [step, the clients closed after it]
+  const rows = [
+    [() => open('a'), []],
+    [() => open('b'), []],
+    [() => open('c'), []],
+    [() => ask('b', '/'), []],
+    [() => open('d'), ['a']],
+    [() => open('e'), ['a', 'c']],
+    [() => open('f'), ['a', 'b', 'c']],
+    [() => ask('d', '/slow'), ['a', 'b', 'c']],
+    [() => open('g'), ['a', 'b', 'c', 'e']],
+    [() => ask('f', '/slow'), ['a', 'b', 'c', 'e']],
+    [() => open('h'), ['a', 'b', 'c', 'e', 'g']],
+    // Every connection is being answered: the newcomer is the one refused.
+    [() => ask('h', '/slow'), ['a', 'b', 'c', 'e', 'g']],
+    [() => open('i'), ['a', 'b', 'c', 'e', 'g', 'i']],
+  ];
+  for (const [index, [step, expected]] of rows.entries()) {
+    await step();
+    await until(() => closed().length >= expected.length, 5000);
+    await sleep(100);
+    assert.deepStrictEqual(closed(), expected, `after step ${index + 1}`);
+  }
+  const answer = once(clients.d, 'data');
+  for (const res of held) res.end('slow');
+  assert.match(String(await answer), /slow$/);
+  for (const socket of Object.values(clients)) socket.destroy();
+});
+
+test('a reply must be read within its bound: a slow reader is cut off, a quick one is not', async (t) => {
+  const BODY = 16 * 1024 * 1024; // more than loopback's socket buffers take
+  const server = await listen(t, (req, res) => res.end(Buffer.alloc(BODY, 120)), {
+    timeouts: { ...QUIET, replyTimeout: 2000, connectionsCheckingInterval: 100 },
+  });
+  // [bytes taken per read, pause between reads (ms), cut off]
+  const rows = [
+    [2048, 100, true],
+    [65536, 0, false],
+  ];
+  for (const [size, pause, cut] of rows) {
+    let got = 0;
+    const socket = net.connect({
+      port: server.address().port,
+      host: '127.0.0.1',
+      onread: {
+        buffer: Buffer.alloc(size),
+        callback: (n) => {
+          got += n;
+          if (!pause) return true;
+          setTimeout(() => socket.resume(), pause);
+          return false;
+        },
+      },
+    });
+    socket.on('error', () => {});
+    // The server's end: what it still had in the socket buffers reaches the
+    // slow reader long after.
+    const [[ours]] = await Promise.all([once(server, 'connection'), once(socket, 'connect')]);
+    socket.write('GET / HTTP/1.1\r\nHost: x\r\n\r\n');
+    const started = Date.now();
+    await until(() => ours.destroyed || got > BODY, 30000);
+    const ms = Date.now() - started;
+    assert.strictEqual(got > BODY, !cut, `${size} bytes a read: ${got} read in ${ms} ms`);
+    if (cut) assert.ok(ms < 15000, `cut after ${ms} ms`);
+    socket.destroy();
+  }
+});
+
+// The README's table of connection limits, figure by row.
+function readmeLimits() {
+  const readme = fs.readFileSync(path.resolve(__dirname, '..', '..', 'README.md'), 'utf8');
+  const start = readme.indexOf('| Connection limit |');
+  assert.ok(start >= 0, "the README's table of connection limits");
+  const rows = readme.slice(start).split('\n').slice(2);
+  const table = new Map();
+  for (const row of rows) {
+    if (!row.startsWith('|')) break;
+    const [label, figure] = row.split('|').slice(1, 3).map((cell) => cell.trim());
+    table.set(label, figure);
+  }
+  return table;
+}
+
+test("the limits a server gets are the README's", () => {
+  const server = http.createServer();
+  const ours = limitConnections(server, connectionLimits({}));
+  const serverOptions = require('../config/server.js')({ env: Object.assign((name, fallback) => fallback, { int: (name, fallback) => fallback, array: () => [] }) }).http.serverOptions;
+  const seconds = (ms) => `${ms / 1000} s`;
+  // [the README's label, the figure the server has]
+  const rows = [
+    ['request line and headers, from the first byte', seconds(server.headersTimeout)],
+    ['whole request, body included', seconds(server.requestTimeout)],
+    ['one reply, from its first byte until the client has taken the last', seconds(ours.replyTimeout)],
+    ['nothing sent or read on a connection', seconds(server.timeout)],
+    ['idle between requests on one connection', seconds(server.keepAliveTimeout)],
+    ['how often the request and reply bounds are checked', seconds(serverOptions.connectionsCheckingInterval)],
+    ["requests of one connection waiting behind the one answered", String(ours.queued)],
+    ['connections per process (`LUMIVANE_MAX_CONNECTIONS`)', String(ours.max)],
+    ['connections per client (`LUMIVANE_CONNECTIONS_PER_ADDRESS`)', String(ours.perAddress)],
+  ];
+  const table = readmeLimits();
+  assert.deepStrictEqual([...table.keys()].sort(), rows.map(([label]) => label).sort());
+  for (const [label, figure] of rows) assert.strictEqual(table.get(label), figure, label);
+  assert.strictEqual(ours.checkEvery, serverOptions.connectionsCheckingInterval, 'our sweep and Node\'s checks alike');
+});
