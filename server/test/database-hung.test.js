@@ -62,7 +62,8 @@ test('while the database hangs, every request that needs it is a 503 before the 
   }
   // The log says so once, not once a request.
   logs.forEach((log, i) => {
-    const text = fs.readFileSync(log, 'utf8').slice(logStart[i]);
+    // Sizes are bytes, and a cut path's "…" is three of them.
+    const text = fs.readFileSync(log).subarray(logStart[i]).toString('utf8');
     const count = (note) => text.split('\n').filter((line) => line.includes(note)).length;
     assert.strictEqual(count('the database cannot be reached'), 1, `${log}: ${text.slice(0, 2000)}`);
     assert.ok(count('upload limit unavailable') <= 1, `${log}: ${text.slice(0, 2000)}`);
