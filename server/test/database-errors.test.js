@@ -9,16 +9,9 @@ const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
 const { isUnreachable, watchDatabase } = require('../src/lib/database-down.js');
+const { installed } = require('./support/installed');
 
-function driver(name, t) {
-  try {
-    return require(name);
-  } catch (e) {
-    if (process.env.CI === 'true') throw e;
-    t.skip("the server's packages are not installed (server/run.sh installs them)");
-    return null;
-  }
-}
+const driver = (name, t) => installed(t, () => require(name));
 
 const thrownBy = (fn) => {
   try {

@@ -8,6 +8,7 @@ const path = require('node:path');
 const { limitStatementTime, limitBusyWait, isUnreachable, throttledNote, DATABASE_TIMEOUTS } = require('../src/lib/database-down.js');
 const { TIMEOUTS } = require('../src/lib/connections.js');
 const databaseConfig = require('../config/database.js');
+const { installed } = require('./support/installed');
 
 function envOf(vars) {
   const env = (name, fallback) => (name in vars ? vars[name] : fallback);
@@ -130,13 +131,8 @@ test('a note comes at most once a minute, and then says how many were left out',
 });
 
 test("SQLite waits for another process's lock a while, then fails at once while it is held, as the database being away", async (t) => {
-  let Database;
-  try {
-    Database = require(require.resolve('better-sqlite3', { paths: [path.join(__dirname, '..')] }));
-  } catch (e) {
-    if (process.env.CI === 'true') throw e;
-    return t.skip("the server's packages are not installed (server/run.sh installs them)");
-  }
+  const Database = installed(t, () => require(require.resolve('better-sqlite3', { paths: [path.join(__dirname, '..')] })));
+  if (!Database) return;
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-busy-'));
   t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
   const file = path.join(dir, 'data.db');

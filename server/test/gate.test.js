@@ -8,6 +8,7 @@ const { clientKey } = require('../src/lib/proxy.js');
 const { connectionLimits, limitConnections } = require('../src/lib/connections.js');
 const http = require('node:http');
 const net = require('node:net');
+const { installed } = require('./support/installed');
 
 const PUBLIC = path.resolve(__dirname, '..', 'public');
 const BUILD_KEYS = ['populate', 'sort[0]', 'filters[character][$eq]', 'filters[verified][$eq]', 'pagination[page]', 'pagination[pageSize]'];
@@ -180,17 +181,8 @@ test('an upload is counted by the forwarded address only when it is an IP addres
   for (const [from, key] of [['::ffff:127.0.0.5', '127.0.0.5'], ['2001:db8:5:6:7::1', '2001:db8:5:6::/64']]) assert.strictEqual(clientKey('unknown', from), key, from);
 });
 
-// rate-limiter-flexible comes with the server's packages (server/run.sh
-// installs them); without them only CI insists.
-function rateLimit(t) {
-  try {
-    return require('../src/lib/rate-limit.js');
-  } catch (e) {
-    if (e.code !== 'MODULE_NOT_FOUND' || process.env.CI === 'true') throw e;
-    t.skip("the server's packages are not installed (server/run.sh installs them)");
-    return null;
-  }
-}
+// rate-limiter-flexible comes with the server's packages.
+const rateLimit = (t) => installed(t, () => require('../src/lib/rate-limit.js'));
 
 test('the upload limit: the exact wait, one count per key, a new window after it', async (t) => {
   const lib = rateLimit(t);

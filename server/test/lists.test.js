@@ -9,6 +9,7 @@ const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
 const { indexStatements, LIST_INDEXES } = require('../src/lib/list-indexes.js');
+const { installed } = require('./support/installed');
 
 const SERVER = path.resolve(__dirname, '..');
 
@@ -65,15 +66,7 @@ const LISTS = [
 const countIndexes = ({ table, filter = [] }) =>
   LIST_INDEXES.filter(([of, , columns]) => of === table && filter.every((column, n) => columns[n] === column)).map(([, name]) => name);
 
-function driver(name, t) {
-  try {
-    return require(name);
-  } catch (e) {
-    if (process.env.CI === 'true') throw e;
-    t.skip("the server's packages are not installed (server/run.sh installs them)");
-    return null;
-  }
-}
+const driver = (name, t) => installed(t, () => require(name));
 
 // A collection type's table as the framework makes it on SQLite: its
 // attributes in snake case (CNtitle is c_ntitle), the id, the time stamps

@@ -9,6 +9,7 @@ const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
 const { spawn } = require('node:child_process');
+const { installed } = require('./support/installed');
 
 const SERVER = path.resolve(__dirname, '..');
 
@@ -42,13 +43,8 @@ function run(dir, env) {
 test('a server that cannot start: run.sh exits non-zero and prints the reason from its output', async (t) => {
   // Nothing here depends on the server under test: once per dev.sh test is enough.
   if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite');
-  let modules;
-  try {
-    modules = fs.realpathSync(path.join(SERVER, 'node_modules'));
-  } catch (e) {
-    if (process.env.CI === 'true') throw e;
-    return t.skip("the server's packages are not installed (server/run.sh installs them)");
-  }
+  const modules = installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')));
+  if (!modules) return;
   const cacheRoot = path.dirname(path.dirname(modules));
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-run-'));
   t.after(() => fs.rmSync(work, { recursive: true, force: true }));
