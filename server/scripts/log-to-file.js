@@ -29,6 +29,14 @@ const rotatedName = (filename, n) => `${filename}.${n}`;
 
 function fileTransport(winston, options) {
   class RotatedFile extends winston.transports.File {
+    // The transport decides to rotate in a write's callback, which its buffer
+    // may run from inside its own read: unpiping the full file there dropped
+    // the chunk that read had taken out (some 16 KiB of lines at a rotation).
+    // Let the read hand it to the full file first.
+    _endStream(callback) {
+      setImmediate(() => super._endStream(callback));
+    }
+
     // The transport's hook for rolling its files forward when the live one is
     // full (tailable mode): the same renames, under our names.
     _checkMaxFilesTailable(ext, basename, callback) {

@@ -45,9 +45,15 @@ test('whatever a process prints, its log files stay under their cap', (t) => {
   const sizes = files.map((f) => fs.statSync(path.join(dir, f)).size);
   // A file may pass its share by what arrives while it rotates.
   assert.ok(sizes.reduce((a, b) => a + b, 0) <= cap + cap / 8, `${sizes.join(' + ')} > ${cap}`);
-  // Oldest file first: the newest lines come last, the long entry cut.
+  // Oldest file first: every numbered line from the first one kept to the
+  // last, once and in order (none lost while a file rotated), then the long
+  // entry cut.
   const newest = [...files].reverse().map((f) => fs.readFileSync(path.join(dir, f), 'utf8')).join('').trimEnd().split('\n');
-  assert.match(newest.at(-2), /^005999x{194}$/);
+  const line = (n) => `${String(n).padStart(6, '0')}${'x'.repeat(194)}`;
+  const first = Number(newest[0].slice(0, 6));
+  // At least two files of lines kept.
+  assert.ok(first > 0 && first <= 6000 - (2 * cap) / 4 / 201, newest[0].slice(0, 20));
+  assert.deepStrictEqual(newest.slice(0, -1), Array.from({ length: 6000 - first }, (_, k) => line(first + k)));
   assert.strictEqual(newest.at(-1), `E${'y'.repeat(8191)}… (20000 characters)`);
   // The process's own output keeps the start, up to its bound.
   assert.ok(run.stdout.startsWith(`early${'z'.repeat(195)}\nearly`), run.stdout.slice(0, 80));
