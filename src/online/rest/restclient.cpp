@@ -45,9 +45,10 @@ void finish(QNetworkReply *reply, QObject *context, HttpDone done)
 }
 } // namespace
 
-void httpGet(QNetworkAccessManager &network, const QUrl &url, QObject *context, HttpDone done)
+void httpGet(QNetworkAccessManager &network, const QUrl &url, QObject *context, HttpDone done, int stallMs)
 {
     QNetworkRequest request(url);
+    request.setTransferTimeout(stallMs);
     finish(network.get(request), context, std::move(done));
 }
 

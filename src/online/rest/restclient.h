@@ -30,8 +30,12 @@ using HttpDone = std::function<void(const HttpResult &)>;
 using HttpHeaders = QList<std::pair<QByteArray, QByteArray>>;
 
 // GET with no headers of our own. `done` runs on the event loop, never after
-// `context` is gone; the reply is freed either way.
-void httpGet(QNetworkAccessManager &network, const QUrl &url, QObject *context, HttpDone done);
+// `context` is gone; the reply is freed either way. A server that takes the
+// connection but stops sending for `stallMs` ends it as no reply (status 0),
+// so a page waiting for a list is never left waiting for ever.
+constexpr int kGetStallMs = 30000;
+void httpGet(QNetworkAccessManager &network, const QUrl &url, QObject *context, HttpDone done,
+             int stallMs = kGetStallMs);
 // POST of `body` with `headers` in their order. A 3xx is its result: no
 // redirect is followed.
 void httpPost(QNetworkAccessManager &network, const QUrl &url, const HttpHeaders &headers, const QByteArray &body,

@@ -1,0 +1,54 @@
+#include "httpfixture.h"
+#include "online/rest/restclient.h"
+#include "testregistry.h"
+
+#include <QNetworkAccessManager>
+#include <QtTest>
+
+class RestClientTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // A reply within the stall bound is the answer; a server that takes the
+    // request and says nothing, or hangs up, ends as no reply (status 0) with
+    // the reason, rather than leaving the caller waiting.
+    void getEndsWhateverTheServerDoes_data()
+    {
+        QTest::addColumn<int>("delayMs");
+        QTest::addColumn<bool>("drop");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("answers in time") << 50 << false << 503 << QByteArray("{\"e\":1}");
+        QTest::newRow("stalls past the bound") << 5000 << false << 0 << QByteArray();
+        QTest::newRow("hangs up") << 0 << true << 0 << QByteArray();
+    }
+    void getEndsWhateverTheServerDoes()
+    {
+        QFETCH(int, delayMs);
+        QFETCH(bool, drop);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        HttpFixture server;
+        QVERIFY(server.start());
+        server.setResponder([&](const HttpFixture::Request &) {
+            HttpFixture::Reply reply;
+            reply.status = 503;
+            reply.body = "{\"e\":1}";
+            reply.delayMs = delayMs;
+            reply.drop = drop;
+            return reply;
+        });
+        QNetworkAccessManager network;
+        QObject context;
+        std::optional<HttpResult> result;
+        httpGet(network, server.baseUrl().resolved(QUrl(QStringLiteral("/api/dbuilds"))), &context,
+                [&](const HttpResult &r) { result = r; }, 400);
+        QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 3000);
+        QCOMPARE(result->status, status);
+        QCOMPARE(result->body, body);
+        QCOMPARE(result->transportError.isEmpty(), status != 0);
+    }
+};
+
+LUMIVANE_TEST(RestClientTest)
+#include "restclient_test.moc"
