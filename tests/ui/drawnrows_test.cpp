@@ -118,19 +118,13 @@ public:
 private:
     void fault(const QString &name, const QString &what) { faults.append(name + u' ' + what); }
 
-    // The colour a bar is filled with: its rectangle's, or its diagonal shape's.
+    // The colour a bar is filled with: its diagonal shape's, or its own.
     static QVariant fillOf(QQuickItem *bar)
     {
-        for (QQuickItem *child : bar->childItems()) {
-            if (!child->isVisible())
-                continue;
-            if (child->inherits("QQuickRectangle"))
-                return child->property("color");
-            if (child->inherits("QQuickLoader"))
-                if (auto *shape = child->property("item").value<QQuickItem *>())
-                    return shape->property("colour");
-        }
-        return {};
+        for (QQuickItem *child : bar->childItems())
+            if (child->isVisible() && child->inherits("QQuickShape"))
+                return child->property("colour");
+        return bar->inherits("QQuickRectangle") ? bar->property("color") : QVariant();
     }
 
     void collect(QQuickItem *item)

@@ -79,6 +79,8 @@ private slots:
         QCOMPARE(h.page->state().bonusPyroDMGpercent, 0.0);
         QVERIFY(!sumLine->isVisible());
         QVERIFY(!h.find(QStringLiteral("legend:pyro:Sanguine Rouge")));
+        // A section without parts builds no scrolling area, not even a hidden one.
+        QVERIFY(!h.find(QStringLiteral("scroller:pyro")));
 
         h.page->applyControl(chipId, true);
         QTRY_VERIFY(sumLine->isVisible());
@@ -87,6 +89,7 @@ private slots:
         auto *bar = h.find<QQuickItem>(QStringLiteral("statbar:pyro:Sanguine Rouge"));
         QVERIFY(bar);
         QCOMPARE(bar->property("length").toDouble(), 66.0);
+        QVERIFY(h.find(QStringLiteral("scroller:pyro")));
         QCOMPARE(h.find(QStringLiteral("damageplusPanel:title"))->property("text").toString(),
                  h.page->tr(QStringLiteral("Damageplus Panel")));
         QVERIFY_NO_QML_WARNINGS(h);

@@ -37,8 +37,11 @@ Rectangle {
     width: implicitWidth
     height: implicitHeight
     radius: 16
-    color: selected ? (selectedColor.length > 0 ? selectedColor : "#BDBDBD")
-                    : (backgroundColor.length > 0 ? backgroundColor : "#E0E0E0")
+    // Pressed: shaded by a tenth of black, mixed into the colour rather than
+    // laid over it by an item of its own on every chip.
+    color: Qt.tint(selected ? (selectedColor.length > 0 ? selectedColor : "#BDBDBD")
+                            : (backgroundColor.length > 0 ? backgroundColor : "#E0E0E0"),
+                   tap.pressed ? "#1a000000" : "transparent")
 
     // The label's one-line width (a wrapping text's own width follows its width).
     TextMetrics {
@@ -68,14 +71,6 @@ Rectangle {
         font.pixelSize: chip.pixelSize
         color: Qt.rgba(0, 0, 0, 0.87)
         wrapMode: Text.Wrap
-    }
-
-    // Pressed shade.
-    Rectangle {
-        anchors.fill: parent
-        radius: parent.radius
-        color: "black"
-        opacity: tap.pressed ? 0.1 : 0
     }
 
     HoverHandler {

@@ -656,6 +656,10 @@ std::vector<KeyedRow> statSectionRows(const std::vector<StatSection> &sections)
             legend.rows.push_back({part.key, {part.row.colour, part.row.label, part.row.value}});
         KeyedRows barRows;
         for (std::size_t i = 0; i < section.barRows.size(); ++i) {
+            // An empty row would still make the page build the section's
+            // scrolling area, only to hide it.
+            if (section.barRows[i].empty())
+                continue;
             KeyedRows bars;
             for (const BarPart &part : section.barRows[i])
                 bars.rows.push_back({part.key, {barKindName(part.kind), part.bar.colour, part.bar.length}});
