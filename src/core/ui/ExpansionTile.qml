@@ -50,11 +50,11 @@ Column {
             anchors.verticalCenter: parent.verticalCenter
             width: 24
             horizontalAlignment: Text.AlignHCenter
-            text: "\u25BE"
+            // Two glyphs rather than one turned: a rotated text needs shader
+            // variants of its own under software GL.
+            text: tile.expanded ? "\u25B4" : "\u25BE"
             font.pixelSize: 18
             color: "#757575"
-            rotation: tile.expanded ? 180 : 0
-            Behavior on rotation { NumberAnimation { duration: 200 } }
         }
 
         // Above the header's content: a tap anywhere on the header toggles,

@@ -2,7 +2,7 @@ import QtQuick
 import Lumivane
 
 // "EnemyResistance Panel": the enemy drop-down, then the eight resistances
-// after every reduction, one coloured column per element, scaled down to fit.
+// after every reduction, one coloured column per element, made smaller to fit.
 PanelBox {
     id: box
     readonly property var panel: PageController.panel("enemyPanels")
@@ -30,25 +30,47 @@ PanelBox {
         }
     }
 
+    // Laid out at the size that fits (fonts and spacing from the natural
+    // widths) rather than scaled: a scaled text needs shader variants of its
+    // own under software GL.
+    FontMetrics { id: labelMetrics; font.pixelSize: 15 }
+    FontMetrics { id: valueMetrics; font.pixelSize: 30 }
+
     Item {
         width: box.contentWidth
-        height: columns.height * columns.scale + 10
+        height: columns.height + 10
         Row {
             id: columns
+            // Bumped as delegates come and go, so the sum below is taken again.
+            property int revision: 0
+            readonly property real naturalWidth: {
+                void revision;
+                let sum = 15 * Math.max(0, columnRepeater.count - 1);
+                for (let i = 0; i < columnRepeater.count; ++i) {
+                    const column = columnRepeater.itemAt(i);
+                    if (column)
+                        sum += column.naturalWidth;
+                }
+                return sum;
+            }
+            readonly property real fit: naturalWidth > parent.width && parent.width > 0 ? parent.width / naturalWidth : 1
             y: 10
             anchors.horizontalCenter: parent.horizontalCenter
-            transformOrigin: Item.Top
-            scale: implicitWidth > parent.width && implicitWidth > 0 ? parent.width / implicitWidth : 1
-            spacing: 15
+            spacing: 15 * fit
             Repeater {
+                id: columnRepeater
                 model: box.panel ? box.panel.columns : null
+                onItemAdded: ++columns.revision
+                onItemRemoved: ++columns.revision
                 delegate: Column {
                     objectName: "resistance:" + model.key
+                    readonly property real naturalWidth: Math.max(labelMetrics.advanceWidth(model.label),
+                                                                  valueMetrics.advanceWidth(model.value))
                     Text {
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: model.label
                         color: model.colour
-                        font.pixelSize: 15
+                        font.pixelSize: Math.floor(15 * columns.fit)
                         lineHeight: 1.1
                     }
                     Text {
@@ -56,7 +78,7 @@ PanelBox {
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: model.value
                         color: "black"
-                        font.pixelSize: 30
+                        font.pixelSize: Math.floor(30 * columns.fit)
                     }
                 }
             }
