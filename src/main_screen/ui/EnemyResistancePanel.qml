@@ -54,9 +54,22 @@ PanelBox {
                 return sum;
             }
             readonly property real fit: naturalWidth > parent.width && parent.width > 0 ? parent.width / naturalWidth : 1
+            // The fonts' whole pixel sizes leave the row a little short of the
+            // width: the gaps take up the rest, as the scaled row filled it.
+            readonly property real columnsWidth: {
+                void revision;
+                let sum = 0;
+                for (let i = 0; i < columnRepeater.count; ++i) {
+                    const column = columnRepeater.itemAt(i);
+                    if (column)
+                        sum += column.width;
+                }
+                return sum;
+            }
             y: 10
             anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 15 * fit
+            spacing: fit < 1 && columnRepeater.count > 1
+                     ? Math.max(0, (parent.width - columnsWidth) / (columnRepeater.count - 1)) : 15
             Repeater {
                 id: columnRepeater
                 model: box.panel ? box.panel.columns : null
