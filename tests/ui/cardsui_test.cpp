@@ -28,7 +28,7 @@ QPoint stopPoint(QQuickItem *slider, int step, int divisions)
     return slider->mapToScene(local).toPoint();
 }
 
-// How much the item is scaled on screen (the artifact box shrinks on a phone).
+// How much the item is scaled on screen (a long summary card's lines shrink).
 double sceneScale(QQuickItem *item)
 {
     return item->mapRectToScene(QRectF(0, 0, 100, 0)).width() / 100;
@@ -266,7 +266,7 @@ private slots:
         QVERIFY_NO_QML_WARNINGS(h);
     }
 
-    // On a phone the artifact box is scaled down, yet every line of a summary
+    // On a phone the artifact box is laid out smaller, yet every line of a summary
     // card stays one line (a sub stat's label never wraps away from its
     // value), whole inside the card and at 8 px or more on screen, in each
     // language. The prompt of a card without sub stats is a sentence: it keeps
@@ -305,7 +305,7 @@ private slots:
         const QString first = subStats ? h.page->tr(QStringLiteral("Critical Rate")) + QStringLiteral("%:10.5")
                                        : h.page->tr(QStringLiteral("Please click to set stats"));
         QTRY_COMPARE(card->property("lines").toStringList().value(0), first);
-        QTRY_VERIFY(sceneScale(card) < 0.9); // the box is scaled down
+        QTRY_VERIFY(sceneRect(card).width() < 170 * 0.9); // the box is made smaller
         const QRectF inside = sceneRect(card);
         for (int i = 0; i < count; ++i) {
             auto *line = h.find<QQuickItem>(QStringLiteral("summary1:line%1").arg(i));
@@ -357,7 +357,7 @@ private slots:
         const QString key = h.find(QStringLiteral("setCardA"))->property("image").toString();
         QVERIFY(!key.isEmpty());
         const double shown = image->width() * sceneScale(image);
-        QVERIFY(shown < image->width()); // the box is scaled down
+        QVERIFY(shown < 150 - 8); // the box is made smaller
         const QSize asked = image->property("sourceSize").toSize();
         QVERIFY2(std::abs(asked.width() - shown) <= 1, qPrintable(QStringLiteral("%1 for %2").arg(asked.width()).arg(shown)));
         AssetImageProvider provider(pictureFor);
@@ -365,7 +365,7 @@ private slots:
         QVERIFY_NO_QML_WARNINGS(h);
     }
 
-    // On a phone the artifact box is scaled down, but a main stat drop-down
+    // On a phone the artifact box is laid out smaller, but a main stat drop-down
     // shows every item at its own text size on screen (15 or 10 px), wrapping
     // a long one onto a second line inside the drawn box, never cut or elided,
     // clear of an arrow that stays a readable size; its open list likewise.
@@ -389,7 +389,7 @@ private slots:
             auto *background = box->property("background").value<QQuickItem *>();
             QVERIFY(background);
             const QRectF drawn = sceneRect(background);
-            QVERIFY(sceneScale(box) < 0.8); // the box is scaled down
+            QVERIFY(drawn.width() < 110 * 0.8); // the box is made smaller
             const QList<MainStatItem> items = mainStatItems(piece);
             int smallest = items.front().pointSize;
             for (const MainStatItem &item : items)

@@ -28,6 +28,8 @@ Row {
     // Draw the whole box, without the style's margins above and below, to
     // make room for a second line of text.
     property bool wholeBox: false
+    // The compact form's padding before the text.
+    property real edgePadding: 2
     // The chevron stays 8 px wide on screen.
     readonly property real arrowSize: Math.min(boxHeight, 16 / viewScale)
     readonly property real smallestSize: {
@@ -155,7 +157,7 @@ Row {
             when: row.compact
             target: box
             property: "leftPadding"
-            value: 2
+            value: row.edgePadding
         }
         // The chevron fills the middle half of its glyph's square; the text
         // may run up to a small gap before it.

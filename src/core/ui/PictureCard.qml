@@ -10,6 +10,7 @@ Column {
     property string image          // asset path under images/
     property real pictureWidth: 150
     property real pictureHeight: 150
+    property real pictureRadius: 10
     property int elevation: 3
     property string caption
     property real captionPixelSize: 20
@@ -29,11 +30,11 @@ Column {
         objectName: card.objectName + ":picture"
         width: card.pictureWidth
         height: card.pictureHeight
-        radius: 10
+        radius: card.pictureRadius
         color: "white"
         CardShadow {
             elevation: card.elevation
-            radius: 10
+            radius: card.pictureRadius
         }
 
         Image {

@@ -21,6 +21,9 @@ Row {
     property real sliderWidth: 200
     property real pixelSize: 20
     property color textColor: "black"
+    // The slider's own parts (thumb, track, padding) drawn at this fraction
+    // of their size, where the row is laid out smaller to fit.
+    property real fit: 1
     readonly property Slider slider: control
 
     objectName: "sliderRow:" + controlId
@@ -58,23 +61,26 @@ Row {
         value: row.position
         onMoved: PageController.applyControl(row.controlId, value)
         Material.accent: row.trackColor
+        padding: 6 * row.fit
+        Binding { target: control.handle; property: "width"; value: 13 * row.fit; when: row.fit !== 1 }
+        Binding { target: control.handle; property: "height"; value: 13 * row.fit; when: row.fit !== 1 }
 
         background: Rectangle {
             objectName: row.controlId + ":track"
             x: control.leftPadding
             y: control.topPadding + control.availableHeight / 2 - height / 2
             implicitWidth: 200
-            implicitHeight: 4
+            implicitHeight: 4 * row.fit
             width: control.availableWidth
-            height: 4
-            radius: 2
+            height: 4 * row.fit
+            radius: 2 * row.fit
             color: row.inactiveColor.a > 0 ? row.inactiveColor
                                            : Qt.rgba(row.trackColor.r, row.trackColor.g, row.trackColor.b, 0.33)
             Rectangle {
                 objectName: row.controlId + ":active"
                 width: control.visualPosition * parent.width
                 height: parent.height
-                radius: 2
+                radius: 2 * row.fit
                 color: row.trackColor
             }
         }

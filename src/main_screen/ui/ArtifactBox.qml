@@ -4,17 +4,23 @@ import Lumivane
 
 // The artifact box: the two set slots (a tap opens that slot's set picker)
 // and the five pieces with icon, name, main stat, star and level sliders and
-// the sub-stat summary (a tap opens the piece's editor). Laid out at its
-// natural size and scaled down to the cell's width.
+// the sub-stat summary (a tap opens the piece's editor). Laid out at the size
+// that fits the cell's width (lengths and fonts times the fit) rather than
+// scaled: a scaled text needs shader variants of its own under software GL.
 Item {
     id: box
     objectName: "artifactBox"
     readonly property QtObject cards: PageController.panel("cards")
-    readonly property real fit: content.width > 0 ? Math.min(1, (width - 20) / content.width) : 1
+    // A piece row's width at full size: icon, main stat, sliders (label,
+    // gap, track) and summary, with the gaps between them.
+    readonly property real naturalWidth: 50 + 6 + 110 + 6 + 70 + 4 + 75 + 6 + 170
+    readonly property real fit: width > 20 ? Math.min(1, (width - 20) / naturalWidth) : 1
+    // A base font size at the fit, in whole pixels.
+    function px(size) { return Math.max(1, Math.round(size * fit)) }
     signal setTapped(string slot)
     signal summaryTapped(int piece)
 
-    height: content.height * fit + 20
+    height: content.height + 20
 
     Rectangle {
         objectName: "artifactBox:frame"
@@ -25,26 +31,24 @@ Item {
 
     Column {
         id: content
-        x: (box.width - width * box.fit) / 2
+        x: (box.width - width) / 2
         y: 10
-        scale: box.fit
-        transformOrigin: Item.TopLeft
-        spacing: 8
+        spacing: 8 * box.fit
 
         Row {
             anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 20
+            spacing: 20 * box.fit
             Repeater {
                 model: ["A", "B"]
                 delegate: PictureCard {
                     required property string modelData
                     objectName: "setCard" + modelData
                     image: box.cards ? (modelData === "A" ? box.cards.setAImage : box.cards.setBImage) : ""
-                    pictureWidth: 150
-                    pictureHeight: 150
-                    // Drawn for its size on screen: on a phone the set's name
-                    // is laid out larger, on two lines.
-                    shownScale: box.fit
+                    pictureWidth: 150 * box.fit
+                    pictureHeight: 150 * box.fit
+                    pictureRadius: 10 * box.fit
+                    spacing: 4 * box.fit
+                    captionPixelSize: box.px(20)
                     caption: box.cards ? box.cards.setLabel : ""
                     onTapped: box.setTapped(modelData)
                 }
@@ -57,19 +61,19 @@ Item {
                 id: piece
                 required property var model
                 objectName: "pieceRow" + model.piece
-                spacing: 6
-                height: 104
+                spacing: 6 * box.fit
+                height: 104 * box.fit
 
                 // The piece's icon: a tap only writes a console line.
                 Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
-                    width: 50
-                    height: 50
-                    radius: 4
+                    width: 50 * box.fit
+                    height: 50 * box.fit
+                    radius: 4 * box.fit
                     color: "white"
                     Image {
                         anchors.fill: parent
-                        anchors.margins: 2
+                        anchors.margins: 2 * box.fit
                         source: "image://assets/" + piece.model.icon
                         sourceSize: Qt.size(width, height)
                         fillMode: Image.PreserveAspectFit
@@ -82,24 +86,24 @@ Item {
                 }
 
                 Column {
-                    width: 110
+                    width: 110 * box.fit
                     anchors.verticalCenter: parent.verticalCenter
-                    spacing: 2
+                    spacing: 2 * box.fit
                     Label {
                         objectName: "pieceName" + piece.model.piece
                         text: piece.model.name
                         color: "black"
-                        font.pixelSize: 15
+                        font.pixelSize: box.px(15)
                     }
                     Label {
                         visible: piece.model.fixedMainStat.length > 0
-                        width: 110
-                        height: 50
+                        width: 110 * box.fit
+                        height: 50 * box.fit
                         verticalAlignment: Text.AlignVCenter
                         text: piece.model.fixedMainStat
                         color: "black"
-                        // At its size on screen, as the drop-downs' items are.
-                        font.pixelSize: Math.ceil(15 / box.fit - 0.001)
+                        // At its own size, as the drop-downs' items are.
+                        font.pixelSize: 15
                         wrapMode: Text.WordWrap
                     }
                     Repeater {
@@ -111,10 +115,10 @@ Item {
                             itemValues: model.itemValues
                             currentIndex: model.currentIndex
                             itemPixelSizes: piece.model.mainStatSizes
-                            boxWidth: 110
-                            boxHeight: 50
+                            boxWidth: 110 * box.fit
+                            boxHeight: 50 * box.fit
                             compact: true
-                            viewScale: box.fit
+                            edgePadding: 2 * box.fit
                             wholeBox: true
                         }
                     }
@@ -133,9 +137,11 @@ Item {
                             divisions: model.divisions
                             position: model.position
                             valueText: model.valueText
-                            labelWidth: 70
-                            sliderWidth: 75
-                            pixelSize: 15
+                            labelWidth: 70 * box.fit
+                            sliderWidth: 75 * box.fit
+                            spacing: 4 * box.fit
+                            pixelSize: box.px(15)
+                            fit: box.fit
                         }
                     }
                 }
@@ -143,14 +149,14 @@ Item {
                 SummaryCard {
                     objectName: "summary" + piece.model.piece
                     anchors.verticalCenter: parent.verticalCenter
-                    width: 170
-                    height: 100
+                    width: 170 * box.fit
+                    height: 100 * box.fit
+                    radius: 4 * box.fit
                     lines: piece.model.summary
-                    // The box is scaled down on a phone: larger type keeps the
-                    // lines 11 px on screen where they fit; a long one shrinks
-                    // its card's lines, to 8 px at the least.
-                    pixelSize: Math.min(18, Math.max(12, 11 / box.fit))
-                    minimumPixelSize: 8 / box.fit
+                    // On a phone the lines keep 11 px where they fit; a long
+                    // one shrinks its card's lines, to 8 px at the least.
+                    pixelSize: Math.min(18 * box.fit, Math.max(12 * box.fit, 11))
+                    minimumPixelSize: 8
                     sentence: piece.model.summaryIsPrompt
                     onTapped: box.summaryTapped(piece.model.piece)
                 }
