@@ -115,4 +115,10 @@ function readJsonBody(req, { limit = BODY_LIMIT, maxDepth = BODY_DEPTH_MAX } = {
   });
 }
 
-module.exports = { BODY_LIMIT, BODY_DEPTH_MAX, RECORD_DEPTH_MAX, nestingGuard, nestsDeeper, bearerToken, readJsonBody };
+// The path of a build upload.
+const UPLOAD_PATH = /^\/api\/dbuilds\/?$/;
+
+// Whether a Content-Length header declares a body within limit bytes.
+const declaredWithin = (header, limit = BODY_LIMIT) => /^[0-9]{1,15}$/.test(header) && Number(header) <= limit;
+
+module.exports = { BODY_LIMIT, BODY_DEPTH_MAX, RECORD_DEPTH_MAX, UPLOAD_PATH, declaredWithin, nestingGuard, nestsDeeper, bearerToken, readJsonBody };

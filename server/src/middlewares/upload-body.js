@@ -3,11 +3,9 @@
 // parser runs at all. In order: the token, before a byte of the body is read
 // (a guesser gets nowhere, whatever it sends); the declared size; then the
 // body, measured and its nesting counted as it arrives, parsed only whole.
-const { BODY_LIMIT, BODY_DEPTH_MAX, bearerToken, readJsonBody } = require('../lib/upload-body');
+const { BODY_LIMIT, BODY_DEPTH_MAX, UPLOAD_PATH, declaredWithin, bearerToken, readJsonBody } = require('../lib/upload-body');
 const { TOKEN_NAME } = require('../lib/access');
 const { refuse } = require('../lib/refuse');
-
-const UPLOAD = /^\/api\/dbuilds\/?$/;
 
 async function isUploadToken(strapi, header) {
   const token = bearerToken(header);
@@ -42,8 +40,7 @@ function closeAfterReply(socket) {
 // connection stays usable; a body declared large, or not declared, is not
 // waited for: the connection closes after the answer.
 function refuseUnread(ctx, status, message) {
-  const declared = ctx.get('content-length');
-  if (!(/^[0-9]{1,15}$/.test(declared) && Number(declared) <= BODY_LIMIT)) {
+  if (!declaredWithin(ctx.get('content-length'))) {
     ctx.set('Connection', 'close');
     closeAfterReply(ctx.req.socket);
   }
@@ -51,12 +48,12 @@ function refuseUnread(ctx, status, message) {
 }
 
 module.exports = (config, { strapi }) => async (ctx, next) => {
-  if (ctx.method !== 'POST' || !UPLOAD.test(ctx.path)) return next();
+  if (ctx.method !== 'POST' || !UPLOAD_PATH.test(ctx.path)) return next();
   if (!(await isUploadToken(strapi, ctx.get('authorization')))) return refuseUnread(ctx, 401, 'Missing or invalid credentials');
   const encoding = ctx.get('content-encoding');
   if (encoding && encoding.toLowerCase() !== 'identity') return refuseUnread(ctx, 415, 'the upload is not compressed');
   const declared = ctx.get('content-length');
-  if (declared && !(/^[0-9]{1,15}$/.test(declared) && Number(declared) <= BODY_LIMIT))
+  if (declared && !declaredWithin(declared))
     return refuseUnread(ctx, 413, `the upload is larger than ${BODY_LIMIT} bytes`);
   const read = await readJsonBody(ctx.req, { limit: BODY_LIMIT, maxDepth: BODY_DEPTH_MAX });
   if (read.error) return read.unread ? refuseUnread(ctx, read.status, read.error) : refuse(ctx, read.status, read.error);

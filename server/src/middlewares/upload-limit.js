@@ -4,8 +4,7 @@ const { createUploadLimiter, uploadLimits, storeFor } = require('../lib/rate-lim
 const { refuse } = require('../lib/refuse');
 const { clientKey } = require('../lib/proxy');
 const { throttledNote } = require('../lib/database-down');
-
-const UPLOAD = /^\/api\/dbuilds\/?$/;
+const { UPLOAD_PATH } = require('../lib/upload-body');
 
 module.exports = (config, { strapi }) => {
   const limits = uploadLimits(); // a bad setting stops the start, not the first upload
@@ -20,7 +19,7 @@ module.exports = (config, { strapi }) => {
     return ready;
   };
   return async (ctx, next) => {
-    if (ctx.method !== 'POST' || !UPLOAD.test(ctx.path)) return next();
+    if (ctx.method !== 'POST' || !UPLOAD_PATH.test(ctx.path)) return next();
     let verdict;
     try {
       verdict = await (await limiter()).take(clientKey(ctx.request.ip, ctx.socket.remoteAddress));
