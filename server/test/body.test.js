@@ -7,7 +7,7 @@ const fs = require('node:fs');
 const http = require('node:http');
 const net = require('node:net');
 const path = require('node:path');
-const { BODY_LIMIT, BODY_DEPTH_MAX, RECORD_DEPTH_MAX, nestingGuard, bearerToken, readJsonBody } = require('../src/lib/upload-body.js');
+const { BODY_LIMIT, BODY_DEPTH_MAX, RECORD_DEPTH_MAX, nestingGuard, bearerToken, readJsonBody, declaredWithin } = require('../src/lib/upload-body.js');
 
 const nested = (depth, inner = '1') => '['.repeat(depth) + inner + ']'.repeat(depth);
 const objects = (depth) => '{"a":'.repeat(depth) + '1' + '}'.repeat(depth);
@@ -66,6 +66,29 @@ test('the bearer token is read as the framework reads it', () => {
     [undefined, null],
   ];
   for (const [header, token] of rows) assert.strictEqual(bearerToken(header), token, JSON.stringify(header));
+});
+
+test('a declared length is taken up to the limit itself, in digits only', () => {
+  assert.strictEqual(BODY_LIMIT, 8192);
+  // [Content-Length header, within]
+  const rows = [
+    ['8192', true],
+    ['8193', false],
+    ['8191', true],
+    ['0', true],
+    ['08192', true],
+    ['008193', false],
+    ['9'.repeat(400), false],
+    ['', false],
+    ['-1', false],
+    ['+8', false],
+    ['8e3', false],
+    ['8192 ', false],
+    ['0x10', false],
+    [undefined, false],
+  ];
+  for (const [header, within] of rows) assert.strictEqual(declaredWithin(header), within, JSON.stringify(header));
+  assert.strictEqual(declaredWithin('8193', 8193), true);
 });
 
 // A server whose one handler reads the body as the upload does and answers

@@ -84,15 +84,19 @@ test('the per-client cap counts an IPv6 /64 as one client', () => {
 
 test('pipelined requests: one in flight, a few wait unread, more close the connection', async (t) => {
   // [batches written one after another (the later ones once the first request
-  // is being answered), answered, closed]
+  // is being answered), the request whose reply closes the connection (0:
+  // none), answered, handled, closed]
   const rows = [
-    [[5], 5, false],
-    [[6], 0, true],
-    [[5, 3], 8, false],
-    [[5, 5], 4, true],
+    [[5], 0, 5, 5, false],
+    [[6], 0, 0, 1, true],
+    [[5, 3], 0, 8, 8, false],
+    [[5, 5], 0, 4, 5, true],
+    // Our side is half-closed once that reply is sent (the socket still
+    // open, no longer writable): what waits behind it is never handled.
+    [[4], 2, 2, 2, true],
   ];
-  for (const [batches, answered, closed] of rows) {
-    const name = JSON.stringify(batches);
+  for (const [batches, closing, answered, handledCount, closed] of rows) {
+    const name = `${JSON.stringify(batches)}${closing ? `, closed by reply ${closing}` : ''}`;
     let inFlight = 0;
     let most = 0;
     const handled = [];
@@ -101,6 +105,7 @@ test('pipelined requests: one in flight, a few wait unread, more close the conne
       inFlight += 1;
       most = Math.max(most, inFlight);
       handled.push(req.url);
+      if (req.url === `/${closing}`) res.setHeader('Connection', 'close');
       setTimeout(() => {
         gone.push(clientGone(req));
         inFlight -= 1;
@@ -127,7 +132,7 @@ test('pipelined requests: one in flight, a few wait unread, more close the conne
     // Nothing is handled for a connection that has gone, and the one being
     // handled then knows it.
     await until(() => gone.length === handled.length);
-    assert.deepStrictEqual(handled, Array.from({ length: answered + (closed ? 1 : 0) }, (_, i) => `/${i + 1}`), `${name} handled`);
+    assert.deepStrictEqual(handled, Array.from({ length: handledCount }, (_, i) => `/${i + 1}`), `${name} handled`);
     assert.deepStrictEqual(gone, handled.map((_, i) => i >= answered), `${name} gone`);
     socket.destroy();
   }
