@@ -235,25 +235,33 @@ test('the site: its index at "/", and the API readable from its origin only, wit
   }
 });
 
-test('uploads from one address beyond the limit get 429; reads still answer', async (t) => {
+test('uploads from one address beyond the limit get 429, token guessers too; reads still answer', async (t) => {
   if (!(await requireServer(t))) return;
-  // A loopback address of this test's own, new at each run: the app's tests
-  // upload from 127.0.0.1 and must not share this count.
-  const bytes = crypto.randomBytes(3);
-  const from = `127.${bytes[0]}.${bytes[1]}.${Math.max(2, bytes[2] % 255)}`;
-  const statuses = [];
-  for (let n = 0; n < UPLOAD_LIMIT; ++n) statuses.push((await upload(TOKEN, from)).status);
-  assert.ok(!statuses.includes(429), statuses.join(' '));
-  if (TOKEN) assert.deepStrictEqual(statuses, Array(UPLOAD_LIMIT).fill(200));
-  const over = await upload(TOKEN, from);
-  assert.strictEqual(over.status, 429, over.text);
-  assert.ok(Number(over.headers['retry-after']) > 0);
-  assert.strictEqual(over.json.error.status, 429);
-  // The limit is on uploads, and on this address only.
-  const read = await request('GET', '/api/dbuilds?populate=*&pagination[pageSize]=24', { from });
-  assert.strictEqual(read.status, 200);
-  const elsewhere = `127.${bytes[0]}.${(bytes[1] + 1) % 256}.${Math.max(2, bytes[2] % 255)}`;
-  assert.notStrictEqual((await upload(TOKEN, elsewhere)).status, 429);
+  // [token, the status of each upload within the limit (null: no token here)]
+  const rows = [
+    [TOKEN, TOKEN ? 200 : null],
+    ['0'.repeat(256), 401],
+  ];
+  for (const [token, within] of rows) {
+    const name = token === TOKEN ? 'the token' : 'a wrong token';
+    // A loopback address of this test's own, new at each run: the app's
+    // tests upload from 127.0.0.1 and must not share this count.
+    const bytes = crypto.randomBytes(3);
+    const from = `127.${bytes[0]}.${bytes[1]}.${Math.max(2, bytes[2] % 255)}`;
+    const statuses = [];
+    for (let n = 0; n < UPLOAD_LIMIT; ++n) statuses.push((await upload(token, from)).status);
+    assert.ok(!statuses.includes(429), `${name}: ${statuses.join(' ')}`);
+    if (within) assert.deepStrictEqual(statuses, Array(UPLOAD_LIMIT).fill(within), name);
+    const over = await upload(token, from);
+    assert.strictEqual(over.status, 429, `${name}: ${over.text}`);
+    assert.ok(Number(over.headers['retry-after']) > 0, name);
+    assert.strictEqual(over.json.error.status, 429, name);
+    // The limit is on uploads, and on this address only.
+    const read = await request('GET', '/api/dbuilds?populate=*&pagination[pageSize]=24', { from });
+    assert.strictEqual(read.status, 200, name);
+    const elsewhere = `127.${bytes[0]}.${(bytes[1] + 1) % 256}.${Math.max(2, bytes[2] % 255)}`;
+    assert.notStrictEqual((await upload(token, elsewhere)).status, 429, name);
+  }
 });
 
 // A loopback address of a test's own, new at each run.

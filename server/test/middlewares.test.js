@@ -1,0 +1,227 @@
+// node --test server/test: the server's own middlewares in the order
+// config/middlewares.js gives them, on a small Koa server in this process,
+// the framework's ones stood in for and the database a stand-in too: which
+// refusal a request meets, whether any of its body had been read by then,
+// what reached the parsers and the database, and what the log says. No
+// database and no running server needed.
+const test = require('node:test');
+const assert = require('node:assert');
+const http = require('node:http');
+const path = require('node:path');
+const { EventEmitter } = require('node:events');
+const { installed } = require('./support/installed');
+const { TOKEN_NAME } = require('../src/lib/access.js');
+
+const TOKEN = 'c0ffee'.repeat(40);
+const PUBLIC = path.resolve(__dirname, '..', 'public');
+const UPLOAD_LIMIT = 10;
+
+// The database: every use takes a connection; while `down` holds an error,
+// taking one fails with it, as a pool does when the database is away.
+function database() {
+  const knex = new EventEmitter();
+  knex.down = null;
+  knex.used = 0;
+  knex.client = {
+    acquireConnection: async () => {
+      knex.used += 1;
+      if (knex.down) throw knex.down;
+      return {};
+    },
+  };
+  // Looked up at each use: the database-down middleware wraps it in place.
+  knex.use = () => knex.client.acquireConnection();
+  return knex;
+}
+
+// The framework's middlewares, each noting that the request reached it.
+const reached = (name) => async (ctx, next) => {
+  ctx.req.reached.push(name);
+  await next();
+};
+const FRAMEWORK = {
+  'strapi::errors': () => async (ctx, next) => {
+    try {
+      await next();
+    } catch (e) {
+      ctx.status = 500;
+      ctx.body = { data: null, error: { status: 500, name: 'InternalServerError', message: 'Internal Server Error' } };
+    }
+  },
+  'strapi::security': () => async (ctx, next) => {
+    ctx.set('Content-Security-Policy', "default-src 'self'");
+    await next();
+  },
+  // It answers a request without an Origin with "*", like the framework's.
+  'strapi::cors': () => async (ctx, next) => {
+    ctx.set('Access-Control-Allow-Origin', ctx.get('Origin') || '*');
+    await next();
+  },
+  'strapi::query': () => reached('query'),
+  'strapi::body': () => reached('body'),
+  'strapi::session': () => reached('session'),
+  'strapi::favicon': () => reached('favicon'),
+  'strapi::public': () => async (ctx, next) => {
+    ctx.req.reached.push('public');
+    if (ctx.path.startsWith('/api/')) return next();
+    ctx.type = 'html';
+    ctx.body = '<!doctype html>';
+  },
+};
+
+// The routes behind them: a list read and the upload, both from the
+// database; the version fails as a fault of our own would.
+const routes = (knex) => async (ctx) => {
+  ctx.req.reached.push('route');
+  if (ctx.path === '/api/version') throw new TypeError('a fault of our own');
+  await knex.use();
+  ctx.body = ctx.method === 'POST' ? { data: { id: 7, attributes: ctx.request.body.data } } : { data: [], meta: {} };
+};
+
+// The chain as config/middlewares.js orders it, serving on loopback.
+async function chain(t) {
+  const Koa = installed(t, () => require('koa'));
+  if (!Koa) return null;
+  const env = Object.assign((name, fallback) => fallback, { int: (name, fallback) => fallback, bool: (name, fallback) => fallback });
+  const order = require('../config/middlewares.js')({ env });
+  const app = new Koa();
+  const knex = database();
+  const logged = [];
+  const strapi = {
+    server: { app },
+    log: { http: (line) => logged.push(line), error: (line) => logged.push(line), warn: (line) => logged.push(line), info: () => {} },
+    db: { connection: knex },
+    dirs: { static: { public: PUBLIC } },
+    config: { get: (key) => (key === 'database.connection.client' ? 'sqlite' : undefined) },
+    service: (name) => {
+      assert.strictEqual(name, 'admin::api-token');
+      return {
+        hash: (token) => `hashed ${token}`,
+        getBy: async ({ accessKey }) => {
+          await knex.use();
+          return accessKey === `hashed ${TOKEN}` ? { name: TOKEN_NAME, expiresAt: null } : null;
+        },
+      };
+    },
+  };
+  for (const entry of order) {
+    const { name, config = {} } = typeof entry === 'string' ? { name: entry } : entry;
+    if (name.startsWith('global::')) app.use(require(`../src/middlewares/${name.slice('global::'.length)}.js`)(config, { strapi }));
+    else if (FRAMEWORK[name]) app.use(FRAMEWORK[name](config));
+    else assert.fail(`a middleware this test has no stand-in for: ${name}`);
+  }
+  app.use(routes(knex));
+  const handle = app.callback();
+  const server = http.createServer((req, res) => {
+    req.reached = [];
+    // Whether anyone had begun to read the body when the answer was given.
+    const writeHead = res.writeHead;
+    res.writeHead = function noteBody(...args) {
+      req.bodyRead = req.readableFlowing !== null;
+      server.emit('answered', req);
+      return writeHead.apply(this, args);
+    };
+    handle(req, res);
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  t.after(() => {
+    server.closeAllConnections();
+    server.close();
+  });
+  return { port: server.address().port, server, knex, logged };
+}
+
+// One request from a loopback address of its own. With `head` only the head
+// is sent: an answer must come without the body.
+function ask({ port, server }, { method = 'GET', path: urlPath, headers = {}, body, from = '127.0.0.1', head = false }) {
+  return new Promise((resolve, reject) => {
+    let seen = null;
+    const onAnswered = (req) => {
+      if (req.socket.remotePort === client.socket?.localPort) seen = req;
+    };
+    server.on('answered', onAnswered);
+    const client = http.request({ host: '127.0.0.1', port, method, path: urlPath, headers, localAddress: from, agent: false }, (res) => {
+      let text = '';
+      res.setEncoding('utf8');
+      res.on('data', (chunk) => (text += chunk));
+      res.on('end', () => {
+        server.off('answered', onAnswered);
+        client.destroy();
+        resolve({ status: res.statusCode, headers: res.headers, text, bodyRead: seen && seen.bodyRead, reached: seen && seen.reached });
+      });
+    });
+    client.setTimeout(10000, () => client.destroy(new Error(`no answer to ${method} ${urlPath}${head ? ' without its body' : ''}`)));
+    client.on('error', reject);
+    if (head) client.flushHeaders();
+    else client.end(body);
+  });
+}
+
+const upload = (character) => JSON.stringify({ data: { character, buildinfo: `{"character":"${character}"}` } });
+// An upload of exactly `size` bytes: the record padded with spaces.
+const uploadOf = (size) => {
+  const body = upload('yoimiya');
+  return body.replace('"}}', `"}${' '.repeat(size - body.length)}}`);
+};
+const json = { 'content-type': 'application/json' };
+const bearer = (token) => ({ ...json, authorization: `Bearer ${token}` });
+
+test('the middlewares in their order: each refusal before any body is read or parser reached, counted, logged, with the headers of every reply', async (t) => {
+  const served = await chain(t);
+  if (!served) return;
+  const guesser = '127.0.3.1';
+  const player = '127.0.3.2';
+  const visitor = '127.0.3.3';
+  const sender = '127.0.3.4';
+  const wrong = bearer('0'.repeat(256));
+  // [what, request, the database away, status, body read, reached the
+  //  framework's parsers, used the database]
+  const rows = [
+    // Token guessers are counted: every upload is, before its token is looked at.
+    ...Array.from({ length: UPLOAD_LIMIT }, (_, n) => [`wrong token ${n + 1}`, { method: 'POST', path: '/api/dbuilds/', headers: wrong, body: upload('ayaka'), from: guesser }, false, 401, false, true, true]),
+    ['wrong token past the limit', { method: 'POST', path: '/api/dbuilds/', headers: wrong, body: upload('ayaka'), from: guesser }, false, 429, false, false, false],
+    ['the limit is per client', { method: 'POST', path: '/api/dbuilds/', headers: bearer(TOKEN), body: upload('hutao'), from: player }, false, 200, true, true, true],
+    // The declared length is checked before a byte of the body is read.
+    ['8,192 bytes declared', { method: 'POST', path: '/api/dbuilds/', headers: { ...bearer(TOKEN), 'content-length': '8192' }, body: uploadOf(8192), from: player }, false, 200, true, true, true],
+    ['8,193 bytes declared', { method: 'POST', path: '/api/dbuilds/', headers: { ...bearer(TOKEN), 'content-length': '8193' }, head: true, from: player }, false, 413, false, true, true],
+    // The gate answers first: no parser, no count, no token looked up.
+    ['an upload of text', { method: 'POST', path: '/api/dbuilds/', headers: { ...bearer(TOKEN), 'content-type': 'text/plain', 'content-length': '50000000' }, head: true, from: player }, false, 415, false, false, false],
+    ...Array.from({ length: UPLOAD_LIMIT + 1 }, (_, n) => [`an upload with a query ${n + 1}`, { method: 'POST', path: '/api/dbuilds/?populate=*', headers: bearer(TOKEN), body: upload('xiao'), from: sender }, false, 400, false, false, false]),
+    ['an upload after those', { method: 'POST', path: '/api/dbuilds/', headers: bearer(TOKEN), body: upload('xiao'), from: sender }, false, 200, true, true, true],
+    ['a body where none is taken', { method: 'POST', path: '/api/d-videos', headers: { ...json, 'content-length': '50000000' }, head: true, from: visitor }, false, 405, false, false, false],
+    ['a query of our own', { path: '/api/dbuilds?filters[id][$gt]=1', from: visitor }, false, 400, false, false, false],
+    ['a fault of our own', { path: '/api/version', from: visitor }, false, 500, false, true, false],
+    ['a list', { path: '/api/dbuilds?populate=*&pagination[pageSize]=24', from: visitor }, false, 200, false, true, true],
+    // While the database is away: whatever needs it is a 503, an upload's
+    // token check included; the gate and the site answer as before.
+    ['a list, the database away', { path: '/api/dbuilds?populate=*&pagination[pageSize]=24', from: visitor }, true, 503, false, true, true],
+    ['an upload, the database away', { method: 'POST', path: '/api/dbuilds/', headers: bearer(TOKEN), body: upload('eula'), from: player }, true, 503, false, true, true],
+    ['a bad record id, the database away', { path: '/api/dbuilds/0', from: visitor }, true, 400, false, false, false],
+    ['a page of the site, the database away', { path: '/cookie.html', from: visitor }, true, 200, false, true, false],
+  ];
+  const DOWN = Object.assign(new Error(`select "t0".* from "dbuilds" as "t0" where ${'"t0"."id" = $1 and '.repeat(20)}1 - connect ECONNREFUSED /run/postgresql/.s.PGSQL.5432`), { code: 'ECONNREFUSED' });
+  for (const [what, request, away, status, bodyRead, parsed, used] of rows) {
+    served.knex.down = away ? DOWN : null;
+    const usedBefore = served.knex.used;
+    const linesBefore = served.logged.length;
+    const reply = await ask(served, request);
+    assert.strictEqual(reply.status, status, `${what}: ${reply.text.slice(0, 200)}`);
+    if (reply.status >= 400) assert.strictEqual(JSON.parse(reply.text).error.status, status, what);
+    assert.strictEqual(reply.bodyRead, bodyRead, `${what}: the body read before the answer`);
+    assert.strictEqual(reply.reached.includes('query'), parsed, `${what}: reached ${reply.reached.join(', ')}`);
+    assert.strictEqual(served.knex.used > usedBefore, used, `${what}: the database used`);
+    // Every reply carries the site's policy, and no CORS header for a client
+    // that is not the site.
+    assert.ok(reply.headers['content-security-policy'], `${what}: no CSP`);
+    assert.strictEqual(reply.headers['access-control-allow-origin'], undefined, `${what}: a CORS header`);
+    const method = request.method || 'GET';
+    const line = served.logged.slice(linesBefore).find((l) => l.startsWith(`${method} `) && l.endsWith(` ${status}`));
+    assert.ok(line, `${what}: no log line of ${status} in ${JSON.stringify(served.logged.slice(linesBefore))}`);
+  }
+  // The database's absence is noted once, with its cause: the end of the
+  // error (a statement's message starts with its SQL), not its start.
+  const notes = served.logged.filter((line) => line.includes('the database cannot be reached'));
+  assert.strictEqual(notes.length, 1, notes.join('\n'));
+  assert.match(notes[0], /connect ECONNREFUSED \/run\/postgresql\/\.s\.PGSQL\.5432$/);
+  assert.ok(notes[0].length < 300, notes[0]);
+});
