@@ -1,5 +1,5 @@
 const path = require('path');
-const { DATABASE_TIMEOUTS, limitStatementTime, limitBusyWait } = require('../src/lib/database-down');
+const { DATABASE_TIMEOUTS, knexLog, limitStatementTime, limitBusyWait } = require('../src/lib/database-down');
 
 // SQLite in server/.tmp by default: one machine, one process. With
 // DATABASE_CLIENT=postgres every server process shares one PostgreSQL
@@ -37,6 +37,7 @@ function postgresConnection(env) {
       },
     },
     acquireConnectionTimeout: DATABASE_TIMEOUTS.acquire,
+    log: knexLog(),
   };
 }
 
@@ -51,6 +52,7 @@ module.exports = ({ env }) => {
         filename: path.resolve(env('DATABASE_FILENAME', path.join(__dirname, '..', '.tmp', 'data.db'))),
       },
       useNullAsDefault: true,
+      log: knexLog(),
       // SQLite waits for another process's lock on the event loop itself:
       // briefly, then the request is a 503 (the driver's own wait is 5 s).
       pool: {

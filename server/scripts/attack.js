@@ -11,6 +11,12 @@
 //   slowread SECONDS PORT  one connection asks for 4 list pages of 100 builds
 //       at once and reads 2 KB of the replies every 10 s; says how long the
 //       server kept it open
+//   slowbody SECONDS ADDRS PER PORT...  from each of 127.0.0.2 ..
+//       127.0.0.(ADDRS+1), PER uploads to each port with the app's token
+//       (LUMIVANE_ACCESS_TOKEN, else server/.tmp/access-token), each declaring
+//       8,000 bytes and sending one of them a second; each sent again a second
+//       after it is cut off, or after the Retry-After of its answer (10 s
+//       without one); counts the answers by status
 // Meanwhile a probe from 127.0.0.250 asks each port for /api/version once a
 // second (5 s to answer), and after the attack until three answers in a row
 // came within a second (at most 120 s more). Prints one JSON line: the probes
@@ -26,10 +32,10 @@ const [mode, secondsText, ...rest] = process.argv.slice(2);
 const seconds = Math.min(Number(secondsText), 300);
 const numbers = rest.map(Number);
 const usage = () => {
-  console.error('usage: attack.js pipeline SECONDS CONNS KB PORT... | slots SECONDS ADDRS PORT... | slowread SECONDS PORT');
+  console.error('usage: attack.js pipeline SECONDS CONNS KB PORT... | slots SECONDS ADDRS PORT... | slowread SECONDS PORT | slowbody SECONDS ADDRS PER PORT...');
   process.exit(2);
 };
-const PORTS = { pipeline: numbers.slice(2), slots: numbers.slice(1), slowread: numbers.slice(0, 1) }[mode];
+const PORTS = { pipeline: numbers.slice(2), slots: numbers.slice(1), slowread: numbers.slice(0, 1), slowbody: numbers.slice(2) }[mode];
 if (!PORTS || !PORTS.length || !(seconds > 0) || numbers.some((n) => !(n > 0 && n < 65536))) usage();
 const HOST = '127.0.0.1';
 const PROBE_FROM = '127.0.0.250';
@@ -156,7 +162,43 @@ function slowread() {
   return () => ({ bytesRead: got, serverClosedAfter });
 }
 
-const extra = { pipeline, slots, slowread }[mode](numbers);
+function slowbody([addrs, per]) {
+  const token = process.env.LUMIVANE_ACCESS_TOKEN || fs.readFileSync(`${__dirname}/../.tmp/access-token`, 'utf8').trim();
+  const DECLARED = 8000;
+  const open = (address, n) => {
+    if (!attacking()) return;
+    let answer = '';
+    let sent = 0;
+    const socket = connect({ port: PORTS[n % PORTS.length], localAddress: address }, () => {
+      count('uploads');
+      socket.write(
+        `POST /api/dbuilds/ HTTP/1.1\r\nHost: ${HOST}\r\nContent-Type: application/json; charset=UTF-8\r\n` +
+          `Authorization: Bearer ${token}\r\nContent-Length: ${DECLARED}\r\n\r\n`,
+      );
+    });
+    const drip = setInterval(() => {
+      if (socket.connecting || socket.destroyed || answer) return;
+      if (sent < DECLARED) {
+        socket.write(sent === 0 ? '{' : ' ');
+        sent += 1;
+      }
+    }, 1000);
+    socket.on('data', (data) => {
+      if (!answer) count(`status${String(data).slice(9, 12)}`);
+      answer += data;
+      socket.destroy();
+    });
+    socket.on('close', () => {
+      clearInterval(drip);
+      if (!answer) count('cutOffUnanswered');
+      const retryAfter = Number(/\r\nretry-after: *([0-9]+)/i.exec(answer)?.[1] || 10);
+      setTimeout(() => open(address, n), answer ? retryAfter * 1000 : 1000);
+    });
+  };
+  for (let a = 0; a < addrs; a++) for (let n = 0; n < per * PORTS.length; n++) open(`127.0.0.${a + 2}`, n);
+}
+
+const extra = { pipeline, slots, slowread, slowbody }[mode](numbers);
 let turn = 0;
 const probeTimer = setInterval(() => {
   sampleRss();

@@ -91,11 +91,13 @@ test('a declared length is taken up to the limit itself, in digits only', () => 
   assert.strictEqual(declaredWithin('8193', 8193), true);
 });
 
-// A server whose one handler reads the body as the upload does and answers
-// with what it read; each reply says how many bytes had arrived.
+// A server whose one handler reads the body as the upload does (with less
+// time for it) and answers with what it read; each reply says how many bytes
+// had arrived.
+const TEST_BODY_TIMEOUT_MS = 1500;
 async function readerServer(t) {
   const server = http.createServer(async (req, res) => {
-    const read = await readJsonBody(req, { limit: BODY_LIMIT, maxDepth: BODY_DEPTH_MAX });
+    const read = await readJsonBody(req, { limit: BODY_LIMIT, maxDepth: BODY_DEPTH_MAX, timeoutMs: TEST_BODY_TIMEOUT_MS });
     res.setHeader('Connection', 'close');
     res.end(JSON.stringify(read));
   });
@@ -104,9 +106,12 @@ async function readerServer(t) {
   return server.address().port;
 }
 
-// Writes the head, then the body piece by piece (a few milliseconds apart)
-// until the reply comes or the pieces run out; resolves the reply's JSON and
-// how many body bytes were written by then.
+// Writes the head, then the body piece by piece (a few milliseconds apart,
+// or as long as a piece made by slowly() says) until the reply comes or the
+// pieces run out; resolves the reply's JSON and how many body bytes were
+// written by then.
+const PAUSE = Symbol('pause');
+const slowly = (pieces, ms) => pieces.map((piece) => Object.assign(new String(piece), { [PAUSE]: ms }));
 function send(port, head, pieces) {
   return new Promise((resolve, reject) => {
     const socket = net.connect(port, '127.0.0.1');
@@ -118,6 +123,7 @@ function send(port, head, pieces) {
       answered = true;
     });
     socket.on('error', () => {});
+    socket.setTimeout(10000, () => socket.destroy());
     socket.on('close', () => {
       const body = reply.slice(reply.indexOf('\r\n\r\n') + 4);
       try {
@@ -129,9 +135,9 @@ function send(port, head, pieces) {
     socket.write(head);
     const next = (i) => {
       if (answered || i >= pieces.length || socket.destroyed) return;
-      socket.write(pieces[i], () => {
+      socket.write(pieces[i] instanceof String ? String(pieces[i]) : pieces[i], () => {
         written += pieces[i].length;
-        setTimeout(() => next(i + 1), 2);
+        setTimeout(() => next(i + 1), pieces[i][PAUSE] || 2);
       });
     };
     next(0);
@@ -156,12 +162,18 @@ test('a body is refused at the first byte past its nesting or its size, not at i
     ['a body at the limit', head('Transfer-Encoding: chunked\r\n'), chunked([' '.repeat(BODY_LIMIT - 2), '{}']), 0, Infinity],
     ['not JSON', head('Content-Length: 4\r\n'), ['{"a"'], 400, 4],
     ['not UTF-8', head('Content-Length: 6\r\n'), [Buffer.from([0x22, 0xc3, 0x28, 0x22, 0x20, 0x20])], 400, 6],
+    ['a body that stops short', head(`Content-Length: ${upload.length}\r\n`), [upload.slice(0, 9)], 408, 9],
+    ['a body a byte at a time', head(`Content-Length: ${upload.length}\r\n`), slowly([...upload], 100), 408, 20],
   ];
   for (const [name, first, pieces, status, most] of rows) {
+    const started = Date.now();
     const reply = await send(port, first, pieces);
     if (status === 0) assert.ok(reply.body !== undefined && !reply.error, `${name}: ${JSON.stringify(reply).slice(0, 200)}`);
     else assert.strictEqual(reply.status, status, `${name}: ${JSON.stringify(reply).slice(0, 200)}`);
     assert.ok(reply.written <= most, `${name}: ${reply.written} bytes written before the reply`);
+    // Cut at its own time, not before and not at the request's bound.
+    const ms = Date.now() - started;
+    if (status === 408) assert.ok(ms >= TEST_BODY_TIMEOUT_MS && ms < 2 * TEST_BODY_TIMEOUT_MS + 1000, `${name}: cut after ${ms} ms`);
   }
 });
 

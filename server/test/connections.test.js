@@ -11,6 +11,7 @@ const path = require('node:path');
 const { EventEmitter, once } = require('node:events');
 const { TIMEOUTS, connectionLimits, limitConnections, clientGone } = require('../src/lib/connections.js');
 const { addressGroup } = require('../src/lib/addresses.js');
+const { BODY_TIMEOUT_MS, RECEIVING_PER_CLIENT } = require('../src/lib/upload-body.js');
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 async function until(check, ms = 10000) {
@@ -151,9 +152,11 @@ test('a full process makes room: the connection that did nothing for longest goe
     clients[name] = socket;
     await Promise.all([once(socket, 'connect'), seen]);
   };
-  const ask = async (name, url) => {
+  // A request to /slow is held unanswered; with a body, only part of it is sent.
+  const ask = async (name, url, body = null) => {
     const waiting = held.length;
-    clients[name].write(`GET ${url} HTTP/1.1\r\nHost: x\r\n\r\n`);
+    const head = body === null ? '' : `Content-Length: ${body.length * 2}\r\n`;
+    clients[name].write(`${body === null ? 'GET' : 'POST'} ${url} HTTP/1.1\r\nHost: x\r\n${head}\r\n${body || ''}`);
     if (url === '/slow') await until(() => held.length > waiting);
     else await once(clients[name], 'data');
   };
@@ -171,9 +174,12 @@ test('a full process makes room: the connection that did nothing for longest goe
     [() => open('g'), ['a', 'b', 'c', 'e']],
     [() => ask('f', '/slow'), ['a', 'b', 'c', 'e']],
     [() => open('h'), ['a', 'b', 'c', 'e', 'g']],
+    // One whose body is still on its way is held up by its client: it goes.
+    [() => ask('h', '/slow', 'half'), ['a', 'b', 'c', 'e', 'g']],
+    [() => open('i'), ['a', 'b', 'c', 'e', 'g', 'h']],
+    [() => ask('i', '/slow'), ['a', 'b', 'c', 'e', 'g', 'h']],
     // Every connection is being answered: the newcomer is the one refused.
-    [() => ask('h', '/slow'), ['a', 'b', 'c', 'e', 'g']],
-    [() => open('i'), ['a', 'b', 'c', 'e', 'g', 'i']],
+    [() => open('j'), ['a', 'b', 'c', 'e', 'g', 'h', 'j']],
   ];
   for (const [index, [step, expected]] of rows.entries()) {
     await step();
@@ -257,6 +263,8 @@ test("the limits a server gets are the README's", () => {
     ["requests of one connection waiting behind the one answered", String(ours.queued)],
     ['connections per process (`LUMIVANE_MAX_CONNECTIONS`)', String(ours.max)],
     ['connections per client (`LUMIVANE_CONNECTIONS_PER_ADDRESS`)', String(ours.perAddress)],
+    ["an upload's body, from when the server starts reading it", seconds(BODY_TIMEOUT_MS)],
+    ['uploads of one client whose body is being received at once', String(RECEIVING_PER_CLIENT)],
   ];
   const table = readmeLimits();
   assert.deepStrictEqual([...table.keys()].sort(), rows.map(([label]) => label).sort());

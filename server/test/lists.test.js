@@ -10,6 +10,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { indexStatements, LIST_INDEXES } = require('../src/lib/list-indexes.js');
 const { installed } = require('./support/installed');
+const { clusterConfig } = require('./support/cluster');
 
 const SERVER = path.resolve(__dirname, '..');
 
@@ -119,19 +120,6 @@ test('on SQLite each list the app reads searches its own index, and its count re
   // The first page of videos, unsorted as the app asks for it: the table's first rows.
   assert.deepStrictEqual(plan(['select `t0`.* from `d_videos` as `t0` limit ?', [24]]), ['SCAN t0']);
 });
-
-// The cluster of run.sh --postgres in this checkout: its socket folder and
-// the server's role.
-function clusterConfig(state) {
-  let home = path.join(state, 'pg');
-  try {
-    home = fs.readFileSync(path.join(state, 'pg', 'cluster-home'), 'utf8').trim();
-  } catch (e) {
-    // the cluster's files are in .tmp/pg itself
-  }
-  const password = fs.readFileSync(path.join(state, 'pg', 'password'), 'utf8').trim();
-  return { host: path.join(home, 'run'), port: 5432, user: 'lumivane', database: 'lumivane', password };
-}
 
 const literal = (v) => (typeof v === 'string' ? `'${v.replace(/'/g, "''")}'` : String(v));
 // The framework's statement as PostgreSQL receives it, its values in place.

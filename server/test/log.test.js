@@ -101,3 +101,56 @@ test('a connection the client dropped adds no line of its own; other errors add 
   const long = serverErrorLine(new TypeError('y'.repeat(500)));
   assert.match(long, /^TypeError: y{189}… \(511 characters\)$/);
 });
+
+test("a request Node's parser refuses is answered with the server's error and logged in one line; a client that leaves is not", async (t) => {
+  const http = require('node:http');
+  const net = require('node:net');
+  const { once } = require('node:events');
+  const { answerClientError } = require('../src/middlewares/request-log.js');
+  const lines = [];
+  const handled = [];
+  const server = http.createServer((req, res) => {
+    handled.push(req.url);
+    res.end('ok');
+  });
+  server.on('clientError', (error, socket) => answerClientError(error, socket, (line) => lines.push(line)));
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  t.after(() => server.close());
+  const send = async (text, { reset = false, end = false } = {}) => {
+    const socket = net.connect(server.address().port, '127.0.0.1');
+    let reply = '';
+    socket.setEncoding('latin1').on('data', (d) => (reply += d));
+    socket.on('error', () => {});
+    await once(socket, 'connect');
+    socket.write(text);
+    if (reset) setTimeout(() => socket.resetAndDestroy(), 50);
+    if (end) socket.end();
+    await once(socket, 'close');
+    return reply;
+  };
+  const head = 'POST /api/dbuilds/ HTTP/1.1\r\nHost: x\r\n';
+  // [what the client sends, the status answered and logged (null: no answer, no line)]
+  const rows = [
+    [`${head}Content-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n`, 400],
+    [`GET /api/version HTTP/1.1\r\nHost: x\r\nX-A: b\0c\r\n\r\n`, 400],
+    [`GET /api/version HTTP/1.1\r\nHost: x\r\nX-A: b\r\n c\r\n\r\n`, 400],
+    [`GET /api/version HTTP/1.1\r\nHost: x\r\nX-A: ${'a'.repeat(20000)}\r\n\r\n`, 431],
+    [head, null, { reset: true }],
+    [`${head}Content-Len`, null, { end: true }],
+  ];
+  for (const [text, status, options] of rows) {
+    const before = lines.length;
+    const reply = await send(text, options);
+    const name = JSON.stringify(text.slice(0, 60));
+    if (status === null) {
+      assert.strictEqual(reply, '', name);
+      assert.deepStrictEqual(lines.slice(before), [], name);
+      continue;
+    }
+    assert.strictEqual(reply.slice(9, 12), String(status), `${name}: ${reply.slice(0, 100)}`);
+    assert.strictEqual(JSON.parse(reply.slice(reply.indexOf('\r\n\r\n') + 4)).error.status, status, name);
+    assert.strictEqual(lines.length, before + 1, `${name}: ${lines.slice(before).join(' | ')}`);
+    assert.match(lines.at(-1), new RegExp(`^\\(refused by the HTTP parser: [A-Z_]+\\) ${status}$`), name);
+  }
+  assert.deepStrictEqual(handled, []);
+});

@@ -5,6 +5,8 @@ const test = require('node:test');
 const assert = require('node:assert');
 const http = require('node:http');
 const crypto = require('node:crypto');
+const { installed } = require('./support/installed');
+const { clusterConfig } = require('./support/cluster');
 
 const BASE = new URL(process.env.LUMIVANE_TEST_SERVER || 'http://127.0.0.1:1337');
 const TOKEN = process.env.LUMIVANE_ACCESS_TOKEN || '';
@@ -261,6 +263,19 @@ test('uploads from one address beyond the limit get 429, token guessers too; rea
     assert.strictEqual(read.status, 200, name);
     const elsewhere = `127.${bytes[0]}.${(bytes[1] + 1) % 256}.${Math.max(2, bytes[2] % 255)}`;
     assert.notStrictEqual((await upload(token, elsewhere)).status, 429, name);
+    // On PostgreSQL an upload with the token is counted in the processes'
+    // shared table; refusing one without it writes nothing to the database.
+    if (!process.env.LUMIVANE_TEST_PG_STATE || !TOKEN) continue;
+    const pg = installed(t, () => require('pg'));
+    if (!pg) continue;
+    const client = new pg.Client(clusterConfig(process.env.LUMIVANE_TEST_PG_STATE));
+    await client.connect();
+    try {
+      const counted = await client.query('SELECT key FROM lumivane_limits.upload_counts WHERE key = $1', [`lumivane-upload:${from}`]);
+      assert.strictEqual(counted.rows.length, token === TOKEN ? 1 : 0, `${name}: ${from}`);
+    } finally {
+      await client.end();
+    }
   }
 });
 
@@ -498,4 +513,60 @@ test('a flood of long paths leaves the log under its cap', async (t) => {
   const text = fs.readFileSync(log, 'utf8');
   assert.match(text, /GET \/flood[0-9]+\/a+… \(80[0-9]{2} characters\)/);
   assert.doesNotMatch(text, /a{100}/);
+});
+
+// A character key of a test's own, so the list filtered by it shows only
+// what the test uploaded.
+const ownCharacter = () => `test${[...crypto.randomBytes(12)].map((b) => String.fromCharCode(97 + (b % 26))).join('')}`;
+const builds = async (character) => (await request('GET', `/api/dbuilds?filters[character][$eq]=${character}`)).json.data;
+
+test('an upload whose body comes slowly is cut at its own time with the server\'s error, and one client receives two at once', async (t) => {
+  if (!(await requireServer(t))) return;
+  if (!TOKEN) return t.skip('no upload token (LUMIVANE_ACCESS_TOKEN)');
+  const body = JSON.stringify({ data: { character: ownCharacter(), buildinfo: '{"character":"ganyu"}' } });
+  const headers = `Authorization: Bearer ${TOKEN}\r\nContent-Length: ${body.length}\r\n`;
+  const from = ownLoopbackAddress();
+  const started = Date.now();
+  const slow = [rawUpload({ headers, pieces: [body.slice(0, 20)], from }), rawUpload({ headers, pieces: [body.slice(0, 20)], from })];
+  await new Promise((resolve) => setTimeout(resolve, 1000));
+  // A third from the same client meanwhile, whole: refused at once.
+  const third = await upload(TOKEN, from);
+  assert.strictEqual(third.status, 429, third.text);
+  assert.ok(Date.now() - started < 5000, `the third was answered after ${Date.now() - started} ms`);
+  // Another client is not held up by these.
+  assert.strictEqual((await upload(TOKEN, ownLoopbackAddress())).status, 200);
+  for (const reply of await Promise.all(slow)) {
+    assert.strictEqual(reply.status, 408, JSON.stringify(reply.json));
+    assert.match(reply.json.error.message, /^the upload was cut off/);
+    assert.strictEqual(reply.again, null, 'the connection closes');
+  }
+  const ms = Date.now() - started;
+  assert.ok(ms >= 9000 && ms < 14000, `cut after ${ms} ms`);
+  assert.strictEqual((await upload(TOKEN, from)).status, 200);
+});
+
+test('nothing a client sends after a refusal that closes the connection is run', async (t) => {
+  if (!(await requireServer(t))) return;
+  if (!TOKEN) return t.skip('no upload token (LUMIVANE_ACCESS_TOKEN)');
+  const net = require('node:net');
+  const character = ownCharacter();
+  const upload = JSON.stringify({ data: { character, buildinfo: `{"character":"${character}"}` } });
+  const head = (length) =>
+    `POST /api/dbuilds/ HTTP/1.1\r\nHost: ${BASE.host}\r\nContent-Type: application/json\r\nAuthorization: Bearer ${TOKEN}\r\nContent-Length: ${length}\r\n\r\n`;
+  // A client that goes on writing after the server has closed its side.
+  const socket = net.connect({ host: BASE.hostname, port: Number(BASE.port), localAddress: ownLoopbackAddress(), allowHalfOpen: true });
+  socket.on('error', () => {});
+  socket.on('end', () => setTimeout(() => socket.end(), 3000));
+  let text = '';
+  socket.setEncoding('utf8').on('data', (d) => (text += d));
+  const closed = new Promise((resolve) => socket.on('close', resolve));
+  socket.write(head(9000));
+  for (const end = Date.now() + 5000; !text.includes('\r\n\r\n') && Date.now() < end; ) await new Promise((resolve) => setTimeout(resolve, 10));
+  assert.match(text, /^HTTP\/1\.1 413 /);
+  assert.match(text, /\r\nconnection: close\r\n/i);
+  // The body it declared, and right behind it an upload that would be stored.
+  socket.write('x'.repeat(9000) + head(Buffer.byteLength(upload)) + upload);
+  await closed;
+  assert.doesNotMatch(text, /HTTP\/1\.1 200 /);
+  assert.deepStrictEqual(await builds(character), []);
 });

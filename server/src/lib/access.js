@@ -1,5 +1,6 @@
 // Who may do what: everyone reads builds, videos and the version; only the
 // app's token creates builds, and it can do nothing else.
+const { bearerToken } = require('./upload-body');
 const PUBLIC_ACTIONS = [
   'api::dbuild.dbuild.find',
   'api::dbuild.dbuild.findOne',
@@ -51,4 +52,14 @@ async function ensureUploadToken(strapi, accessKey) {
   }
 }
 
-module.exports = { ensurePublicReads, closeSignUp, ensureUploadToken, PUBLIC_ACTIONS, TOKEN_ACTIONS, TOKEN_NAME };
+// Whether an Authorization header carries the app's upload token: one
+// query, a read, and none without a bearer token at all.
+async function isUploadToken(strapi, header) {
+  const token = bearerToken(header);
+  if (!token) return false;
+  const tokens = strapi.service('admin::api-token');
+  const found = await tokens.getBy({ accessKey: tokens.hash(token) });
+  return Boolean(found && found.name === TOKEN_NAME && (found.expiresAt == null || new Date(found.expiresAt) > new Date()));
+}
+
+module.exports = { isUploadToken, ensurePublicReads, closeSignUp, ensureUploadToken, PUBLIC_ACTIONS, TOKEN_ACTIONS, TOKEN_NAME };

@@ -80,10 +80,12 @@ function limitConnections(server, { max, perAddress, queued = QUEUED_REQUESTS, t
     open.set(socket, state);
   };
   // A connection whose request we are still answering is ours to finish,
-  // not idle; a newcomer finds no room only when every connection is one.
+  // not idle, unless its body is still on its way (the client holds it up);
+  // a newcomer finds no room only when every connection is one.
   const makeRoom = () => {
     for (const [socket, state] of open) {
-      if (state.current && !state.current.writableEnded) continue;
+      const res = state.current;
+      if (res && !res.writableEnded && res.req.complete) continue;
       open.delete(socket);
       socket.destroy();
       return true;
@@ -137,6 +139,8 @@ function limitConnections(server, { max, perAddress, queued = QUEUED_REQUESTS, t
     const socket = req.socket;
     const state = socket[CONNECTION];
     if (!state) return handlers.forEach((handler) => handler.call(server, req, res));
+    // Parsed after a reply that closes the connection: nobody would read its answer.
+    if (!socket.writable) return undefined;
     if (!state.current) return dispatch(socket, state, req, res);
     if (state.waiting.length >= queued) return socket.destroy();
     state.waiting.push([req, res]);

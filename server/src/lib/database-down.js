@@ -4,6 +4,7 @@
 // the connection is taken and where a query fails, and credited to the
 // request being served at that moment.
 const { AsyncLocalStorage } = require('async_hooks');
+const { inspect } = require('util');
 
 // How long a request waits on the database before it is told 503. A hung
 // database (stopped, not gone) answers nothing and cannot enforce a
@@ -122,6 +123,19 @@ function throttledNote(log, { everyMs = NOTE_EVERY_MS, now = Date.now } = {}) {
   };
 }
 
+// knex's own warnings and errors, into the server's log; the line it writes
+// for each pooled connection it drops ("Connection Error: ..."), many while
+// the database hangs, throttled like the notes above.
+function knexLog(write = (level, line) => (global.strapi ? global.strapi.log[level](line) : console.error(line)), options) {
+  const dropped = throttledNote((line) => write('warn', line), options);
+  const to = (level) => (message) => {
+    const line = typeof message === 'string' ? message : inspect(message, { depth: 2 });
+    if (line.startsWith('Connection Error')) dropped(line);
+    else write(level, line);
+  };
+  return { warn: to('warn'), error: to('error'), deprecate: to('warn') };
+}
+
 function watchDatabase(knex) {
   const requests = new AsyncLocalStorage();
   const mark = (error) => {
@@ -152,4 +166,4 @@ function watchDatabase(knex) {
   };
 }
 
-module.exports = { watchDatabase, isUnreachable, limitStatementTime, limitStatements, limitBusyWait, queryTimeout, throttledNote, DATABASE_TIMEOUTS, NOTE_EVERY_MS };
+module.exports = { watchDatabase, knexLog, isUnreachable, limitStatementTime, limitStatements, limitBusyWait, queryTimeout, throttledNote, DATABASE_TIMEOUTS, NOTE_EVERY_MS };

@@ -36,14 +36,22 @@ const postgresStore = (knex) => async (options) => {
       `CREATE TABLE IF NOT EXISTS ${LIMITS_SCHEMA}.${LIMITS_TABLE} (key varchar(255) PRIMARY KEY, points integer NOT NULL DEFAULT 0, expire bigint)`,
     );
   });
-  return new RateLimiterPostgres({
+  const limiter = new RateLimiterPostgres({
     ...options,
     storeClient: knex,
     storeType: 'knex',
     schemaName: LIMITS_SCHEMA,
     tableName: LIMITS_TABLE,
     tableCreated: true,
+    // The store's own sweep keeps a count an hour past its window.
+    clearExpiredByTimeout: false,
   });
+  // A count goes at most a window after its own has ended: one key a client
+  // address, and a client that reaches a process directly past the proxy
+  // can name a new address in every upload (lib/proxy.js).
+  const sweep = setInterval(() => limiter.clearExpired(Date.now()), options.duration * 1000);
+  sweep.unref();
+  return limiter;
 };
 
 // The store this server uses: several processes sharing one database need a

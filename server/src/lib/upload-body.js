@@ -3,7 +3,8 @@
 // measured and their nesting counted as they arrive, so a body that could
 // not be a build upload is refused before the rest is read or any of it is
 // parsed.
-//
+const { refuse } = require('./refuse');
+
 // How large an upload can be. The record the app writes is one flat object
 // of 200 keys (3.9 KB as the seed template has it). At its widest every value
 // takes the longest form its kind has in the app's writer: an int
@@ -21,6 +22,14 @@ const BODY_LIMIT = 8 * 1024;
 // app cannot read.
 const BODY_DEPTH_MAX = 2;
 const RECORD_DEPTH_MAX = 64;
+// How long the body may take to arrive once the server reads it: 8 KiB is
+// one round trip on any link a player has, a few with losses. A client that
+// sends it a byte at a time holds a connection for this long, not for the
+// whole request's bound (lib/connections.js).
+const BODY_TIMEOUT_MS = 10000;
+// Uploads of one client (an IPv4 address or an IPv6 /64) whose body is
+// being received at once. The app sends one upload per press.
+const RECEIVING_PER_CLIENT = 2;
 
 const QUOTE = 0x22;
 const BACKSLASH = 0x5c;
@@ -69,14 +78,17 @@ function bearerToken(header) {
 }
 
 // Reads a request's body up to limit bytes while its nesting stays within
-// maxDepth. Resolves { body } (the parsed JSON), or { status, error, unread }
-// where unread says whether bytes of the body may still be on their way.
-function readJsonBody(req, { limit = BODY_LIMIT, maxDepth = BODY_DEPTH_MAX } = {}) {
+// maxDepth and it arrives within timeoutMs. Resolves { body } (the parsed
+// JSON), or { status, error, unread } where unread says whether bytes of the
+// body may still be on their way.
+function readJsonBody(req, { limit = BODY_LIMIT, maxDepth = BODY_DEPTH_MAX, timeoutMs = BODY_TIMEOUT_MS } = {}) {
   return new Promise((resolve) => {
     const chunks = [];
     let size = 0;
     const guard = nestingGuard(maxDepth);
+    let timer = null;
     const finish = (result) => {
+      clearTimeout(timer);
       req.off('data', onData);
       req.off('end', onEnd);
       req.off('aborted', onAborted);
@@ -112,6 +124,7 @@ function readJsonBody(req, { limit = BODY_LIMIT, maxDepth = BODY_DEPTH_MAX } = {
     req.on('aborted', onAborted);
     req.on('close', onAborted);
     req.on('error', onAborted);
+    timer = setTimeout(() => finish({ status: 408, error: `the upload was cut off: its body took longer than ${timeoutMs / 1000} s`, unread: true }), timeoutMs);
   });
 }
 
@@ -121,4 +134,57 @@ const UPLOAD_PATH = /^\/api\/dbuilds\/?$/;
 // Whether a Content-Length header declares a body within limit bytes.
 const declaredWithin = (header, limit = BODY_LIMIT) => /^[0-9]{1,15}$/.test(header) && Number(header) <= limit;
 
-module.exports = { BODY_LIMIT, BODY_DEPTH_MAX, RECORD_DEPTH_MAX, UPLOAD_PATH, declaredWithin, nestingGuard, nestsDeeper, bearerToken, readJsonBody };
+// After a refusal, what a client still sends is taken in and dropped for a
+// moment: a socket closed with bytes unread answers them with a reset, and a
+// client still writing may then lose the answer before it reads it.
+const LINGER_MS = 1000;
+const LINGER_BYTES = 256 * 1024;
+function closeAfterReply(socket) {
+  socket.destroySoon = function lingerThenClose() {
+    this.end();
+    let left = LINGER_BYTES;
+    const close = () => this.destroy();
+    const timer = setTimeout(close, LINGER_MS);
+    this.once('close', () => clearTimeout(timer));
+    this.once('end', close);
+    this.on('data', (chunk) => {
+      left -= chunk.length;
+      if (left <= 0) close();
+    });
+  };
+}
+
+// A refusal before the whole body has been read. What is left of a body the
+// client declared small goes by unparsed (the HTTP server drops it), so the
+// connection stays usable, if the rest arrives within the body's time; a
+// body declared large, or not declared, is not waited for (nor one that has
+// already had its time: close): the connection closes after the answer.
+function refuseUnread(ctx, status, message, { timeoutMs = BODY_TIMEOUT_MS, close = false } = {}) {
+  const req = ctx.req;
+  if (close || !declaredWithin(ctx.get('content-length'))) {
+    ctx.set('Connection', 'close');
+    closeAfterReply(req.socket);
+  } else if (!req.complete) {
+    const timer = setTimeout(() => {
+      if (!req.complete) req.socket.destroy();
+    }, timeoutMs);
+    timer.unref();
+    req.once('end', () => clearTimeout(timer));
+  }
+  return refuse(ctx, status, message);
+}
+
+module.exports = {
+  BODY_LIMIT,
+  BODY_DEPTH_MAX,
+  RECORD_DEPTH_MAX,
+  BODY_TIMEOUT_MS,
+  RECEIVING_PER_CLIENT,
+  UPLOAD_PATH,
+  declaredWithin,
+  nestingGuard,
+  nestsDeeper,
+  bearerToken,
+  readJsonBody,
+  refuseUnread,
+};

@@ -1,6 +1,8 @@
 // One short line per request. A client picks its path: a long one is cut, and
 // a refused one keeps only its start, so a flood of junk paths costs the log
 // little (the log's total size is bounded besides: scripts/log-to-file.js).
+const http = require('http');
+
 const PATH_MAX = 256;
 const REFUSED_PATH_MAX = 64;
 
@@ -20,7 +22,33 @@ function serverErrorLine(error) {
   return cut(`${name}: ${String((error && error.message) || error).replace(/\s+/g, ' ')}`, 200);
 }
 
+// A request Node's own parser refuses (a malformed head, both a length and
+// chunks, a NUL, a folded header line, a request that took too long) never
+// reaches a middleware. Answered as Node would, with the server's own error,
+// and logged in one line like every other request; a socket error (the
+// client reset the connection) is neither.
+const PARSER_STATUS = { HPE_HEADER_OVERFLOW: 431, HPE_CHUNK_EXTENSIONS_OVERFLOW: 413, ERR_HTTP_REQUEST_TIMEOUT: 408 };
+const PARSER_ERROR = { 400: 'BadRequestError', 408: 'RequestTimeoutError', 413: 'PayloadTooLargeError', 431: 'RequestHeaderFieldsTooLargeError' };
+function answerClientError(error, socket, log) {
+  const code = String((error && error.code) || 'unknown');
+  // The client closed its side in the middle of a request: it has left.
+  if (CLIENT_GONE.has(code) || code === 'HPE_INVALID_EOF_STATE') return socket.destroy();
+  const status = PARSER_STATUS[code] || 400;
+  const message = status === 408 ? 'the request took too long to arrive' : 'the request is not HTTP this server reads';
+  const answer = socket.writable && !(socket._httpMessage && socket._httpMessage.headersSent);
+  if (answer) {
+    const body = JSON.stringify({ data: null, error: { status, name: PARSER_ERROR[status], message } });
+    socket.write(
+      `HTTP/1.1 ${status} ${http.STATUS_CODES[status]}\r\nContent-Type: application/json; charset=utf-8\r\n` +
+        `Content-Length: ${Buffer.byteLength(body)}\r\nConnection: close\r\n\r\n${body}`,
+    );
+  }
+  log(`(refused by the HTTP parser: ${cut(code, 64)}) ${answer ? status : '-'}`);
+  return socket.destroy();
+}
+
 module.exports = (config, { strapi }) => {
+  strapi.server.httpServer.on('clientError', (error, socket) => answerClientError(error, socket, (line) => strapi.log.http(line)));
   // Koa prints such errors with their stacks unless silenced.
   strapi.server.app.silent = true;
   strapi.server.app.on('error', (error) => {
@@ -35,3 +63,4 @@ module.exports = (config, { strapi }) => {
 };
 module.exports.requestLine = requestLine;
 module.exports.serverErrorLine = serverErrorLine;
+module.exports.answerClientError = answerClientError;

@@ -1,36 +1,58 @@
 // Counts every build upload against its client address before the body is
-// read or the token checked, so neither a flood nor a token guesser gets far.
-const { createUploadLimiter, uploadLimits, storeFor } = require('../lib/rate-limit');
-const { refuse } = require('../lib/refuse');
+// read, so neither a flood nor a token guesser gets far. First in this
+// process's memory, every upload, before the token is checked: a client past
+// the limit costs no query at all, and one without the token no write. Then,
+// where several processes share the database, an upload with the token once
+// more in the count they share (lib/rate-limit.js), so N processes allow the
+// limit, not N times it. The body's reader (upload-body.js) refuses an
+// upload without the token.
+const { createUploadLimiter, uploadLimits, storeFor, memoryStore } = require('../lib/rate-limit');
 const { clientKey } = require('../lib/proxy');
 const { throttledNote } = require('../lib/database-down');
-const { UPLOAD_PATH } = require('../lib/upload-body');
+const { UPLOAD_PATH, refuseUnread } = require('../lib/upload-body');
+const { isUploadToken } = require('../lib/access');
 
 module.exports = (config, { strapi }) => {
   const limits = uploadLimits(); // a bad setting stops the start, not the first upload
   // While the database is away every upload meets this: a line now and then.
   const note = throttledNote((line) => strapi.log.error(line));
-  let ready = null;
-  const limiter = () => {
-    ready = ready || createUploadLimiter({ limits, store: storeFor(strapi) }).catch((e) => {
-      ready = null;
-      throw e;
-    });
-    return ready;
+  let sharedStore = null;
+  const made = new Map();
+  const limiter = (store) => {
+    if (!made.has(store))
+      made.set(
+        store,
+        createUploadLimiter({ limits, store }).catch((e) => {
+          made.delete(store);
+          throw e;
+        }),
+      );
+    return made.get(store);
+  };
+  const tooMany = (ctx, verdict) => {
+    ctx.set('Retry-After', String(verdict.retryAfter));
+    return refuseUnread(ctx, 429, 'Too Many Requests');
   };
   return async (ctx, next) => {
     if (ctx.method !== 'POST' || !UPLOAD_PATH.test(ctx.path)) return next();
-    let verdict;
-    try {
-      verdict = await (await limiter()).take(clientKey(ctx.request.ip, ctx.socket.remoteAddress));
-    } catch (e) {
-      note(`upload limit unavailable: ${String(e.message || e).slice(0, 200)}`);
-      return refuse(ctx, 503, 'Service Unavailable');
+    const client = clientKey(ctx.request.ip, ctx.socket.remoteAddress);
+    const here = await (await limiter(memoryStore)).take(client);
+    if (!here.allowed) return tooMany(ctx, here);
+    // A read; a database that cannot be reached fails it, and the request is
+    // a 503 (middlewares/database-down.js).
+    const withToken = await isUploadToken(strapi, ctx.get('authorization'));
+    sharedStore = sharedStore || storeFor(strapi);
+    if (withToken && sharedStore !== memoryStore) {
+      let shared;
+      try {
+        shared = await (await limiter(sharedStore)).take(client);
+      } catch (e) {
+        note(`upload limit unavailable: ${String(e.message || e).slice(0, 200)}`);
+        return refuseUnread(ctx, 503, 'Service Unavailable');
+      }
+      if (!shared.allowed) return tooMany(ctx, shared);
     }
-    if (!verdict.allowed) {
-      ctx.set('Retry-After', String(verdict.retryAfter));
-      return refuse(ctx, 429, 'Too Many Requests');
-    }
+    ctx.state.uploadToken = withToken;
     return next();
   };
 };
