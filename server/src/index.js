@@ -5,6 +5,7 @@ const { proxyHops, trustProxies } = require('./lib/proxy');
 const { connectionLimits, limitConnections } = require('./lib/connections');
 const { ensureListIndexes } = require('./lib/list-indexes');
 const { limitStatements } = require('./lib/database-down');
+const { answerClientError } = require('./middlewares/request-log');
 
 let startupLock = null;
 
@@ -14,6 +15,7 @@ module.exports = {
     const hops = proxyHops();
     trustProxies(strapi.server.app, hops);
     limitConnections(strapi.server.httpServer, connectionLimits(process.env, hops));
+    strapi.server.httpServer.on('clientError', (error, socket) => answerClientError(error, socket, (line) => strapi.log.http(line)));
     startupLock = await holdStartupLock(strapi);
   },
 

@@ -195,7 +195,7 @@ test('the middlewares in their order: each refusal before any body is read or pa
     // While the database is away: whatever needs it is a 503, an upload's
     // token check included; the gate and the site answer as before.
     ['a list, the database away', { path: '/api/dbuilds?populate=*&pagination[pageSize]=24', from: visitor }, true, 503, false, true, true],
-    ['an upload, the database away', { method: 'POST', path: '/api/dbuilds/', headers: bearer(TOKEN), body: upload('eula'), from: player }, true, 503, false, true, true],
+    ['an upload, the database away', { method: 'POST', path: '/api/dbuilds/', headers: bearer(TOKEN), body: upload('eula'), from: player }, true, 503, false, false, true],
     ['a bad record id, the database away', { path: '/api/dbuilds/0', from: visitor }, true, 400, false, false, false],
     ['a page of the site, the database away', { path: '/cookie.html', from: visitor }, true, 200, false, true, false],
   ];

@@ -48,7 +48,6 @@ function answerClientError(error, socket, log) {
 }
 
 module.exports = (config, { strapi }) => {
-  strapi.server.httpServer.on('clientError', (error, socket) => answerClientError(error, socket, (line) => strapi.log.http(line)));
   // Koa prints such errors with their stacks unless silenced.
   strapi.server.app.silent = true;
   strapi.server.app.on('error', (error) => {
