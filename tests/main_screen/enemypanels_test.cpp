@@ -63,6 +63,9 @@ private slots:
         QTest::newRow("xiangling's constellation 1 on her own pyro")
             << "xiangling" << QVariantMap{{"enemytype", 1}, {"xianglingc1On", true}}
             << QStringList{"10", "-5", "10", "10", "10", "10", "10", "10"};
+        QTest::newRow("deepwood memories on dendro alone")
+            << "ganyu" << QVariantMap{{"enemytype", 1}, {"deepwood4On", true}}
+            << QStringList{"10", "10", "10", "-20", "10", "10", "10", "10"};
         QTest::newRow("immune pyro slime, every reduction on")
             << "xiangling"
             << QVariantMap{{"enemytype", 5}, {"vsetOn", true}, {"zhonglieOn", true}, {"xianglingc1On", true},

@@ -33,7 +33,8 @@ const QStringList kAllSwitches{
     "manualERpercentOn", "tenacity4pc", "bolide2pc", "geo2On", "zhonglieOn", "maiden2pc", "oceanhued2pc",
     "maiden4pc", "stat1CRpercentOn", "stat5CRpercentOn", "undividedheartOn", "skywardbladepassive1On",
     "skywardspinepassive1On", "blizzard4pc", "blizzardfrozen", "cryo2On", "manualCRpercentOn", "hutaoc6On",
-    "stat2CDpercentOn", "stat5CDpercentOn", "skywardharppassiveOn", "manualCDpercentOn"};
+    "stat2CDpercentOn", "stat5CDpercentOn", "skywardharppassiveOn", "manualCDpercentOn", "stat4atkOn",
+    "stat4hppercentOn", "stat4defOn", "stat4defpercentOn", "stat4CRpercentOn", "stat4CDpercentOn"};
 
 // A built state for the character with no option on, a weapon without
 // stats of the character's kind, EM on the sands, then the settings.
@@ -63,7 +64,9 @@ QVariantMap allOn(QVariantMap extra)
               {"vortexstack", 4}, {"polarstarstack", 2}, {"husk4pcstack", 3}, {"grimheartstack", 2},
               {"pale4pcstack", 1}, {"vermillion4pcstack", 2}, {"glideddream4pccount", 2},
               {"primordialjadewingedspearstack", 5}, {"resonantwavesstack", 4}, {"freedomswornref", 3},
-              {"yelanc4stack", 2}, {"yelanpartynum", 3}, {"weaponref", 2}});
+              {"yelanc4stack", 2}, {"yelanpartynum", 3}, {"weaponref", 2}, {"stat4atk", 27},
+              {"stat4hppercent", 6.4}, {"stat4def", 37}, {"stat4defpercent", 8.7}, {"stat4CRpercent", 3.1},
+              {"stat4CDpercent", 12.4}});
     for (auto it = extra.cbegin(); it != extra.cend(); ++it)
         m.insert(it.key(), it.value());
     return m;
@@ -237,6 +240,14 @@ private slots:
             << "zhongli" << QVariantMap{{"zhonglieOn", true}, {"resonantwavesstack", 3}} << "shield" << "zhongli"
             << "Resonant Waves" << "15";
         QTest::newRow("kokomi's minus 100") << "kokomi" << QVariantMap{} << "cr" << "kokomi" << "kokomi" << "-100";
+        // Each piece's crit sub-stat under its own key, the goblet's too.
+        const QVariantMap crits{{"stat1CRpercentOn", true}, {"stat1CRpercent", 3.5}, {"stat4CRpercentOn", true},
+                                {"stat4CRpercent", 3.1}, {"stat3CDpercentOn", true}, {"stat3CDpercent", 7.8},
+                                {"stat4CDpercentOn", true}, {"stat4CDpercent", 12.4}};
+        QTest::newRow("flower's crit rate") << "ganyu" << crits << "cr" << "a1sub" << "a1" << "3.5";
+        QTest::newRow("goblet's crit rate") << "ganyu" << crits << "cr" << "a4sub" << "a4" << "3.1";
+        QTest::newRow("sands' crit damage") << "ganyu" << crits << "cd" << "a3sub" << "a3" << "7.8";
+        QTest::newRow("goblet's crit damage") << "ganyu" << crits << "cd" << "a4sub" << "a4" << "12.4";
     }
     void partTexts()
     {

@@ -3,7 +3,23 @@
 #include "testregistry.h"
 
 #include <QNetworkAccessManager>
+#include <QNetworkRequest>
 #include <QtTest>
+
+namespace {
+// A network manager that keeps every request it is handed, as handed.
+class RecordingNetwork : public QNetworkAccessManager {
+public:
+    QList<QNetworkRequest> requests;
+
+protected:
+    QNetworkReply *createRequest(Operation op, const QNetworkRequest &request, QIODevice *data) override
+    {
+        requests.append(request);
+        return QNetworkAccessManager::createRequest(op, request, data);
+    }
+};
+} // namespace
 
 class RestClientTest : public QObject {
     Q_OBJECT
@@ -47,6 +63,24 @@ private slots:
         QCOMPARE(result->status, status);
         QCOMPARE(result->body, body);
         QCOMPARE(result->transportError.isEmpty(), status != 0);
+    }
+
+    // A list request, unless told otherwise, waits 30 s of silence before it
+    // gives up: long enough for a slow phone network, short enough that a
+    // page never waits for ever. Read off the request the manager is handed.
+    void getGivesUpAfterThirtySilentSeconds()
+    {
+        HttpFixture server;
+        QVERIFY(server.start());
+        server.setResponder([](const HttpFixture::Request &) { return HttpFixture::Reply{200, "{}"}; });
+        RecordingNetwork network;
+        QObject context;
+        bool done = false;
+        httpGet(network, server.baseUrl().resolved(QUrl(QStringLiteral("/api/dvideos"))), &context,
+                [&](const HttpResult &) { done = true; });
+        QTRY_VERIFY(done);
+        QCOMPARE(network.requests.size(), 1);
+        QCOMPARE(network.requests.first().transferTimeout(), 30000);
     }
 };
 
