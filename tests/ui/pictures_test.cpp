@@ -215,6 +215,43 @@ private slots:
         }
     }
 
+    // A character picture runs light to dark, and the colour it holds under
+    // the initials lies between its two ends: a pale swatch is drawn darker
+    // there, a deep one lighter. Read at the light corner, the middle of the
+    // initials' place and the dark end, glyph and initials left out.
+    void pictureRunsLightToDarkThroughTheInitials_data() { initialsReadOnEveryElementColour_data(); }
+    void pictureRunsLightToDarkThroughTheInitials()
+    {
+        QFETCH(QString, element);
+        const RosterEntry *own = nullptr;
+        for (const RosterEntry &entry : CharacterRoster)
+            if (entry.element == element)
+                own = &entry;
+        const RosterEntry &entry = own ? *own : CharacterRoster[0];
+        const Translations tr = loadTranslations(QStringLiteral(":/Lumivane/assets/langs"), QStringLiteral("en"));
+        for (const auto &[key, size] : {std::pair(entry.iconimage, QSize(96, 96)), std::pair(entry.splashimage, QSize(300, 533))}) {
+            std::optional<PictureDesign> design = pictureFor(key);
+            QVERIFY(design);
+            if (const std::optional<Swatch> swatch = elementColor(element); swatch && !own)
+                design->swatch = *swatch;
+            const QPoint middle = initialsArea(*design, size).center().toPoint();
+            design->nameKey.clear();
+            design->watermark.clear();
+            const QImage bare = drawPicture(*design, size, tr).convertToFormat(QImage::Format_ARGB32);
+            // The gradient runs to the bottom right of an icon, down to the
+            // bottom edge of a splash.
+            const bool splash = design->kind == PictureKind::CharacterSplash;
+            const QPoint darkEnd = splash ? QPoint(size.width() * 2 / 5, size.height() - 1)
+                                          : QPoint(size.width() - 1, size.height() - 1);
+            const auto lightness = [&](QPoint at) { return contrastRatio(QColor(bare.pixel(at)).name(), kBlack); };
+            const double light = lightness(QPoint(0, 0)), ground = lightness(middle), dark = lightness(darkEnd);
+            const QString where = QStringLiteral("%1 %2x%3: %4, %5, %6")
+                                      .arg(entry.key).arg(size.width()).arg(size.height())
+                                      .arg(light, 0, 'f', 2).arg(ground, 0, 'f', 2).arg(dark, 0, 'f', 2);
+            QVERIFY2(light > ground && ground > dark, qPrintable(where));
+        }
+    }
+
     void initials_data()
     {
         QTest::addColumn<QString>("name");
