@@ -4,8 +4,29 @@
 #include "qmlharness.h"
 #include "testregistry.h"
 
+#include "main_screen/panels/statpanels.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QTest>
+#include <memory>
+
+namespace {
+// The shown item of that name under `item` (delegates have no QObject
+// parent: the drawn tree is walked).
+QQuickItem *shown(QQuickItem *item, const QString &name)
+{
+    if (!item->isVisible())
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = shown(child, name))
+            return found;
+    return nullptr;
+}
+} // namespace
 
 class StatPanelsUiTest : public QObject {
     Q_OBJECT
@@ -93,6 +114,59 @@ private slots:
         QCOMPARE(h.find(QStringLiteral("damageplusPanel:title"))->property("text").toString(),
                  h.page->tr(QStringLiteral("Damageplus Panel")));
         QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    // A section draws whichever parts it has: a legend with no bar (a lone
+    // negative bonus, which has no length to draw), bars with no legend, or
+    // both; with neither it builds no scrolling area at all.
+    void sectionDrawsWhicheverPartsItHas_data()
+    {
+        QTest::addColumn<bool>("legend");
+        QTest::addColumn<bool>("bars");
+        QTest::newRow("a legend, no bar") << true << false;
+        QTest::newRow("bars, no legend") << false << true;
+        QTest::newRow("both") << true << true;
+        QTest::newRow("neither") << false << false;
+    }
+    void sectionDrawsWhicheverPartsItHas()
+    {
+        QFETCH(bool, legend);
+        QFETCH(bool, bars);
+        StatSection section{QStringLiteral("em"), QStringLiteral("Elemental Mastery:0 + -35.0 = -35.0"), {}, {{}}};
+        if (legend)
+            section.legend.push_back({QStringLiteral("manual"), {QStringLiteral("#E57373"), QStringLiteral("Manual"),
+                                                                 QStringLiteral("-35.0")}});
+        if (bars)
+            section.barRows.front().push_back(
+                {QStringLiteral("glided2"), BarKind::Solid, {QStringLiteral("#546E7A"), 11.4}});
+        KeyedListModel model(statSectionRoles());
+        prepareStatSectionModel(model);
+        model.setRows(statSectionRows({section}));
+
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Lumivane\n"
+                          "Column {\n  width: 400\n  property var sections\n"
+                          "  Repeater {\n    model: sections\n    delegate: StatSection {\n      width: 400\n"
+                          "      sectionKey: model.key\n      sumLine: model.sumLine\n"
+                          "      legend: model.legend\n      barRows: model.barRows\n    }\n  }\n}\n",
+                          QUrl());
+        std::unique_ptr<QObject> root(
+            component.createWithInitialProperties({{QStringLiteral("sections"), QVariant::fromValue(&model)}}));
+        QVERIFY2(root, qPrintable(component.errorString()));
+        auto *column = qobject_cast<QQuickItem *>(root.get());
+        QVERIFY(shown(column, QStringLiteral("sumline:em")));
+
+        QCOMPARE(bool(shown(column, QStringLiteral("scroller:em"))), legend || bars);
+        QQuickItem *entry = shown(column, QStringLiteral("legend:em:manual:value"));
+        QCOMPARE(bool(entry), legend);
+        if (entry)
+            QCOMPARE(entry->property("text").toString(), QStringLiteral("-35.0"));
+        QQuickItem *bar = shown(column, QStringLiteral("statbar:em:glided2"));
+        QCOMPARE(bool(bar), bars);
+        if (bar)
+            QCOMPARE(bar->width(), 11.4);
     }
 
     // A legend wider than its panel is cut at the edge: its scroll bar stays
