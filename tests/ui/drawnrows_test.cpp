@@ -1,6 +1,7 @@
 #include "core/bars/bars.h"
 #include "core/data/roster.h"
 #include "equipment/pieces/artifactpieces.h"
+#include "equipment/sets/artifactstatcontrol.h"
 #include "main_screen/panels/cards.h"
 #include "main_screen/panels/damagepanels.h"
 #include "main_screen/panels/damageplus.h"
@@ -16,6 +17,7 @@
 #include <QQuickItem>
 #include <QSet>
 #include <QTest>
+#include <QUrl>
 #include <cmath>
 #include <memory>
 
@@ -281,6 +283,24 @@ void checkSummaryCards(DrawnRows &d, const MyHomePageState &s, const Translate &
     }
 }
 
+// The artifact box's two set cards, each with its own slot's picture.
+void checkSetCards(DrawnRows &d, const MyHomePageState &s, const Translate &tr)
+{
+    const EquipmentCardsView view = equipmentCardsView(s, tr);
+    for (const auto &[name, image] : {std::pair(QStringLiteral("setCardA:picture"), view.setAImage),
+                                      std::pair(QStringLiteral("setCardB:picture"), view.setBImage)}) {
+        QQuickItem *card = d.item(name);
+        if (!card)
+            continue;
+        QUrl drawn;
+        for (QQuickItem *child : card->childItems())
+            if (child->isVisible() && child->inherits("QQuickImage"))
+                drawn = child->property("source").toUrl();
+        if (drawn.host() != QLatin1String("assets") || drawn.path(QUrl::FullyDecoded) != u'/' + image)
+            d.faults.append(name + QStringLiteral(" picture %1, published %2").arg(drawn.toString(), image));
+    }
+}
+
 // Every difference between the drawn page and the published rows.
 QStringList drawnAgainstPublished(QmlHarness &h)
 {
@@ -299,7 +319,9 @@ QStringList drawnAgainstPublished(QmlHarness &h)
                                    damageplusPanel(s, translations), reactionPanel(s, translations)})
         checkSections(d, panel);
 
-    checkSummaryCards(d, s, [&translations](const QString &key) { return translations.tr(key); });
+    const Translate tr = [&translations](const QString &key) { return translations.tr(key); };
+    checkSummaryCards(d, s, tr);
+    checkSetCards(d, s, tr);
 
     d.nothingElse({QStringLiteral("damageTile:"), QStringLiteral("damageBlock:"), QStringLiteral("damageText:"),
                    QStringLiteral("reaction:"), QStringLiteral("reactionBar:"), QStringLiteral("sumline:"),
@@ -389,8 +411,15 @@ private:
             }
             // Sub stats on four pieces, every line different, so a card that
             // shows its lines out of order, or another card's, shows it; the
-            // fifth keeps its prompt.
+            // fifth keeps its prompt. Two sets, so a slot that draws the
+            // other's picture shows it. A negative manual bonus, a legend
+            // entry with no bar to draw.
             m_page->page->setState([](MyHomePageState &s) {
+                s.artifactAselect = QStringLiteral("reminiscenceofshime");
+                s.artifactBselect = QStringLiteral("deepwood");
+                artifactstatcontrol(s);
+                s.manualDMGpercentOn = true;
+                s.manualDMGpercent = -12;
                 s.stat1CRpercentOn = s.stat1CDpercentOn = s.stat1atkOn = true;
                 s.stat1CRpercent = 10.5, s.stat1CDpercent = 21.8, s.stat1atk = 33;
                 s.stat2EMOn = s.stat2ERpercentOn = true;
