@@ -35,13 +35,15 @@ Slots slotList(std::initializer_list<const char *> keys)
 }
 
 // The page around the import, recorded: state changes go straight to the
-// state, snack bars into a list ("info:Loading.....", "error:...", "hide").
+// state, snack bars into a list ("info:Loading.....", "error:...", and
+// "hide" when a fetch hides its own progress bar, "hide N" for any other).
 struct Rig {
     MyHomePageState state;
     MemoryPreferences prefs;
     QStringList snacks;
     int stateCalls = 0;
     int replies = 0; // replies handled (each hides the progress bar)
+    int stallMs = kGetStallMs;
     QNetworkAccessManager network;
     QObject context;
 
@@ -52,9 +54,13 @@ struct Rig {
             ++stateCalls;
             fn(state);
         };
-        h.showSnack = [this](const QString &text, const QString &kind) { snacks << kind + u':' + text; };
-        h.hideSnack = [this] {
-            snacks << QStringLiteral("hide");
+        h.showSnack = [this](const QString &text, const QString &kind) {
+            snacks << kind + u':' + text;
+            return int(snacks.size()) - 1;
+        };
+        h.hideSnack = [this](int handle) {
+            snacks << (snacks.value(handle) == QLatin1String("info:Loading.....") ? QStringLiteral("hide")
+                                                                                : QStringLiteral("hide %1").arg(handle));
             ++replies;
         };
         h.tr = [](const QString &key) { return key; };
@@ -68,6 +74,7 @@ struct Rig {
         config.version = QStringLiteral("2.1");
         config.platform = Platform::Linux;
         config.replyLimit = limit;
+        config.stallMs = stallMs;
         return fetchuiddata(&network, &prefs, config, uid, busy, &context, host());
     }
 };
@@ -194,6 +201,8 @@ private slots:
         QTest::addColumn<QStringList>("snacks");
 
         const QStringList hidden{"info:Loading.....", "hide"};
+        // The slots are emptied all the same; the player is told why no card came.
+        const QStringList noCharacter = hidden + QStringList{"error:This profile shows no characters to import."};
         const ordered_json three = ordered_json::array({entry(10000037), entry(10000052, 5), entry(10000069)});
         QTest::newRow("gap where an entry lacks a piece")
             << 200 << text(reply(three)) << slotList({"ganyu", "", "tighnari"}) << hidden;
@@ -216,10 +225,12 @@ private slots:
             << slotList({"diy", "diy", "diy", "diy", "diy", "diy"}) << hidden;
         QTest::newRow("a refetch with two entries empties the rest")
             << 200 << text(reply({entry(10000066), entry(10000054)})) << slotList({"ayato", "kokomi"}) << hidden;
-        QTest::newRow("no avatarInfoList: no slot")
-            << 200 << QByteArray(R"({"playerInfo":{}})") << slotList({}) << hidden;
+        QTest::newRow("a private profile: no avatarInfoList")
+            << 200 << QByteArray(R"({"playerInfo":{"nickname":"Quiet"},"ttl":60})") << slotList({}) << noCharacter;
         QTest::newRow("avatarInfoList not a list")
-            << 200 << QByteArray(R"({"avatarInfoList":{"0":1}})") << slotList({}) << hidden;
+            << 200 << QByteArray(R"({"avatarInfoList":{"0":1}})") << slotList({}) << noCharacter;
+        QTest::newRow("no entry fully equipped")
+            << 200 << text(reply({entry(10000037, 5), entry(10000049, 0)})) << slotList({}) << noCharacter;
         QTest::newRow("entries of the wrong shape")
             << 200
             << QByteArray(R"({"avatarInfoList":[1,null,{"avatarId":10000037},{"avatarId":10000037,"equipList":{}},)"
@@ -253,7 +264,9 @@ private slots:
     // after the blue one has gone; the earlier import stays as it was.
     void failure_data()
     {
-        QTest::addColumn<QString>("server"); // "closed": no one listens; "drop": hangs up unanswered
+        // "closed": no one listens; "drop": hangs up unanswered; "stall": takes
+        // the request and says nothing past the bound.
+        QTest::addColumn<QString>("server");
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("message");
@@ -265,6 +278,8 @@ private slots:
 
         QTest::newRow("no connection: a closed port") << "closed" << 0 << QByteArray() << noReply;
         QTest::newRow("hung up without an answer") << "drop" << 0 << QByteArray() << noReply;
+        QTest::newRow("silent past the bound") << "stall" << 200 << good
+                                               << "No reply from the showcase service. It may be busy: try again later.";
         QTest::newRow("empty body") << "" << 200 << QByteArray() << unreadable;
         QTest::newRow("truncated JSON") << "" << 200 << good.left(good.size() / 2) << unreadable;
         QTest::newRow("not JSON: a web page") << "" << 200 << QByteArray("<html><body>busy</body></html>") << unreadable;
@@ -298,9 +313,12 @@ private slots:
             http->setResponder([&](const HttpFixture::Request &) {
                 HttpFixture::Reply r{status, body};
                 r.drop = server == QLatin1String("drop");
+                r.delayMs = server == QLatin1String("stall") ? 5000 : 0;
                 return r;
             });
         Rig rig;
+        if (server == QLatin1String("stall"))
+            rig.stallMs = 300; // the bound is 30 s in the app
         const auto earlier = parsed(reply(ordered_json::array()));
         rig.state.uiddata = earlier;
         rig.state.uidcharacters.fill(QStringLiteral("xiao"));

@@ -102,6 +102,22 @@ private slots:
         QVERIFY_NO_QML_WARNINGS(s.h);
     }
 
+    // Shared while a failure's red bar is up: the answer takes away its own
+    // busy bar, queued behind the red one, not the red one.
+    void anAnswerClosesItsOwnBusyBar()
+    {
+        ShareSetup s;
+        QVERIFY(s.start());
+        s.server.setResponder([](const HttpFixture::Request &) { return HttpFixture::Reply{200, R"({"data":{"id":58}})"}; });
+        QSignalSpy dialogs(s.h.page.get(), &PageController::shareDialogRequested);
+        s.h.page->showSnack(QStringLiteral("Error: earlier"), QStringLiteral("error"));
+        s.actions->shareBuild();
+        QTRY_COMPARE(dialogs.count(), 1);
+        QCOMPARE(s.h.page->snackText(), QStringLiteral("Error: earlier"));
+        s.h.page->closeSnack();
+        QVERIFY(!s.h.page->snackVisible());
+    }
+
     void faults_data()
     {
         QTest::addColumn<int>("status");

@@ -430,6 +430,75 @@ private slots:
         QCOMPARE(h.page->snackText(), message);
         QVERIFY_NO_QML_WARNINGS(h);
     }
+
+    // A second import while the first one's red bar is up: its answer takes
+    // away its own progress bar, queued behind the red one, and nothing else.
+    void aSecondImportOverAFailureLeavesNoProgressBar()
+    {
+        QmlHarness h;
+        Server server(h, QByteArray());
+        int answered = 0;
+        const QByteArray cards = threeCards();
+        server.http.setResponder([&](const HttpFixture::Request &req) {
+            if (!req.url.path().startsWith(QLatin1String("/u/")))
+                return HttpFixture::Reply{404, "{}"};
+            return ++answered == 1 ? HttpFixture::Reply{503, "{}"} : HttpFixture::Reply{200, cards};
+        });
+        QVERIFY(h.load());
+        QVERIFY(QTest::qWaitForWindowExposed(h.window()));
+        QObject *dialog = openDialog(h);
+        QVERIFY(dialog);
+        h.find<QQuickItem>(QStringLiteral("uidField"))->forceActiveFocus();
+        type(h, "812345678");
+        auto *button = h.find<QQuickItem>(QStringLiteral("uidImportButton"));
+        click(h, button);
+        QTRY_COMPARE(h.page->snackText(), QStringLiteral("Failed to get 503"));
+
+        click(h, button);
+        QTRY_VERIFY(h.find(QStringLiteral("uidCard:3"))); // the second answer is in
+        QCOMPARE(h.page->snackText(), QStringLiteral("Failed to get 503"));
+        click(h, h.find<QQuickItem>(QStringLiteral("snackClose")));
+        QTRY_VERIFY(!h.page->snackVisible());
+        QVERIFY(dialog->property("visible").toBool());
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    // A profile that shows no character (private, or none fully equipped)
+    // empties the cards of the last import, says so in the player's language,
+    // and leaves no hint to tap a card.
+    void aProfileWithoutCharactersSaysSo()
+    {
+        QmlHarness h;
+        Server server(h, QByteArray());
+        int answered = 0;
+        const QByteArray cards = threeCards();
+        server.http.setResponder([&](const HttpFixture::Request &req) {
+            if (!req.url.path().startsWith(QLatin1String("/u/")))
+                return HttpFixture::Reply{404, "{}"};
+            return HttpFixture::Reply{200, ++answered == 1 ? cards : QByteArray(R"({"playerInfo":{"level":57},"ttl":60})")};
+        });
+        QVERIFY(h.load());
+        QVERIFY(QTest::qWaitForWindowExposed(h.window()));
+        h.shell->setLocale(QStringLiteral("ja"));
+        QObject *dialog = openDialog(h);
+        QVERIFY(dialog);
+        h.find<QQuickItem>(QStringLiteral("uidField"))->forceActiveFocus();
+        type(h, "812345678");
+        auto *button = h.find<QQuickItem>(QStringLiteral("uidImportButton"));
+        auto *hint = h.find<QQuickItem>(QStringLiteral("uidHint"));
+        click(h, button);
+        QTRY_VERIFY(h.find(QStringLiteral("uidCard:0")));
+        QTRY_VERIFY(hint->isVisible());
+
+        click(h, button);
+        QTRY_COMPARE(h.page->snackText(), QStringLiteral("このプロフィールにはインポートできるキャラクターがありません。"));
+        QCOMPARE(h.page->snackKind(), QStringLiteral("error"));
+        QTRY_VERIFY(!h.find(QStringLiteral("uidCard:0")));
+        QVERIFY(!h.find(QStringLiteral("uidCard:3")));
+        QVERIFY(!hint->isVisible());
+        QVERIFY(h.page->state().uidcharacters == UidCharacterSlots{});
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
 };
 
 LUMIVANE_TEST(UidImportTest)

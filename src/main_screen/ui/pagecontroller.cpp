@@ -345,11 +345,12 @@ QString PageController::tr(const QString &key) const
     return m_loc.tr(key);
 }
 
-void PageController::showSnack(const QString &text, const QString &kind)
+int PageController::showSnack(const QString &text, const QString &kind)
 {
     m_snacks.enqueue({text, kind, ++m_lastSnackSerial});
     if (m_snacks.size() == 1)
         emit snackChanged();
+    return m_lastSnackSerial;
 }
 
 void PageController::onswipesequence(bool complete)
@@ -380,6 +381,18 @@ void PageController::closeSnack()
         return;
     m_snacks.dequeue();
     emit snackChanged();
+}
+
+void PageController::withdrawSnack(int serial)
+{
+    if (m_snacks.isEmpty())
+        return;
+    if (m_snacks.head().serial == serial) {
+        closeSnack();
+        return;
+    }
+    // Not yet shown: it leaves the queue unseen.
+    m_snacks.removeIf([serial](const Snack &s) { return s.serial == serial; });
 }
 
 void PageController::snackClosed(int serial)

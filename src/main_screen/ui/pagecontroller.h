@@ -131,11 +131,13 @@ public:
     Q_INVOKABLE void openAnalysis() { emit analysisRequested(); }
 
     // Snack bars, one at a time: "error" (red, until closed), "info" (blue,
-    // until closed), "plain" (closes by itself).
-    Q_INVOKABLE void showSnack(const QString &text, const QString &kind);
+    // until closed), "plain" (closes by itself). Returns the bar's serial.
+    Q_INVOKABLE int showSnack(const QString &text, const QString &kind);
     Q_INVOKABLE void closeSnack();
-    // Closes only the bar on show (progress bars make way for the answer).
-    Q_INVOKABLE void closeCurrentSnack() { closeSnack(); }
+    // Closes the bar of this serial whether it is on show or still queued (a
+    // progress bar makes way for its own answer, not for another's bar); a
+    // bar that has already gone is left alone.
+    void withdrawSnack(int serial);
     // The host's popup closed with this bar on it, whatever closed it (its
     // "×", its time, the sweep above the main page): it leaves the queue so
     // the next one shows. A bar that has already gone is left alone.

@@ -254,10 +254,15 @@ std::shared_ptr<const ShowcaseJson> parseShowcaseJson(const QByteArray &body, QS
     return value;
 }
 
-ShowcaseReplyRead readShowcaseReply(int status, const QByteArray &body, bool complete)
+ShowcaseReplyRead readShowcaseReply(int status, const QByteArray &body, bool complete, bool stalled)
 {
     ShowcaseReplyRead read;
     read.status = status;
+    if (stalled) {
+        read.kind = ShowcaseReplyRead::Kind::Stalled;
+        read.why = QStringLiteral("no byte within the bound");
+        return read;
+    }
     if (status == 0) {
         read.kind = ShowcaseReplyRead::Kind::NoReply;
         read.why = QStringLiteral("no reply");
@@ -297,6 +302,8 @@ QString showcaseFailureText(const ShowcaseReplyRead &read, const std::function<Q
         return tr(QStringLiteral("Failed to get ")) + QString::number(read.status);
     case ShowcaseReplyRead::Kind::NoReply:
         return tr(QStringLiteral("No reply from the showcase service. Check your connection."));
+    case ShowcaseReplyRead::Kind::Stalled:
+        return tr(QStringLiteral("No reply from the showcase service. It may be busy: try again later."));
     case ShowcaseReplyRead::Kind::TooLarge:
         return tr(QStringLiteral("The showcase reply is too large"));
     case ShowcaseReplyRead::Kind::Unreadable:
@@ -308,6 +315,14 @@ QString showcaseFailureText(const ShowcaseReplyRead &read, const std::function<Q
 bool showcaseEntryQualifies(const ShowcaseJson *reply, int k)
 {
     return qualifyingEntry(reply, k) != nullptr;
+}
+
+bool showcaseOffersAny(const ShowcaseJson *reply)
+{
+    for (int k = 0; k < kShowcaseSlots; ++k)
+        if (qualifyingEntry(reply, k))
+            return true;
+    return false;
 }
 
 void filluidcharacters(MyHomePageState &s)
@@ -410,10 +425,13 @@ int fetchuiddata(QNetworkAccessManager *network, PreferenceStore *prefs, const S
         return countDown;
 
     const QUrl url = showcaseRequestUrl(config.baseUrl, uidtext);
-    host.showSnack(host.tr(QStringLiteral("Loading.....")), QStringLiteral("info"));
+    const int loading = host.showSnack(host.tr(QStringLiteral("Loading.....")), QStringLiteral("info"));
 
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::UserAgentHeader, showcaseUserAgent(config.version, config.platform));
+    // A service that takes the request and then says nothing must not leave
+    // the player with a progress bar for ever.
+    request.setTransferTimeout(config.stallMs);
     QNetworkReply *reply = network->get(request);
     const qint64 limit = config.replyLimit;
     auto cut = std::make_shared<bool>(false);
@@ -425,17 +443,22 @@ int fetchuiddata(QNetworkAccessManager *network, PreferenceStore *prefs, const S
         }
     });
     QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
-    QObject::connect(reply, &QNetworkReply::finished, context, [reply, limit, cut, host] {
+    QObject::connect(reply, &QNetworkReply::finished, context, [reply, limit, cut, host, loading] {
         const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         const int status = statusAttr.isValid() ? statusAttr.toInt() : 0;
+        // The transfer bound aborts the reply (a cancel in this Qt, a timeout
+        // in later ones); the size limit's abort is ours and marked.
+        const bool stalled = !*cut && (reply->error() == QNetworkReply::TimeoutError ||
+                                       reply->error() == QNetworkReply::OperationCanceledError);
         QByteArray body;
         if (!*cut) {
             body = reply->read(limit + 1);
             *cut = body.size() > limit;
         }
-        const ShowcaseReplyRead read = readShowcaseReply(status, body, !*cut);
-        // The progress bar goes whatever the answer (or its absence).
-        host.hideSnack();
+        const ShowcaseReplyRead read = readShowcaseReply(status, body, !*cut, stalled);
+        // This fetch's own progress bar goes whatever the answer (or its
+        // absence); other bars, shown or queued, stay.
+        host.hideSnack(loading);
         if (read.kind == ShowcaseReplyRead::Kind::Data) {
             qCInfo(lcShowcase).noquote() << QString::fromUtf8(body);
             const std::shared_ptr<const ShowcaseJson> data = read.data;
@@ -443,6 +466,10 @@ int fetchuiddata(QNetworkAccessManager *network, PreferenceStore *prefs, const S
                 s.uiddata = data;
                 filluidcharacters(s);
             });
+            // A private profile has no list; otherwise every entry lacks a piece.
+            if (!showcaseOffersAny(data.get()))
+                host.showSnack(host.tr(QStringLiteral("This profile shows no characters to import.")),
+                               QStringLiteral("error"));
             return;
         }
         // Every other end is a failure the player sees; uiddata and the

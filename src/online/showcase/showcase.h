@@ -1,6 +1,7 @@
 #pragma once
 #include "core/platform/platform.h"
 #include "core/state/state.h"
+#include "online/rest/restclient.h"
 
 #include <QByteArray>
 #include <QString>
@@ -57,6 +58,7 @@ struct ShowcaseReplyRead {
         Data,       // status 200 with a JSON object: the new uiddata
         Status,     // another HTTP status: "Failed to get " and the code
         NoReply,    // no HTTP reply at all (no connection, refused, dropped)
+        Stalled,    // the service took the request, then sent nothing within the bound
         TooLarge,   // the body passed the size limit and was not read
         Unreadable, // 200 whose body is not a JSON object (empty, cut short, not JSON)
     };
@@ -66,8 +68,8 @@ struct ShowcaseReplyRead {
     QString why; // for the console
 };
 // `complete` is false when the body was cut off at the size limit; status 0
-// means no HTTP reply came.
-ShowcaseReplyRead readShowcaseReply(int status, const QByteArray &body, bool complete = true);
+// means no HTTP reply came, `stalled` that it was given up for silence.
+ShowcaseReplyRead readShowcaseReply(int status, const QByteArray &body, bool complete = true, bool stalled = false);
 
 // The red bar's text for a reply that brought no data (empty for Data): the
 // status code for an HTTP refusal, else what went wrong in words.
@@ -76,6 +78,9 @@ QString showcaseFailureText(const ShowcaseReplyRead &read, const std::function<Q
 // Whether entry k of the reply is offered: the reply's avatarInfoList has an
 // object at k whose equipList holds exactly six items.
 bool showcaseEntryQualifies(const ShowcaseJson *reply, int k);
+// Whether any of the first eight entries is offered (a private profile has
+// no avatarInfoList at all).
+bool showcaseOffersAny(const ShowcaseJson *reply);
 
 // Sets all eight slots from uiddata: slot k holds the key of entry k when it
 // qualifies, else nothing. Entries past the eighth are not looked at.
@@ -106,10 +111,11 @@ ShowcaseApply setpanelfromuid(MyHomePageState &s, const UidCharacterSlots &chara
 struct ShowcaseHost {
     // Runs a change on the state and redraws (the dialog and the page behind).
     std::function<void(const std::function<void(MyHomePageState &)> &)> setState;
-    // A snack bar: text already translated; kind "info" (blue) or "error" (red).
-    std::function<void(const QString &text, const QString &kind)> showSnack;
-    // Hides the snack bar on show.
-    std::function<void()> hideSnack;
+    // A snack bar: text already translated; kind "info" (blue) or "error"
+    // (red). Returns the bar's handle for hideSnack.
+    std::function<int(const QString &text, const QString &kind)> showSnack;
+    // Hides that bar, on show or still queued behind others; nothing once it has gone.
+    std::function<void(int handle)> hideSnack;
     std::function<QString(const QString &)> tr;
 };
 
@@ -118,6 +124,8 @@ struct ShowcaseFetchConfig {
     QString version;
     Platform platform = Platform::Linux;
     qint64 replyLimit = kShowcaseReplyLimit;
+    // Silence after which the request is given up, as for the server's lists.
+    int stallMs = kGetStallMs;
     static ShowcaseFetchConfig fromAppConfig(Platform platform);
 };
 
@@ -125,9 +133,10 @@ struct ShowcaseFetchConfig {
 // when the button was idle, 0 while it counts (the count goes on). Stores a
 // non-empty UID under "uid", shows the blue "Loading....." bar and sends the
 // request; the reply, handled on the event loop while `context` lives, hides
-// the bar and either stores the reply and fills the slots, or shows a red
-// bar that says why (showcaseFailureText). A UID that is not plain digits is refused
-// with a red bar before anything is stored or sent.
+// that bar (not whichever is on show) and either stores the reply and fills
+// the slots (with a red bar when it offers no character), or shows a red bar
+// that says why (showcaseFailureText). A UID that is not plain digits is
+// refused with a red bar before anything is stored or sent.
 int fetchuiddata(QNetworkAccessManager *network, PreferenceStore *prefs, const ShowcaseFetchConfig &config,
                  const QString &uidtext, bool busy, QObject *context, const ShowcaseHost &host);
 

@@ -160,7 +160,7 @@ void BuildActions::shareBuild()
     }
     if (request->tokenWithheld)
         qCWarning(lcActions) << "share: upload token withheld: the server is neither HTTPS nor on this machine";
-    m_page.showSnack(m_page.tr(QStringLiteral("Loading.....")), QStringLiteral("info"));
+    const int loading = m_page.showSnack(m_page.tr(QStringLiteral("Loading.....")), QStringLiteral("info"));
     QNetworkAccessManager *network = m_page.network();
     if (!network) {
         // Like a request that got no reply: the busy bar stays until closed.
@@ -168,12 +168,12 @@ void BuildActions::shareBuild()
         return;
     }
     const QString website = config.websiteUrl;
-    httpPost(*network, request->url, request->headers, request->body, this, [this, website](const HttpResult &reply) {
+    httpPost(*network, request->url, request->headers, request->body, this, [this, website, loading](const HttpResult &reply) {
         if (reply.status == 0) {
             qCWarning(lcActions).noquote() << "share: no reply:" << reply.transportError;
             return;
         }
-        m_page.closeCurrentSnack();
+        m_page.withdrawSnack(loading);
         qCInfo(lcActions).noquote() << QString::fromUtf8(reply.body);
         const UploadOutcome outcome = readUploadReply(reply.status, reply.body);
         switch (outcome.kind) {

@@ -27,8 +27,9 @@ QObject *UidImport::cards() const
 
 bool UidImport::hintVisible() const
 {
+    // Only over cards: a profile that offered none leaves nothing to tap.
     const PageController *pc = PageController::instance();
-    return pc && pc->state().uiddata;
+    return pc && pc->state().uiddata && !showcaseCards(pc->state()).empty();
 }
 
 QString UidImport::hintColor() const
@@ -85,8 +86,8 @@ int UidImport::importTap(bool busy)
     ShowcaseHost host;
     // The page, not this dialog, takes the reply: it outlives the dialog.
     host.setState = [pc](const std::function<void(MyHomePageState &)> &fn) { pc->setState(fn); };
-    host.showSnack = [pc](const QString &text, const QString &kind) { pc->showSnack(text, kind); };
-    host.hideSnack = [pc] { pc->closeCurrentSnack(); };
+    host.showSnack = [pc](const QString &text, const QString &kind) { return pc->showSnack(text, kind); };
+    host.hideSnack = [pc](int serial) { pc->withdrawSnack(serial); };
     host.tr = [pc](const QString &key) { return pc->tr(key); };
     ShowcaseFetchConfig config = ShowcaseFetchConfig::fromAppConfig(pc->platform());
     config.baseUrl = pc->showcaseUrl();
