@@ -11,9 +11,9 @@
 # server/bench.sh --large [SECONDS] [CONFIG...] — the lists over a large table
 # instead (sqlite and pg2 by default): after the start it adds
 # LUMIVANE_BENCH_BUILDS (100000) builds straight into the database, then
-# times one client at a time on the app's first page, page 1000 of 100 (the
+# times one client at a time on the app's first page, page 4166 of 24 (the
 # last full page) and the deepest page the gate allows, then /api/version
-# alone and while 1 and 4 clients loop page 1000 of 100; with the server
+# alone and while 1 and 4 clients loop page 4166 of 24; with the server
 # processes' CPU milliseconds per request.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -39,8 +39,11 @@ for f in .tmp/server.pid .tmp/server-*.pid .tmp/pg/cluster.pid; do
   fi
 done
 trap './stop.sh >/dev/null' EXIT
-# The upload limit per client address would cut the upload figures short.
+# The upload limit per client address would cut the upload figures short,
+# and the share of work per address would make the one client here wait: it
+# stands in for many.
 export LUMIVANE_UPLOAD_LIMIT=${LUMIVANE_UPLOAD_LIMIT:-9999999}
+export LUMIVANE_REQUESTS_PER_ADDRESS=${LUMIVANE_REQUESTS_PER_ADDRESS:-0}
 
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 rows=()
@@ -99,9 +102,9 @@ for config in "${configs[@]}"; do
 done
 
 if [ "$large" = 1 ]; then
-  echo "Milliseconds p50 / p95 of one client at a time (server CPU ms per request); /api/version alone and while 1 or 4 clients loop page 1000 of 100:"
+  echo "Milliseconds p50 / p95 of one client at a time (server CPU ms per request); /api/version alone and while 1 or 4 clients loop page 4166 of 24:"
   echo
-  echo "| database | processes | builds | first page | page 1000 of 100 | deepest page | /api/version | with 1 looping | with 4 looping | other replies |"
+  echo "| database | processes | builds | first page | page 4166 of 24 | deepest page | /api/version | with 1 looping | with 4 looping | other replies |"
   echo "|---|---|---|---|---|---|---|---|---|---|"
   printf '%s\n' "${rows[@]}"
   echo

@@ -19,7 +19,8 @@
 # whose pages may read the API from a browser; the server's own by default),
 # LUMIVANE_LOG_BYTES (20 MiB: the most one process's log files take in all),
 # LUMIVANE_MAX_CONNECTIONS (1000) and LUMIVANE_CONNECTIONS_PER_ADDRESS (64)
-# per process.
+# per process, LUMIVANE_REQUESTS_PER_ADDRESS (4) and LUMIVANE_REQUESTS_AT_ONCE
+# (8) requests in work at once per client and per process.
 # Exits non-zero when the port is taken or the server does not come up.
 set -euo pipefail
 cd "$(dirname "$0")"

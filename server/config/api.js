@@ -1,3 +1,3 @@
 module.exports = {
-  rest: { defaultLimit: 25, maxLimit: 100, withCount: true },
+  rest: { defaultLimit: 24, maxLimit: 24, withCount: true },
 };

@@ -17,11 +17,22 @@
 //       8,000 bytes and sending one of them a second; each sent again a second
 //       after it is cut off, or after the Retry-After of its answer (10 s
 //       without one); counts the answers by status
+//   loop SECONDS ADDRS CONNS SIZE PORT...  from each of 127.0.0.2 ..
+//       127.0.0.(ADDRS+1), CONNS keep-alive connections, each asking for the
+//       first list page of SIZE builds again as soon as the last reply ended
+//       (a refusal too)
+//   head SECONDS ADDRS CONNS SIZE PORT...  the same with HEAD: nothing to
+//       download
+//   unread SECONDS ADDRS CONNS SIZE PORT...  from each address CONNS
+//       connections, each writes 5 such requests at once and reads nothing;
+//       another one 6 s later (or when the server refused it), the unread
+//       one left open
 // Meanwhile a probe from 127.0.0.250 asks each port for /api/version once a
-// second (5 s to answer), and after the attack until three answers in a row
+// second (10 s to answer), and after the attack until three answers in a row
 // came within a second (at most 120 s more). Prints one JSON line: the probes
 // answered and their p50/p95/max ms, when the server answered quickly again,
-// the attack's counts and, with LUMIVANE_LOAD_PIDS (server PIDs), the most
+// the attack's counts (with the statuses of the replies it got), the most
+// TCP memory and orphaned sockets of the machine (/proc/net/sockstat) and, with LUMIVANE_LOAD_PIDS (server PIDs), the most
 // memory (RSS) those processes held.
 const fs = require('fs');
 const http = require('http');
@@ -32,10 +43,20 @@ const [mode, secondsText, ...rest] = process.argv.slice(2);
 const seconds = Math.min(Number(secondsText), 300);
 const numbers = rest.map(Number);
 const usage = () => {
-  console.error('usage: attack.js pipeline SECONDS CONNS KB PORT... | slots SECONDS ADDRS PORT... | slowread SECONDS PORT | slowbody SECONDS ADDRS PER PORT...');
+  console.error(
+    'usage: attack.js pipeline SECONDS CONNS KB PORT... | slots SECONDS ADDRS PORT... | slowread SECONDS PORT | slowbody SECONDS ADDRS PER PORT... | loop|head|unread SECONDS ADDRS CONNS SIZE PORT...',
+  );
   process.exit(2);
 };
-const PORTS = { pipeline: numbers.slice(2), slots: numbers.slice(1), slowread: numbers.slice(0, 1), slowbody: numbers.slice(2) }[mode];
+const PORTS = {
+  pipeline: numbers.slice(2),
+  slots: numbers.slice(1),
+  slowread: numbers.slice(0, 1),
+  slowbody: numbers.slice(2),
+  loop: numbers.slice(3),
+  head: numbers.slice(3),
+  unread: numbers.slice(3),
+}[mode];
 if (!PORTS || !PORTS.length || !(seconds > 0) || numbers.some((n) => !(n > 0 && n < 65536))) usage();
 const HOST = '127.0.0.1';
 const PROBE_FROM = '127.0.0.250';
@@ -60,12 +81,27 @@ function probe(port) {
       if (quickInARow === 1) quickAgainAt = sent;
     } else if (!during) quickInARow = 0;
   };
-  const req = http.get({ host: HOST, port, path: '/api/version', localAddress: PROBE_FROM, agent: false, timeout: 5000 }, (res) => {
+  const req = http.get({ host: HOST, port, path: '/api/version', localAddress: PROBE_FROM, agent: false, timeout: 10000 }, (res) => {
     res.resume();
     res.on('end', () => done(res.statusCode === 200 ? Date.now() - sent : null));
   });
   req.on('timeout', () => req.destroy(new Error('timeout')));
   req.on('error', () => done(null));
+}
+
+// The kernel's memory for every TCP socket of the machine, and the sockets
+// no process holds any more (closed with data left to send).
+let tcpMemory = 0;
+let orphans = 0;
+function sampleTcp() {
+  try {
+    const line = /TCP: (.*)/.exec(fs.readFileSync('/proc/net/sockstat', 'utf8'))[1];
+    const field = (name) => Number(new RegExp(`${name} (\\d+)`).exec(line)[1]);
+    tcpMemory = Math.max(tcpMemory, field('mem') * 4096);
+    orphans = Math.max(orphans, field('orphan'));
+  } catch (e) {
+    // not Linux
+  }
 }
 
 let rss = 0;
@@ -198,10 +234,58 @@ function slowbody([addrs, per]) {
   for (let a = 0; a < addrs; a++) for (let n = 0; n < per * PORTS.length; n++) open(`127.0.0.${a + 2}`, n);
 }
 
-const extra = { pipeline, slots, slowread, slowbody }[mode](numbers);
+const addressOf = (a) => `127.0.0.${a + 2}`;
+const page = (size) => `/api/dbuilds?pagination[page]=1&pagination[pageSize]=${size}`;
+
+function loop([addrs, conns, size], method = 'GET') {
+  for (let a = 0; a < addrs; a++) {
+    const agent = new http.Agent({ keepAlive: true, maxSockets: conns * PORTS.length, localAddress: addressOf(a) });
+    const ask = (n) => {
+      if (!attacking()) return;
+      const req = http.request({ host: HOST, port: PORTS[n % PORTS.length], path: page(size), method, agent }, (res) => {
+        count(`status${res.statusCode}`);
+        res.resume();
+        res.on('end', () => setImmediate(() => ask(n)));
+      });
+      req.on('error', () => {
+        count('errors');
+        setTimeout(() => ask(n), 50);
+      });
+      req.end();
+    };
+    for (let n = 0; n < conns * PORTS.length; n++) ask(n);
+  }
+}
+
+function unread([addrs, conns, size]) {
+  const batch = `GET ${page(size)} HTTP/1.1\r\nHost: ${HOST}\r\n\r\n`.repeat(5);
+  const open = (address, n) => {
+    if (!attacking()) return;
+    const socket = connect({ port: PORTS[n % PORTS.length], localAddress: address }, () => {
+      count('connections');
+      socket.write(batch);
+    });
+    socket.pause(); // never read a reply
+    // Unread, a connection the server has closed looks open: a new one
+    // comes past the server's keep-alive, the old one is kept (closing it
+    // with its replies unread would reset it).
+    let again = () => {
+      again = () => {};
+      clearTimeout(later);
+      setTimeout(() => open(address, n), 50);
+    };
+    const later = setTimeout(() => again(), 6000);
+    socket.on('close', () => again());
+  };
+  for (let a = 0; a < addrs; a++) for (let n = 0; n < conns * PORTS.length; n++) open(addressOf(a), n);
+}
+
+const modes = { pipeline, slots, slowread, slowbody, loop, head: (args) => loop(args, 'HEAD'), unread };
+const extra = modes[mode](numbers);
 let turn = 0;
 const probeTimer = setInterval(() => {
   sampleRss();
+  sampleTcp();
   if (attacking() || (quickInARow < 3 && Date.now() < attackEnds + 120000)) probe(PORTS[turn++ % PORTS.length]);
   else finish();
 }, 1000);
@@ -225,6 +309,8 @@ function finish() {
     quickAgainSecondsAfterAttack: quickAgainAt === null ? null : Math.max(0, (quickAgainAt - attackEnds) / 1000),
     ...counts,
     ...(typeof extra === 'function' ? extra() : {}),
+    maxTcpMemoryMB: Math.round(tcpMemory / 1048576),
+    maxOrphans: orphans,
     ...(pids.length ? { maxRssMB: Math.round(rss / 1048576) } : {}),
   };
   console.log(JSON.stringify(report));

@@ -2,7 +2,7 @@
 // generator for bench.sh: CONCURRENCY requests in flight over keep-alive
 // connections to 127.0.0.1, spread in turn over the ports, for SECONDS or MAX
 // requests, whichever ends first. KIND: read (the app's first page of
-// builds), last (page 1000 of 100, the last full page of 100,000 builds),
+// builds), last (page 4166 of 24, the last full page of 100,000 builds),
 // deepest (the deepest page the gate allows), version, or upload. Prints one
 // JSON line: requests per second (of answered requests), p50/p95 latency in
 // ms, the count of each status and, with LUMIVANE_LOAD_PIDS (server PIDs),
@@ -24,8 +24,8 @@ const agent = new http.Agent({ keepAlive: true, maxSockets: concurrency });
 const LIST = '/api/dbuilds?populate=*&sort[0]=updatedAt%3Adesc';
 const PATHS = {
   read: `${LIST}&pagination[page]=1&pagination[pageSize]=24`,
-  last: `${LIST}&pagination[page]=1000&pagination[pageSize]=100`,
-  deepest: `${LIST}&pagination[page]=24000&pagination[pageSize]=100`,
+  last: `${LIST}&pagination[page]=4166&pagination[pageSize]=24`,
+  deepest: `${LIST}&pagination[page]=100000&pagination[pageSize]=24`,
   version: '/api/version',
 };
 const pids = (process.env.LUMIVANE_LOAD_PIDS || '').split(/\s+/).filter(Boolean);

@@ -5,7 +5,7 @@ const { proxyHops, trustProxies } = require('./lib/proxy');
 const { connectionLimits, limitConnections } = require('./lib/connections');
 const { ensureListIndexes } = require('./lib/list-indexes');
 const { limitStatements } = require('./lib/database-down');
-const { answerClientError } = require('./middlewares/request-log');
+const { answerClientError, requestLine } = require('./middlewares/request-log');
 
 let startupLock = null;
 
@@ -14,7 +14,8 @@ module.exports = {
   async register({ strapi }) {
     const hops = proxyHops();
     trustProxies(strapi.server.app, hops);
-    limitConnections(strapi.server.httpServer, connectionLimits(process.env, hops));
+    const log = (req, status, ms) => strapi.log.http(requestLine(req.method, req.url, status, ms));
+    limitConnections(strapi.server.httpServer, { ...connectionLimits(process.env, hops), log });
     strapi.server.httpServer.on('clientError', (error, socket) => answerClientError(error, socket, (line) => strapi.log.http(line)));
     startupLock = await holdStartupLock(strapi);
   },

@@ -232,6 +232,79 @@ test('a reply must be read within its bound: a slow reader is cut off, a quick o
   }
 });
 
+test('work: a few requests per client and per process, turns in rotation among clients, a long wait refused', async (t) => {
+  const held = new Map();
+  const server = await listen(t, (req, res) => held.set(req.url, res), { work: { perAddress: 2, atOnce: 3, waitMs: 1500 } });
+  const { port } = server.address();
+  const replies = {};
+  const ask = (from, ...urls) =>
+    urls.forEach((url) =>
+      http
+        .get({ port, host: '127.0.0.1', localAddress: from, path: url, agent: false }, (res) => {
+          let text = '';
+          res.setEncoding('utf8').on('data', (chunk) => (text += chunk));
+          res.on('end', () => (replies[url] = `${res.statusCode} ${res.statusCode === 200 ? text : JSON.parse(text).error.status}`));
+        })
+        .on('error', () => {}),
+    );
+  const end = (url) => held.get(url).end(url);
+  const [a, b] = ['127.0.0.2', '127.0.0.3'];
+  // [step, the requests handled after it, in order]
+  const rows = [
+    [() => ask(b, '/b1'), ['/b1']],
+    [() => ask(a, '/a1'), ['/b1', '/a1']],
+    [() => ask(b, '/b2', '/b3'), ['/b1', '/a1', '/b2']],
+    [() => ask(a, '/a2'), ['/b1', '/a1', '/b2']],
+    // b's /b3 has waited longer, but a's last turn is older.
+    [() => end('/b1'), ['/b1', '/a1', '/b2', '/a2']],
+    [() => ask(a, '/a3'), ['/b1', '/a1', '/b2', '/a2']],
+  ];
+  for (const [index, [step, expected]] of rows.entries()) {
+    step();
+    await until(() => held.size >= expected.length, 5000);
+    await sleep(150);
+    assert.deepStrictEqual([...held.keys()], expected, `after step ${index + 1}`);
+  }
+  // a has its share in work: 429; b does not, but the process is full: 503.
+  await until(() => replies['/a3'] && replies['/b3'], 5000);
+  assert.deepStrictEqual([replies['/a3'], replies['/b3']], ['429 429', '503 503']);
+  for (const url of ['/a1', '/b2', '/a2']) end(url);
+  await until(() => Object.keys(replies).length === 6, 5000);
+  assert.strictEqual(held.size, 4, 'the refused ones were never handled');
+});
+
+test("one client looping on many connections: another client's request is worked on next, not after the loop's waiting ones", async (t) => {
+  const handled = [];
+  const server = await listen(
+    t,
+    (req, res) => {
+      handled.push(req.url);
+      // Worked on start to end without a pause, as on SQLite.
+      for (const end = Date.now() + 2; Date.now() < end; );
+      res.end('x');
+    },
+    { work: { perAddress: 2, atOnce: 8, waitMs: 60000 } },
+  );
+  const { port } = server.address();
+  const agent = new http.Agent({ keepAlive: true, maxSockets: 24, localAddress: '127.0.0.2' });
+  let looping = true;
+  const loop = () =>
+    http.get({ port, host: '127.0.0.1', path: '/list', agent }, (res) => res.resume().on('end', () => looping && loop())).on('error', () => {});
+  for (let n = 0; n < 24; n++) loop();
+  await until(() => handled.length > 300);
+  const other = net.connect({ port, host: '127.0.0.1', localAddress: '127.0.0.3' });
+  other.on('error', () => {});
+  await once(other, 'connect');
+  const sent = handled.length;
+  other.write('GET /other HTTP/1.1\r\nHost: x\r\n\r\n');
+  await until(() => handled.includes('/other'));
+  looping = false;
+  agent.destroy();
+  other.destroy();
+  const before = handled.indexOf('/other') - sent;
+  assert.ok(before <= 4, `${before} of the loop's requests handled before it`);
+});
+
 // The README's table of connection limits, figure by row.
 function readmeLimits() {
   const readme = fs.readFileSync(path.resolve(__dirname, '..', '..', 'README.md'), 'utf8');
@@ -265,6 +338,9 @@ test("the limits a server gets are the README's", () => {
     ['connections per client (`LUMIVANE_CONNECTIONS_PER_ADDRESS`)', String(ours.perAddress)],
     ["an upload's body, from when the server starts reading it", seconds(BODY_TIMEOUT_MS)],
     ['uploads of one client whose body is being received at once', String(RECEIVING_PER_CLIENT)],
+    ['requests in work per client (`LUMIVANE_REQUESTS_PER_ADDRESS`)', String(ours.work.perAddress)],
+    ['reads in work per process (`LUMIVANE_REQUESTS_AT_ONCE`)', String(ours.work.atOnce)],
+    ['wait for a turn of work', seconds(ours.work.waitMs)],
   ];
   const table = readmeLimits();
   assert.deepStrictEqual([...table.keys()].sort(), rows.map(([label]) => label).sort());

@@ -16,12 +16,17 @@ const signal = (name) => {
   for (const pid of pids) process.kill(pid, name);
 };
 
-async function timed(base, [method, path], token) {
+// from: the client a proxy in front forwards (dev.sh starts these processes
+// behind one), or none.
+async function timed(base, [method, path], token, from) {
   const started = Date.now();
   try {
     const r = await fetch(new URL(path, base), {
       method,
-      headers: method === 'POST' ? { 'content-type': 'application/json', Authorization: `Bearer ${token}` } : {},
+      headers: {
+        ...(method === 'POST' ? { 'content-type': 'application/json', Authorization: `Bearer ${token}` } : {}),
+        ...(from ? { 'x-forwarded-for': from } : {}),
+      },
       body: method === 'POST' ? JSON.stringify({ data: { character: 'ganyu', buildinfo: '{}' } }) : undefined,
       signal: AbortSignal.timeout(40000),
     });
@@ -46,11 +51,11 @@ test('while the database hangs, every request that needs it is a 503 before the 
   signal('SIGSTOP');
   let replies;
   try {
-    // All at once on every process, three times over: more than a process
-    // has connections to the database (DATABASE_POOL_MAX, 10), so some wait
-    // for one.
+    // All at once on every process, three times over, each from a client of
+    // its own (one client's requests past its share would wait their turn):
+    // more than a process works on at once, so some wait for one.
     const all = bases.flatMap((base) => [0, 1, 2].flatMap(() => requests.map((request) => [base, request])));
-    replies = await Promise.all(all.map(async ([base, request]) => [base, request, await timed(base, request, token)]));
+    replies = await Promise.all(all.map(async ([base, request], n) => [base, request, await timed(base, request, token, `198.51.100.${n + 1}`)]));
   } finally {
     signal('SIGCONT');
   }

@@ -4,7 +4,7 @@ const test = require('node:test');
 const assert = require('node:assert');
 const path = require('node:path');
 const { checkRequest, readQuery } = require('../src/lib/public-api.js');
-const { clientKey } = require('../src/lib/proxy.js');
+const { clientKey, requestClient, trustProxies } = require('../src/lib/proxy.js');
 const { connectionLimits, limitConnections } = require('../src/lib/connections.js');
 const http = require('node:http');
 const net = require('node:net');
@@ -49,10 +49,11 @@ test('each query key takes its values up to its bounds and refuses the first pas
     ['pagination[page]', '2\n', false],
     ['pagination[page]', ' 2', false],
     ['pagination[pageSize]', '1', true],
-    ['pagination[pageSize]', '100', true],
+    ['pagination[pageSize]', '24', true],
     ['pagination[pageSize]', '0', false],
-    ['pagination[pageSize]', '101', false],
-    ['pagination[pageSize]', '0100', false],
+    ['pagination[pageSize]', '25', false],
+    ['pagination[pageSize]', '100', false],
+    ['pagination[pageSize]', '024', false],
   ];
   // A page past the first goes sorted and small, as the depth rule wants.
   const beside = { 'pagination[page]': '&sort[0]=updatedAt%3Adesc&pagination[pageSize]=1' };
@@ -66,7 +67,6 @@ test('each query key takes its values up to its bounds and refuses the first pas
 test('a query: known keys once each, decoded, not too long', () => {
   const app = 'populate=*&sort[0]=updatedAt%3Adesc&filters[character][$eq]=hutao&filters[verified][$eq]=true&pagination[page]=1&pagination[pageSize]=24';
   const sorted = 'populate=*&sort[0]=updatedAt%3Adesc';
-  const TOO_DEEP = 'page too deep: at most 2399976 rows before it';
   const UNSORTED = 'a page past the first needs sort[0]';
   // [querystring, keys allowed, error or null]
   const rows = [
@@ -82,16 +82,14 @@ test('a query: known keys once each, decoded, not too long', () => {
     ['populate', BUILD_KEYS, 'bad value for populate'],
     ['%zz=1', BUILD_KEYS, 'malformed query'],
     ['populate=%E0%A4%A', BUILD_KEYS, 'malformed query'],
-    // How deep a page may go: no more rows before it than before the app's
-    // deepest page (page 100000 of 24), and only in a sorted list.
+    // A page past the first only in a sorted list, down to the app's
+    // deepest page (page 100000 of 24).
     [`${sorted}&pagination[page]=100000&pagination[pageSize]=24`, BUILD_KEYS, null],
     [`${sorted}&filters[character][$eq]=hutao&filters[verified][$eq]=true&pagination[page]=100000&pagination[pageSize]=24`, BUILD_KEYS, null],
-    [`${sorted}&pagination[page]=24000&pagination[pageSize]=100`, VIDEO_KEYS, null],
-    [`${sorted}&pagination[page]=24001&pagination[pageSize]=100`, VIDEO_KEYS, TOO_DEEP],
-    [`${sorted}&pagination[page]=50000&pagination[pageSize]=49`, BUILD_KEYS, TOO_DEEP],
-    [`${sorted}&pagination[page]=96000`, BUILD_KEYS, null], // the framework's 25 a page
-    [`${sorted}&pagination[page]=96001`, BUILD_KEYS, TOO_DEEP],
-    ['populate=*&pagination[pageSize]=100', BUILD_KEYS, null],
+    [`${sorted}&pagination[page]=100000`, VIDEO_KEYS, null],
+    [`${sorted}&pagination[page]=100001&pagination[pageSize]=1`, BUILD_KEYS, 'bad value for pagination[page]'],
+    [`${sorted}&pagination[page]=2&pagination[pageSize]=25`, VIDEO_KEYS, 'bad value for pagination[pageSize]'],
+    ['populate=*&pagination[pageSize]=24', BUILD_KEYS, null],
     ['populate=*&pagination[page]=1&pagination[pageSize]=24', VIDEO_KEYS, null],
     ['filters[verified][$eq]=true&pagination[page]=2&pagination[pageSize]=1', BUILD_KEYS, UNSORTED],
     ['pagination[page]=2', VIDEO_KEYS, UNSORTED],
@@ -181,6 +179,29 @@ test('an upload is counted by the forwarded address only when it is an IP addres
   for (const [from, key] of [['::ffff:127.0.0.5', '127.0.0.5'], ['2001:db8:5:6:7::1', '2001:db8:5:6::/64']]) assert.strictEqual(clientKey('unknown', from), key, from);
 });
 
+test("a request's client before the framework sees it: the address the framework reads, grouped", (t) => {
+  const Koa = installed(t, () => require('koa'));
+  if (!Koa) return;
+  const peer = '192.0.2.1';
+  // [X-Forwarded-For, proxies in front, key]
+  const rows = [
+    ['198.51.100.7, 203.0.113.9', 1, '203.0.113.9'],
+    ['198.51.100.7, 203.0.113.9', 2, '198.51.100.7'],
+    ['198.51.100.7,2001:db8:1:2::5', 1, '2001:db8:1:2::/64'],
+    ['198.51.100.7', 3, '198.51.100.7'],
+    ['198.51.100.7', 0, peer],
+    [undefined, 1, peer],
+    ['forged, unknown', 1, peer],
+  ];
+  for (const [header, hops, key] of rows) {
+    const req = { headers: header === undefined ? {} : { 'x-forwarded-for': header }, socket: { remoteAddress: peer } };
+    const app = new Koa();
+    trustProxies(app, hops);
+    const framework = clientKey(app.createContext(req, {}).request.ip, peer);
+    assert.deepStrictEqual([requestClient(req, hops), framework], [key, key], `${header} ${hops}`);
+  }
+});
+
 // rate-limiter-flexible comes with the server's packages.
 const rateLimit = (t) => installed(t, () => require('../src/lib/rate-limit.js'));
 
@@ -224,11 +245,16 @@ test('the upload limit settings: whole numbers from 1 to 9999999', (t) => {
 });
 
 test('connection caps: a few per address unless a proxy stands in front, settings in range', () => {
-  assert.deepStrictEqual(connectionLimits({}), { max: 1000, perAddress: 64 });
-  assert.deepStrictEqual(connectionLimits({}, 1), { max: 1000, perAddress: 0 });
-  assert.deepStrictEqual(connectionLimits({ LUMIVANE_MAX_CONNECTIONS: '999999', LUMIVANE_CONNECTIONS_PER_ADDRESS: '0' }), { max: 999999, perAddress: 0 });
-  for (const bad of ['-1', '1000000', '01', 'x'])
-    assert.throws(() => connectionLimits({ LUMIVANE_CONNECTIONS_PER_ADDRESS: bad }), /LUMIVANE_CONNECTIONS_PER_ADDRESS/, bad);
+  const work = { perAddress: 4, atOnce: 8, waitMs: 3000 };
+  assert.deepStrictEqual(connectionLimits({}), { max: 1000, perAddress: 64, work, hops: 0 });
+  // Behind a proxy a request's work still counts against the client it forwards.
+  assert.deepStrictEqual(connectionLimits({}, 1), { max: 1000, perAddress: 0, work, hops: 1 });
+  assert.deepStrictEqual(
+    connectionLimits({ LUMIVANE_MAX_CONNECTIONS: '999999', LUMIVANE_CONNECTIONS_PER_ADDRESS: '0', LUMIVANE_REQUESTS_PER_ADDRESS: '2', LUMIVANE_REQUESTS_AT_ONCE: '0' }),
+    { max: 999999, perAddress: 0, work: { ...work, perAddress: 2, atOnce: 0 }, hops: 0 },
+  );
+  for (const name of ['LUMIVANE_CONNECTIONS_PER_ADDRESS', 'LUMIVANE_REQUESTS_PER_ADDRESS', 'LUMIVANE_REQUESTS_AT_ONCE'])
+    for (const bad of ['-1', '1000000', '01', 'x']) assert.throws(() => connectionLimits({ [name]: bad }), new RegExp(name), `${name}=${bad}`);
 });
 
 test('one address holds at most its share of connections; another still gets answers', async (t) => {

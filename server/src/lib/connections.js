@@ -7,6 +7,7 @@
 // per-address cap belongs there (see the README).
 const { wholeSetting } = require('./settings');
 const { addressGroup } = require('./addresses');
+const { requestClient } = require('./proxy');
 
 const TIMEOUTS = {
   headersTimeout: 15000, // the request line and headers, from the first byte
@@ -22,11 +23,27 @@ const TIMEOUTS = {
 // past this is cut off.
 const QUEUED_REQUESTS = 4;
 
+// How many requests are being worked on at once. The process does them on
+// one thread, a request at a time in turn, so every request in work delays
+// every other: a client may have a few in work (the app asks for two lists
+// at once), the process a few more in all; the rest wait, the client with
+// least in work first, and are refused after a short while (429 when the
+// client has its share in work, else 503). An upload is not counted in the
+// process's share: its body may take a while to arrive, and uploads have
+// their own limit.
+const WORK = { perAddress: 4, atOnce: 8, waitMs: 3000 };
+
 function connectionLimits(env = process.env, hops = 0) {
   const read = (name, fallback) => wholeSetting(env, name, fallback, { min: 0, max: 999999 });
   return {
     max: read('LUMIVANE_MAX_CONNECTIONS', 1000),
     perAddress: hops > 0 ? 0 : read('LUMIVANE_CONNECTIONS_PER_ADDRESS', 64),
+    work: {
+      perAddress: read('LUMIVANE_REQUESTS_PER_ADDRESS', WORK.perAddress),
+      atOnce: read('LUMIVANE_REQUESTS_AT_ONCE', WORK.atOnce),
+      waitMs: WORK.waitMs,
+    },
+    hops,
   };
 }
 
@@ -63,10 +80,100 @@ function release(socket, state) {
   socket.resume();
 }
 
+// Turns for work: take(group, shared, start, refuse) starts the job now
+// (start(release)) or when its turn comes, or refuses it after waitMs
+// (refuse(status)); it returns a function that takes the job out of the
+// line, or ends its work if it has started (also what release does). shared
+// jobs count toward atOnce. 0 means no cap.
+function shareWork({ perAddress, atOnce, waitMs }) {
+  const groups = new Map(); // group → { working, waiting, turn }, while working or waiting
+  let working = 0;
+  let turns = 0;
+  const fits = (entry, shared) => (!perAddress || entry.working < perAddress) && (!shared || !atOnce || working < atOnce);
+  const tidy = (group, entry) => {
+    if (!entry.working && !entry.waiting.length) groups.delete(group);
+  };
+  const begin = (group, entry, job) => {
+    entry.working += 1;
+    entry.turn = ++turns;
+    if (job.shared) working += 1;
+    job.state = 'working';
+    job.start(job.end);
+  };
+  // The next turns: the waiting client with least in work, among equals the
+  // one whose last turn is longest ago (a newcomer first), however many
+  // requests the others have waiting.
+  const next = () => {
+    for (;;) {
+      let best = null;
+      for (const [group, entry] of groups) {
+        const head = entry.waiting[0];
+        if (!head || !fits(entry, head.shared)) continue;
+        if (!best || entry.working < best.entry.working || (entry.working === best.entry.working && entry.turn < best.entry.turn)) best = { group, entry };
+      }
+      if (!best) return;
+      const job = best.entry.waiting.shift();
+      clearTimeout(job.timer);
+      begin(best.group, best.entry, job);
+    }
+  };
+  const take = (group, shared, start, refuse) => {
+    if (!groups.has(group)) groups.set(group, { working: 0, waiting: [], turn: 0 });
+    const entry = groups.get(group);
+    const job = { shared, start, state: 'waiting', timer: null };
+    job.end = () => {
+      if (job.state === 'waiting') {
+        clearTimeout(job.timer);
+        entry.waiting.splice(entry.waiting.indexOf(job), 1);
+        job.state = 'done';
+        tidy(group, entry);
+      } else if (job.state === 'working') {
+        // Its turn ends after the rest of this round of the event loop: on
+        // SQLite a request is worked on start to end without a pause, and
+        // the next ones started at once would all run before anything
+        // else, a newcomer's request too.
+        job.state = 'ending';
+        setImmediate(() => {
+          entry.working -= 1;
+          if (shared) working -= 1;
+          job.state = 'done';
+          tidy(group, entry);
+          next();
+        });
+      }
+    };
+    if (!entry.waiting.length && fits(entry, shared)) {
+      begin(group, entry, job);
+      return job.end;
+    }
+    entry.waiting.push(job);
+    job.timer = setTimeout(() => {
+      const status = perAddress && entry.working >= perAddress ? 429 : 503;
+      job.end();
+      refuse(status);
+    }, waitMs);
+    job.timer.unref();
+    return job.end;
+  };
+  return { take, inWork: () => working };
+}
+
+// A request refused its turn, in the framework's error envelope.
+function answerBusy(res, status) {
+  const message = status === 429 ? 'too many requests at once from this address' : 'the server is busy';
+  const name = status === 429 ? 'TooManyRequestsError' : 'ServiceUnavailableError';
+  const body = JSON.stringify({ data: null, error: { status, name, message } });
+  res.writeHead(status, { 'Content-Type': 'application/json; charset=utf-8', 'Content-Length': Buffer.byteLength(body), 'Retry-After': '1' });
+  res.end(body);
+}
+
 // server: a node http.Server whose request listeners are in place; max and
-// perAddress 0 mean no cap; queued and timeouts are for tests. Returns the
-// bounds it keeps itself (Node's own are on the server).
-function limitConnections(server, { max, perAddress, queued = QUEUED_REQUESTS, timeouts = TIMEOUTS }) {
+// perAddress 0 mean no cap; work: what is worked on at once (WORK); hops:
+// the proxies in front (a request's client is then the one they forward);
+// log(req, status, ms): a line for a request refused here; queued and
+// timeouts are for tests. Returns the bounds it keeps itself (Node's own are
+// on the server).
+function limitConnections(server, { max, perAddress, work = WORK, hops = 0, log = null, queued = QUEUED_REQUESTS, timeouts = TIMEOUTS }) {
   server.keepAliveTimeout = timeouts.keepAliveTimeout;
   server.headersTimeout = timeouts.headersTimeout;
   server.requestTimeout = timeouts.requestTimeout;
@@ -80,12 +187,13 @@ function limitConnections(server, { max, perAddress, queued = QUEUED_REQUESTS, t
     open.set(socket, state);
   };
   // A connection whose request we are still answering is ours to finish,
-  // not idle, unless its body is still on its way (the client holds it up);
-  // a newcomer finds no room only when every connection is one.
+  // not idle, unless its body is still on its way (the client holds it up)
+  // or it waits for its turn of work; a newcomer finds no room only when
+  // every connection is one.
   const makeRoom = () => {
     for (const [socket, state] of open) {
       const res = state.current;
-      if (res && !res.writableEnded && res.req.complete) continue;
+      if (res && state.handling && !res.writableEnded && res.req.complete) continue;
       open.delete(socket);
       socket.destroy();
       return true;
@@ -101,7 +209,7 @@ function limitConnections(server, { max, perAddress, queued = QUEUED_REQUESTS, t
       return;
     }
     perGroup.set(group, count);
-    const state = { current: null, waiting: [], held: false, progress: 0, replyFrom: 0 };
+    const state = { current: null, handling: false, waiting: [], held: false, progress: 0, replyFrom: 0 };
     socket[CONNECTION] = state;
     open.set(socket, state);
     socket.once('close', () => {
@@ -119,12 +227,31 @@ function limitConnections(server, { max, perAddress, queued = QUEUED_REQUESTS, t
   // answered, and none for a connection that has gone.
   const handlers = server.listeners('request');
   server.removeAllListeners('request');
+  const turns = shareWork(work);
   const dispatch = (socket, state, req, res) => {
     state.current = res;
     state.replyFrom = 0;
     touch(socket, state);
+    // Its work is over once the whole reply has been handed over, however
+    // long the client takes to read it.
+    const done = turns.take(
+      requestClient(req, hops),
+      req.method !== 'POST',
+      (release) => {
+        state.handling = true;
+        res.once('prefinish', release);
+        for (const handler of handlers) handler.call(server, req, res);
+      },
+      (status) => {
+        const started = Date.now();
+        answerBusy(res, status);
+        if (log) log(req, status, Date.now() - started);
+      },
+    );
     res.once('close', () => {
+      done();
       state.current = null;
+      state.handling = false;
       if (socket.destroyed || !socket.writable) {
         state.waiting.length = 0;
         return;
@@ -133,7 +260,6 @@ function limitConnections(server, { max, perAddress, queued = QUEUED_REQUESTS, t
       if (!state.waiting.length) release(socket, state);
       if (next) dispatch(socket, state, ...next);
     });
-    for (const handler of handlers) handler.call(server, req, res);
   };
   server.on('request', (req, res) => {
     const socket = req.socket;
@@ -167,7 +293,7 @@ function limitConnections(server, { max, perAddress, queued = QUEUED_REQUESTS, t
   }, timeouts.connectionsCheckingInterval);
   sweep.unref();
   server.once('close', () => clearInterval(sweep));
-  return { max, perAddress, queued, replyTimeout: timeouts.replyTimeout, checkEvery: timeouts.connectionsCheckingInterval };
+  return { max, perAddress, work, queued, replyTimeout: timeouts.replyTimeout, checkEvery: timeouts.connectionsCheckingInterval, inWork: turns.inWork };
 }
 
-module.exports = { TIMEOUTS, QUEUED_REQUESTS, CLIENT_GONE, connectionLimits, limitConnections, clientGone };
+module.exports = { TIMEOUTS, QUEUED_REQUESTS, WORK, CLIENT_GONE, connectionLimits, limitConnections, clientGone, shareWork };

@@ -26,4 +26,13 @@ function clientKey(forwarded, peer) {
   return addressGroup(net.isIP(forwarded) && !forwarded.includes('%') ? forwarded : peer);
 }
 
-module.exports = { proxyHops, trustProxies, clientKey };
+// clientKey of a request before the framework has seen it, its forwarded
+// address read as the framework reads it (trustProxies).
+function requestClient(req, hops) {
+  const peer = req.socket && req.socket.remoteAddress;
+  const header = hops > 0 ? req.headers['x-forwarded-for'] : '';
+  const forwarded = header ? String(header).split(/\s*,\s*/).slice(-hops)[0] : '';
+  return clientKey(forwarded, peer);
+}
+
+module.exports = { proxyHops, trustProxies, clientKey, requestClient };

@@ -9,18 +9,16 @@
 const fs = require('fs');
 const path = require('path');
 
+// A page holds at most what the app asks for (24; the site reads no lists),
+// the framework's default too (config/api.js): a page's cost is mostly its
+// records, a few kilobytes each. The deepest page, 100000 of 24, skips
+// 2,399,976 rows; a sorted page walks its index down to its first row,
+// about as costly as the count of the selection that every page makes anyway.
 const PAGE_MAX = 100000;
-const PAGE_SIZE_MAX = 100;
+const PAGE_SIZE_MAX = 24;
 // Record ids are 32-bit integer columns on PostgreSQL: a larger id is no
 // record, and asking the database for one fails there.
 const ID_MAX = 2147483647;
-// How many rows a list page may skip: as many as before the app's deepest
-// page (it asks 24 a page), so its paging is never refused; larger pages go
-// no further. A sorted page walks its index down to its first row, about as
-// costly as the count of the selection that every page makes anyway.
-const APP_PAGE_SIZE = 24;
-const OFFSET_MAX = (PAGE_MAX - 1) * APP_PAGE_SIZE;
-const DEFAULT_PAGE_SIZE = 25; // config/api.js, when no page size is given
 
 // A whole number from 1 to max, written plainly (no sign, no leading zero).
 const whole = (max) => (v) => /^[1-9][0-9]*$/.test(v) && v.length <= String(max).length && Number(v) <= max;
@@ -77,10 +75,7 @@ function readQuery(querystring, allowed) {
 // the table itself to the page, whole records of several kilobytes each.
 function pageDepthError(query) {
   const page = Number(query.get('pagination[page]') || 1);
-  const size = Number(query.get('pagination[pageSize]') || DEFAULT_PAGE_SIZE);
-  const offset = (page - 1) * size;
-  if (offset > OFFSET_MAX) return `page too deep: at most ${OFFSET_MAX} rows before it`;
-  if (offset > 0 && !query.has('sort[0]')) return 'a page past the first needs sort[0]';
+  if (page > 1 && !query.has('sort[0]')) return 'a page past the first needs sort[0]';
   return null;
 }
 
@@ -118,4 +113,4 @@ function checkRequest({ method, path: urlPath, querystring, contentType }, publi
   return { status: 404, error: 'Not Found' };
 }
 
-module.exports = { checkRequest, readQuery, publicFile, PAGE_MAX, PAGE_SIZE_MAX, ID_MAX, OFFSET_MAX };
+module.exports = { checkRequest, readQuery, publicFile, PAGE_MAX, PAGE_SIZE_MAX, ID_MAX };
