@@ -57,7 +57,8 @@
 #   The pointer is parked at the app bar's right end, so no hover tooltip
 #   covers the shots.
 #   With steps, the app quits after the last one, [seconds] bounds the whole
-#   run (default 120), and a shot of OUT.png is added when no step takes one.
+#   run (default 120), and a shot of OUT.png is added when no step takes one;
+#   the run prints the pictures it saved and every warning (QML's too).
 #   Example: LUMIVANE_CHARACTER=raiden LUMIVANE_STEPS="shot:top;scroll:cell4;shot:damage;\
 #            click:optionsTile:usualBuffs;scroll:optionsTile:usualBuffs:end;shot:buffs;lang:ja;shot:ja" \
 #            tools/screenshot.sh /tmp/raiden.png "" 412x915
@@ -72,7 +73,6 @@ lang=${4:-en}
 case "$lang" in en) locale=en_US ;; zh) locale=zh_CN ;; ja) locale=ja_JP ;; *) echo "language: en, zh or ja" >&2; exit 2 ;; esac
 bdir=${BUILD_DIR:-build}
 [ -x "$bdir/lumivane" ] || ./dev.sh build
-command -v import >/dev/null || { apt-get install -y -qq imagemagick >/dev/null; }
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-/tmp/lumivane-runtime-$(id -u)}
 mkdir -p "$XDG_RUNTIME_DIR"
 config=$(mktemp -d)
@@ -80,11 +80,16 @@ trap 'rm -rf "$config"' EXIT
 if [ -n "${LUMIVANE_STEPS:-}" ]; then
   case "$LUMIVANE_STEPS" in *shot*) ;; *) LUMIVANE_STEPS="$LUMIVANE_STEPS;shot:$out" ;; esac
   export LUMIVANE_STEPS LUMIVANE_SHOT_BASE=${out%.png}
+  # Warnings (QML's among them) are marked so the filter keeps them.
   xvfb-run -a -s "-screen 0 ${size}x24" \
     env XDG_CONFIG_HOME="$config" LANG=$locale.UTF-8 LC_ALL=$locale.UTF-8 LUMIVANE_WINDOW_SIZE=$size \
-    timeout "${wait:-120}" "./$bdir/lumivane" 2>&1 | grep -E '\.png$|lumivane.dev|untranslated:' || true
+    QT_MESSAGE_PATTERN='%{if-warning}warning: %{endif}%{if-critical}critical: %{endif}%{if-fatal}fatal: %{endif}%{if-category}%{category}: %{endif}%{message}' \
+    timeout "${wait:-120}" "./$bdir/lumivane" 2>&1 \
+    | grep -E '\.png$|lumivane.dev|untranslated:|^(warning|critical|fatal): ' || true
   exit 0
 fi
+# Only the single shot takes the picture with ImageMagick.
+command -v import >/dev/null || { apt-get install -y -qq imagemagick >/dev/null; }
 xvfb-run -a -s "-screen 0 ${size}x24" bash -c "
   XDG_CONFIG_HOME=$config LANG=$locale.UTF-8 LC_ALL=$locale.UTF-8 LUMIVANE_WINDOW_SIZE=$size ./$bdir/lumivane & pid=\$!
   sleep ${wait:-4}

@@ -59,6 +59,14 @@ int storedValue(QmlHarness &h, const QString &field)
     return readIntField(h.page->state(), field).value_or(-1);
 }
 
+// Whether a slider's label ends with the figure (": 21", or ": 21%" for the
+// DEF reduction).
+bool labelShows(const QString &text, int value)
+{
+    const QString figure = QStringLiteral(": ") + QString::number(value);
+    return text.endsWith(figure) || text.endsWith(figure + u'%');
+}
+
 // The page with one slider's field set, the slider shown and in reach;
 // nullptr when the slider is missing.
 QQuickItem *cardSliderAt(QmlHarness &h, const QString &field, int start)
@@ -100,7 +108,7 @@ private slots:
         QVERIFY_NO_QML_WARNINGS(h);
     }
 
-    // Each card slider moved by its arrow keys, as a player steps it: one
+    // Each card and enemy slider moved by its arrow keys, as a player steps it: one
     // stop per press, the right arrow up and the left one down, a press past
     // the end keeping the end; the stored value and the label beside the
     // slider after every press. Starts stand apart from the other sliders'
@@ -131,6 +139,11 @@ private slots:
         QTest::newRow("circlet level down to 1") << "clv" << 8 << false << QList<int>{4, 1, 1};
         QTest::newRow("stat bar scale up to 10") << "statbarscale" << 8 << true << QList<int>{9, 10, 10};
         QTest::newRow("damage bar scale down to 1") << "damagebarscale" << 2 << false << QList<int>{1, 1};
+        // The enemy sliders are continuous: still one whole step per press.
+        QTest::newRow("enemy level up") << "enemylv" << 80 << true << QList<int>{81, 82};
+        QTest::newRow("enemy level down to 1") << "enemylv" << 2 << false << QList<int>{1, 1};
+        QTest::newRow("DEF reduction up to 100") << "enemydefinput" << 99 << true << QList<int>{100, 100};
+        QTest::newRow("DEF reduction down") << "enemydefinput" << 21 << false << QList<int>{20, 19};
     }
     void arrowKeysStepTheCardSliders()
     {
@@ -141,11 +154,14 @@ private slots:
         QmlHarness h;
         QQuickItem *slider = cardSliderAt(h, field, start);
         QVERIFY(slider);
-        // A click on the thumb takes the focus and leaves the value.
-        QTest::mouseClick(h.window(), Qt::LeftButton, {}, sliderThumbPoint(slider));
-        QTRY_VERIFY(slider->hasActiveFocus());
-        QTest::qWait(20);
-        QCOMPARE(storedValue(h, field), start);
+        // A click on the thumb, either side of its centre as a finger lands,
+        // takes the focus and leaves the value.
+        for (int off : {-3, 3}) {
+            QTest::mouseClick(h.window(), Qt::LeftButton, {}, sliderThumbPoint(slider) + QPoint(off, 0));
+            QTRY_VERIFY(slider->hasActiveFocus());
+            QTest::qWait(20);
+            QCOMPARE(storedValue(h, field), start);
+        }
         const QString label = QStringLiteral("slider:") + field + QStringLiteral(":label");
         // The bar scales' labels name the slider only.
         const bool figured = !field.endsWith(QLatin1String("barscale"));
@@ -155,13 +171,13 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(storedValue(h, field), after[i], 2000);
             QTest::qWait(20); // a press past the end must not move it later either
             QVERIFY2(storedValue(h, field) == after[i], qPrintable(where));
-            QTRY_VERIFY2(!figured || textOf(h, label).endsWith(QStringLiteral(": ") + QString::number(after[i])),
+            QTRY_VERIFY2(!figured || labelShows(textOf(h, label), after[i]),
                          qPrintable(where + u' ' + textOf(h, label)));
         }
         QVERIFY_NO_QML_WARNINGS(h);
     }
 
-    // Each card slider dragged by its thumb along the track: every stop the
+    // Each card and enemy slider dragged by its thumb along the track: every stop the
     // finger reaches stores that stop's value at once, and past either end of
     // the track the end's value. Fractions are of the track, from its left end.
     void draggingTheCardSliders_data()
@@ -184,6 +200,11 @@ private slots:
                                        << QList<int>{8, 4, 1, 20};
         QTest::newRow("damage bar scale") << "damagebarscale" << 10 << QList<double>{3 / 9., -0.2, 7 / 9.}
                                           << QList<int>{4, 1, 8};
+        // Continuous, from a figure of two digits to one and three.
+        QTest::newRow("enemy level") << "enemylv" << 80 << QList<double>{-0.3, 1.3, -0.1}
+                                     << QList<int>{1, 100, 1};
+        QTest::newRow("DEF reduction") << "enemydefinput" << 30 << QList<double>{1.2, -0.2}
+                                       << QList<int>{100, 0};
     }
     void draggingTheCardSliders()
     {
@@ -197,14 +218,17 @@ private slots:
         const QString label = QStringLiteral("slider:") + field + QStringLiteral(":label");
         // The bar scales' labels name the slider only.
         const bool figured = !field.endsWith(QLatin1String("barscale"));
+        // The track holds still under the finger while the label's figure changes.
+        const double trackLeft = slider->mapToScene(QPointF(0, 0)).x();
         QTest::mousePress(h.window(), Qt::LeftButton, {}, sliderThumbPoint(slider));
         for (int i = 0; i < stops.size(); ++i) {
             const QString where = QStringLiteral("at %1 of the track").arg(stops[i]);
             QTest::mouseMove(h.window(), sliderTrackPoint(slider, stops[i]));
             QTRY_VERIFY2(storedValue(h, field) == stored[i],
                          qPrintable(where + QStringLiteral(": %1").arg(storedValue(h, field))));
-            QTRY_VERIFY2(!figured || textOf(h, label).endsWith(QStringLiteral(": ") + QString::number(stored[i])),
+            QTRY_VERIFY2(!figured || labelShows(textOf(h, label), stored[i]),
                          qPrintable(where + u' ' + textOf(h, label)));
+            QVERIFY2(slider->mapToScene(QPointF(0, 0)).x() == trackLeft, qPrintable(where));
         }
         QTest::mouseRelease(h.window(), Qt::LeftButton, {}, sliderTrackPoint(slider, stops.last()));
         QTest::qWait(20);

@@ -25,11 +25,14 @@ Row {
     // of their size, where the row is laid out smaller to fit.
     property real fit: 1
     readonly property Slider slider: control
+    // A pointer pressed on a continuous slider's thumb that has not travelled yet.
+    property bool thumbHeld: false
 
     objectName: "sliderRow:" + controlId
     spacing: 4
 
     readonly property real labelImplicitWidth: labelItem.implicitWidth
+    readonly property font labelFont: labelItem.font
     property ToolTip valueTip: null
     // Track colours from the control's data; transparent: the theme's fill,
     // dark enough to stand out on the white cards in every theme (its light
@@ -56,10 +59,13 @@ Row {
         anchors.verticalCenter: parent.verticalCenter
         from: row.divisions > 0 ? 0 : row.from
         to: row.divisions > 0 ? row.divisions : row.to
-        stepSize: row.divisions > 0 ? 1 : 0
+        // A continuous slider's arrow keys step by one as well: with no step
+        // size Qt steps by 0.1, which the stored integer would truncate away
+        // going up. Drags are not snapped to it.
+        stepSize: 1
         snapMode: row.divisions > 0 ? Slider.SnapAlways : Slider.NoSnap
         value: row.position
-        onMoved: PageController.applyControl(row.controlId, value)
+        onMoved: if (!row.thumbHeld) PageController.applyControl(row.controlId, value)
         Material.accent: row.trackColor
         padding: 6 * row.fit
         Binding { target: control.handle; property: "width"; value: 13 * row.fit; when: row.fit !== 1 }
@@ -87,10 +93,30 @@ Row {
         // A drag leaves the thumb where the finger was; after it, the model
         // decides where the thumb stands again.
         onPressedChanged: {
-            if (!pressed)
+            if (!pressed) {
+                row.thumbHeld = false
                 value = Qt.binding(function () { return row.position })
+            }
             else if (!row.valueTip)
                 row.valueTip = valueTipComponent.createObject(control)
+        }
+
+        // A continuous slider takes the value under the pointer, a fraction
+        // off the thumb's own even where it was pressed, and truncation turns
+        // that into one less: a press on the thumb holds it until the pointer
+        // travels, as a discrete slider's snapping does.
+        PointHandler {
+            enabled: row.divisions <= 0
+            onActiveChanged: {
+                if (active && control.handle)
+                    row.thumbHeld = Math.abs(point.pressPosition.x - control.handle.x - control.handle.width / 2)
+                                    <= control.handle.width / 2
+            }
+            onPointChanged: {
+                if (row.thumbHeld && active
+                        && Math.abs(point.position.x - point.pressPosition.x) >= Qt.styleHints.startDragDistance)
+                    row.thumbHeld = false
+            }
         }
 
         // Value indicator while dragging: a popup of its own, made on the

@@ -14,6 +14,11 @@ PanelBox {
         delegate: Item {
             width: box.contentWidth
             height: slider.height * slider.scale
+            TextMetrics {
+                id: widest
+                font: slider.labelFont
+                text: model.label.replace(/\d+(?=\D*$)/, "000")
+            }
             SliderRow {
                 id: slider
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -26,6 +31,9 @@ PanelBox {
                 divisions: model.divisions
                 position: model.position
                 valueText: model.valueText
+                // As wide as the label with the widest figure (three digits):
+                // the track holds still under a dragging finger.
+                labelWidth: Math.max(labelImplicitWidth, Math.ceil(widest.advanceWidth))
                 pixelSize: 15
             }
         }
