@@ -82,6 +82,36 @@ private slots:
         QVERIFY_NO_QML_WARNINGS(h);
     }
 
+    // A confirmation goes by itself after its 4 s; a failure has no time of
+    // its own and stays until its "×", long past a confirmation's.
+    void onlyAConfirmationGoesByItself_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("confirmation") << "plain";
+        QTest::newRow("failure") << "error";
+    }
+    void onlyAConfirmationGoesByItself()
+    {
+        QFETCH(QString, kind);
+        QmlHarness h;
+        QVERIFY(h.load(false));
+        auto *text = h.find<QQuickItem>(QStringLiteral("snackText"));
+        QVERIFY(text);
+        h.page->showSnack(h.page->tr(QStringLiteral("Copied to your clipboard !")), kind);
+        QTRY_VERIFY(text->isVisible());
+        QTest::qWait(3000);
+        QVERIFY(text->isVisible());
+        if (kind == u"plain") {
+            QTRY_VERIFY_WITH_TIMEOUT(!h.page->snackVisible(), 4000);
+            QTRY_VERIFY(!text->isVisible());
+        } else {
+            QTest::qWait(2500);
+            QVERIFY(h.page->snackVisible());
+            QVERIFY(text->isVisible());
+        }
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
     // However a bar goes (its "×", or the sweep of every popup when the
     // deep link opens a page over the main page), the next one shows: the
     // one already waiting, or the next one asked for.
