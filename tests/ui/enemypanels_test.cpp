@@ -5,6 +5,7 @@
 
 #include <QQuickItem>
 #include <QTest>
+#include <cmath>
 
 class EnemyPanelsUiTest : public QObject {
     Q_OBJECT
@@ -35,24 +36,53 @@ private slots:
         QVERIFY_NO_QML_WARNINGS(h);
     }
 
-    // On a 360 px phone the eight columns are wider than the panel: the row
-    // scales down so the outer ones, Physical and Geo, stay inside it.
-    void resistanceRowStaysInsideItsPanelOnAPhone()
+    // On a phone (and in a desktop's narrow cell) the eight columns are
+    // wider than the panel: the row is made smaller so the outer ones,
+    // Physical and Geo, stay inside it, and its seven even gaps take up what
+    // the columns leave of the width. Where the row fits, the gaps keep their
+    // 15 px and the row stands centred.
+    void resistanceRowFitsItsPanel_data()
     {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("fitted");
+        QTest::newRow("360") << 360 << true;
+        QTest::newRow("412") << 412 << true;
+        QTest::newRow("800") << 800 << false;
+        QTest::newRow("1920, a narrow cell") << 1920 << true;
+    }
+    void resistanceRowFitsItsPanel()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, fitted);
         QmlHarness h;
         QVERIFY(h.load());
-        QVERIFY(resizePage(h, 360, 800));
+        QVERIFY(resizePage(h, width, width > 1000 ? 1080 : 800));
         auto *panel = h.find<QQuickItem>(QStringLiteral("enemyResistancePanel"));
         QVERIFY(panel);
         scrollPageTo(h, panel);
         const QRectF box = panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height()));
-        QVERIFY(box.width() <= 360);
+        QVERIFY(box.width() <= width);
+        QList<QQuickItem *> columns;
         for (const char *key : {"physical", "pyro", "hydro", "dendro", "electro", "anemo", "cryo", "geo"}) {
             auto *column = h.find<QQuickItem>(QStringLiteral("resistance:") + QLatin1String(key));
             QVERIFY2(column, key);
             QTRY_VERIFY2(box.contains(column->mapRectToScene(QRectF(0, 0, column->width(), column->height()))),
                          key);
+            columns.append(column);
         }
+        const auto rect = [](QQuickItem *i) { return i->mapRectToScene(QRectF(0, 0, i->width(), i->height())); };
+        const QRectF row = rect(columns.first()->parentItem()->parentItem());
+        const double firstGap = rect(columns[1]).left() - rect(columns[0]).right();
+        for (qsizetype i = 1; i < columns.size(); ++i) {
+            const double gap = rect(columns[i]).left() - rect(columns[i - 1]).right();
+            QVERIFY2(std::abs(gap - (fitted ? firstGap : 15.0)) < 0.01,
+                     qPrintable(QStringLiteral("gap %1 of %2 px, first %3").arg(i).arg(gap).arg(firstGap)));
+        }
+        const double left = rect(columns.first()).left() - row.left();
+        const double right = row.right() - rect(columns.last()).right();
+        // Within the pixel the row's place is rounded to.
+        QVERIFY2(fitted ? std::abs(left) <= 1 && std::abs(right) <= 1 : std::abs(left - right) <= 1 && left > 15,
+                 qPrintable(QStringLiteral("%1 px left, %2 px right").arg(left).arg(right)));
         QVERIFY_NO_QML_WARNINGS(h);
     }
 
