@@ -2,11 +2,12 @@
 // framework's log included, goes to LUMIVANE_LOG_FILE through winston's file
 // transport, which rotates it by size, so no client, whatever it sends, makes
 // the log of one process outgrow LUMIVANE_LOG_BYTES (20 MiB) by more than
-// what arrives while a file rotates: four files of a quarter each (NAME.log
+// a few entries a file (TURN_ENTRIES): four files of a quarter each (NAME.log
 // the newest, then NAME.log.1 ... NAME.log.3), every entry cut to 8 KiB. The
 // first MiB also goes to the process's own output (run.sh's server.out).
 const fs = require('fs');
 const path = require('path');
+const { PassThrough } = require('stream');
 
 const LOG_FILES = 4;
 const ENTRY_MAX = 8192;
@@ -20,6 +21,13 @@ function logLimits(env = process.env) {
   return { fileBytes: Math.floor(Number(raw) / LOG_FILES), files: LOG_FILES };
 }
 
+// The transport counts an entry into the live file once its stream has
+// taken it, and turns to the next file at the first count past the file's
+// share; what the stream still holds then goes on to the full file or the
+// next one, counted for neither. So a file passes its share by at most the
+// entry that crossed it and one on each side of the stream.
+const TURN_ENTRIES = 3;
+
 const cut = (text, max) => (text.length > max ? `${text.slice(0, max)}… (${text.length} characters)` : text);
 
 // The rotated files of NAME.log are NAME.log.1 ... (newest first). The
@@ -29,6 +37,14 @@ const rotatedName = (filename, n) => `${filename}.${n}`;
 
 function fileTransport(winston, options) {
   class RotatedFile extends winston.transports.File {
+    // The stream the transport writes to and pipes to the live file, holding
+    // one entry at a time (see TURN_ENTRIES), where Node's default held 16 KiB.
+    constructor(...args) {
+      super(...args);
+      this._stream = new PassThrough({ highWaterMark: 1 });
+      this._stream.setMaxListeners(30);
+    }
+
     // The transport decides to rotate in a write's callback, which its buffer
     // may run from inside its own read: unpiping the full file there dropped
     // the chunk that read had taken out (some 16 KiB of lines at a rotation).
@@ -97,4 +113,4 @@ function logToFile(filename, { fileBytes, files }) {
 
 if (require.main !== module && process.env.LUMIVANE_LOG_FILE) logToFile(process.env.LUMIVANE_LOG_FILE, logLimits());
 
-module.exports = { logLimits, cut, ENTRY_MAX, LOG_FILES };
+module.exports = { logLimits, cut, ENTRY_MAX, LOG_FILES, TURN_ENTRIES };

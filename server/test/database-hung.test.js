@@ -5,12 +5,36 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
+const path = require('node:path');
 const { TIMEOUTS } = require('../src/lib/connections.js');
 
 const bases = [process.env.LUMIVANE_TEST_SERVER, process.env.LUMIVANE_TEST_SERVER_READ].filter(Boolean);
 // The log files of those processes, when dev.sh names them.
 const logs = (process.env.LUMIVANE_TEST_SERVER_LOGS || '').split(/\s+/).filter(Boolean);
 const pids = (process.env.LUMIVANE_TEST_CLUSTER_PIDS || '').split(/\s+/).filter(Boolean).map(Number);
+
+// Where a log stands: its live file and the length it has. The log may turn
+// while the test runs (its files are small in the tests): what it gained is
+// the rest of that file, wherever it has been renamed to (NAME.log.1 ...),
+// and every newer file after it.
+function logMark(log) {
+  const { ino, size } = fs.statSync(log);
+  return { ino, size };
+}
+function logSince(log, { ino, size }) {
+  const dir = path.dirname(log);
+  const name = path.basename(log);
+  const turn = (f) => (f === name ? 0 : Number(f.slice(name.length + 1)));
+  const files = fs
+    .readdirSync(dir)
+    .filter((f) => f === name || (f.startsWith(`${name}.`) && /^[0-9]+$/.test(f.slice(name.length + 1))))
+    .sort((a, b) => turn(b) - turn(a))
+    .map((f) => path.join(dir, f));
+  const from = files.findIndex((f) => fs.statSync(f).ino === ino);
+  assert.ok(from >= 0, `${log}: the file the test began in has turned out of the log`);
+  // Sizes are bytes, and a cut path's "…" is three of them.
+  return Buffer.concat(files.slice(from).map((f, i) => fs.readFileSync(f).subarray(i === 0 ? size : 0))).toString('utf8');
+}
 
 const signal = (name) => {
   for (const pid of pids) process.kill(pid, name);
@@ -47,7 +71,7 @@ test('while the database hangs, every request that needs it is a 503 before the 
     ['GET', '/api/d-videos?populate=*&pagination[pageSize]=24'],
     ['POST', '/api/dbuilds/'],
   ];
-  const logStart = logs.map((log) => fs.statSync(log).size);
+  const logStart = logs.map(logMark);
   signal('SIGSTOP');
   let replies;
   try {
@@ -67,8 +91,7 @@ test('while the database hangs, every request that needs it is a 503 before the 
   }
   // The log says so once, not once a request.
   logs.forEach((log, i) => {
-    // Sizes are bytes, and a cut path's "…" is three of them.
-    const text = fs.readFileSync(log).subarray(logStart[i]).toString('utf8');
+    const text = logSince(log, logStart[i]);
     const count = (note) => text.split('\n').filter((line) => line.includes(note)).length;
     assert.strictEqual(count('the database cannot be reached'), 1, `${log}: ${text.slice(0, 2000)}`);
     assert.ok(count('upload limit unavailable') <= 1, `${log}: ${text.slice(0, 2000)}`);

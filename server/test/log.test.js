@@ -43,8 +43,12 @@ test('whatever a process prints, its log files stay under their cap', (t) => {
   const files = fs.readdirSync(dir).sort();
   assert.deepStrictEqual(files, ['server-1400.log', 'server-1400.log.1', 'server-1400.log.2', 'server-1400.log.3']);
   const sizes = files.map((f) => fs.statSync(path.join(dir, f)).size);
-  // A file may pass its share by what arrives while it rotates.
-  assert.ok(sizes.reduce((a, b) => a + b, 0) <= cap + cap / 8, `${sizes.join(' + ')} > ${cap}`);
+  // A file passes its share only by the entries the transport holds as it
+  // turns; the long entry comes last, into an empty stream, and can only be
+  // the one that crosses.
+  const { TURN_ENTRIES, LOG_FILES } = require(PRELOAD);
+  const allowance = LOG_FILES * TURN_ENTRIES * 201 + Buffer.byteLength(`E${'y'.repeat(8191)}… (20000 characters)\n`);
+  assert.ok(sizes.reduce((a, b) => a + b, 0) <= cap + allowance, `${sizes.join(' + ')} > ${cap} + ${allowance}`);
   // Oldest file first: every numbered line from the first one kept to the
   // last, once and in order (none lost while a file rotated), then the long
   // entry cut.

@@ -414,17 +414,17 @@ function rawUpload({ headers, pieces, from, resetAfter = Infinity }) {
   });
 }
 
-// The log's files as one text, oldest first.
+// The log's files as one text, oldest first (NAME.log.3 ... NAME.log.1, NAME.log).
 function logText(log) {
   const fs = require('node:fs');
   const path = require('node:path');
   const dir = path.dirname(log);
-  const stem = path.basename(log, '.log');
-  const order = (f) => (f === `${stem}.log` ? 0 : Number(f.slice(stem.length, -4)));
+  const name = path.basename(log);
+  const turn = (f) => (f === name ? 0 : Number(f.slice(name.length + 1)));
   return fs
     .readdirSync(dir)
-    .filter((f) => new RegExp(`^${stem}[0-9]*\\.log$`).test(f))
-    .sort((a, b) => order(b) - order(a))
+    .filter((f) => f === name || (f.startsWith(`${name}.`) && /^[0-9]+$/.test(f.slice(name.length + 1))))
+    .sort((a, b) => turn(b) - turn(a))
     .map((f) => fs.readFileSync(path.join(dir, f), 'utf8'))
     .join('');
 }
