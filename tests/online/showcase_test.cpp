@@ -63,6 +63,8 @@ struct Rig {
                                                                                 : QStringLiteral("hide %1").arg(handle));
             ++replies;
         };
+        h.showFailure = [this](const QString &text) { snacks << QStringLiteral("error:") + text; };
+        h.hideFailures = [] {};
         h.tr = [](const QString &key) { return key; };
         return h;
     }

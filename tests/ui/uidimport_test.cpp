@@ -431,9 +431,9 @@ private slots:
         QVERIFY_NO_QML_WARNINGS(h);
     }
 
-    // A second import while the first one's red bar is up: its answer takes
-    // away its own progress bar, queued behind the red one, and nothing else.
-    void aSecondImportOverAFailureLeavesNoProgressBar()
+    // A second try while the first one's red bar is up reads like the first:
+    // the stale bar goes, "Loading....." shows, the answer takes it away.
+    void aSecondImportOverAFailureReadsLikeTheFirst()
     {
         QmlHarness h;
         Server server(h, QByteArray());
@@ -455,11 +455,31 @@ private slots:
         QTRY_COMPARE(h.page->snackText(), QStringLiteral("Failed to get 503"));
 
         click(h, button);
-        QTRY_VERIFY(h.find(QStringLiteral("uidCard:3"))); // the second answer is in
-        QCOMPARE(h.page->snackText(), QStringLiteral("Failed to get 503"));
-        click(h, h.find<QQuickItem>(QStringLiteral("snackClose")));
+        QCOMPARE(h.page->snackText(), QStringLiteral("Loading....."));
+        QTRY_VERIFY(h.find(QStringLiteral("uidCard:3")));
         QTRY_VERIFY(!h.page->snackVisible());
         QVERIFY(dialog->property("visible").toBool());
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    // The answer takes away its own progress bar, queued behind a bar it did
+    // not show, and leaves that one alone.
+    void anAnswerClosesItsOwnProgressBar()
+    {
+        QmlHarness h;
+        Server server(h, threeCards());
+        QVERIFY(h.load());
+        QVERIFY(QTest::qWaitForWindowExposed(h.window()));
+        QObject *dialog = openDialog(h);
+        QVERIFY(dialog);
+        h.page->showSnack(QStringLiteral("Error: an earlier paste"), QStringLiteral("error"));
+        h.find<QQuickItem>(QStringLiteral("uidField"))->forceActiveFocus();
+        type(h, "812345678");
+        click(h, h.find<QQuickItem>(QStringLiteral("uidImportButton")));
+        QTRY_VERIFY(h.find(QStringLiteral("uidCard:3")));
+        QCOMPARE(h.page->snackText(), QStringLiteral("Error: an earlier paste"));
+        click(h, h.find<QQuickItem>(QStringLiteral("snackClose")));
+        QTRY_VERIFY(!h.page->snackVisible());
         QVERIFY_NO_QML_WARNINGS(h);
     }
 

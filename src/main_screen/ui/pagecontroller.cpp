@@ -345,9 +345,9 @@ QString PageController::tr(const QString &key) const
     return m_loc.tr(key);
 }
 
-int PageController::showSnack(const QString &text, const QString &kind)
+int PageController::showSnack(const QString &text, const QString &kind, const QString &source)
 {
-    m_snacks.enqueue({text, kind, ++m_lastSnackSerial});
+    m_snacks.enqueue({text, kind, ++m_lastSnackSerial, source});
     if (m_snacks.size() == 1)
         emit snackChanged();
     return m_lastSnackSerial;
@@ -385,14 +385,21 @@ void PageController::closeSnack()
 
 void PageController::withdrawSnack(int serial)
 {
-    if (m_snacks.isEmpty())
-        return;
-    if (m_snacks.head().serial == serial) {
-        closeSnack();
-        return;
-    }
-    // Not yet shown: it leaves the queue unseen.
+    // A queued bar leaves unseen; only a change of the bar on show is told.
+    const bool shown = !m_snacks.isEmpty() && m_snacks.head().serial == serial;
     m_snacks.removeIf([serial](const Snack &s) { return s.serial == serial; });
+    if (shown)
+        emit snackChanged();
+}
+
+void PageController::withdrawSnacks(const QString &source)
+{
+    if (source.isEmpty())
+        return;
+    const bool shown = !m_snacks.isEmpty() && m_snacks.head().source == source;
+    m_snacks.removeIf([&source](const Snack &s) { return s.source == source; });
+    if (shown)
+        emit snackChanged();
 }
 
 void PageController::snackClosed(int serial)

@@ -132,12 +132,15 @@ public:
 
     // Snack bars, one at a time: "error" (red, until closed), "info" (blue,
     // until closed), "plain" (closes by itself). Returns the bar's serial.
-    Q_INVOKABLE int showSnack(const QString &text, const QString &kind);
+    // `source` names the feature whose next try supersedes the bar.
+    Q_INVOKABLE int showSnack(const QString &text, const QString &kind, const QString &source = QString());
     Q_INVOKABLE void closeSnack();
     // Closes the bar of this serial whether it is on show or still queued (a
     // progress bar makes way for its own answer, not for another's bar); a
     // bar that has already gone is left alone.
     void withdrawSnack(int serial);
+    // Closes every bar of that source, on show or queued.
+    void withdrawSnacks(const QString &source);
     // The host's popup closed with this bar on it, whatever closed it (its
     // "×", its time, the sweep above the main page): it leaves the queue so
     // the next one shows. A bar that has already gone is left alone.
@@ -171,6 +174,7 @@ private:
         QString text;
         QString kind;
         int serial = 0;
+        QString source;
     };
 
     MyHomePageState m_state;

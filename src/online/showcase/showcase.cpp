@@ -412,11 +412,12 @@ int fetchuiddata(QNetworkAccessManager *network, PreferenceStore *prefs, const S
                  const QString &uidtext, bool busy, QObject *context, const ShowcaseHost &host)
 {
     const int countDown = busy ? 0 : kShowcaseCountDownSeconds;
+    host.hideFailures();
     // Only digits reach the address; the field admits nothing else, so this
     // is a stored or programmatic UID.
     if (!validUid(uidtext)) {
         qCWarning(lcShowcase) << "UID refused:" << uidtext.left(40);
-        host.showSnack(host.tr(QStringLiteral("The UID must be digits only, at most 10")), QStringLiteral("error"));
+        host.showFailure(host.tr(QStringLiteral("The UID must be digits only, at most 10")));
         return countDown;
     }
     if (!uidtext.isEmpty() && prefs)
@@ -468,8 +469,7 @@ int fetchuiddata(QNetworkAccessManager *network, PreferenceStore *prefs, const S
             });
             // A private profile has no list; otherwise every entry lacks a piece.
             if (!showcaseOffersAny(data.get()))
-                host.showSnack(host.tr(QStringLiteral("This profile shows no characters to import.")),
-                               QStringLiteral("error"));
+                host.showFailure(host.tr(QStringLiteral("This profile shows no characters to import.")));
             return;
         }
         // Every other end is a failure the player sees; uiddata and the
@@ -478,7 +478,7 @@ int fetchuiddata(QNetworkAccessManager *network, PreferenceStore *prefs, const S
             qCWarning(lcShowcase).noquote() << "showcase:" << reply->errorString();
         else
             qCWarning(lcShowcase).noquote() << "showcase:" << read.why;
-        host.showSnack(showcaseFailureText(read, host.tr), QStringLiteral("error"));
+        host.showFailure(showcaseFailureText(read, host.tr));
     });
     return countDown;
 }

@@ -116,6 +116,10 @@ struct ShowcaseHost {
     std::function<int(const QString &text, const QString &kind)> showSnack;
     // Hides that bar, on show or still queued behind others; nothing once it has gone.
     std::function<void(int handle)> hideSnack;
+    // A red bar that says why an import brought nothing; a later tap takes
+    // it away (hideFailures), as a new try supersedes it.
+    std::function<void(const QString &text)> showFailure;
+    std::function<void()> hideFailures;
     std::function<QString(const QString &)> tr;
 };
 
@@ -130,7 +134,8 @@ struct ShowcaseFetchConfig {
 };
 
 // The "import" button's tap. Returns the seconds of count-down to start: 100
-// when the button was idle, 0 while it counts (the count goes on). Stores a
+// when the button was idle, 0 while it counts (the count goes on). Takes
+// away the red bars of earlier taps, so each try reads like the first. Stores a
 // non-empty UID under "uid", shows the blue "Loading....." bar and sends the
 // request; the reply, handled on the event loop while `context` lives, hides
 // that bar (not whichever is on show) and either stores the reply and fills

@@ -88,6 +88,10 @@ int UidImport::importTap(bool busy)
     host.setState = [pc](const std::function<void(MyHomePageState &)> &fn) { pc->setState(fn); };
     host.showSnack = [pc](const QString &text, const QString &kind) { return pc->showSnack(text, kind); };
     host.hideSnack = [pc](int serial) { pc->withdrawSnack(serial); };
+    host.showFailure = [pc](const QString &text) {
+        pc->showSnack(text, QStringLiteral("error"), QStringLiteral("showcase"));
+    };
+    host.hideFailures = [pc] { pc->withdrawSnacks(QStringLiteral("showcase")); };
     host.tr = [pc](const QString &key) { return pc->tr(key); };
     ShowcaseFetchConfig config = ShowcaseFetchConfig::fromAppConfig(pc->platform());
     config.baseUrl = pc->showcaseUrl();
