@@ -14,7 +14,7 @@
 struct BenchPage {
     struct NoUrls : UrlOpener {
         bool canOpen(const QUrl &) const override { return false; }
-        void open(const QUrl &) override {}
+        bool open(const QUrl &) override { return false; }
     };
 
     explicit BenchPage(Setup setup)

@@ -39,7 +39,7 @@ namespace {
 
 struct NoUrls : UrlOpener {
     bool canOpen(const QUrl &) const override { return false; }
-    void open(const QUrl &) override {}
+    bool open(const QUrl &) override { return false; }
 };
 
 void emitLine(const QJsonObject &o)

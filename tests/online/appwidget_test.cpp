@@ -53,7 +53,11 @@ void keepConsole(QtMsgType, const QMessageLogContext &, const QString &msg)
 class Opener : public UrlOpener {
 public:
     bool canOpen(const QUrl &url) const override { return able && isWebUrl(url); }
-    void open(const QUrl &url) override { opened << url; }
+    bool open(const QUrl &url) override
+    {
+        opened << url;
+        return true;
+    }
     bool able = true;
     QList<QUrl> opened;
 };

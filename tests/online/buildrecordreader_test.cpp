@@ -143,7 +143,7 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("failKey"); // empty: fails before any key
-        QTest::addColumn<QString>("stop");    // "": nothing changes; "@": only the character; else first key not applied
+        QTest::addColumn<QString>("stop");    // "": nothing changes; else first key not applied
         QTest::addColumn<bool>("themeSwitched");
 
         QTest::newRow("not JSON") << "abc" << "" << "" << false;
@@ -156,7 +156,8 @@ private slots:
         QTest::newRow("string") << "\"ganyu\"" << "" << "" << false;
         QTest::newRow("no character") << mutated("character", kAbsent) << "character" << "" << false;
         QTest::newRow("character not text") << mutated("character", "5") << "character" << "" << false;
-        QTest::newRow("unknown character") << mutated("character", "\"nobody\"") << "character" << "@" << false;
+        // Not even stored: a theme id no character has would keep it past the rebuild.
+        QTest::newRow("unknown character") << mutated("character", "\"nobody\"") << "character" << "" << false;
         QTest::newRow("level 80.0") << mutated("level", "80.0") << "level" << "level" << true;
         QTest::newRow("level not a breakpoint") << mutated("level", "85") << "level" << "level" << true;
         QTest::newRow("talent level 16") << mutated("eburstlv", "16") << "eburstlv" << "eburstlv" << true;
@@ -211,9 +212,7 @@ private slots:
         QCOMPARE(theme, themeSwitched ? *themeForCharacter(u"hutao") : -1);
 
         MyHomePageState expected = base;
-        if (stop == QLatin1String("@"))
-            expected.currentcharacter = QStringLiteral("nobody");
-        else if (!stop.isEmpty())
+        if (!stop.isEmpty())
             expected = appliedUpTo(base, source, stop);
         QCOMPARE(describe(changedFields(expected, s)), QString());
         QVERIFY(s.weaponatktable == expected.weaponatktable);

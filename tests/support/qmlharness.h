@@ -25,8 +25,14 @@ class QNetworkAccessManager;
 class FakeUrlOpener : public UrlOpener {
 public:
     bool canOpen(const QUrl &url) const override { return isWebUrl(url); }
-    void open(const QUrl &url) override { opened.append(url); }
+    bool open(const QUrl &url) override
+    {
+        opened.append(url);
+        return browser;
+    }
     QList<QUrl> opened;
+    bool browser = true; // false: no browser can be started
+
 };
 
 // Loads the real QML module offscreen with in-memory platform services and

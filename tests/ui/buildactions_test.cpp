@@ -1,5 +1,6 @@
 #include "appshell.h"
 #include "core/config.h"
+#include "core/data/roster.h"
 #include "buildactions.h"
 #include "core/theme/themetable.h"
 #include "online/buildrecord/buildrecord.h"
@@ -85,6 +86,32 @@ private slots:
         QGuiApplication::clipboard()->clear();
         actions->pasteBuild();
         QVERIFY(!h.page->snackVisible());
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    // A record naming no roster character changes nothing: not even under a
+    // theme id no character has (a preference another version left), where
+    // the rebuild cannot take the character back from the theme.
+    void unknownCharacterKeepsTheShownOne()
+    {
+        QmlHarness h;
+        h.prefs.values.insert(QStringLiteral("selectedThemeId"), QStringLiteral("42"));
+        h.theme->restore();
+        QVERIFY(h.load());
+        const QString shown = h.page->state().currentcharacter;
+        QVERIFY(rosterEntry(shown));
+        auto *actions = qobject_cast<BuildActions *>(h.page->panel(QStringLiteral("actions")));
+        QVERIFY(actions);
+        QString record = hutaoRecord();
+        QVERIFY(record.contains(QLatin1String("\"hutao\"")));
+        record.replace(QLatin1String("\"hutao\""), QLatin1String("\"nobody\""));
+        const int rebuilds = h.page->rebuildCount();
+        actions->applyText(record, true);
+        QCOMPARE(h.page->snackKind(), QStringLiteral("error"));
+        QTRY_VERIFY(h.page->rebuildCount() > rebuilds);
+        QCOMPARE(h.page->state().currentcharacter, shown);
+        QCOMPARE(h.page->state().level, MyHomePageState().level);
+        QTRY_VERIFY(h.find(QStringLiteral("appBarVersion"))->property("text").toString().contains(h.shell->tr(shown)));
         QVERIFY_NO_QML_WARNINGS(h);
     }
 

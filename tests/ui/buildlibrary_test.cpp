@@ -2,6 +2,7 @@
 #include "assetimageprovider.h"
 #include "buildlibrarymodel.h"
 #include "core/data/roster.h"
+#include "core/palette.h"
 #include "equipment/pickers/imagemaps.h"
 #include "equipment/pictures/pictures.h"
 #include "httpfixture.h"
@@ -11,6 +12,7 @@
 #include "testregistry.h"
 
 #include <QNetworkAccessManager>
+#include <QPainter>
 #include <QQmlComponent>
 #include <QTest>
 #include <QUrlQuery>
@@ -245,8 +247,8 @@ private slots:
                 const QRectF letters = splash->mapRectToScene(initialsBox(*design, splash->size()));
                 QVERIFY2(!letters.isEmpty(), qPrintable(where));
                 QVERIFY2(splash->mapRectToScene(splash->boundingRect()).contains(letters), qPrintable(where));
-                for (const char *name : {"buildCardCons", "buildCardNumber", "buildCardWeapon", "buildCardRefinement",
-                                         "buildCardSet0", "buildCardSet1"}) {
+                for (const char *name : {"buildCardFiguresShade", "buildCardCons", "buildCardNumber", "buildCardWeapon",
+                                         "buildCardRefinement", "buildCardSet0", "buildCardSet1"}) {
                     QQuickItem *box = itemIn(card, QString::fromLatin1(name));
                     QVERIFY2(box, name);
                     // Edges may touch: the band starts where the number ends.
@@ -255,6 +257,73 @@ private slots:
                 }
             }
         }
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    // The constellation (50 px bold) reads at 3:1 or better and the build's
+    // number (10 px) at 4.5:1 on every character's splash, in either form:
+    // their white against the worst pixel under each label, the splash drawn
+    // as the card asks for it with the shade the card lays over it there
+    // (LUMIVANE_PRINT_CONTRAST=1 prints every figure).
+    void figuresReadOnEverySplash_data()
+    {
+        QTest::addColumn<bool>("verified");
+        QTest::newRow("all builds") << false;
+        QTest::newRow("verified") << true;
+    }
+    void figuresReadOnEverySplash()
+    {
+        QFETCH(bool, verified);
+        QmlHarness h;
+        QVERIFY(h.load(false));
+        QQmlComponent component(h.engine.get());
+        const auto made = makeBuildCard(h,
+                                        "consText: \"C6\"; numberText: \"#104857\"; refinementText: \"R1\";"
+                                        " accentColor: \"#009688\"",
+                                        component, {{QStringLiteral("verifiedForm"), verified}});
+        auto *card = qobject_cast<QQuickItem *>(made.get());
+        QVERIFY2(card, qPrintable(component.errorString()));
+        QQuickItem *splash = itemIn(card, QStringLiteral("buildCardSplash"));
+        QQuickItem *shade = itemIn(card, QStringLiteral("buildCardFiguresShade"));
+        QVERIFY(splash);
+        const QString prefix = QStringLiteral("image://assets/");
+        AssetImageProvider provider(pictureFor);
+        const std::pair<const char *, double> figures[] = {{"buildCardCons", 3.0}, {"buildCardNumber", 4.5}};
+        QStringList unreadable;
+        for (const RosterEntry &entry : CharacterRoster) {
+            card->setProperty("splashImage", entry.splashimage.toString());
+            QTRY_VERIFY(splash->property("source").toString().startsWith(prefix + entry.splashimage.toString() + u'?'));
+            const QString source = splash->property("source").toString().mid(prefix.size());
+            QImage seen = provider.render(source, splash->size().toSize()).convertToFormat(QImage::Format_ARGB32);
+            QCOMPARE(seen.size(), splash->size().toSize());
+            // The shade over the splash, blended as the renderer blends it.
+            if (shade && shade->isVisible()) {
+                QColor fill = shade->property("color").value<QColor>();
+                fill.setAlphaF(fill.alphaF() * shade->opacity());
+                QPainter p(&seen);
+                p.fillRect(shade->mapRectToItem(splash, QRectF(0, 0, shade->width(), shade->height())), fill);
+            }
+            for (const auto &[name, least] : figures) {
+                QQuickItem *label = itemIn(card, QString::fromLatin1(name));
+                QVERIFY2(label && label->property("color").value<QColor>() == QColor(Qt::white), name);
+                const QRect box = label->mapRectToItem(splash, QRectF(0, 0, label->width(), label->height()))
+                                      .toAlignedRect()
+                                      .intersected(seen.rect());
+                QVERIFY2(box.width() > 10 && box.height() > 10, name);
+                double worst = 21;
+                for (int y = box.top(); y <= box.bottom(); ++y)
+                    for (int x = box.left(); x <= box.right(); ++x)
+                        worst = std::min(worst, contrastRatio(QStringLiteral("#ffffff"), QColor(seen.pixel(x, y)).name()));
+                const QString figure = QStringLiteral("%1 on %2: %3:1")
+                                           .arg(QString::fromLatin1(name), entry.key.toString())
+                                           .arg(worst, 0, 'f', 2);
+                if (qEnvironmentVariableIsSet("LUMIVANE_PRINT_CONTRAST"))
+                    qInfo().noquote() << figure;
+                if (worst < least)
+                    unreadable.append(figure);
+            }
+        }
+        QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join(QStringLiteral("; "))));
         QVERIFY_NO_QML_WARNINGS(h);
     }
 
@@ -358,10 +427,36 @@ private slots:
         h.page->setRestConfig({{}, QStringLiteral("https://site.example"), {}});
         library.openBuildLink(QStringLiteral("42"));
         QCOMPARE(h.urls.opened, QList<QUrl>{QUrl(QStringLiteral("https://site.example/build.html?id=42"))});
+        QVERIFY(!h.page->snackVisible());
         // An address the opener cannot take opens nothing.
         h.page->setRestConfig({{}, QStringLiteral("javascript:alert(1)//"), {}});
         library.openBuildLink(QStringLiteral("1"));
         QCOMPARE(h.urls.opened.size(), 1);
+    }
+
+    // No browser can be started: the tap is answered in a red bar, in the
+    // player's language, instead of nothing at all.
+    void openLinkWithoutBrowserSaysSo_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("en") << "en" << "This build's page could not be opened in a browser";
+        QTest::newRow("ja") << "ja" << "このビルドのページをブラウザで開けませんでした";
+    }
+    void openLinkWithoutBrowserSaysSo()
+    {
+        QFETCH(QString, lang);
+        QFETCH(QString, text);
+        QmlHarness h;
+        h.page->drawerTap(QStringLiteral("lang:") + lang);
+        h.page->setRestConfig({{}, QStringLiteral("https://site.example"), {}});
+        h.urls.browser = false;
+        BuildLibraryModel library;
+        library.openBuildLink(QStringLiteral("7"));
+        QCOMPARE(h.urls.opened, QList<QUrl>{QUrl(QStringLiteral("https://site.example/build.html?id=7"))});
+        QVERIFY(h.page->snackVisible());
+        QCOMPARE(h.page->snackKind(), QStringLiteral("error"));
+        QCOMPARE(h.page->snackText(), text);
     }
 };
 

@@ -6,9 +6,5 @@
 class DesktopUrlOpener : public UrlOpener {
 public:
     bool canOpen(const QUrl &url) const override { return isWebUrl(url); }
-    void open(const QUrl &url) override
-    {
-        if (isWebUrl(url))
-            QDesktopServices::openUrl(url);
-    }
+    bool open(const QUrl &url) override { return isWebUrl(url) && QDesktopServices::openUrl(url); }
 };

@@ -6,7 +6,8 @@ class UrlOpener {
 public:
     virtual ~UrlOpener() = default;
     virtual bool canOpen(const QUrl &url) const = 0;
-    virtual void open(const QUrl &url) = 0;
+    // False when nothing could be started to show the address.
+    virtual bool open(const QUrl &url) = 0;
 };
 
 // Only web addresses leave the app.

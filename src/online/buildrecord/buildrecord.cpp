@@ -389,19 +389,20 @@ SetBuildResult setbuild(MyHomePageState &s, const QString &text, const std::func
 
     Reader reader(s, record);
 
-    // The character and its theme come first; an unknown character leaves the
-    // theme alone, and the next rebuild takes the character from the theme.
+    // The character and its theme come first. An unknown character is refused
+    // before it is stored, like any value outside its set: a rebuild under a
+    // theme id no character has (a stale preference) would otherwise keep it.
     const ordered_json *character = reader.find(u"character");
     if (!character)
         return failed(QStringLiteral("character"), QStringLiteral("Missing key \"character\""));
     if (!character->is_string())
         return failed(QStringLiteral("character"),
                       QStringLiteral("\"character\" must be a string, not %1").arg(valueText(*character)));
-    s.currentcharacter = qs(character->get<std::string>());
-    const RosterEntry *entry = rosterEntry(s.currentcharacter);
+    const RosterEntry *entry = rosterEntry(qs(character->get<std::string>()));
     if (!entry)
         return failed(QStringLiteral("character"),
                       QStringLiteral("\"character\": %1 is not a known character").arg(valueText(*character)));
+    s.currentcharacter = entry->key.toString();
     if (switchTheme)
         switchTheme(entry->color);
 

@@ -29,6 +29,8 @@ Item {
     readonly property real inset: 8
     // How far set box A reaches up out of the weapon group.
     readonly property real setReach: 40
+    // Bottom of the shade behind the constellation and the number.
+    readonly property real figuresBottom: column.y + gap.y + 4
     width: frame.width + (card.verifiedForm ? 20 : 8)
     height: frame.y + frame.height + 4
 
@@ -52,9 +54,9 @@ Item {
             Image {
                 objectName: "buildCardSplash"
                 anchors.fill: parent
-                // The initials go in the free band under the number and above
-                // the boxes, wherever the card's form puts it.
-                readonly property real bandTop: column.y + gap.y
+                // The initials go in the free band under the number's shade and
+                // above the boxes, wherever the card's form puts it.
+                readonly property real bandTop: card.figuresBottom
                 readonly property real bandBottom: column.y + weaponGroup.y - card.setReach
                 source: card.splashImage.length > 0 && height > 0
                         ? "image://assets/" + card.splashImage + "?" + AppShell.locale + "&band="
@@ -67,6 +69,26 @@ Item {
                 clip: true
             }
 
+            // The splash's top is light on most drawings: a dark shade behind the
+            // white figures keeps them readable on every one.
+            Item {
+                objectName: "buildCardFiguresShade"
+                property color color: Qt.rgba(0, 0, 0, 0.55)
+                width: Math.max(consLabel.implicitWidth, numberLabel.implicitWidth) + 2 * card.inset
+                height: card.figuresBottom
+                clip: true
+                Rectangle {
+                    // Only the corner towards the drawing is rounded; the
+                    // others lie outside the clip, on the card's edges.
+                    x: -radius
+                    y: -radius
+                    width: parent.width + radius
+                    height: parent.height + radius
+                    radius: 8
+                    color: parent.color
+                }
+            }
+
             Column {
                 id: column
                 x: card.inset
@@ -74,6 +96,7 @@ Item {
                 width: parent.width - 2 * card.inset
 
                 Label {
+                    id: consLabel
                     objectName: "buildCardCons"
                     text: card.consText
                     color: "white"
@@ -83,6 +106,7 @@ Item {
                     lineHeight: 55
                 }
                 Label {
+                    id: numberLabel
                     objectName: "buildCardNumber"
                     text: card.numberText
                     color: "white"

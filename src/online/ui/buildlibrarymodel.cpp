@@ -173,9 +173,10 @@ void BuildLibraryModel::openBuildLink(const QString &buildId)
     const Translate tr = [this](const QString &key) { return m_page->tr(key); };
     const QString website = m_page->restConfig().websiteUrl;
     const QUrl url(shareLink(tr, website, buildId));
-    if (!m_page->urls().canOpen(url)) {
-        qCWarning(lcLibrary).noquote() << shareLinkFailure(tr, website, buildId);
+    if (m_page->urls().canOpen(url) && m_page->urls().open(url))
         return;
-    }
-    m_page->urls().open(url);
+    qCWarning(lcLibrary).noquote() << shareLinkFailure(tr, website, buildId);
+    // Said on the page, as "Copy Panel" beside it says what it did: a tap
+    // that opens nothing must not look like one that was never taken.
+    m_page->showSnack(tr(QStringLiteral("This build's page could not be opened in a browser")), QStringLiteral("error"));
 }
