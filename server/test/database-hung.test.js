@@ -36,8 +36,16 @@ function logSince(log, { ino, size }) {
   return Buffer.concat(files.slice(from).map((f, i) => fs.readFileSync(f).subarray(i === 0 ? size : 0))).toString('utf8');
 }
 
+// A backend of the cluster may end between dev.sh listing it and the signal
+// (its client went away): one that is gone needs stopping no more.
 const signal = (name) => {
-  for (const pid of pids) process.kill(pid, name);
+  for (const pid of pids) {
+    try {
+      process.kill(pid, name);
+    } catch (e) {
+      if (e.code !== 'ESRCH') throw e;
+    }
+  }
 };
 
 // from: the client a proxy in front forwards (dev.sh starts these processes
