@@ -468,6 +468,51 @@ private slots:
         QVERIFY_NO_QML_WARNINGS(h);
     }
 
+    // The artifact box is laid out at the size that fits its cell, not
+    // scaled: each piece's star and level labels keep their whole text, figure
+    // included, clear of the slider beside them, at every width the app runs
+    // at and in every language.
+    void pieceSliderLabelsKeepTheirFigure_data()
+    {
+        addLocaleWidthRows({320, 360, 400, 412, 528, 1056, 1232, 1440, 1856, 1920});
+    }
+    void pieceSliderLabelsKeepTheirFigure()
+    {
+        QFETCH(QString, locale);
+        QFETCH(int, width);
+        QmlHarness h;
+        QVERIFY(h.load());
+        QVERIFY(resizePage(h, width, 900));
+        h.shell->setLocale(locale);
+        const QList<std::pair<QString, int>> values = {{"fstar", 5}, {"pstar", 4}, {"sstar", 5}, {"gstar", 4},
+                                                       {"cstar", 5}, {"flv", 20}, {"plv", 16}, {"slv", 12},
+                                                       {"glv", 8},   {"clv", 1}};
+        h.page->setState([&](MyHomePageState &s) {
+            for (const auto &[field, value] : values)
+                storeFields(s, {{field, value}});
+        });
+        auto *frame = h.find<QQuickItem>(QStringLiteral("artifactBox:frame"));
+        QVERIFY(frame);
+        for (const auto &[field, value] : values) {
+            const QString id = QStringLiteral("slider:") + field;
+            auto *label = h.find<QQuickItem>(id + QStringLiteral(":label"));
+            auto *slider = h.find<QQuickItem>(id);
+            QVERIFY2(label && slider, qPrintable(id));
+            QTRY_VERIFY2(labelShows(label->property("text").toString(), value), qPrintable(id));
+            const QString what = QStringLiteral("%1 \"%2\" at %3 px: %4 px of text in %5")
+                                     .arg(id, label->property("text").toString())
+                                     .arg(width)
+                                     .arg(label->property("implicitWidth").toDouble())
+                                     .arg(label->width());
+            QVERIFY2(!label->property("truncated").toBool(), qPrintable(what));
+            QCOMPARE(sceneScale(label), 1.0);
+            const QRectF ink = textInk(label);
+            QVERIFY2(ink.right() <= sceneRect(slider).left() + 0.01, qPrintable(what));
+            QVERIFY2(sceneRect(frame).contains(sceneRect(slider)), qPrintable(what));
+        }
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
     // A build record's value no control offers: shown as stored, never written back.
     void valuesOffTheControlsAreShownAndKept()
     {

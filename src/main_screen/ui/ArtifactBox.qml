@@ -17,10 +17,30 @@ Item {
     readonly property real fit: width > 20 ? Math.min(1, (width - 20) / naturalWidth) : 1
     // A base font size at the fit, in whole pixels.
     function px(size) { return Math.max(1, Math.round(size * fit)) }
+    // The star and level labels' box holds their widest text at their font,
+    // whose whole pixels can round up past the fit (10 px at 0.65, where
+    // "レベル: 20" no longer fitted 70 times the fit); the track beside it
+    // gives up the difference.
+    readonly property real sliderLabelWidth: Math.max(70 * fit, Math.ceil(Math.max(starText.implicitWidth,
+                                                                                     levelText.implicitWidth)))
     signal setTapped(string slot)
     signal summaryTapped(int piece)
 
     height: content.height + 20
+
+    // The widest texts of the star and level labels, laid out as they are.
+    Label {
+        id: starText
+        visible: false
+        font.pixelSize: box.px(15)
+        text: qsTr("Star") + ": 5"
+    }
+    Label {
+        id: levelText
+        visible: false
+        font.pixelSize: box.px(15)
+        text: qsTr("Lv") + ": 20"
+    }
 
     Rectangle {
         objectName: "artifactBox:frame"
@@ -137,8 +157,8 @@ Item {
                             divisions: model.divisions
                             position: model.position
                             valueText: model.valueText
-                            labelWidth: 70 * box.fit
-                            sliderWidth: 75 * box.fit
+                            labelWidth: box.sliderLabelWidth
+                            sliderWidth: 75 * box.fit - (box.sliderLabelWidth - 70 * box.fit)
                             spacing: 4 * box.fit
                             pixelSize: box.px(15)
                             fit: box.fit
