@@ -144,6 +144,14 @@ start_test_server() {
   fi
 }
 
+# Then SQLite locked by another process under the server started above, apart
+# from the other tests (the lock would fail theirs): an upload answered 503
+# is not kept, and sent again it is stored once.
+test_locked_sqlite() {
+  [ -n "${LUMIVANE_TEST_SERVER_LOG:-}" ] || return 0
+  LUMIVANE_TEST_DATABASE_FILE="$PWD/server/.tmp/data.db" node --test server/test/database-hung.test.js
+}
+
 # The tests that talk to the REST server, once more on PostgreSQL with two
 # server processes sharing it, as behind a load balancer: uploads go through
 # one, reads through the other, and the upload limit counts across both.
@@ -215,6 +223,7 @@ case "${1:-}" in
     export QT_QPA_PLATFORM=offscreen
     start_test_server
     (cd "$BUILD_DIR" && ctest --output-on-failure -j"$(nproc)")
+    test_locked_sqlite
     test_on_postgres
     ;;
   fuzz)

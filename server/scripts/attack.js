@@ -27,6 +27,14 @@
 //       connections, each writes 5 such requests at once and reads nothing;
 //       another one 6 s later (or when the server refused it), the unread
 //       one left open
+//   uploads SECONDS UPLOADERS PORT...  UPLOADERS clients (127.0.1.2 ..) each
+//       upload a record of its own, one after another, while something else
+//       is done to the database (a stopped cluster, a locked SQLite file; the
+//       server started with LUMIVANE_UPLOAD_LIMIT high enough); after the
+//       attack each upload not answered 200 is sent once more, as a player
+//       would share again, and every record is looked up: how many of the
+//       uploads answered 503 had been stored, and how many records are stored
+//       twice
 // Meanwhile a probe from 127.0.0.250 asks each port for /api/version once a
 // second (10 s to answer), and after the attack until three answers in a row
 // came within a second (at most 120 s more). Prints one JSON line: the probes
@@ -44,7 +52,7 @@ const seconds = Math.min(Number(secondsText), 300);
 const numbers = rest.map(Number);
 const usage = () => {
   console.error(
-    'usage: attack.js pipeline SECONDS CONNS KB PORT... | slots SECONDS ADDRS PORT... | slowread SECONDS PORT | slowbody SECONDS ADDRS PER PORT... | loop|head|unread SECONDS ADDRS CONNS SIZE PORT...',
+    'usage: attack.js pipeline SECONDS CONNS KB PORT... | slots SECONDS ADDRS PORT... | slowread SECONDS PORT | slowbody SECONDS ADDRS PER PORT... | loop|head|unread SECONDS ADDRS CONNS SIZE PORT... | uploads SECONDS UPLOADERS PORT...',
   );
   process.exit(2);
 };
@@ -56,6 +64,7 @@ const PORTS = {
   loop: numbers.slice(3),
   head: numbers.slice(3),
   unread: numbers.slice(3),
+  uploads: numbers.slice(1),
 }[mode];
 if (!PORTS || !PORTS.length || !(seconds > 0) || numbers.some((n) => !(n > 0 && n < 65536))) usage();
 const HOST = '127.0.0.1';
@@ -280,7 +289,58 @@ function unread([addrs, conns, size]) {
   for (let a = 0; a < addrs; a++) for (let n = 0; n < conns * PORTS.length; n++) open(addressOf(a), n);
 }
 
-const modes = { pipeline, slots, slowread, slowbody, loop, head: (args) => loop(args, 'HEAD'), unread };
+// One request on a connection of its own; resolves { status, text } or
+// { status: null } when no answer came.
+function send(port, from, method, path, headers, body) {
+  return new Promise((resolve) => {
+    const req = http.request({ host: HOST, port, method, path, headers, localAddress: from, agent: false, timeout: 40000 }, (res) => {
+      let text = '';
+      res.setEncoding('utf8');
+      res.on('data', (d) => (text += d));
+      res.on('end', () => resolve({ status: res.statusCode, text }));
+    });
+    req.on('timeout', () => req.destroy(new Error('timeout')));
+    req.on('error', () => resolve({ status: null }));
+    req.end(body);
+  });
+}
+
+function uploads([uploaders]) {
+  const token = process.env.LUMIVANE_ACCESS_TOKEN || fs.readFileSync(`${__dirname}/../.tmp/access-token`, 'utf8').trim();
+  const headers = { 'content-type': 'application/json; charset=UTF-8', Authorization: `Bearer ${token}` };
+  const letters = (n) => n.toString(26).split('').map((d) => String.fromCharCode(97 + parseInt(d, 26))).join('');
+  const run = `${letters(Date.now() % 1e9)}x`;
+  const sent = []; // { character, body, status, again }
+  const post = (item, n) => send(PORTS[n % PORTS.length], `127.0.1.${(n % 250) + 2}`, 'POST', '/api/dbuilds/', headers, item.body);
+  const uploader = async (n) => {
+    for (let k = 0; attacking(); ++k) {
+      const character = `${run}${letters(n)}y${letters(k)}`;
+      const item = { character, body: JSON.stringify({ data: { character, buildinfo: JSON.stringify({ character, level: k }) } }) };
+      sent.push(item);
+      item.status = (await post(item, n)).status;
+      count(`status${item.status}`);
+    }
+  };
+  const loops = Array.from({ length: uploaders }, (_, n) => uploader(n));
+  return async () => {
+    await Promise.all(loops);
+    // The database is back: a player who saw the failure shares again.
+    for (const item of sent) if (item.status !== 200) item.again = (await post(item, 0)).status;
+    let storedAfter503 = 0;
+    let twice = 0;
+    let acknowledgedMissing = 0;
+    for (const item of sent) {
+      const r = await send(PORTS[0], '127.0.0.250', 'GET', `/api/dbuilds?filters[character][$eq]=${item.character}`, {});
+      const stored = JSON.parse(r.text).data.length;
+      if (item.status === 503 && (item.again === 200 ? stored > 1 : stored > 0)) storedAfter503 += 1;
+      if (stored > 1) twice += 1;
+      if ((item.status === 200 || item.again === 200) && stored === 0) acknowledgedMissing += 1;
+    }
+    return { uploads: sent.length, answered503: sent.filter((i) => i.status === 503).length, storedAfter503, storedTwice: twice, acknowledgedMissing };
+  };
+}
+
+const modes = { pipeline, slots, slowread, slowbody, loop, head: (args) => loop(args, 'HEAD'), unread, uploads };
 const extra = modes[mode](numbers);
 let turn = 0;
 const probeTimer = setInterval(() => {
@@ -291,11 +351,12 @@ const probeTimer = setInterval(() => {
 }, 1000);
 
 let finished = false;
-function finish() {
+async function finish() {
   if (finished) return;
   finished = true;
   clearInterval(probeTimer);
   for (const socket of sockets) socket.destroy();
+  const more = typeof extra === 'function' ? await extra() : {};
   const summary = (list) => {
     const answered = list.filter((p) => p.ms !== null).map((p) => p.ms).sort((a, b) => a - b);
     const at = (q) => (answered.length ? answered[Math.min(answered.length - 1, Math.floor(q * answered.length))] : null);
@@ -308,7 +369,7 @@ function finish() {
     after: summary(probes.filter((p) => !p.during)),
     quickAgainSecondsAfterAttack: quickAgainAt === null ? null : Math.max(0, (quickAgainAt - attackEnds) / 1000),
     ...counts,
-    ...(typeof extra === 'function' ? extra() : {}),
+    ...more,
     maxTcpMemoryMB: Math.round(tcpMemory / 1048576),
     maxOrphans: orphans,
     ...(pids.length ? { maxRssMB: Math.round(rss / 1048576) } : {}),

@@ -39,8 +39,9 @@ const cpuMs = () =>
       return sum;
     }
   }, 0);
-// A record of the size the app uploads (a few kilobytes).
-const record = JSON.stringify(Object.fromEntries(Array.from({ length: 120 }, (_, i) => [`key${i}`, i + 0.5])));
+// A record of the size the app uploads (a few kilobytes), a new one each
+// time: the same record again within minutes is not stored again.
+const record = (n) => JSON.stringify({ n, ...Object.fromEntries(Array.from({ length: 120 }, (_, i) => [`key${i}`, i + 0.5])) });
 
 let sent = 0;
 let turn = 0;
@@ -51,7 +52,7 @@ const deadline = Date.now() + seconds * 1000;
 function once() {
   return new Promise((resolve) => {
     const port = ports[turn++ % ports.length];
-    const body = kind === 'upload' ? JSON.stringify({ data: { character: 'hutao', buildinfo: record } }) : null;
+    const body = kind === 'upload' ? JSON.stringify({ data: { character: 'hutao', buildinfo: record(sent) } }) : null;
     const options = {
       host: '127.0.0.1',
       port,

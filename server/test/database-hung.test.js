@@ -1,12 +1,17 @@
 // node --test server/test: the server processes while their database hangs
-// (its processes stopped, not gone). dev.sh test runs this file on
-// PostgreSQL and names the cluster's processes (LUMIVANE_TEST_CLUSTER_PIDS);
-// anywhere else it is skipped.
+// (its processes stopped, not gone) or, on SQLite, is locked by another
+// process. dev.sh test runs this file on PostgreSQL and names the cluster's
+// processes (LUMIVANE_TEST_CLUSTER_PIDS), and once on SQLite with the
+// server's database file (LUMIVANE_TEST_DATABASE_FILE), each apart from
+// the other tests, which the hang would fail; anywhere else it is skipped.
 const test = require('node:test');
 const assert = require('node:assert');
+const crypto = require('node:crypto');
 const fs = require('node:fs');
 const path = require('node:path');
+const http = require('node:http');
 const { TIMEOUTS } = require('../src/lib/connections.js');
+const { installed } = require('./support/installed');
 
 const bases = [process.env.LUMIVANE_TEST_SERVER, process.env.LUMIVANE_TEST_SERVER_READ].filter(Boolean);
 // The log files of those processes, when dev.sh names them.
@@ -36,10 +41,21 @@ function logSince(log, { ino, size }) {
   return Buffer.concat(files.slice(from).map((f, i) => fs.readFileSync(f).subarray(i === 0 ? size : 0))).toString('utf8');
 }
 
-// A backend of the cluster may end between dev.sh listing it and the signal
-// (its client went away): one that is gone needs stopping no more.
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+// The cluster's processes: the named ones and the children of the first
+// (the postmaster) as they are now, since a backend the pool opened after
+// an earlier hang is new; one may end between the listing and the signal
+// (its client went away), and needs stopping no more.
+const { execFileSync } = require('node:child_process');
+const children = (pid) => execFileSync('ps', ['-o', 'pid=', '--ppid', String(pid)], { encoding: 'utf8' }).split(/\s+/).filter(Boolean).map(Number);
 const signal = (name) => {
-  for (const pid of pids) {
+  const all = new Set(pids);
+  if (pids.length) {
+    // The postmaster first: stopped, it forks no more.
+    process.kill(pids[0], name);
+    for (const pid of children(pids[0])) all.add(pid);
+  }
+  for (const pid of all) {
     try {
       process.kill(pid, name);
     } catch (e) {
@@ -116,5 +132,121 @@ test('while the database hangs, every request that needs it is a 503 before the 
     }
     assert.strictEqual(last.status, 200, `${base}: ${last.text.slice(0, 200)}`);
     assert.strictEqual((await timed(base, ['GET', '/api/version'])).status, 200, base);
+  }
+});
+
+// One request from a loopback address of its own (each upload its own
+// client, so the upload limit never answers); { status, json } or
+// { status: null } without an answer.
+function ask(base, method, path, body) {
+  const bytes = crypto.randomBytes(3);
+  const from = `127.${bytes[0]}.${bytes[1]}.${Math.max(2, bytes[2] % 255)}`;
+  const url = new URL(path, base);
+  const headers = body ? { 'content-type': 'application/json', Authorization: `Bearer ${process.env.LUMIVANE_ACCESS_TOKEN}` } : {};
+  return new Promise((resolve) => {
+    const req = http.request({ host: url.hostname, port: url.port, method, path: url.pathname + url.search, headers, localAddress: from, agent: false, timeout: 40000 }, (res) => {
+      let text = '';
+      res.setEncoding('utf8');
+      res.on('data', (d) => (text += d));
+      res.on('end', () => {
+        let json = null;
+        try {
+          json = JSON.parse(text);
+        } catch (e) {
+          // not JSON
+        }
+        resolve({ status: res.statusCode, json });
+      });
+    });
+    req.on('timeout', () => req.destroy(new Error('timeout')));
+    req.on('error', () => resolve({ status: null }));
+    req.end(body);
+  });
+}
+
+test('an upload answered 503 while the database hangs is not kept, and the same upload sent again is stored once', async (t) => {
+  const file = process.env.LUMIVANE_TEST_DATABASE_FILE;
+  if (!pids.length && !file) return t.skip('no database to stop or lock (dev.sh test names it)');
+  assert.ok(bases.length > 0 && process.env.LUMIVANE_ACCESS_TOKEN, 'LUMIVANE_TEST_SERVER and LUMIVANE_ACCESS_TOKEN');
+  // Two hangs: the cluster stopped for longer than a statement may take, or
+  // the SQLite file locked for longer than a statement waits for it.
+  let hang;
+  if (pids.length) {
+    hang = async () => {
+      signal('SIGSTOP');
+      await sleep(6000);
+      signal('SIGCONT');
+    };
+  } else {
+    const Database = installed(t, () => require('better-sqlite3'));
+    if (!Database) return;
+    const db = new Database(file, { timeout: 10000 });
+    t.after(() => db.close());
+    hang = async () => {
+      db.exec('BEGIN EXCLUSIVE');
+      await sleep(2500);
+      db.exec('ROLLBACK');
+    };
+  }
+  // Uploaders on every process, each a character of its own and a new record
+  // each time, while the database hangs twice; an upload not answered 200 is
+  // sent once more afterwards, as a player would share again.
+  const letters = (n) => [...crypto.randomBytes(n)].map((b) => String.fromCharCode(97 + (b % 26))).join('');
+  const uploaders = bases.flatMap((base) => Array.from({ length: 4 }, () => ({ base, character: `hung${letters(10)}`, sent: [] })));
+  let hanging = true;
+  const upload = async (uploader) => {
+    for (let n = 0; hanging; ++n) {
+      const body = JSON.stringify({ data: { character: uploader.character, buildinfo: JSON.stringify({ character: uploader.character, n }) } });
+      const reply = await ask(uploader.base, 'POST', '/api/dbuilds/', body);
+      uploader.sent.push({ body, n, reply });
+      await sleep(reply.status === 200 ? 50 : 200);
+    }
+  };
+  const running = uploaders.map(upload);
+  try {
+    for (let round = 0; round < 2; ++round) {
+      await sleep(1500);
+      await hang();
+    }
+    await sleep(1000);
+  } finally {
+    hanging = false;
+    signal('SIGCONT');
+  }
+  await Promise.all(running);
+  const failed = uploaders.flatMap((u) => u.sent).filter((s) => s.reply.status !== 200);
+  assert.ok(failed.some((s) => s.reply.status === 503), `no 503 among ${failed.length} failed uploads`);
+  for (const uploader of uploaders)
+    for (const sent of uploader.sent)
+      if (sent.reply.status !== 200) sent.again = await ask(uploader.base, 'POST', '/api/dbuilds/', sent.body);
+  // One whose 200 was lost on the way (the player saw no answer) sent again,
+  // through another process where there are several.
+  for (const [i, { character, sent }] of uploaders.entries()) {
+    const first = sent.find((s) => s.reply.status === 200);
+    const again = await ask(bases[(i + 1) % bases.length], 'POST', '/api/dbuilds/', first.body);
+    assert.strictEqual(again.status, 200, character);
+    assert.strictEqual(again.json.data.id, first.reply.json.data.id, `${character} ${first.n} sent again`);
+  }
+  // Each record stored once, under the id its 200 gave.
+  for (const { base, character, sent } of uploaders) {
+    const stored = [];
+    for (let page = 1; ; ++page) {
+      const list = await ask(base, 'GET', `/api/dbuilds?sort[0]=updatedAt%3Adesc&filters[character][$eq]=${character}&pagination[pageSize]=100&pagination[page]=${page}`);
+      assert.strictEqual(list.status, 200);
+      stored.push(...list.json.data);
+      if (page >= list.json.meta.pagination.pageCount) break;
+    }
+    const ids = new Map();
+    for (const item of stored) {
+      const n = JSON.parse(item.attributes.buildinfo).n;
+      assert.ok(!ids.has(n), `${character} ${n} stored twice (ids ${ids.get(n)} and ${item.id}); first answered ${sent[n].reply.status}`);
+      ids.set(n, item.id);
+    }
+    for (const { n, reply, again } of sent) {
+      const acknowledged = reply.status === 200 ? reply : again;
+      assert.strictEqual(acknowledged.status, 200, `${character} ${n}: ${reply.status}, then ${again && again.status}`);
+      assert.strictEqual(ids.get(n), acknowledged.json.data.id, `${character} ${n}`);
+    }
+    assert.strictEqual(ids.size, sent.length, character);
   }
 });
