@@ -231,7 +231,7 @@ test('an upload answered 503 while the database hangs is not kept, and the same 
   for (const { base, character, sent } of uploaders) {
     const stored = [];
     for (let page = 1; ; ++page) {
-      const list = await ask(base, 'GET', `/api/dbuilds?sort[0]=updatedAt%3Adesc&filters[character][$eq]=${character}&pagination[pageSize]=100&pagination[page]=${page}`);
+      const list = await ask(base, 'GET', `/api/dbuilds?sort[0]=updatedAt%3Adesc&filters[character][$eq]=${character}&pagination[pageSize]=24&pagination[page]=${page}`);
       assert.strictEqual(list.status, 200);
       stored.push(...list.json.data);
       if (page >= list.json.meta.pagination.pageCount) break;
