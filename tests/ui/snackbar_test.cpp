@@ -82,24 +82,41 @@ private slots:
         QVERIFY_NO_QML_WARNINGS(h);
     }
 
-    // A confirmation goes by itself after its 4 s; a failure has no time of
-    // its own and stays until its "×", long past a confirmation's.
+    // A confirmation goes by itself after its 4 s, counted from when it
+    // shows; a failure has no time of its own and stays until its "×", long
+    // past a confirmation's.
     void onlyAConfirmationGoesByItself_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("confirmation") << "plain";
-        QTest::newRow("failure") << "error";
+        QTest::addColumn<QString>("first"); // shown before it, so it waits its turn; empty: none
+        QTest::newRow("confirmation") << "plain" << "";
+        QTest::newRow("failure") << "error" << "";
+        QTest::newRow("confirmation after a confirmation closed early") << "plain" << "plain";
+        QTest::newRow("confirmation after a failure") << "plain" << "error";
     }
     void onlyAConfirmationGoesByItself()
     {
         QFETCH(QString, kind);
+        QFETCH(QString, first);
         QmlHarness h;
         QVERIFY(h.load(false));
         auto *text = h.find<QQuickItem>(QStringLiteral("snackText"));
         QVERIFY(text);
-        h.page->showSnack(h.page->tr(QStringLiteral("Copied to your clipboard !")), kind);
+        if (!first.isEmpty())
+            h.page->showSnack(QStringLiteral("first"), first);
+        const QString message = h.page->tr(QStringLiteral("Copied to your clipboard !"));
+        h.page->showSnack(message, kind);
         QTRY_VERIFY(text->isVisible());
-        QTest::qWait(3000);
+        // The one before it goes, by its "×" or halfway through its time,
+        // and this one shows at once, with the whole of its own time.
+        if (first == u"error") {
+            clickCentre(h, h.find<QQuickItem>(QStringLiteral("snackClose")));
+        } else if (first == u"plain") {
+            QTest::qWait(2000);
+            h.page->closeSnack();
+        }
+        QTRY_VERIFY(text->isVisible() && text->property("text").toString() == message);
+        QTest::qWait(2500);
         QVERIFY(text->isVisible());
         if (kind == u"plain") {
             QTRY_VERIFY_WITH_TIMEOUT(!h.page->snackVisible(), 4000);
