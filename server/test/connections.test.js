@@ -117,7 +117,8 @@ test('pipelined requests: one in flight, a few wait unread, more close the conne
     let text = '';
     socket.setEncoding('utf8').on('data', (chunk) => (text += chunk));
     socket.on('error', () => {});
-    const shut = once(socket, 'close');
+    // A connection cut off is reset: an error, then the close.
+    const shut = new Promise((resolve) => socket.on('close', resolve));
     await once(socket, 'connect');
     let sent = 0;
     for (const count of batches) {
@@ -229,6 +230,56 @@ test('a reply must be read within its bound: a slow reader is cut off, a quick o
     assert.strictEqual(got > BODY, !cut, `${size} bytes a read: ${got} read in ${ms} ms`);
     if (cut) assert.ok(ms < 15000, `cut after ${ms} ms`);
     socket.destroy();
+  }
+});
+
+test("replies nobody reads: the closed connection counts against its client until it has taken them, and is reset if it does not", async (t) => {
+  const BODY = 512 * 1024; // more than the client's socket takes unread, less than ours
+  const server = await listen(t, (req, res) => res.end(Buffer.alloc(BODY, 120)), {
+    perAddress: 1,
+    // Node waits a second more than the keep-alive it announces.
+    timeouts: { ...QUIET, keepAliveTimeout: 1, replyTimeout: 2500 },
+  });
+  const { port } = server.address();
+  const connect = () => {
+    const socket = net.connect({ port, host: '127.0.0.1', localAddress: '127.0.0.2' });
+    const outcome = { got: 0, closed: false };
+    socket.on('data', (chunk) => (outcome.got += chunk.length));
+    socket.on('error', () => {});
+    socket.on('close', () => (outcome.closed = true));
+    return { socket, outcome };
+  };
+  // Held when a connection of the same client is refused (the cap is 1).
+  const held = async () => {
+    const { socket, outcome } = connect();
+    await sleep(300);
+    socket.destroy();
+    return outcome.closed;
+  };
+  // [the client's way, counted after the keep-alive, the whole reply read
+  // when it reads at last (the rest was dropped with the connection)]
+  const rows = [
+    ['reads', false, true],
+    ['never reads', true, false],
+    ['asks to close, never reads', true, false],
+    ['half-closes unread', false, false],
+  ];
+  const connections = () => new Promise((resolve) => server.getConnections((e, n) => resolve(n)));
+  for (const [way, counted, whole] of rows) {
+    for (let n = 0; n < 50 && (await connections()); n++) await sleep(20);
+    const { socket, outcome } = connect();
+    await once(socket, 'connect');
+    if (way !== 'reads') socket.pause();
+    socket.write(`GET / HTTP/1.1\r\nHost: x\r\n${way.startsWith('asks') ? 'Connection: close\r\n' : ''}\r\n`);
+    await sleep(100);
+    if (way === 'half-closes unread') socket.end();
+    await sleep(1300); // past the keep-alive
+    assert.strictEqual(await held(), counted, `${way}: counted`);
+    await sleep(2300); // past the linger
+    assert.strictEqual(await held(), false, `${way}: counted after the linger`);
+    socket.resume();
+    await until(() => outcome.closed, 5000);
+    assert.strictEqual(outcome.got > BODY, whole, `${way}: ${outcome.got} bytes read`);
   }
 });
 

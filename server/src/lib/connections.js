@@ -71,6 +71,18 @@ function hold(socket, state) {
   socket.pause();
 }
 
+// Closes a connection and drops whatever of our replies the client has not
+// read: closed as usual, the kernel would keep sending them for minutes from
+// a socket no longer counted against anyone. A reset is refused while our
+// side's close is under way (its FIN queued), a moment at most: a plain
+// close then.
+function reset(socket) {
+  if (socket.destroyed) return;
+  const writing = socket._writableState;
+  if (writing && writing.finalCalled && !socket.writableFinished) socket.destroy();
+  else socket.resetAndDestroy();
+}
+
 function release(socket, state) {
   if (!state.held) return;
   state.held = false;
@@ -80,42 +92,53 @@ function release(socket, state) {
   socket.resume();
 }
 
-// Turns for work: take(group, shared, start, refuse) starts the job now
-// (start(release)) or when its turn comes, or refuses it after waitMs
-// (refuse(status)); it returns a function that takes the job out of the
-// line, or ends its work if it has started (also what release does). shared
-// jobs count toward atOnce. 0 means no cap.
+// Turns for work: take(group, shared, start, refuse) starts the job when its
+// turn comes (start(release)), or refuses it after waitMs (refuse(status));
+// it returns a function that takes the job out of the line, or ends its work
+// if it has started (also what release does). shared jobs count toward
+// atOnce; 0 means no cap.
+//
+// One turn is handed out a round of the event loop: on SQLite a request is
+// worked on start to end without a pause (its promises all resolved at
+// once), and a round that works on many keeps everything else waiting, a
+// newcomer's request too, and the new connections, which Node takes one a
+// round.
 function shareWork({ perAddress, atOnce, waitMs }) {
   const groups = new Map(); // group → { working, waiting, turn }, while working or waiting
   let working = 0;
   let turns = 0;
+  let pumping = null;
   const fits = (entry, shared) => (!perAddress || entry.working < perAddress) && (!shared || !atOnce || working < atOnce);
   const tidy = (group, entry) => {
     if (!entry.working && !entry.waiting.length) groups.delete(group);
   };
-  const begin = (group, entry, job) => {
+  // The next turn: the waiting client with least in work, among equals the
+  // one whose last turn is longest ago (a newcomer first), however many
+  // requests the others have waiting.
+  const nextTurn = () => {
+    let best = null;
+    for (const entry of groups.values()) {
+      const head = entry.waiting[0];
+      if (!head || !fits(entry, head.shared)) continue;
+      if (!best || entry.working < best.working || (entry.working === best.working && entry.turn < best.turn)) best = entry;
+    }
+    return best;
+  };
+  const pump = () => {
+    pumping = null;
+    const entry = nextTurn();
+    if (!entry) return;
+    const job = entry.waiting.shift();
+    clearTimeout(job.timer);
     entry.working += 1;
     entry.turn = ++turns;
     if (job.shared) working += 1;
     job.state = 'working';
     job.start(job.end);
+    schedule();
   };
-  // The next turns: the waiting client with least in work, among equals the
-  // one whose last turn is longest ago (a newcomer first), however many
-  // requests the others have waiting.
-  const next = () => {
-    for (;;) {
-      let best = null;
-      for (const [group, entry] of groups) {
-        const head = entry.waiting[0];
-        if (!head || !fits(entry, head.shared)) continue;
-        if (!best || entry.working < best.entry.working || (entry.working === best.entry.working && entry.turn < best.entry.turn)) best = { group, entry };
-      }
-      if (!best) return;
-      const job = best.entry.waiting.shift();
-      clearTimeout(job.timer);
-      begin(best.group, best.entry, job);
-    }
+  const schedule = () => {
+    if (!pumping) pumping = setImmediate(pump);
   };
   const take = (group, shared, start, refuse) => {
     if (!groups.has(group)) groups.set(group, { working: 0, waiting: [], turn: 0 });
@@ -125,27 +148,14 @@ function shareWork({ perAddress, atOnce, waitMs }) {
       if (job.state === 'waiting') {
         clearTimeout(job.timer);
         entry.waiting.splice(entry.waiting.indexOf(job), 1);
-        job.state = 'done';
-        tidy(group, entry);
       } else if (job.state === 'working') {
-        // Its turn ends after the rest of this round of the event loop: on
-        // SQLite a request is worked on start to end without a pause, and
-        // the next ones started at once would all run before anything
-        // else, a newcomer's request too.
-        job.state = 'ending';
-        setImmediate(() => {
-          entry.working -= 1;
-          if (shared) working -= 1;
-          job.state = 'done';
-          tidy(group, entry);
-          next();
-        });
-      }
+        entry.working -= 1;
+        if (shared) working -= 1;
+        schedule();
+      } else return;
+      job.state = 'done';
+      tidy(group, entry);
     };
-    if (!entry.waiting.length && fits(entry, shared)) {
-      begin(group, entry, job);
-      return job.end;
-    }
     entry.waiting.push(job);
     job.timer = setTimeout(() => {
       const status = perAddress && entry.working >= perAddress ? 429 : 503;
@@ -153,6 +163,7 @@ function shareWork({ perAddress, atOnce, waitMs }) {
       refuse(status);
     }, waitMs);
     job.timer.unref();
+    schedule();
     return job.end;
   };
   return { take, inWork: () => working };
@@ -177,7 +188,28 @@ function limitConnections(server, { max, perAddress, work = WORK, hops = 0, log 
   server.keepAliveTimeout = timeouts.keepAliveTimeout;
   server.headersTimeout = timeouts.headersTimeout;
   server.requestTimeout = timeouts.requestTimeout;
-  server.setTimeout(timeouts.idleTimeout, (socket) => socket.destroy());
+
+  // Our side of a connection that has replied closes behind the replies
+  // (nothing is lost for a client still reading them), and the connection
+  // stays counted against its client until the client closes too, or is
+  // reset when it has not within the reply bound. Also the close Node makes
+  // after a reply that ends the connection.
+  const LINGER = Symbol('lumivane.linger');
+  const closeAfterReplies = (socket) => {
+    if (socket.destroyed || socket[LINGER]) return;
+    if (!socket.bytesWritten) return void socket.destroy();
+    if (socket.writable) socket.end();
+    socket[LINGER] = setTimeout(() => reset(socket), timeouts.replyTimeout);
+    socket[LINGER].unref();
+    socket.once('close', () => clearTimeout(socket[LINGER]));
+  };
+  // Idle between requests: closed behind the replies; idle in the middle of
+  // one, or with a reply the client does not take: cut.
+  server.setTimeout(timeouts.idleTimeout, (socket) => {
+    const state = socket[CONNECTION];
+    if (state && !state.current && !socket.writableLength) closeAfterReplies(socket);
+    else reset(socket);
+  });
 
   // Every connection, the one that has sent or read nothing for longest first.
   const open = new Map();
@@ -195,7 +227,7 @@ function limitConnections(server, { max, perAddress, work = WORK, hops = 0, log 
       const res = state.current;
       if (res && state.handling && !res.writableEnded && res.req.complete) continue;
       open.delete(socket);
-      socket.destroy();
+      reset(socket);
       return true;
     }
     return false;
@@ -212,6 +244,12 @@ function limitConnections(server, { max, perAddress, work = WORK, hops = 0, log 
     const state = { current: null, handling: false, waiting: [], held: false, progress: 0, replyFrom: 0 };
     socket[CONNECTION] = state;
     open.set(socket, state);
+    socket.destroySoon = () => closeAfterReplies(socket);
+    // A client that closes its side is gone (lib/connections.js clientGone):
+    // what it has not read of our replies is dropped with the connection.
+    socket.prependListener('end', () => {
+      if (socket.bytesWritten) reset(socket);
+    });
     socket.once('close', () => {
       open.delete(socket);
       state.waiting.length = 0;
@@ -268,7 +306,7 @@ function limitConnections(server, { max, perAddress, work = WORK, hops = 0, log 
     // Parsed after a reply that closes the connection: nobody would read its answer.
     if (!socket.writable) return undefined;
     if (!state.current) return dispatch(socket, state, req, res);
-    if (state.waiting.length >= queued) return socket.destroy();
+    if (state.waiting.length >= queued) return reset(socket);
     state.waiting.push([req, res]);
     hold(socket, state);
   });
@@ -288,7 +326,7 @@ function limitConnections(server, { max, perAddress, work = WORK, hops = 0, log 
       const res = state.current;
       if (!res || !res.headersSent || res.writableFinished) continue;
       state.replyFrom = state.replyFrom || now;
-      if (now - state.replyFrom > timeouts.replyTimeout) socket.destroy();
+      if (now - state.replyFrom > timeouts.replyTimeout) reset(socket);
     }
   }, timeouts.connectionsCheckingInterval);
   sweep.unref();
