@@ -245,8 +245,8 @@ function limitConnections(server, { max, perAddress, work = WORK, hops = 0, log 
     socket[CONNECTION] = state;
     open.set(socket, state);
     socket.destroySoon = () => closeAfterReplies(socket);
-    // A client that closes its side is gone (lib/connections.js clientGone):
-    // what it has not read of our replies is dropped with the connection.
+    // A client that closes its side is gone (clientGone): what it has not
+    // read of our replies is dropped with the connection.
     socket.prependListener('end', () => {
       if (socket.bytesWritten) reset(socket);
     });
