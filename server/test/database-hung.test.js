@@ -182,8 +182,11 @@ test('an upload answered 503 while the database hangs is not kept, and the same 
     if (!Database) return;
     const db = new Database(file, { timeout: 10000 });
     t.after(() => db.close());
-    hang = async () => {
-      db.exec('BEGIN EXCLUSIVE');
+    // Once holding the write lock, once a read left open: the uploads'
+    // commits cannot go in then.
+    hang = async (round) => {
+      db.exec(round === 0 ? 'BEGIN EXCLUSIVE' : 'BEGIN');
+      if (round > 0) db.prepare('SELECT count(*) FROM dbuilds').get();
       await sleep(2500);
       db.exec('ROLLBACK');
     };
@@ -206,7 +209,7 @@ test('an upload answered 503 while the database hangs is not kept, and the same 
   try {
     for (let round = 0; round < 2; ++round) {
       await sleep(1500);
-      await hang();
+      await hang(round);
     }
     await sleep(1000);
   } finally {

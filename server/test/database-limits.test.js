@@ -177,3 +177,32 @@ test("SQLite waits for another process's lock a while, then fails at once while 
   }
   holder.exec('COMMIT');
 });
+
+test('on SQLite a commit another process keeps out is rolled back, and the connection takes the next transaction', (t) => {
+  const Database = installed(t, () => require('better-sqlite3'));
+  if (!Database) return;
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-commit-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const file = path.join(dir, 'data.db');
+  const reader = new Database(file);
+  reader.exec('CREATE TABLE t (a)');
+  const server = limitBusyWait(new Database(file), { busyMs: 100, coolMs: 0 });
+  t.after(() => {
+    server.close();
+    reader.close();
+  });
+  // As the query builder runs a transaction: each statement prepared, then run.
+  const run = (sql) => server.prepare(sql).run();
+  // Another process reads, and holds its read open: the write cannot go in.
+  reader.exec('BEGIN');
+  reader.prepare('SELECT count(*) FROM t').get();
+  run('BEGIN');
+  run("INSERT INTO t VALUES ('kept out')");
+  assert.throws(() => run('COMMIT;'), (e) => isUnreachable(e));
+  assert.strictEqual(server.inTransaction, false);
+  reader.exec('COMMIT');
+  run('BEGIN');
+  run("INSERT INTO t VALUES ('stored')");
+  run('COMMIT;');
+  assert.deepStrictEqual(reader.prepare('SELECT a FROM t').pluck().all(), ['stored']);
+});

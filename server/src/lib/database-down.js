@@ -66,15 +66,20 @@ function limitStatementTime(connection, limit = statementLimit) {
 // every request waiting in turn would keep the process from answering
 // anything for as many waits. Once a wait has run out, statements fail at
 // once while the lock is still held, for coolMs; then one may wait again.
+// A COMMIT that fails (another process reads, so the write cannot go in)
+// leaves SQLite's transaction open, and the query builder hands the
+// connection back as it is: every later statement would run inside it and
+// every later transaction fail. It is rolled back there and then.
 const isBusy = (error) => Boolean(error && /^SQLITE_BUSY/.test(String(error.code)));
 function limitBusyWait(db, { busyMs = DATABASE_TIMEOUTS.sqliteBusy, coolMs = DATABASE_TIMEOUTS.sqliteCool, now = Date.now } = {}) {
   let quickUntil = -Infinity;
   let current = null;
-  const watch = (run) => (...args) => {
+  const watch = (run, sql = '') => (...args) => {
     try {
       return run(...args);
     } catch (e) {
       if (isBusy(e) && current !== 0) quickUntil = now() + coolMs;
+      if (/^\s*COMMIT\b/i.test(sql) && db.inTransaction) db.exec('ROLLBACK');
       throw e;
     }
   };
@@ -86,7 +91,7 @@ function limitBusyWait(db, { busyMs = DATABASE_TIMEOUTS.sqliteBusy, coolMs = DAT
       current = wait;
     }
     const statement = prepare(...args);
-    for (const name of ['run', 'get', 'all', 'iterate']) statement[name] = watch(statement[name].bind(statement));
+    for (const name of ['run', 'get', 'all', 'iterate']) statement[name] = watch(statement[name].bind(statement), statement.source);
     return statement;
   });
   return db;
