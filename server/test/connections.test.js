@@ -9,7 +9,7 @@ const http = require('node:http');
 const net = require('node:net');
 const path = require('node:path');
 const { EventEmitter, once } = require('node:events');
-const { TIMEOUTS, connectionLimits, limitConnections, clientGone } = require('../src/lib/connections.js');
+const { TIMEOUTS, connectionLimits, limitConnections, clientGone, shareWork } = require('../src/lib/connections.js');
 const { addressGroup } = require('../src/lib/addresses.js');
 const { BODY_TIMEOUT_MS, RECEIVING_PER_CLIENT } = require('../src/lib/upload-body.js');
 
@@ -322,6 +322,40 @@ test('work: a few requests per client and per process, turns in rotation among c
   for (const url of ['/a1', '/b2', '/a2']) end(url);
   await until(() => Object.keys(replies).length === 6, 5000);
   assert.strictEqual(held.size, 4, 'the refused ones were never handled');
+});
+
+// Who goes next when several clients wait: least in work first, and an
+// upload (not shared) counts toward its own client only, never the process.
+test('turns: the waiting client with least in work goes first; an upload leaves the shared count alone', async () => {
+  const turns = shareWork({ perAddress: 3, atOnce: 2, waitMs: 60000 });
+  const started = [];
+  const ends = {};
+  const take = (client, name, shared) => {
+    ends[name] = turns.take(client, shared, () => started.push(name), () => started.push(`refused ${name}`));
+  };
+  const settle = () => sleep(30);
+  // [step, what has started after it, in order]
+  const rows = [
+    [() => take('a', 'a1', true), ['a1']],
+    [() => take('b', 'upload', false), ['a1', 'upload']],
+    [() => take('b', 'b1', true), ['a1', 'upload', 'b1']],
+    [() => (take('a', 'a2', true), take('b', 'b2', true), take('c', 'c1', true)), ['a1', 'upload', 'b1']],
+    // a and c have nothing in work, b two: c, the newcomer, then a.
+    [() => ends.a1(), ['a1', 'upload', 'b1', 'c1']],
+    // The upload ending frees no room among the shared.
+    [() => ends.upload(), ['a1', 'upload', 'b1', 'c1']],
+    [() => ends.c1(), ['a1', 'upload', 'b1', 'c1', 'a2']],
+    [() => ends.a2(), ['a1', 'upload', 'b1', 'c1', 'a2', 'b2']],
+  ];
+  for (const [index, [step, expected]] of rows.entries()) {
+    step();
+    await settle();
+    assert.deepStrictEqual(started, expected, `after step ${index + 1}`);
+  }
+  assert.strictEqual(turns.inWork(), 2);
+  ends.b1();
+  ends.b2();
+  assert.strictEqual(turns.inWork(), 0);
 });
 
 test("one client looping on many connections: another client's request is worked on next, not after the loop's waiting ones", async (t) => {

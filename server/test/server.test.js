@@ -546,6 +546,31 @@ test('an upload whose body comes slowly is cut at its own time with the server\'
   assert.strictEqual((await upload(TOKEN, from)).status, 200);
 });
 
+// A player whose upload was answered 503 shares again: the same record
+// answers with the build stored first, through either server process, while
+// another record of the same character is a build of its own.
+test('the same record uploaded again answers with the build stored first', async (t) => {
+  if (!(await requireServer(t))) return;
+  if (!TOKEN) return t.skip('no upload token (LUMIVANE_ACCESS_TOKEN)');
+  const other = process.env.LUMIVANE_TEST_SERVER_READ ? new URL(process.env.LUMIVANE_TEST_SERVER_READ) : BASE;
+  const character = ownCharacter();
+  const from = ownLoopbackAddress();
+  const send = (buildinfo, base) =>
+    request('POST', '/api/dbuilds/', {
+      headers: { 'content-type': 'application/json', Authorization: `Bearer ${TOKEN}` },
+      body: JSON.stringify({ data: { character, buildinfo } }),
+      from,
+      base,
+    });
+  const first = await send(`{"character":"${character}","level":90}`, BASE);
+  const again = await send(`{"character":"${character}","level":90}`, other);
+  const changed = await send(`{"character":"${character}","level":80}`, BASE);
+  for (const reply of [first, again, changed]) assert.strictEqual(reply.status, 200, reply.text.slice(0, 200));
+  assert.strictEqual(again.json.data.id, first.json.data.id);
+  assert.notStrictEqual(changed.json.data.id, first.json.data.id);
+  assert.deepStrictEqual((await builds(character)).map((b) => b.id).sort((x, y) => x - y), [first.json.data.id, changed.json.data.id].sort((x, y) => x - y));
+});
+
 test('nothing a client sends after a refusal that closes the connection is run', async (t) => {
   if (!(await requireServer(t))) return;
   if (!TOKEN) return t.skip('no upload token (LUMIVANE_ACCESS_TOKEN)');

@@ -39,6 +39,16 @@ QRgb commonestChanged(const QImage &with, const QImage &without)
             best = it.key();
     return best;
 }
+
+// The last character of that element, or none when no character has it yet.
+const RosterEntry *characterOf(const QString &element)
+{
+    const RosterEntry *own = nullptr;
+    for (const RosterEntry &entry : CharacterRoster)
+        if (entry.element == element)
+            own = &entry;
+    return own;
+}
 } // namespace
 
 class PicturesTest : public QObject {
@@ -179,10 +189,7 @@ private slots:
     void initialsReadOnEveryElementColour()
     {
         QFETCH(QString, element);
-        const RosterEntry *own = nullptr;
-        for (const RosterEntry &entry : CharacterRoster)
-            if (entry.element == element)
-                own = &entry;
+        const RosterEntry *own = characterOf(element);
         const RosterEntry &entry = own ? *own : CharacterRoster[0];
         for (const auto &[key, size] : {std::pair(entry.iconimage, QSize(96, 96)), std::pair(entry.splashimage, QSize(300, 533))}) {
             std::optional<PictureDesign> design = pictureFor(key);
@@ -223,10 +230,7 @@ private slots:
     void pictureRunsLightToDarkThroughTheInitials()
     {
         QFETCH(QString, element);
-        const RosterEntry *own = nullptr;
-        for (const RosterEntry &entry : CharacterRoster)
-            if (entry.element == element)
-                own = &entry;
+        const RosterEntry *own = characterOf(element);
         const RosterEntry &entry = own ? *own : CharacterRoster[0];
         const Translations tr = loadTranslations(QStringLiteral(":/Lumivane/assets/langs"), QStringLiteral("en"));
         for (const auto &[key, size] : {std::pair(entry.iconimage, QSize(96, 96)), std::pair(entry.splashimage, QSize(300, 533))}) {
