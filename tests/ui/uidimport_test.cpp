@@ -30,6 +30,15 @@ void type(QmlHarness &h, const QString &text)
         QTest::keyClick(h.window(), c.toLatin1());
 }
 
+// Types a UID into the dialog's field, as a player does.
+void enterUid(QmlHarness &h, const QString &uid)
+{
+    auto *field = h.find<QQuickItem>(QStringLiteral("uidField"));
+    QVERIFY(field);
+    field->forceActiveFocus();
+    type(h, uid);
+}
+
 // Presses "Import from uid" and waits for the dialog.
 QObject *openDialog(QmlHarness &h)
 {
@@ -223,8 +232,7 @@ private slots:
         auto *button = h.find<QQuickItem>(QStringLiteral("uidImportButton"));
         QVERIFY(button);
         button->setProperty("secondMs", 1000000000);
-        h.find<QQuickItem>(QStringLiteral("uidField"))->forceActiveFocus();
-        type(h, "812345678");
+        enterUid(h, QStringLiteral("812345678"));
         click(h, button);
         QCOMPARE(button->property("remaining").toInt(), 100);
         auto *badge = h.find<QQuickItem>(QStringLiteral("countDownBadge"));
@@ -263,9 +271,7 @@ private slots:
         QObject *dialog = openDialog(h);
         QVERIFY(dialog);
         QVERIFY(!h.find<QQuickItem>(QStringLiteral("uidHint"))->isVisible());
-        auto *field = h.find<QQuickItem>(QStringLiteral("uidField"));
-        field->forceActiveFocus();
-        type(h, "812345678");
+        enterUid(h, QStringLiteral("812345678"));
 
         click(h, h.find<QQuickItem>(QStringLiteral("uidImportButton")));
         QTRY_VERIFY(h.find(QStringLiteral("uidCard:3")));
@@ -405,8 +411,7 @@ private slots:
             h.shell->setLocale(locale);
         QObject *dialog = openDialog(h);
         QVERIFY(dialog);
-        h.find<QQuickItem>(QStringLiteral("uidField"))->forceActiveFocus();
-        type(h, "812345678");
+        enterUid(h, QStringLiteral("812345678"));
 
         click(h, h.find<QQuickItem>(QStringLiteral("uidImportButton")));
         QTRY_COMPARE(h.page->snackKind(), QStringLiteral("error"));
@@ -448,8 +453,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(h.window()));
         QObject *dialog = openDialog(h);
         QVERIFY(dialog);
-        h.find<QQuickItem>(QStringLiteral("uidField"))->forceActiveFocus();
-        type(h, "812345678");
+        enterUid(h, QStringLiteral("812345678"));
         auto *button = h.find<QQuickItem>(QStringLiteral("uidImportButton"));
         click(h, button);
         QTRY_COMPARE(h.page->snackText(), QStringLiteral("Failed to get 503"));
@@ -473,8 +477,7 @@ private slots:
         QObject *dialog = openDialog(h);
         QVERIFY(dialog);
         h.page->showSnack(QStringLiteral("Error: an earlier paste"), QStringLiteral("error"));
-        h.find<QQuickItem>(QStringLiteral("uidField"))->forceActiveFocus();
-        type(h, "812345678");
+        enterUid(h, QStringLiteral("812345678"));
         click(h, h.find<QQuickItem>(QStringLiteral("uidImportButton")));
         QTRY_VERIFY(h.find(QStringLiteral("uidCard:3")));
         QCOMPARE(h.page->snackText(), QStringLiteral("Error: an earlier paste"));
@@ -502,8 +505,7 @@ private slots:
         h.shell->setLocale(QStringLiteral("ja"));
         QObject *dialog = openDialog(h);
         QVERIFY(dialog);
-        h.find<QQuickItem>(QStringLiteral("uidField"))->forceActiveFocus();
-        type(h, "812345678");
+        enterUid(h, QStringLiteral("812345678"));
         auto *button = h.find<QQuickItem>(QStringLiteral("uidImportButton"));
         auto *hint = h.find<QQuickItem>(QStringLiteral("uidHint"));
         click(h, button);

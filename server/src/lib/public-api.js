@@ -68,12 +68,12 @@ function readQuery(querystring, allowed) {
     seen.set(key, value);
     if (!VALUES[key](value)) return `bad value for ${key}`;
   }
-  return pageDepthError(seen);
+  return unsortedPageError(seen);
 }
 
 // Past the first page a list must be sorted: unsorted, the database walks
 // the table itself to the page, whole records of several kilobytes each.
-function pageDepthError(query) {
+function unsortedPageError(query) {
   const page = Number(query.get('pagination[page]') || 1);
   if (page > 1 && !query.has('sort[0]')) return 'a page past the first needs sort[0]';
   return null;
