@@ -45,6 +45,8 @@
 #       pages:NAME      shots NAME-01, NAME-02 ... down the whole main page
 #       set:ID=VALUE    hand VALUE to the control of that id (a slider: its step,
 #                       0..divisions; a drop-down: the item value)
+#       type:NAME=TEXT  put TEXT into the text field of that objectName as an edit
+#                       (type:uidField=100000004 in the uid import dialog)
 #       snack:TEXT      show a red snack bar     back         close all above the main page
 #       loading         show the blue "Loading....." bar
 #       pref:KEY=VALUE  store a preference (pref:uid=700000001 before uid: a
@@ -59,6 +61,8 @@
 #   With steps, the app quits after the last one, [seconds] bounds the whole
 #   run (default 120), and a shot of OUT.png is added when no step takes one;
 #   the run prints the pictures it saved and every warning (QML's too).
+#   The showcase import asks LUMIVANE_SHOWCASE_URL; tools/fake_showcase.py is a
+#   local stand-in whose answers come after set delays (its header lists them).
 #   Example: LUMIVANE_CHARACTER=raiden LUMIVANE_STEPS="shot:top;scroll:cell4;shot:damage;\
 #            click:optionsTile:usualBuffs;scroll:optionsTile:usualBuffs:end;shot:buffs;lang:ja;shot:ja" \
 #            tools/screenshot.sh /tmp/raiden.png "" 412x915

@@ -165,6 +165,8 @@ private:
             done = invoke(QStringLiteral("actionsRow"), "trigger", QStringLiteral("uid"));
         else if (verb == QLatin1String("click"))
             done = click(arg);
+        else if (verb == QLatin1String("type"))
+            done = typeInto(arg.section(u'=', 0, 0), arg.section(u'=', 1));
         else if (verb == QLatin1String("open"))
             done = openAll(arg);
         else if (verb == QLatin1String("pages")) {
@@ -333,6 +335,19 @@ private:
             done = QMetaObject::invokeMethod(o, "tapped");
         if (!done)
             qCWarning(lcDevAids).noquote() << "cannot click" << name;
+        return true;
+    }
+
+    // "NAME=TEXT": the field of that objectName takes TEXT as a player's
+    // edit, so its own input rule and change handler run.
+    bool typeInto(const QString &name, const QString &text)
+    {
+        QObject *o = findOrBuild(name);
+        if (!o)
+            return false;
+        o->setProperty("text", text);
+        if (!QMetaObject::invokeMethod(o, "textEdited"))
+            qCWarning(lcDevAids).noquote() << "cannot type into" << name;
         return true;
     }
 
