@@ -45,7 +45,7 @@ struct Rig {
     int replies = 0; // replies handled (each hides the progress bar)
     int stallMs = kGetStallMs;
     QNetworkAccessManager network;
-    QObject context;
+    ShowcaseTries tries;
 
     ShowcaseHost host()
     {
@@ -77,7 +77,7 @@ struct Rig {
         config.platform = Platform::Linux;
         config.replyLimit = limit;
         config.stallMs = stallMs;
-        return fetchuiddata(&network, &prefs, config, uid, busy, &context, host());
+        return fetchuiddata(&network, &prefs, config, uid, busy, tries, host());
     }
 };
 
@@ -350,7 +350,7 @@ private slots:
         QCOMPARE(slotsOf(rig.state), slotList({"ganyu", "ayaka"}));
     }
 
-    void aReplyAfterItsContextIsGoneIsDropped()
+    void aReplyAfterItsTriesAreGoneIsDropped()
     {
         HttpFixture server;
         QVERIFY(server.start());
@@ -360,12 +360,12 @@ private slots:
             return r;
         });
         Rig rig;
-        auto context = std::make_unique<QObject>();
+        auto tries = std::make_unique<ShowcaseTries>();
         ShowcaseFetchConfig config;
         config.baseUrl = server.baseUrl().toString();
-        fetchuiddata(&rig.network, &rig.prefs, config, QStringLiteral("1"), false, context.get(), rig.host());
+        fetchuiddata(&rig.network, &rig.prefs, config, QStringLiteral("1"), false, *tries, rig.host());
         QTRY_COMPARE(server.requests().size(), 1);
-        context.reset();
+        tries.reset();
         QTest::qWait(300);
         QCOMPARE(rig.replies, 0);
         QVERIFY(!rig.state.uiddata);

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <utility>
 
 HttpFixture::HttpFixture(QObject *parent) : QObject(parent)
 {
@@ -64,10 +65,19 @@ void HttpFixture::onConnection()
                 guard->write(out);
                 guard->disconnectFromHost();
             };
-            if (reply.delayMs > 0)
+            if (reply.hold)
+                m_held.append(send);
+            else if (reply.delayMs > 0)
                 QTimer::singleShot(reply.delayMs, this, send);
             else
                 send();
         });
     }
+}
+
+void HttpFixture::release(int index)
+{
+    if (index < 0 || index >= m_held.size() || !m_held[index])
+        return;
+    std::exchange(m_held[index], nullptr)();
 }

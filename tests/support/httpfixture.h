@@ -26,6 +26,7 @@ public:
         QList<std::pair<QByteArray, QByteArray>> headers{}; // more, e.g. Location
         int delayMs = 0;
         bool drop = false; // close the connection without answering
+        bool hold = false; // kept until the test releases it (release)
     };
     using Responder = std::function<Reply(const Request &)>;
 
@@ -36,10 +37,15 @@ public:
     QUrl baseUrl() const;
     void setResponder(Responder r) { m_responder = std::move(r); }
     const QList<Request> &requests() const { return m_requests; }
+    // Replies held so far, in the order their requests came; release(i) sends
+    // the i-th now (to a client that has hung up, nothing).
+    int held() const { return int(m_held.size()); }
+    void release(int index);
 
 private:
     void onConnection();
     QTcpServer m_server;
     Responder m_responder;
     QList<Request> m_requests;
+    QList<std::function<void()>> m_held;
 };

@@ -8,11 +8,13 @@
 #include "showcasefixture.h"
 #include "testregistry.h"
 
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QQuickItem>
 #include <QTest>
+#include <algorithm>
 
 using namespace showcasefixture;
 
@@ -77,6 +79,52 @@ QByteArray threeCards()
     ordered_json subs = ordered_json::array({sub("FIGHT_PROP_CRITICAL", 10.5), sub("FIGHT_PROP_ATTACK", 33)});
     yelan["equipList"][0]["flat"]["reliquarySubstats"] = subs;
     return text(reply(ordered_json::array({entry(10000037), entry(10000002), entry(10000052, 5), yelan})));
+}
+
+// What the snack bar on screen reads; empty when none shows.
+QString barOnScreen(QmlHarness &h)
+{
+    auto *text = h.find<QQuickItem>(QStringLiteral("snackText"));
+    return text && text->isVisible() ? text->property("text").toString() : QString();
+}
+
+// The bars a player reads by closing each in turn with its "×", first to last.
+QStringList barsInOrder(QmlHarness &h)
+{
+    QStringList read;
+    for (QString shown = barOnScreen(h); !shown.isEmpty() && read.size() < 6; shown = barOnScreen(h)) {
+        read << shown;
+        click(h, h.find<QQuickItem>(QStringLiteral("snackClose")));
+        // Bars that follow one another here never read alike.
+        (void)QTest::qWaitFor([&] { return barOnScreen(h) != shown; });
+    }
+    return read;
+}
+
+// The cards on screen, left to right: "slot key" as the card's picture names it.
+QStringList cardsOnScreen(QmlHarness &h)
+{
+    QList<QQuickItem *> cards;
+    for (int slot = 0; slot < kShowcaseSlots; ++slot)
+        if (auto *card = h.find<QQuickItem>(QStringLiteral("uidCard:%1").arg(slot)); card && card->isVisible())
+            cards << card;
+    std::sort(cards.begin(), cards.end(), [](QQuickItem *a, QQuickItem *b) { return a->x() < b->x(); });
+    QStringList out;
+    for (QQuickItem *card : cards)
+        out << QStringLiteral("%1 %2").arg(card->property("slot").toInt()).arg(
+                   QFileInfo(card->property("picture").toString()).baseName());
+    return out;
+}
+
+// Types a UID into the dialog's field over what it holds.
+void retypeUid(QmlHarness &h, const QString &uid)
+{
+    auto *field = h.find<QQuickItem>(QStringLiteral("uidField"));
+    QVERIFY(field);
+    field->forceActiveFocus();
+    for (int i = field->property("text").toString().size(); i > 0; --i)
+        QTest::keyClick(h.window(), Qt::Key_Backspace);
+    type(h, uid);
 }
 
 struct Server {
@@ -357,12 +405,12 @@ private slots:
         // A count under way stops with the dialog: reopened, the button is idle.
         click(h, button);
         QVERIFY(button->property("busy").toBool());
+        QTRY_COMPARE(server.showcaseRequests(), 3);
         dismiss(h, dialog);
         dialog = openDialog(h);
         QVERIFY(dialog);
         button = h.find<QQuickItem>(QStringLiteral("uidImportButton"));
         QVERIFY(!button->property("busy").toBool());
-        QTRY_COMPARE(server.showcaseRequests(), 3);
         QTRY_VERIFY(!h.page->snackVisible());
         QVERIFY_NO_QML_WARNINGS(h);
     }
@@ -483,6 +531,126 @@ private slots:
         QCOMPARE(h.page->snackText(), QStringLiteral("Error: an earlier paste"));
         click(h, h.find<QQuickItem>(QStringLiteral("snackClose")));
         QTRY_VERIFY(!h.page->snackVisible());
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    // A second try before the first is answered: the first is given up at
+    // once, and only the second's answer reaches the screen, whatever order
+    // the two answers come in (here the newest first, the older one late).
+    void theNewestTryWins_data()
+    {
+        QTest::addColumn<int>("firstStatus");
+        QTest::addColumn<QByteArray>("firstBody");
+        QTest::addColumn<int>("secondStatus");
+        QTest::addColumn<QByteArray>("secondBody");
+        QTest::addColumn<QString>("bar"); // the newest answer's bar, "" for none
+        QTest::addColumn<QStringList>("cards");
+        const QByteArray threeCharacters = threeCards();
+        const QByteArray twoOthers = text(reply({entry(10000026), entry(10000046)}));
+        QTest::newRow("slow valid, then fast garbage")
+            << 200 << threeCharacters << 200 << QByteArray("<html>busy</html>")
+            << "The showcase reply could not be read" << QStringList();
+        QTest::newRow("slow 503, then fast no characters")
+            << 503 << QByteArray("{}") << 200 << QByteArray(R"({"playerInfo":{"level":57},"ttl":60})")
+            << "This profile shows no characters to import." << QStringList();
+        QTest::newRow("slow valid, then fast valid of another UID")
+            << 200 << threeCharacters << 200 << twoOthers << "" << QStringList({"0 xiao", "1 hutao"});
+    }
+    void theNewestTryWins()
+    {
+        QFETCH(int, firstStatus);
+        QFETCH(QByteArray, firstBody);
+        QFETCH(int, secondStatus);
+        QFETCH(QByteArray, secondBody);
+        QFETCH(QString, bar);
+        QFETCH(QStringList, cards);
+        const QString first = QStringLiteral("100000006");
+        const QString second = QStringLiteral("100000004");
+        QmlHarness h;
+        Server server(h, QByteArray());
+        // Both answers wait until the test lets each through.
+        server.http.setResponder([&](const HttpFixture::Request &req) {
+            HttpFixture::Reply r{404, "{}"};
+            if (req.url.path() == QStringLiteral("/u/%1/__data.json").arg(first))
+                r = {firstStatus, firstBody};
+            else if (req.url.path() == QStringLiteral("/u/%1/__data.json").arg(second))
+                r = {secondStatus, secondBody};
+            r.hold = req.url.path().startsWith(QLatin1String("/u/"));
+            return r;
+        });
+        QVERIFY(h.load(false));
+        QVERIFY(QTest::qWaitForWindowExposed(h.window()));
+        QVERIFY(openDialog(h));
+        auto *button = h.find<QQuickItem>(QStringLiteral("uidImportButton"));
+        auto *hint = h.find<QQuickItem>(QStringLiteral("uidHint"));
+        QVERIFY(button && hint);
+        enterUid(h, first);
+        click(h, button);
+        QTRY_COMPARE(server.http.held(), 1);
+        QCOMPARE(barOnScreen(h), QStringLiteral("Loading....."));
+
+        retypeUid(h, second);
+        click(h, button);
+        QTRY_COMPARE(server.http.held(), 2);
+        QCOMPARE(server.http.requests().last().url.path(), QStringLiteral("/u/%1/__data.json").arg(second));
+
+        // The newest answer first: it shows at once, with no Loading bar left
+        // in front of it or behind it.
+        server.http.release(1);
+        if (bar.isEmpty())
+            QTRY_COMPARE(cardsOnScreen(h), cards);
+        else
+            QTRY_COMPARE(barOnScreen(h), bar);
+        QTRY_COMPARE(cardsOnScreen(h), cards);
+        QCOMPARE(barOnScreen(h), bar);
+        QCOMPARE(fieldText(h), second);
+        QCOMPARE(hint->isVisible(), !cards.isEmpty());
+
+        // The abandoned try's answer, late: it changes nothing on screen nor
+        // what a card would apply.
+        const auto kept = h.page->state().uiddata;
+        server.http.release(0);
+        QTest::qWait(300); // long enough for a loopback answer that got through
+        QCOMPARE(cardsOnScreen(h), cards);
+        QCOMPARE(fieldText(h), second);
+        QCOMPARE(hint->isVisible(), !cards.isEmpty());
+        QCOMPARE(h.page->state().uiddata, kept);
+        QCOMPARE(barsInOrder(h), bar.isEmpty() ? QStringList() : QStringList{bar});
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    // Closing the dialog gives up the try still waiting: its bar goes with the
+    // dialog, and its answer, when it comes, leaves no card for the next opening.
+    void closingTheDialogAbandonsItsTry()
+    {
+        QmlHarness h;
+        Server server(h, QByteArray());
+        const QByteArray cards = threeCards();
+        server.http.setResponder([&](const HttpFixture::Request &req) {
+            if (!req.url.path().startsWith(QLatin1String("/u/")))
+                return HttpFixture::Reply{404, "{}"};
+            HttpFixture::Reply r{200, cards};
+            r.hold = true;
+            return r;
+        });
+        QVERIFY(h.load(false));
+        QVERIFY(QTest::qWaitForWindowExposed(h.window()));
+        QObject *dialog = openDialog(h);
+        QVERIFY(dialog);
+        enterUid(h, QStringLiteral("812345678"));
+        click(h, h.find<QQuickItem>(QStringLiteral("uidImportButton")));
+        QTRY_COMPARE(server.http.held(), 1);
+        QCOMPARE(barOnScreen(h), QStringLiteral("Loading....."));
+
+        dismiss(h, dialog);
+        QCOMPARE(barOnScreen(h), QString());
+        server.http.release(0);
+        QTest::qWait(300);
+        QCOMPARE(barOnScreen(h), QString());
+        QVERIFY(!h.page->state().uiddata);
+        QVERIFY(openDialog(h));
+        QCOMPARE(cardsOnScreen(h), QStringList());
+        QVERIFY(!h.find<QQuickItem>(QStringLiteral("uidHint"))->isVisible());
         QVERIFY_NO_QML_WARNINGS(h);
     }
 

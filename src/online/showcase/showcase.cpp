@@ -12,6 +12,7 @@
 #include <array>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <utility>
 #include <vector>
 
 Q_LOGGING_CATEGORY(lcShowcase, "lumivane")
@@ -408,10 +409,32 @@ ShowcaseFetchConfig ShowcaseFetchConfig::fromAppConfig(Platform platform)
     return c;
 }
 
+ShowcaseTries::ShowcaseTries(QObject *parent) : QObject(parent) {}
+
+ShowcaseTries::~ShowcaseTries()
+{
+    // Whoever showed the bar may be going too: only the request is stopped.
+    m_withdrawBar = nullptr;
+    abandon();
+}
+
+void ShowcaseTries::abandon()
+{
+    if (QNetworkReply *reply = m_reply) {
+        m_reply = nullptr;
+        // Unhooked before the abort, which reports itself as an answer.
+        reply->disconnect(this);
+        reply->abort();
+    }
+    if (auto withdraw = std::exchange(m_withdrawBar, nullptr))
+        withdraw();
+}
+
 int fetchuiddata(QNetworkAccessManager *network, PreferenceStore *prefs, const ShowcaseFetchConfig &config,
-                 const QString &uidtext, bool busy, QObject *context, const ShowcaseHost &host)
+                 const QString &uidtext, bool busy, ShowcaseTries &tries, const ShowcaseHost &host)
 {
     const int countDown = busy ? 0 : kShowcaseCountDownSeconds;
+    tries.abandon();
     host.hideFailures();
     // Only digits reach the address; the field admits nothing else, so this
     // is a stored or programmatic UID.
@@ -444,7 +467,12 @@ int fetchuiddata(QNetworkAccessManager *network, PreferenceStore *prefs, const S
         }
     });
     QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
-    QObject::connect(reply, &QNetworkReply::finished, context, [reply, limit, cut, host, loading] {
+    tries.m_reply = reply;
+    tries.m_withdrawBar = [host, loading] { host.hideSnack(loading); };
+    QObject::connect(reply, &QNetworkReply::finished, &tries, [&tries, reply, limit, cut, host, loading] {
+        // Answered: nothing is left to abandon.
+        tries.m_reply = nullptr;
+        tries.m_withdrawBar = nullptr;
         const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         const int status = statusAttr.isValid() ? statusAttr.toInt() : 0;
         // The transfer bound aborts the reply (a cancel in this Qt, a timeout

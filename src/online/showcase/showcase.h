@@ -4,6 +4,8 @@
 #include "online/rest/restclient.h"
 
 #include <QByteArray>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <functional>
@@ -13,7 +15,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 class QNetworkAccessManager;
-class QObject;
+class QNetworkReply;
 class PreferenceStore;
 
 // Importing characters from a player's public showcase: the request, the
@@ -133,17 +135,40 @@ struct ShowcaseFetchConfig {
     static ShowcaseFetchConfig fromAppConfig(Platform platform);
 };
 
+// The one try of the import that may still answer. The player may tap again
+// before an answer comes, and the answers may come in any order: only the
+// newest try's answer may reach the slots, the kept reply and the bars, or a
+// slow answer would put cards of a UID already replaced under the new one.
+// Owned by the dialog, so a reply after the dialog has gone is never read.
+class ShowcaseTries : public QObject {
+public:
+    explicit ShowcaseTries(QObject *parent = nullptr);
+    ~ShowcaseTries() override;
+    // Gives up the try still waiting, if any: its "Loading....." bar goes at
+    // once, its request is cancelled and its answer is never read. A new try
+    // and the dialog's closing call this.
+    void abandon();
+
+private:
+    friend int fetchuiddata(QNetworkAccessManager *, PreferenceStore *, const ShowcaseFetchConfig &, const QString &,
+                            bool, ShowcaseTries &, const ShowcaseHost &);
+    QPointer<QNetworkReply> m_reply;
+    std::function<void()> m_withdrawBar;
+};
+
 // The "import" button's tap. Returns the seconds of count-down to start: 100
-// when the button was idle, 0 while it counts (the count goes on). Takes
-// away the red bars of earlier taps, so each try reads like the first. Stores a
-// non-empty UID under "uid", shows the blue "Loading....." bar and sends the
-// request; the reply, handled on the event loop while `context` lives, hides
-// that bar (not whichever is on show) and either stores the reply and fills
-// the slots (with a red bar when it offers no character), or shows a red bar
-// that says why (showcaseFailureText). A UID that is not plain digits is
-// refused with a red bar before anything is stored or sent.
+// when the button was idle, 0 while it counts (the count goes on). Abandons
+// the earlier try still waiting (see ShowcaseTries) and takes away the red
+// bars of earlier taps, so each try reads like the first. Stores a non-empty
+// UID under "uid", shows the blue "Loading....." bar and sends the request;
+// the reply, handled on the event loop unless a newer try or the closing of
+// the dialog abandoned it first, hides that bar (not whichever is on show)
+// and either stores the reply and fills the slots (with a red bar when it
+// offers no character), or shows a red bar that says why
+// (showcaseFailureText). A UID that is not plain digits is refused with a
+// red bar before anything is stored or sent.
 int fetchuiddata(QNetworkAccessManager *network, PreferenceStore *prefs, const ShowcaseFetchConfig &config,
-                 const QString &uidtext, bool busy, QObject *context, const ShowcaseHost &host);
+                 const QString &uidtext, bool busy, ShowcaseTries &tries, const ShowcaseHost &host);
 
 // --- The dialog ---
 

@@ -6,7 +6,8 @@ import Lumivane
 
 // Import from uid: the UID field, the "import" count-down button, a card per
 // showcased character (a tap applies it; the dialog stays open), the notes
-// and the service's logo. It closes only by dismissal and hands nothing on.
+// and the service's logo. It closes only by dismissal and hands nothing on;
+// only the newest try's answer is shown, and none after the closing.
 Dialog {
     id: dialog
     objectName: "uidImportDialog"
@@ -23,6 +24,9 @@ Dialog {
     height: Math.min(implicitHeight, parent ? parent.height - 32 : implicitHeight)
 
     onAboutToShow: importer.open()
+    // A try still waiting dies with the dialog: its bar goes now, and a late
+    // answer cannot change the cards the next opening shows.
+    onAboutToHide: importer.abandon()
 
     UidImport { id: importer }
 

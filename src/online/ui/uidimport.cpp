@@ -6,7 +6,8 @@
 #include "pagecontroller.h"
 
 UidImport::UidImport(QObject *parent)
-    : QObject(parent), m_cards(new KeyedListModel({QStringLiteral("slot"), QStringLiteral("picture")}, this))
+    : QObject(parent), m_cards(new KeyedListModel({QStringLiteral("slot"), QStringLiteral("picture")}, this)),
+      m_tries(new ShowcaseTries(this))
 {
     if (PageController *pc = PageController::instance()) {
         connect(pc, &PageController::rebuilt, this, &UidImport::refresh);
@@ -84,7 +85,6 @@ int UidImport::importTap(bool busy)
     if (!pc)
         return 0;
     ShowcaseHost host;
-    // The page, not this dialog, takes the reply: it outlives the dialog.
     host.setState = [pc](const std::function<void(MyHomePageState &)> &fn) { pc->setState(fn); };
     host.showSnack = [pc](const QString &text, const QString &kind) { return pc->showSnack(text, kind); };
     host.hideSnack = [pc](int serial) { pc->withdrawSnack(serial); };
@@ -95,7 +95,12 @@ int UidImport::importTap(bool busy)
     host.tr = [pc](const QString &key) { return pc->tr(key); };
     ShowcaseFetchConfig config = ShowcaseFetchConfig::fromAppConfig(pc->platform());
     config.baseUrl = pc->showcaseUrl();
-    return fetchuiddata(pc->network(), pc->preferences(), config, pc->state().uidtext, busy, pc, host);
+    return fetchuiddata(pc->network(), pc->preferences(), config, pc->state().uidtext, busy, *m_tries, host);
+}
+
+void UidImport::abandon()
+{
+    m_tries->abandon();
 }
 
 void UidImport::applySlot(int slot)

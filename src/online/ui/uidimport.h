@@ -5,11 +5,12 @@
 
 class KeyedListModel;
 class PageController;
+class ShowcaseTries;
 
-// The Import from uid dialog as QML sees it. It keeps nothing of its own:
-// the UID, the slots and the last reply live in the state, so a dialog
-// opened again shows them at once. It lives as long as the dialog; a reply
-// that comes after the dialog closed is handled by the page, not by it.
+// The Import from uid dialog as QML sees it. It keeps nothing of its own
+// but the try still waiting: the UID, the slots and the last reply live in
+// the state, so a dialog opened again shows them at once. It lives as long
+// as the dialog; a try the dialog's closing abandoned never answers.
 class UidImport : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -35,6 +36,8 @@ public:
     Q_INVOKABLE int importTap(bool busy);
     // A card: applies the character of slot k.
     Q_INVOKABLE void applySlot(int slot);
+    // The dialog is closing: the try still waiting is given up.
+    Q_INVOKABLE void abandon();
 
 signals:
     void changed();
@@ -42,4 +45,5 @@ signals:
 private:
     void refresh();
     KeyedListModel *m_cards;
+    ShowcaseTries *m_tries;
 };
