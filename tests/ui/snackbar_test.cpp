@@ -174,6 +174,56 @@ private slots:
         QVERIFY(!h.page->snackVisible());
         QVERIFY_NO_QML_WARNINGS(h);
     }
+
+    // A bar taken back (its fetch answered, or a new try sweeping its
+    // source's bars) leaves the screen at once when it is the one on show,
+    // and the one waiting behind it shows; taken back while it waits, it
+    // never shows at all.
+    void aWithdrawnBarLeavesTheScreen_data()
+    {
+        QTest::addColumn<bool>("onShow"); // else it waits behind another bar
+        QTest::addColumn<bool>("another");
+        QTest::addColumn<bool>("bySource"); // else by its own handle
+        QTest::newRow("on show, alone") << true << false << false;
+        QTest::newRow("on show, another waiting") << true << true << false;
+        QTest::newRow("waiting behind another") << false << true << false;
+        QTest::newRow("by source, on show, another waiting") << true << true << true;
+    }
+    void aWithdrawnBarLeavesTheScreen()
+    {
+        QFETCH(bool, onShow);
+        QFETCH(bool, another);
+        QFETCH(bool, bySource);
+        QmlHarness h;
+        QVERIFY(h.load(false));
+        QVERIFY(resizePage(h, 412, 915));
+        auto *text = h.find<QQuickItem>(QStringLiteral("snackText"));
+        QVERIFY(text);
+        const QString other = QStringLiteral("Failed to get 503");
+        if (another && !onShow)
+            h.page->showSnack(other, QStringLiteral("error"));
+        const int loading = h.page->showSnack(QStringLiteral("Loading....."), QStringLiteral("info"),
+                                              QStringLiteral("showcase"));
+        if (another && onShow)
+            h.page->showSnack(other, QStringLiteral("error"));
+        QTRY_VERIFY(text->isVisible());
+        QCOMPARE(text->property("text").toString(), onShow ? QStringLiteral("Loading.....") : other);
+
+        if (bySource)
+            h.page->withdrawSnacks(QStringLiteral("showcase"));
+        else
+            h.page->withdrawSnack(loading);
+        if (another) {
+            QTRY_COMPARE(text->property("text").toString(), other);
+            QVERIFY(text->isVisible());
+            // Its "×" leaves nothing behind: the withdrawn bar does not come back.
+            clickCentre(h, h.find<QQuickItem>(QStringLiteral("snackClose")));
+        }
+        QTRY_VERIFY(!text->isVisible());
+        QTest::qWait(100);
+        QVERIFY(!text->isVisible());
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
 };
 
 LUMIVANE_TEST(SnackBarTest)

@@ -325,7 +325,9 @@ private slots:
         QTRY_VERIFY(h.find(QStringLiteral("uidCard:3")));
         QCOMPARE(h.prefs.value(QStringLiteral("uid")).value_or(QString()), QStringLiteral("812345678"));
         QCOMPARE(server.http.requests().last().url.path(), QStringLiteral("/u/812345678/__data.json"));
-        QVERIFY(!h.page->snackVisible()); // the progress bar went with the reply
+        // The progress bar went with the reply, from the screen too.
+        QVERIFY(!h.page->snackVisible());
+        QTRY_VERIFY(!h.find<QQuickItem>(QStringLiteral("snackText"))->isVisible());
 
         // Slots 0, 1 and 3 side by side, in slot order; no card for slot 2.
         auto *c0 = h.find<QQuickItem>(QStringLiteral("uidCard:0"));
