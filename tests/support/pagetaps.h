@@ -2,6 +2,8 @@
 #include "core/ui/findnamed.h"
 #include "qmlharness.h"
 
+#include <QColor>
+#include <QImage>
 #include <QQuickItem>
 #include <QTest>
 #include <cmath>
@@ -55,6 +57,13 @@ inline QString offWholePixels(const QRectF &r)
     if (whole(r.x()) && whole(r.y()) && whole(r.width()) && whole(r.height()))
         return {};
     return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// The colour the window shows at a point of the item (in the item's own
+// coordinates), read from a frame drawn now.
+inline QColor drawnAt(QmlHarness &h, const QQuickItem *item, QPointF at)
+{
+    return h.window()->grabWindow().pixelColor(item->mapToScene(at).toPoint());
 }
 
 // Clicks the item's centre where it stands.
