@@ -6,6 +6,7 @@
 
 #include "main_screen/panels/statpanels.h"
 
+#include <QImage>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -113,6 +114,63 @@ private slots:
         QVERIFY(h.find(QStringLiteral("scroller:pyro")));
         QCOMPARE(h.find(QStringLiteral("damageplusPanel:title"))->property("text").toString(),
                  h.page->tr(QStringLiteral("Damageplus Panel")));
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    // A character's gradient bar as drawn: white up to a diagonal edge,
+    // then its colour to the end, and nothing else of its own. Placed between
+    // pixels (as every edge is at a phone's scale), its half-covered rim mixes
+    // the white and the colour with what lies behind; no fill under the
+    // gradient tints the white or draws past the bar's length.
+    void aGradientBarIsWhiteUpToADiagonalEdge()
+    {
+        QmlHarness h;
+        QVERIFY(h.load(false));
+        QVERIFY(showPage(h));
+        QQmlComponent component(h.engine.get());
+        component.setData("import QtQuick\nimport Lumivane\n"
+                          "Rectangle {\n  color: '#9E9E9E'; width: 200; height: 50; z: 1000\n"
+                          "  StatBar { x: 10; y: 10.5; length: 150.5\n"
+                          "            kind: 'gradient'; colour: '#64B5F6' }\n}\n",
+                          QUrl());
+        std::unique_ptr<QQuickItem> scene(qobject_cast<QQuickItem *>(component.create()));
+        QVERIFY2(scene, qPrintable(component.errorString()));
+        scene->setParentItem(h.window()->contentItem());
+        const QImage frame = h.window()->grabWindow();
+        const auto at = [&](int x, int y) { return frame.pixelColor(x, y); };
+        const QColor white(Qt::white), colour(QStringLiteral("#64B5F6")), ground(QStringLiteral("#9E9E9E"));
+        // Rows 11..29 and columns 10..159 are wholly the bar's.
+        const auto edge = [&](int y) {
+            int x = 10;
+            while (x < 160 && at(x, y) == white)
+                ++x;
+            return x;
+        };
+        // White, a few pixels blending from white to the colour (each
+        // nearer the colour than the one before), then the colour to the end.
+        for (const int y : {11, 20, 29}) {
+            const int from = edge(y);
+            QVERIFY2(from > 100 && from < 150, qPrintable(QStringLiteral("row %1: white up to %2").arg(y).arg(from)));
+            int x = from;
+            for (int red = 255; x < from + 6 && at(x, y) != colour; red = at(x++, y).red())
+                QVERIFY2(at(x, y).red() < red && at(x, y).red() > colour.red() && at(x, y).blue() >= colour.blue(),
+                         qPrintable(QStringLiteral("%1,%2: %3").arg(x).arg(y).arg(at(x, y).name())));
+            for (; x < 160; ++x)
+                QVERIFY2(at(x, y) == colour, qPrintable(QStringLiteral("%1,%2: %3").arg(x).arg(y).arg(at(x, y).name())));
+        }
+        // The edge leans: the colour starts further right at the top.
+        QVERIFY2(edge(11) >= edge(29) + 4, qPrintable(QStringLiteral("%1 / %2").arg(edge(11)).arg(edge(29))));
+
+        // The white part, rim rows included, holds no trace of the colour.
+        for (int y = 9; y <= 31; ++y)
+            for (int x = 9; x <= 100; ++x) {
+                const QColor c = at(x, y);
+                QVERIFY2(qAbs(c.red() - c.blue()) <= 2 && qAbs(c.green() - c.blue()) <= 2,
+                         qPrintable(QStringLiteral("%1,%2: %3").arg(x).arg(y).arg(c.name())));
+            }
+        // Its last column is half covered; beyond it, only the ground.
+        QVERIFY2(at(160, 20) != colour && at(160, 20) != ground, qPrintable(at(160, 20).name()));
+        QCOMPARE(at(161, 20), ground);
         QVERIFY_NO_QML_WARNINGS(h);
     }
 
