@@ -180,6 +180,7 @@ module.exports = {
   RECORD_DEPTH_MAX,
   BODY_TIMEOUT_MS,
   RECEIVING_PER_CLIENT,
+  LINGER_MS,
   UPLOAD_PATH,
   declaredWithin,
   nestingGuard,

@@ -1,0 +1,148 @@
+// node --test server/test: each bound a single client meets, tried where it is
+// the tighter one (a test that reaches the process's bound first cannot see a
+// client's own bound move), and clients that go quiet and never close, each
+// let go by its own bound. Small Node http servers in this process with the
+// server's limits; no running server needed.
+const test = require('node:test');
+const assert = require('node:assert');
+const http = require('node:http');
+const net = require('node:net');
+const { once } = require('node:events');
+const { TIMEOUTS, connectionLimits, limitConnections } = require('../src/lib/connections.js');
+const { answerClientError } = require('../src/middlewares/request-log.js');
+const { LINGER_MS, refuseUnread } = require('../src/lib/upload-body.js');
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+async function until(check, ms = 10000) {
+  for (const end = Date.now() + ms; !check() && Date.now() < end; ) await sleep(10);
+  return check();
+}
+
+async function listen(t, handler, limits, checkEvery = 60000) {
+  const server = http.createServer({ connectionsCheckingInterval: checkEvery }, handler);
+  limitConnections(server, { max: 0, perAddress: 0, ...limits });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  t.after(() => {
+    server.closeAllConnections();
+    server.close();
+  });
+  return server;
+}
+
+test("a client's share of work binds while the process has room: a fifth request waits, an upload takes a place in it", async (t) => {
+  // The shipped shares; the wait long enough for the steps before the refusals.
+  const work = { ...connectionLimits({}).work, waitMs: 5000 };
+  assert.ok(work.perAddress + 3 < work.atOnce, `the client's share (${work.perAddress}) is the tighter bound (${work.atOnce})`);
+  const held = new Map();
+  const server = await listen(t, (req, res) => held.set(req.url, res), {
+    work,
+    timeouts: { ...TIMEOUTS, idleTimeout: 60000, keepAliveTimeout: 60000, replyTimeout: 60000, connectionsCheckingInterval: 60000 },
+  });
+  const { port } = server.address();
+  const statuses = {};
+  const ask = (from, method, url) => {
+    const req = http.request({ port, host: '127.0.0.1', localAddress: from, method, path: url, agent: false }, (res) => {
+      res.resume().on('end', () => (statuses[url] = res.statusCode));
+    });
+    req.on('error', () => {});
+    req.end(method === 'POST' ? '{}' : undefined);
+  };
+  const [a, b, c] = ['127.0.0.2', '127.0.0.3', '127.0.0.4'];
+  const inWork = (client) => [...held.keys()].filter((url) => url.startsWith(`/${client}`) && !held.get(url).writableEnded).length;
+  const settle = async (count) => {
+    await until(() => [...held.values()].filter((res) => !res.writableEnded).length >= count, 5000);
+    await sleep(300);
+  };
+
+  for (let n = 1; n <= 6; n++) ask(a, 'GET', `/a${n}`);
+  await settle(4);
+  assert.strictEqual(inWork('a'), work.perAddress, 'one client, six requests');
+  // Uploads are not counted in the process's share but are in their client's.
+  ask(c, 'POST', '/c-upload1');
+  ask(c, 'POST', '/c-upload2');
+  await settle(6);
+  for (let n = 1; n <= 4; n++) ask(c, 'GET', `/c${n}`);
+  await settle(8);
+  assert.strictEqual(inWork('c'), work.perAddress, 'two uploads and four reads');
+  assert.strictEqual(inWork('c-upload'), 2);
+  // The process still has room: another client's request is worked on at once.
+  ask(b, 'GET', '/b1');
+  await settle(9);
+  assert.strictEqual(inWork('b'), 1, 'another client, while the others wait');
+  // One of a's ends: one more of a's, no more.
+  const first = [...held.keys()].find((url) => url.startsWith('/a'));
+  held.get(first).end();
+  await until(() => statuses[first], 5000);
+  await settle(9);
+  assert.strictEqual(inWork('a'), work.perAddress, 'after one of its requests ended');
+  // The rest have waited their time with their client's share in work: 429.
+  await until(() => Object.keys(statuses).length === 4, 2 * work.waitMs);
+  const refused = Object.keys(statuses).filter((url) => url !== first).sort();
+  assert.deepStrictEqual(refused.map((url) => [url.slice(0, 2), statuses[url]]), [['/a', 429], ['/c', 429], ['/c', 429]]);
+  for (const res of held.values()) res.end();
+  await until(() => Object.keys(statuses).length === 13, 5000);
+  assert.strictEqual(Object.values(statuses).filter((status) => status === 200).length, 10);
+});
+
+// Each way of going quiet, on a server of its own whose other bounds are far
+// off, so that the bound a row is about is the one that lets it go. None of
+// these clients ever closes its side: the server must, and free its place.
+test('a client that goes quiet and never closes is let go by its bound: silent, headers half sent or trickled, idle after a reply or after its upload is refused', async (t) => {
+  const far = { ...TIMEOUTS, idleTimeout: 60000, headersTimeout: 60000, requestTimeout: 60000, keepAliveTimeout: 60000, replyTimeout: 60000 };
+  const checkEvery = 200;
+  // How late a timer may fire on a busy machine.
+  const slack = 1500;
+  const ok = (req, res) => res.end('ok');
+  // An upload refused before its body is read, as the upload's middleware
+  // refuses it (a declared small body is waited for, a large one is not).
+  const refusing = (status, timeoutMs) => (req, res) => {
+    const ctx = { req, get: (name) => req.headers[name.toLowerCase()] || '', set: (name, value) => res.setHeader(name, value) };
+    refuseUnread(ctx, status, 'refused', { timeoutMs });
+    res.statusCode = ctx.status;
+    res.end(JSON.stringify(ctx.body));
+  };
+  const upload = (length) => `POST /api/dbuilds HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: ${length}\r\n\r\n`;
+  // [way, its bounds, how it is answered, what it sends at once, then a byte
+  // every 300 ms, when its bound falls (ms from connecting)]
+  const rows = [
+    ['connects and sends nothing', { idleTimeout: 2000, replyTimeout: 8000 }, ok, '', '', 2000],
+    ['sends half the headers', { idleTimeout: 2000, replyTimeout: 8000 }, ok, 'GET / HTTP/1.1\r\nHo', '', 2000],
+    ['sends its headers a byte at a time', { headersTimeout: 2000 }, ok, 'GET / HTTP/1.1\r\n', 'X-Slow: abcdefghijklmnopqrstuvwxyz', 2000],
+    // Our side closes behind the reply at the keep-alive (Node waits a second
+    // more than it announces); the client may still be reading the reply, so
+    // the connection stays its until the reply's bound.
+    ['reads a reply, then stays', { keepAliveTimeout: 1, replyTimeout: 3000 }, ok, 'GET / HTTP/1.1\r\nHost: x\r\n\r\n', '', 1000 + 3000],
+    ['has its upload refused and never sends the small body it declared', {}, refusing(401, 2000), upload(100), '', 2000],
+    ['has its upload refused for the large body it declared, then stays', {}, refusing(413, 2000), upload(9000), '', LINGER_MS],
+  ];
+  const closedAfter = await Promise.all(
+    rows.map(async ([, bounds, answer, first, trickle]) => {
+      const server = await listen(t, answer, { perAddress: 1, timeouts: { ...far, ...bounds, connectionsCheckingInterval: checkEvery } }, checkEvery);
+      // Node's parser refuses a request that took too long; answered as the server does.
+      server.on('clientError', (error, socket) => answerClientError(error, socket, () => {}));
+      const { port } = server.address();
+      const socket = net.connect({ port, host: '127.0.0.1', allowHalfOpen: true });
+      socket.on('error', () => {});
+      socket.resume();
+      t.after(() => socket.destroy());
+      const [[ours]] = await Promise.all([once(server, 'connection'), once(socket, 'connect')]);
+      const started = Date.now();
+      let ms = null;
+      ours.once('close', () => (ms = Date.now() - started));
+      if (first) socket.write(first);
+      let at = 0;
+      const timer = setInterval(() => (at < trickle.length && !socket.destroyed ? socket.write(trickle[at++]) : clearInterval(timer)), 300);
+      t.after(() => clearInterval(timer));
+      const latest = Math.max(...rows.map((row) => row[5])) + slack;
+      await until(() => ms !== null, latest);
+      // Its place is free again: another connection of the same client is answered.
+      const again = ms !== null && (await new Promise((resolve) => http.get({ port, host: '127.0.0.1', agent: false }, (res) => resolve(res.statusCode)).on('error', () => resolve(null))));
+      return [ms, again];
+    }),
+  );
+  rows.forEach(([way, , , , , bound], i) => {
+    const [ms, again] = closedAfter[i];
+    assert.ok(ms !== null && ms >= bound - 50 && ms <= bound + slack, `${way}: closed after ${ms} ms, its bound ${bound} ms`);
+    assert.ok(again, `${way}: its place again`);
+  });
+});
