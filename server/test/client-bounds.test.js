@@ -32,7 +32,10 @@ async function listen(t, handler, limits, checkEvery = 60000) {
 test("a client's share of work binds while the process has room: a fifth request waits, an upload takes a place in it", async (t) => {
   // The shipped shares; the wait long enough for the steps before the refusals.
   const work = { ...connectionLimits({}).work, waitMs: 5000 };
-  assert.ok(work.perAddress + 3 < work.atOnce, `the client's share (${work.perAddress}) is the tighter bound (${work.atOnce})`);
+  // The process has room for what this test puts in work (a's, c's reads,
+  // b's) and one more: a client's share is the tighter bound.
+  const shared = work.perAddress + (work.perAddress - 2) + 1;
+  assert.ok(shared < work.atOnce, `${shared} in work, ${work.atOnce} at once`);
   const held = new Map();
   const server = await listen(t, (req, res) => held.set(req.url, res), {
     work,
