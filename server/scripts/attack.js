@@ -27,6 +27,11 @@
 //       connections, each writes 5 such requests at once and reads nothing;
 //       another one 6 s later (or when the server refused it), the unread
 //       one left open
+//   mix SECONDS UPLOADERS LOOPERS UNREADERS PORT...  the three at once, each
+//       from addresses of its own: slowbody from UPLOADERS addresses (10
+//       uploads each to each port), then loop from LOOPERS addresses and
+//       unread from UNREADERS (16 connections each to each port, pages of
+//       24); the counts are named for their part
 //   uploads SECONDS UPLOADERS PORT...  UPLOADERS clients (127.0.1.2 ..) each
 //       upload a record of its own, one after another, while something else
 //       is done to the database (a stopped cluster, a locked SQLite file; the
@@ -52,7 +57,7 @@ const seconds = Math.min(Number(secondsText), 300);
 const numbers = rest.map(Number);
 const usage = () => {
   console.error(
-    'usage: attack.js pipeline SECONDS CONNS KB PORT... | slots SECONDS ADDRS PORT... | slowread SECONDS PORT | slowbody SECONDS ADDRS PER PORT... | loop|head|unread SECONDS ADDRS CONNS SIZE PORT... | uploads SECONDS UPLOADERS PORT...',
+    'usage: attack.js pipeline SECONDS CONNS KB PORT... | slots SECONDS ADDRS PORT... | slowread SECONDS PORT | slowbody SECONDS ADDRS PER PORT... | loop|head|unread SECONDS ADDRS CONNS SIZE PORT... | mix SECONDS UPLOADERS LOOPERS UNREADERS PORT... | uploads SECONDS UPLOADERS PORT...',
   );
   process.exit(2);
 };
@@ -64,9 +69,12 @@ const PORTS = {
   loop: numbers.slice(3),
   head: numbers.slice(3),
   unread: numbers.slice(3),
+  mix: numbers.slice(3),
   uploads: numbers.slice(1),
 }[mode];
 if (!PORTS || !PORTS.length || !(seconds > 0) || numbers.some((n) => !(n > 0 && n < 65536))) usage();
+// The attacking addresses are 127.0.0.2 and up, below the probe's.
+if (mode === 'mix' && numbers.slice(0, 3).reduce((a, b) => a + b) > 240) usage();
 const HOST = '127.0.0.1';
 const PROBE_FROM = '127.0.0.250';
 const LIST = '/api/dbuilds?populate=*&sort[0]=updatedAt%3Adesc&pagination[page]=1';
@@ -207,7 +215,12 @@ function slowread() {
   return () => ({ bytesRead: got, serverClosedAfter });
 }
 
-function slowbody([addrs, per]) {
+const addressOf = (a) => `127.0.0.${a + 2}`;
+const page = (size) => `/api/dbuilds?pagination[page]=1&pagination[pageSize]=${size}`;
+// Counts of one part of a mixed attack, named for it.
+const tagged = (tag) => (name, n) => count(tag ? `${tag}.${name}` : name, n);
+
+function slowbody([addrs, per], first = 0, note = count) {
   const token = process.env.LUMIVANE_ACCESS_TOKEN || fs.readFileSync(`${__dirname}/../.tmp/access-token`, 'utf8').trim();
   const DECLARED = 8000;
   const open = (address, n) => {
@@ -215,7 +228,7 @@ function slowbody([addrs, per]) {
     let answer = '';
     let sent = 0;
     const socket = connect({ port: PORTS[n % PORTS.length], localAddress: address }, () => {
-      count('uploads');
+      note('uploads');
       socket.write(
         `POST /api/dbuilds/ HTTP/1.1\r\nHost: ${HOST}\r\nContent-Type: application/json; charset=UTF-8\r\n` +
           `Authorization: Bearer ${token}\r\nContent-Length: ${DECLARED}\r\n\r\n`,
@@ -229,35 +242,32 @@ function slowbody([addrs, per]) {
       }
     }, 1000);
     socket.on('data', (data) => {
-      if (!answer) count(`status${String(data).slice(9, 12)}`);
+      if (!answer) note(`status${String(data).slice(9, 12)}`);
       answer += data;
       socket.destroy();
     });
     socket.on('close', () => {
       clearInterval(drip);
-      if (!answer) count('cutOffUnanswered');
+      if (!answer) note('cutOffUnanswered');
       const retryAfter = Number(/\r\nretry-after: *([0-9]+)/i.exec(answer)?.[1] || 10);
       setTimeout(() => open(address, n), answer ? retryAfter * 1000 : 1000);
     });
   };
-  for (let a = 0; a < addrs; a++) for (let n = 0; n < per * PORTS.length; n++) open(`127.0.0.${a + 2}`, n);
+  for (let a = 0; a < addrs; a++) for (let n = 0; n < per * PORTS.length; n++) open(addressOf(first + a), n);
 }
 
-const addressOf = (a) => `127.0.0.${a + 2}`;
-const page = (size) => `/api/dbuilds?pagination[page]=1&pagination[pageSize]=${size}`;
-
-function loop([addrs, conns, size], method = 'GET') {
+function loop([addrs, conns, size], method = 'GET', first = 0, note = count) {
   for (let a = 0; a < addrs; a++) {
-    const agent = new http.Agent({ keepAlive: true, maxSockets: conns * PORTS.length, localAddress: addressOf(a) });
+    const agent = new http.Agent({ keepAlive: true, maxSockets: conns * PORTS.length, localAddress: addressOf(first + a) });
     const ask = (n) => {
       if (!attacking()) return;
       const req = http.request({ host: HOST, port: PORTS[n % PORTS.length], path: page(size), method, agent }, (res) => {
-        count(`status${res.statusCode}`);
+        note(`status${res.statusCode}`);
         res.resume();
         res.on('end', () => setImmediate(() => ask(n)));
       });
       req.on('error', () => {
-        count('errors');
+        note('errors');
         setTimeout(() => ask(n), 50);
       });
       req.end();
@@ -266,12 +276,12 @@ function loop([addrs, conns, size], method = 'GET') {
   }
 }
 
-function unread([addrs, conns, size]) {
+function unread([addrs, conns, size], first = 0, note = count) {
   const batch = `GET ${page(size)} HTTP/1.1\r\nHost: ${HOST}\r\n\r\n`.repeat(5);
   const open = (address, n) => {
     if (!attacking()) return;
     const socket = connect({ port: PORTS[n % PORTS.length], localAddress: address }, () => {
-      count('connections');
+      note('connections');
       socket.write(batch);
     });
     socket.pause(); // never read a reply
@@ -286,7 +296,13 @@ function unread([addrs, conns, size]) {
     const later = setTimeout(() => again(), 6000);
     socket.on('close', () => again());
   };
-  for (let a = 0; a < addrs; a++) for (let n = 0; n < conns * PORTS.length; n++) open(addressOf(a), n);
+  for (let a = 0; a < addrs; a++) for (let n = 0; n < conns * PORTS.length; n++) open(addressOf(first + a), n);
+}
+
+function mix([uploaders, loopers, unreaders]) {
+  slowbody([uploaders, 10], 0, tagged('slowbody'));
+  loop([loopers, 16, 24], 'GET', uploaders, tagged('loop'));
+  unread([unreaders, 16, 24], uploaders + loopers, tagged('unread'));
 }
 
 // One request on a connection of its own; resolves { status, text } or
@@ -340,7 +356,7 @@ function uploads([uploaders]) {
   };
 }
 
-const modes = { pipeline, slots, slowread, slowbody, loop, head: (args) => loop(args, 'HEAD'), unread, uploads };
+const modes = { pipeline, slots, slowread, slowbody, loop, head: (args) => loop(args, 'HEAD'), unread, mix, uploads };
 const extra = modes[mode](numbers);
 let turn = 0;
 const probeTimer = setInterval(() => {
