@@ -7,8 +7,6 @@
 #include "recordingchannel.h"
 #include "testregistry.h"
 
-#include "core/platform/urlopener.h"
-
 #include <QPointer>
 #include <QTest>
 
@@ -49,18 +47,6 @@ void keepConsole(QtMsgType, const QMessageLogContext &, const QString &msg)
 {
     g_console << msg;
 }
-
-class Opener : public UrlOpener {
-public:
-    bool canOpen(const QUrl &url) const override { return able && isWebUrl(url); }
-    bool open(const QUrl &url) override
-    {
-        opened << url;
-        return true;
-    }
-    bool able = true;
-    QList<QUrl> opened;
-};
 
 QStringList call(const QString &channel, const QString &method, const QString &argument)
 {
@@ -318,31 +304,29 @@ private slots:
         QCOMPARE(edit.shown, QString(after.size(), kMaskChar));
     }
 
+    // The help page's address and the console's line when it cannot open:
+    // each looked up under its own key, so a table can redirect the one
+    // without the other.
     void helpLink_data()
     {
-        QTest::addColumn<bool>("able");
         QTest::addColumn<QString>("redirect"); // the table's translation of the address, if any
-        QTest::addColumn<QString>("opened");
+        QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("failure");
-        QTest::newRow("opens the website's page") << true << "" << "https://site.example/cookie.html" << "";
-        QTest::newRow("a table can redirect it") << true << "https://mirror.example/c.html"
-                                                 << "https://mirror.example/c.html" << "";
-        QTest::newRow("cannot open") << false << "" << ""
-                                     << "Could not launch https://site.example/cookie.html";
+        QTest::newRow("the website's page") << "" << "https://site.example/cookie.html"
+                                            << "Could not launch https://site.example/cookie.html";
+        QTest::newRow("a table can redirect it") << "https://mirror.example/c.html" << "https://mirror.example/c.html"
+                                                 << "Could not launch https://site.example/cookie.html";
     }
     void helpLink()
     {
-        QFETCH(bool, able);
         QFETCH(QString, redirect);
-        QFETCH(QString, opened);
+        QFETCH(QString, address);
         QFETCH(QString, failure);
-        Opener urls;
-        urls.able = able;
         const Translate tr = [&](const QString &key) {
             return !redirect.isEmpty() && key == QLatin1String("https://site.example/cookie.html") ? redirect : key;
         };
-        QCOMPARE(openCookieHelp(urls, tr, QStringLiteral("https://site.example")), failure);
-        QCOMPARE(urls.opened, (opened.isEmpty() ? QList<QUrl>{} : QList<QUrl>{QUrl(opened)}));
+        QCOMPARE(cookieHelpAddress(tr, QStringLiteral("https://site.example")), address);
+        QCOMPARE(cookieHelpFailure(tr, QStringLiteral("https://site.example")), failure);
     }
 
     void launcherIconCallsOnlyOnIos_data()

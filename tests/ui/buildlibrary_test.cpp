@@ -440,8 +440,8 @@ private slots:
     {
         QTest::addColumn<QString>("lang");
         QTest::addColumn<QString>("text");
-        QTest::newRow("en") << "en" << "This build's page could not be opened in a browser";
-        QTest::newRow("ja") << "ja" << "このビルドのページをブラウザで開けませんでした";
+        QTest::newRow("en") << "en" << "This link could not be opened in a browser";
+        QTest::newRow("ja") << "ja" << "このリンクをブラウザで開けませんでした";
     }
     void openLinkWithoutBrowserSaysSo()
     {

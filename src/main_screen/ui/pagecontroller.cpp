@@ -311,12 +311,7 @@ void PageController::selectlanguage(const QString &locale)
 
 void PageController::openwebsite()
 {
-    const QUrl url(m_loc.tr(appConfig().websiteUrl));
-    if (!isWebUrl(url)) {
-        qCWarning(lcPage) << "not a web address:" << url.toDisplayString();
-        return;
-    }
-    m_urls.open(url);
+    openLink(QUrl(m_loc.tr(appConfig().websiteUrl)));
 }
 
 QObject *PageController::panel(const QString &name) const
@@ -406,6 +401,19 @@ void PageController::snackClosed(int serial)
 {
     if (!m_snacks.isEmpty() && m_snacks.head().serial == serial)
         closeSnack();
+}
+
+bool PageController::openLink(const QUrl &url, const QString &failure)
+{
+    if (isWebUrl(url) && m_urls.canOpen(url) && m_urls.open(url))
+        return true;
+    qCWarning(lcPage).noquote() << (failure.isEmpty() ? QStringLiteral("Could not launch ") + url.toString() : failure);
+    // A second tap on a dead link replaces its bar rather than stacking one
+    // more that the player would have to close.
+    const QString source = QStringLiteral("openLink");
+    withdrawSnacks(source);
+    showSnack(m_loc.tr(QStringLiteral("This link could not be opened in a browser")), QStringLiteral("error"), source);
+    return false;
 }
 
 void PageController::copyToClipboard(const QString &text)

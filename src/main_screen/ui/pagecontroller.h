@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QQueue>
+#include <QUrl>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
@@ -60,12 +61,16 @@ public:
     Platform platform() const { return m_platform; }
     ThemeSwitcher &theme() { return m_theme; }
     Localization &localization() { return m_loc; }
-    UrlOpener &urls() { return m_urls; }
     // Where the REST server and website are; tests point it at a local server.
     const RestConfig &restConfig() const { return m_rest; }
     void setRestConfig(const RestConfig &config) { m_rest = config; }
     // Puts text on the clipboard, then confirms with a plain bar.
     Q_INVOKABLE void copyToClipboard(const QString &text);
+    // The one way a link leaves the app: a web address handed to the URL
+    // opener. When nothing starts, `failure` (or "Could not launch " and the
+    // address) goes to the console and a red bar tells the player, so a tap
+    // never looks as if it was not taken. True when a browser was started.
+    bool openLink(const QUrl &url, const QString &failure = QString());
 
     // Runs fn on the state and schedules one rebuild.
     void setState(const std::function<void(MyHomePageState &)> &fn) override;

@@ -3,7 +3,6 @@
 #include "core/platform/credentials.h"
 #include "core/platform/nativechannel.h"
 #include "core/platform/preferences.h"
-#include "core/platform/urlopener.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -113,11 +112,7 @@ QString cookieHelpAddress(const Translate &tr, const QString &websiteUrl)
     return tr(websiteUrl + QStringLiteral("/cookie.html"));
 }
 
-QString openCookieHelp(UrlOpener &urls, const Translate &tr, const QString &websiteUrl)
+QString cookieHelpFailure(const Translate &tr, const QString &websiteUrl)
 {
-    const QUrl url(cookieHelpAddress(tr, websiteUrl));
-    if (!urls.canOpen(url))
-        return QStringLiteral("Could not launch") + tr(QStringLiteral(" ") + websiteUrl + QStringLiteral("/cookie.html"));
-    urls.open(url);
-    return {};
+    return QStringLiteral("Could not launch") + tr(QStringLiteral(" ") + websiteUrl + QStringLiteral("/cookie.html"));
 }

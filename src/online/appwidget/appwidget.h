@@ -11,7 +11,6 @@
 class PreferenceStore;
 class CredentialStore;
 class NativeChannel;
-class UrlOpener;
 
 // One game server region of the home-screen panel: the id the native panel
 // receives and the label shown as written (never translated).
@@ -72,7 +71,6 @@ void saveAppWidget(const AppWidgetServices &services, const QString &cookietext,
 // The help page's address: the translation of the website's base + "/cookie.html".
 using Translate = std::function<QString(const QString &)>;
 QString cookieHelpAddress(const Translate &tr, const QString &websiteUrl);
-// Opens the help page when the opener can; otherwise returns the failure
-// text ("Could not launch" + the translation of " " + the address), which
-// only reaches the console. Empty on success.
-QString openCookieHelp(UrlOpener &urls, const Translate &tr, const QString &websiteUrl);
+// The console's line when the help page cannot be opened: "Could not
+// launch" + the translation of " " + the address (a key of its own).
+QString cookieHelpFailure(const Translate &tr, const QString &websiteUrl);

@@ -6,10 +6,6 @@
 #include "online/appwidget/maskedtext.h"
 #include "pagecontroller.h"
 
-#include <QLoggingCategory>
-
-Q_LOGGING_CATEGORY(lcWidgetPage, "lumivane")
-
 namespace {
 AppWidgetServices servicesOf(PageController *page)
 {
@@ -88,8 +84,7 @@ void AppWidgetPageModel::openHelp()
     if (!m_controller)
         return;
     Localization &loc = m_controller->localization();
-    const QString failure = openCookieHelp(m_controller->urls(), [&loc](const QString &key) { return loc.tr(key); },
-                                           m_controller->restConfig().websiteUrl);
-    if (!failure.isEmpty())
-        qCWarning(lcWidgetPage).noquote() << failure;
+    const Translate tr = [&loc](const QString &key) { return loc.tr(key); };
+    const QString website = m_controller->restConfig().websiteUrl;
+    m_controller->openLink(QUrl(cookieHelpAddress(tr, website)), cookieHelpFailure(tr, website));
 }

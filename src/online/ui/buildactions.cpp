@@ -6,7 +6,6 @@
 #include "online/actions/actionsrow.h"
 #include "online/buildrecord/buildrecord.h"
 #include "online/rest/buildupload.h"
-#include "core/platform/urlopener.h"
 #include "pagecontroller.h"
 
 #include <QClipboard>
@@ -209,13 +208,9 @@ QString BuildActions::shareLinkText(const QString &buildId) const
 
 void BuildActions::openShareLink(const QString &buildId)
 {
-    const QUrl url(shareLinkText(buildId));
-    if (!m_page.urls().canOpen(url)) {
-        qCWarning(lcActions).noquote() << shareLinkFailure([this](const QString &key) { return m_page.tr(key); },
-                                                           m_page.restConfig().websiteUrl, buildId);
-        return;
-    }
-    m_page.urls().open(url);
+    m_page.openLink(QUrl(shareLinkText(buildId)),
+                    shareLinkFailure([this](const QString &key) { return m_page.tr(key); },
+                                     m_page.restConfig().websiteUrl, buildId));
 }
 
 void BuildActions::copyShareLink(const QString &buildId)

@@ -1,7 +1,6 @@
 #include "buildlibrarymodel.h"
 
 #include "core/data/roster.h"
-#include "core/platform/urlopener.h"
 #include "online/rest/buildupload.h"
 #include "online/rest/pageviews.h"
 #include "online/rest/restclient.h"
@@ -172,11 +171,5 @@ void BuildLibraryModel::openBuildLink(const QString &buildId)
         return;
     const Translate tr = [this](const QString &key) { return m_page->tr(key); };
     const QString website = m_page->restConfig().websiteUrl;
-    const QUrl url(shareLink(tr, website, buildId));
-    if (m_page->urls().canOpen(url) && m_page->urls().open(url))
-        return;
-    qCWarning(lcLibrary).noquote() << shareLinkFailure(tr, website, buildId);
-    // Said on the page, as "Copy Panel" beside it says what it did: a tap
-    // that opens nothing must not look like one that was never taken.
-    m_page->showSnack(tr(QStringLiteral("This build's page could not be opened in a browser")), QStringLiteral("error"));
+    m_page->openLink(QUrl(shareLink(tr, website, buildId)), shareLinkFailure(tr, website, buildId));
 }

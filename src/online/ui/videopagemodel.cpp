@@ -1,6 +1,5 @@
 #include "videopagemodel.h"
 
-#include "core/platform/urlopener.h"
 #include "online/rest/pageviews.h"
 #include "online/rest/restclient.h"
 #include "pagecontroller.h"
@@ -142,10 +141,5 @@ void VideoPageModel::openLink(const QString &link)
 {
     if (!m_controller)
         return;
-    const QUrl url(link);
-    if (!isWebUrl(url) || !m_controller->urls().canOpen(url)) {
-        qCWarning(lcVideos).noquote() << QStringLiteral("Could not launch ") + link;
-        return;
-    }
-    m_controller->urls().open(url);
+    m_controller->openLink(QUrl(link), QStringLiteral("Could not launch ") + link);
 }

@@ -1,7 +1,6 @@
 #include "websitelinks.h"
 
 #include "core/config.h"
-#include "core/platform/urlopener.h"
 #include "pagecontroller.h"
 
 #include <algorithm>
@@ -15,7 +14,7 @@ QString WebsiteLinks::wishName() const { return appConfig().wishName; }
 void WebsiteLinks::open(const QString &address)
 {
     if (PageController *page = PageController::instance())
-        page->urls().open(QUrl(address));
+        page->openLink(QUrl(address));
 }
 
 double WebsiteLinks::pictureWidth(int tab, double windowHeight, double panelWidth)

@@ -18,7 +18,7 @@ public:
     QString wishUrl() const;
     QString wishImageUrl() const;
     QString wishName() const;
-    // Hands the address to the URL opener without asking it first.
+    // Opens the site through the page's one link path.
     Q_INVOKABLE void open(const QString &address);
     // The requested width of a picture: window height − 100 for the first,
     // half the height for the second, kept between 0 and the panel's width.

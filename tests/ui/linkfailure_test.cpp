@@ -1,0 +1,155 @@
+#include "appshell.h"
+#include "core/palette.h"
+#include "httpfixture.h"
+#include "pagecontroller.h"
+#include "pagetaps.h"
+#include "qmlharness.h"
+#include "testregistry.h"
+
+#include "core/config.h"
+
+#include <QNetworkAccessManager>
+#include <QQuickItem>
+#include <QTest>
+
+namespace {
+// The server: this version, and a video list of one video with a build.
+HttpFixture::Reply serverReply(const HttpFixture::Request &req)
+{
+    if (req.url.path() == QLatin1String("/api/version"))
+        return {200, "{\"data\":{\"attributes\":{\"version\":\"2.1\"}}}"};
+    return {200, "{\"data\":[{\"id\":4,\"attributes\":{\"title\":\"Hu Tao\",\"user\":\"someone\","
+                 "\"videolink\":\"https://video.example/4\",\"dbuildlink\":\"https://site.example/build.html?id=9\"}}],"
+                 "\"meta\":{\"pagination\":{\"pageCount\":1}}}"};
+}
+
+// Opens a drawer page and waits until it has slid in.
+bool openPage(QmlHarness &h, const QString &page)
+{
+    h.page->drawerTap(QStringLiteral("page:") + page);
+    QObject *stack = h.find(QStringLiteral("pageStack"));
+    return QTest::qWaitFor([&] { return stack->property("depth").toInt() == 2 && !stack->property("busy").toBool(); });
+}
+
+// Waits for the named item to stand still on show inside the window (pages
+// and tabs slide in), then taps it.
+bool tapWhenShown(QmlHarness &h, const QString &name)
+{
+    QQuickItem *item = nullptr;
+    QRectF last;
+    const bool shown = QTest::qWaitFor([&] {
+        item = h.find<QQuickItem>(name);
+        if (!item || !item->isVisible() || item->width() <= 0)
+            return false;
+        const QRectF now = shownRect(item);
+        const bool still = now == last;
+        last = now;
+        return still && shownRect(h.window()->contentItem()).contains(now.center());
+    });
+    if (shown)
+        clickCentre(h, item);
+    return shown;
+}
+} // namespace
+
+// Every place a player taps a link: when no browser can be started the tap
+// is answered in the red bar, in the player's language; when one starts,
+// no bar.
+class LinkFailureTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void deadLinkSaysSoWherever_data()
+    {
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<bool>("browser");
+        QTest::addColumn<QString>("address"); // what the opener is handed
+        QTest::addColumn<QString>("bar");     // the red bar's text, "" for none
+        const QString share = QStringLiteral("https://site.example/build.html?id=42");
+        QTest::newRow("share dialog, no browser, en")
+            << "share" << "en" << false << share << "This link could not be opened in a browser";
+        QTest::newRow("share dialog, browser") << "share" << "en" << true << share << "";
+        QTest::newRow("fan-site page, no browser, zh")
+            << "site" << "zh_CN" << false << appConfig().wishUrl << "无法在浏览器中打开此链接";
+        QTest::newRow("fan-site page, browser") << "site" << "zh_CN" << true << appConfig().wishUrl << "";
+        QTest::newRow("video page, no browser, ja")
+            << "video" << "ja" << false << "https://site.example/build.html?id=9" << "このリンクをブラウザで開けませんでした";
+        QTest::newRow("cookie help, no browser, en")
+            << "cookie" << "en" << false << "https://site.example/cookie.html" << "This link could not be opened in a browser";
+        QTest::newRow("drawer's website, no browser, ja")
+            << "website" << "ja" << false << appConfig().websiteUrl << "このリンクをブラウザで開けませんでした";
+    }
+    void deadLinkSaysSoWherever()
+    {
+        QFETCH(QString, place);
+        QFETCH(QString, locale);
+        QFETCH(bool, browser);
+        QFETCH(QString, address);
+        QFETCH(QString, bar);
+        HttpFixture server;
+        server.setResponder(serverReply);
+        QVERIFY(server.start());
+        QNetworkAccessManager network;
+        // The cookie help's page is offered on iOS; the rest as on a desktop.
+        QmlHarness h(place == QLatin1String("cookie") ? Platform::IOS : Platform::Linux);
+        const QString url = server.baseUrl().toString(QUrl::StripTrailingSlash);
+        h.network = &network;
+        h.versionCheck = {url, QStringLiteral("2.1")};
+        QVERIFY(h.load(false));
+        QVERIFY(resizePage(h, 412, 915));
+        h.shell->setLocale(locale);
+        h.page->setRestConfig({url, QStringLiteral("https://site.example"), {}});
+        h.urls.browser = browser;
+
+        QString link; // the item the player taps
+        if (place == QLatin1String("share")) {
+            emit h.page->shareDialogRequested(QStringLiteral("42"), address);
+            link = QStringLiteral("shareOpenLink");
+        } else if (place == QLatin1String("site")) {
+            QVERIFY(openPage(h, QStringLiteral("WebsitePage")));
+            QMetaObject::invokeMethod(h.find(QStringLiteral("websiteTabs")), "setCurrentIndex", Q_ARG(int, 1));
+            link = QStringLiteral("websiteOpen1");
+        } else if (place == QLatin1String("video")) {
+            QVERIFY(openPage(h, QStringLiteral("VideoPage")));
+            link = QStringLiteral("openBuild");
+        } else if (place == QLatin1String("cookie")) {
+            QVERIFY(openPage(h, QStringLiteral("AppWidgetPage")));
+            link = QStringLiteral("helpButton");
+        } else {
+            QMetaObject::invokeMethod(h.find(QStringLiteral("drawer")), "open");
+            QTRY_VERIFY(h.find(QStringLiteral("drawer"))->property("opened").toBool());
+            link = QStringLiteral("drawer:website");
+        }
+        QVERIFY(tapWhenShown(h, link));
+        QTRY_COMPARE(h.urls.opened, QList<QUrl>{QUrl(address)});
+
+        // What the player reads at the bottom of the window.
+        auto *text = h.find<QQuickItem>(QStringLiteral("snackText"));
+        auto *ground = h.find<QQuickItem>(QStringLiteral("snackBar"));
+        QVERIFY(text && ground);
+        if (bar.isEmpty()) {
+            QTest::qWait(100);
+            QVERIFY2(!text->isVisible(), qPrintable(text->property("text").toString()));
+        } else {
+            QTRY_VERIFY(text->isVisible());
+            QCOMPARE(text->property("text").toString(), bar);
+            QCOMPARE(ground->property("color").value<QColor>().name(QColor::HexRgb).toUpper(),
+                     swatchColor(Swatch::Red, 700));
+            QVERIFY(shownRect(h.window()->contentItem()).contains(shownRect(text)));
+            // Tapped again: the bar is said once more, not stacked, so one
+            // "×" leaves nothing to close.
+            QVERIFY(tapWhenShown(h, link));
+            QTRY_COMPARE(h.urls.opened.size(), 2);
+            QTRY_VERIFY(text->isVisible());
+            clickCentre(h, h.find<QQuickItem>(QStringLiteral("snackClose")));
+            QTRY_VERIFY(!h.page->snackVisible());
+            QTest::qWait(100);
+            QVERIFY(!text->isVisible());
+        }
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+};
+
+LUMIVANE_TEST(LinkFailureTest)
+#include "linkfailure_test.moc"
