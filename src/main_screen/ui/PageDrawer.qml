@@ -90,6 +90,7 @@ Drawer {
             }
 
             ItemDelegate {
+                objectName: "drawerTap:" + entry.key
                 visible: entry.kind !== "header" && entry.kind !== "section"
                 anchors.fill: parent
                 onClicked: PageController.drawerTap(entry.key)
