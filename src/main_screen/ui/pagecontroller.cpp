@@ -403,17 +403,16 @@ void PageController::snackClosed(int serial)
         closeSnack();
 }
 
-bool PageController::openLink(const QUrl &url, const QString &failure)
+void PageController::openLink(const QUrl &url, const QString &failure)
 {
     if (isWebUrl(url) && m_urls.canOpen(url) && m_urls.open(url))
-        return true;
+        return;
     qCWarning(lcPage).noquote() << (failure.isEmpty() ? QStringLiteral("Could not launch ") + url.toString() : failure);
     // A second tap on a dead link replaces its bar rather than stacking one
     // more that the player would have to close.
     const QString source = QStringLiteral("openLink");
     withdrawSnacks(source);
     showSnack(m_loc.tr(QStringLiteral("This link could not be opened in a browser")), QStringLiteral("error"), source);
-    return false;
 }
 
 void PageController::copyToClipboard(const QString &text)

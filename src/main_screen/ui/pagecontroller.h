@@ -69,8 +69,8 @@ public:
     // The one way a link leaves the app: a web address handed to the URL
     // opener. When nothing starts, `failure` (or "Could not launch " and the
     // address) goes to the console and a red bar tells the player, so a tap
-    // never looks as if it was not taken. True when a browser was started.
-    bool openLink(const QUrl &url, const QString &failure = QString());
+    // never looks as if it was not taken.
+    void openLink(const QUrl &url, const QString &failure = QString());
 
     // Runs fn on the state and schedules one rebuild.
     void setState(const std::function<void(MyHomePageState &)> &fn) override;
