@@ -691,6 +691,58 @@ private slots:
         QVERIFY(h.page->state().uidcharacters == UidCharacterSlots{});
         QVERIFY_NO_QML_WARNINGS(h);
     }
+
+    // The slots are the reply's first eight entries, whatever the first ones
+    // hold: a profile whose only full character is its eighth offers that
+    // one card, and says nothing else; one whose only full character is its
+    // ninth offers none and says so.
+    void onlyTheFirstEightEntriesCount_data()
+    {
+        QTest::addColumn<int>("usableAt");
+        QTest::newRow("the eighth") << 7;
+        QTest::newRow("the ninth") << 8;
+    }
+    void onlyTheFirstEightEntriesCount()
+    {
+        QFETCH(int, usableAt);
+        // Each unusable in its own way.
+        ordered_json noEquipment = entry(10000037);
+        noEquipment.erase("equipList");
+        ordered_json equipmentNotAList = entry(10000060);
+        equipmentNotAList["equipList"] = ordered_json::object();
+        const ordered_json unusable[] = {entry(10000002, 5), entry(10000046, 7), nullptr, 42, noEquipment,
+                                         entry(10000030, 0), equipmentNotAList, "10000052"};
+        ordered_json list = ordered_json::array();
+        for (int k = 0; k < usableAt; ++k)
+            list.push_back(unusable[k]);
+        list.push_back(entry(10000052));
+        QmlHarness h;
+        Server server(h, text(reply(list)));
+        QVERIFY(h.load(false));
+        QVERIFY(QTest::qWaitForWindowExposed(h.window()));
+        QVERIFY(openDialog(h));
+        enterUid(h, QStringLiteral("812345678"));
+        click(h, h.find<QQuickItem>(QStringLiteral("uidImportButton")));
+        auto *bar = h.find<QQuickItem>(QStringLiteral("snackText"));
+        auto *hint = h.find<QQuickItem>(QStringLiteral("uidHint"));
+        QTRY_COMPARE(server.showcaseRequests(), 1);
+        if (usableAt < kShowcaseSlots) {
+            QTRY_VERIFY(h.find(QStringLiteral("uidCard:%1").arg(usableAt)));
+            QVERIFY(h.find<QQuickItem>(QStringLiteral("uidCard:%1").arg(usableAt))->isVisible());
+            QTRY_VERIFY(hint->isVisible());
+            // "Loading....." went with the answer, and no red bar came.
+            QTRY_VERIFY(!bar->isVisible());
+            QTest::qWait(100);
+            QVERIFY2(!bar->isVisible(), qPrintable(bar->property("text").toString()));
+        } else {
+            QTRY_COMPARE(bar->property("text").toString(), QStringLiteral("This profile shows no characters to import."));
+            QVERIFY(bar->isVisible());
+            QVERIFY(!hint->isVisible());
+        }
+        for (int k = 0; k < kShowcaseSlots; ++k)
+            QCOMPARE(bool(h.find(QStringLiteral("uidCard:%1").arg(k))), k == usableAt);
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
 };
 
 LUMIVANE_TEST(UidImportTest)
