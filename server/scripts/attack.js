@@ -32,6 +32,15 @@
 //       uploads each to each port), then loop from LOOPERS addresses and
 //       unread from UNREADERS (16 connections each to each port, pages of
 //       24); the counts are named for their part
+//   users SECONDS USERS ADDRS CONNS PORT...  USERS app users behind one
+//       address (127.0.2.2, a campus or a carrier's NAT), each as the app
+//       asks: up to 6 keep-alive connections, the version, the first page of
+//       builds and of videos at once, then a page of 24 builds every 2 to 5 s;
+//       meanwhile ADDRS other addresses (0: none) loop pages of 24 on CONNS
+//       connections each as in loop; counts the users' reads by outcome
+//   churn SECONDS COUNT RATE PORT...  COUNT clients, each from an address of
+//       its own (127.1.0.1 ..), one request for /api/version each on a new
+//       connection, RATE a second; counts the answers by status
 //   uploads SECONDS UPLOADERS PORT...  UPLOADERS clients (127.0.1.2 ..) each
 //       upload a record of its own, one after another, while something else
 //       is done to the database (a stopped cluster, a locked SQLite file; the
@@ -57,7 +66,7 @@ const seconds = Math.min(Number(secondsText), 300);
 const numbers = rest.map(Number);
 const usage = () => {
   console.error(
-    'usage: attack.js pipeline SECONDS CONNS KB PORT... | slots SECONDS ADDRS PORT... | slowread SECONDS PORT | slowbody SECONDS ADDRS PER PORT... | loop|head|unread SECONDS ADDRS CONNS SIZE PORT... | mix SECONDS UPLOADERS LOOPERS UNREADERS PORT... | uploads SECONDS UPLOADERS PORT...',
+    'usage: attack.js pipeline SECONDS CONNS KB PORT... | slots SECONDS ADDRS PORT... | slowread SECONDS PORT | slowbody SECONDS ADDRS PER PORT... | loop|head|unread SECONDS ADDRS CONNS SIZE PORT... | mix SECONDS UPLOADERS LOOPERS UNREADERS PORT... | users SECONDS USERS ADDRS CONNS PORT... | churn SECONDS COUNT RATE PORT... | uploads SECONDS UPLOADERS PORT...',
   );
   process.exit(2);
 };
@@ -70,9 +79,12 @@ const PORTS = {
   head: numbers.slice(3),
   unread: numbers.slice(3),
   mix: numbers.slice(3),
+  users: numbers.slice(3),
+  churn: numbers.slice(2),
   uploads: numbers.slice(1),
 }[mode];
-if (!PORTS || !PORTS.length || !(seconds > 0) || numbers.some((n) => !(n > 0 && n < 65536))) usage();
+const counts0 = mode === 'users' ? [1, 2] : []; // the figures that may be 0 (no other addresses)
+if (!PORTS || !PORTS.length || !(seconds > 0) || numbers.some((n, i) => !((n > 0 || (counts0.includes(i) && n === 0)) && n < (mode === 'churn' && i === 0 ? 1e6 : 65536)))) usage();
 // The attacking addresses are 127.0.0.2 and up, below the probe's.
 if (mode === 'mix' && numbers.slice(0, 3).reduce((a, b) => a + b) > 240) usage();
 const HOST = '127.0.0.1';
@@ -276,6 +288,103 @@ function loop([addrs, conns, size], method = 'GET', first = 0, note = count) {
   }
 }
 
+// Reads of one kind: how many, their outcomes, and the ms of those answered 200.
+function tally() {
+  const t = { reads: 0, statuses: {}, ms: [] };
+  t.add = (status, ms) => {
+    t.reads += 1;
+    t.statuses[status] = (t.statuses[status] || 0) + 1;
+    if (status === 200) t.ms.push(ms);
+  };
+  t.report = () => {
+    const ms = t.ms.sort((x, y) => x - y);
+    const at = (q) => (ms.length ? ms[Math.min(ms.length - 1, Math.floor(q * ms.length))] : null);
+    return { reads: t.reads, ...t.statuses, p50: at(0.5), p95: at(0.95), max: ms.length ? ms[ms.length - 1] : null };
+  };
+  return t;
+}
+
+function users([people, addrs, conns]) {
+  const LISTS = '/api/dbuilds?populate=*&sort[0]=updatedAt%3Adesc&pagination[pageSize]=24';
+  const reads = tally();
+  const hit = new Set(); // users that lost a read
+  const user = (n) => {
+    const agent = new http.Agent({ keepAlive: true, maxSockets: 6, localAddress: '127.0.2.2' });
+    const get = (path) => {
+      if (!attacking()) return;
+      const sent = Date.now();
+      const req = http.get({ host: HOST, port: PORTS[n % PORTS.length], path, agent, timeout: 30000 }, (res) => {
+        res.resume();
+        res.on('end', () => {
+          reads.add(res.statusCode, Date.now() - sent);
+          if (res.statusCode !== 200) hit.add(n);
+        });
+      });
+      req.on('timeout', () => req.destroy(new Error('timeout')));
+      req.on('error', (e) => {
+        reads.add(e.code || e.message, null);
+        hit.add(n);
+      });
+    };
+    const next = () => {
+      if (!attacking()) return agent.destroy();
+      get(`${LISTS}&pagination[page]=${1 + Math.floor(Math.random() * 3)}`);
+      return setTimeout(next, 2000 + Math.random() * 3000);
+    };
+    setTimeout(() => {
+      get('/api/version');
+      get(`${LISTS}&pagination[page]=1`);
+      get('/api/d-videos?populate=*&pagination[pageSize]=24');
+      setTimeout(next, 2000 + Math.random() * 3000);
+    }, Math.random() * 2000);
+  };
+  for (let n = 0; n < people; n++) user(n);
+  if (addrs) loop([addrs, conns, 24]);
+  return () => ({ users: people, usersHit: hit.size, userReads: reads.report() });
+}
+
+function churn([total, rate]) {
+  const answers = tally();
+  let sent = 0;
+  // 254 a block of 256, none ending in .0 or .255.
+  const source = (i) => {
+    const block = Math.floor(i / 254);
+    return `127.${1 + (block >> 8)}.${block & 255}.${1 + (i % 254)}`;
+  };
+  let pending = 0;
+  const one = (i) => {
+    pending += 1;
+    const started = Date.now();
+    const req = http.get({ host: HOST, port: PORTS[i % PORTS.length], path: '/api/version', localAddress: source(i), agent: false, timeout: 30000 }, (res) => {
+      res.resume();
+      res.on('end', () => {
+        pending -= 1;
+        answers.add(res.statusCode, Date.now() - started);
+      });
+    });
+    req.on('timeout', () => req.destroy(new Error('timeout')));
+    req.on('error', (e) => {
+      pending -= 1;
+      answers.add(e.code || e.message, null);
+    });
+  };
+  const from = Date.now();
+  const tick = setInterval(() => {
+    if (!attacking() || sent >= total) return clearInterval(tick);
+    const due = Math.min(total, Math.floor(((Date.now() - from) / 1000) * rate));
+    while (sent < due) one(sent++);
+    return undefined;
+  }, 10);
+  return async () => {
+    await until(() => pending === 0, 35000);
+    return { sent, seconds: +((Date.now() - from) / 1000).toFixed(1), answers: answers.report() };
+  };
+}
+
+async function until(check, ms) {
+  for (const end = Date.now() + ms; !check() && Date.now() < end; ) await new Promise((r) => setTimeout(r, 50));
+}
+
 function unread([addrs, conns, size], first = 0, note = count) {
   const batch = `GET ${page(size)} HTTP/1.1\r\nHost: ${HOST}\r\n\r\n`.repeat(5);
   const open = (address, n) => {
@@ -356,7 +465,7 @@ function uploads([uploaders]) {
   };
 }
 
-const modes = { pipeline, slots, slowread, slowbody, loop, head: (args) => loop(args, 'HEAD'), unread, mix, uploads };
+const modes = { pipeline, slots, slowread, slowbody, loop, head: (args) => loop(args, 'HEAD'), unread, mix, users, churn, uploads };
 const extra = modes[mode](numbers);
 let turn = 0;
 const probeTimer = setInterval(() => {

@@ -390,6 +390,106 @@ test("one client looping on many connections: another client's request is worked
   assert.ok(before <= 4, `${before} of the loop's requests handled before it`);
 });
 
+// A client at its connection cap (many users behind one address): the
+// newcomer takes the place of that client's own connection idle longest
+// between requests, closed as a keep-alive is, and is refused only when each
+// of its connections has a request in work or waiting.
+test("a newcomer at its client's cap takes the place of that client's connection idle longest; refused when none is idle", async (t) => {
+  const held = [];
+  const server = await listen(t, (req, res) => (req.url === '/slow' ? held.push(res) : res.end('ok')), {
+    perAddress: 3,
+    work: { perAddress: 1, atOnce: 0, waitMs: 60000 },
+  });
+  const { port } = server.address();
+  const clients = {};
+  const outcome = {};
+  const open = async (name, from) => {
+    const socket = net.connect({ port, host: '127.0.0.1', localAddress: from });
+    outcome[name] = { error: false, ended: false };
+    socket.on('error', () => (outcome[name].error = true));
+    socket.on('end', () => (outcome[name].ended = true));
+    socket.resume();
+    clients[name] = socket;
+    await once(socket, 'connect');
+    await sleep(50);
+  };
+  const ask = async (name, url) => {
+    const waiting = held.length;
+    clients[name].write(`GET ${url} HTTP/1.1\r\nHost: x\r\n\r\n`);
+    if (url === '/slow') await until(() => held.length > waiting);
+    else await once(clients[name], 'data');
+  };
+  const closed = () => Object.keys(clients).filter((name) => clients[name].destroyed).sort();
+  const [a, b] = ['127.0.0.2', '127.0.0.3'];
+  // [step, the clients closed after it]
+  const rows = [
+    // b's connection has been idle longest of all, but it is another client's.
+    [() => open('b1', b).then(() => ask('b1', '/')), []],
+    [() => open('a1', a), []],
+    [() => open('a2', a), []],
+    [() => open('a3', a), []],
+    // Idle longest between requests is a2, then a1, then a3 (a1 connected first).
+    [() => ask('a2', '/').then(() => ask('a1', '/')).then(() => ask('a3', '/')), []],
+    [() => open('a4', a), ['a2']],
+    // The newcomer is served.
+    [() => ask('a4', '/'), ['a2']],
+    // a4's request in work, a1's waiting for its turn behind it.
+    [() => ask('a4', '/slow'), ['a2']],
+    [() => clients.a1.write('GET /slow HTTP/1.1\r\nHost: x\r\n\r\n'), ['a2']],
+    [() => open('a5', a), ['a2', 'a3']],
+    [() => clients.a5.write('GET /slow HTTP/1.1\r\nHost: x\r\n\r\n'), ['a2', 'a3']],
+    // None idle: the newcomer is the one refused.
+    [() => open('a6', a), ['a2', 'a3', 'a6']],
+  ];
+  for (const [index, [step, expected]] of rows.entries()) {
+    await step();
+    await until(() => closed().length >= expected.length, 5000);
+    await sleep(100);
+    assert.deepStrictEqual(closed(), expected, `after step ${index + 1}`);
+  }
+  // Closed as a keep-alive is, by our FIN, not reset.
+  assert.deepStrictEqual([outcome.a2, outcome.a3], [{ error: false, ended: true }, { error: false, ended: true }]);
+  assert.strictEqual(held.length, 1, "a1's and a5's requests wait their turn");
+  for (const res of held) res.end('slow');
+  await until(() => held.length === 3);
+  for (const res of held.slice(1)) res.end('slow');
+  for (const socket of Object.values(clients)) socket.destroy();
+});
+
+// Cheap turns go out many a round of the event loop: clients with nothing
+// in work are not left to wait out their time one turn a round.
+test('turns: as many a round as fit while the round is short; dear ones one a round', async () => {
+  // [clients with one request each, process cap, ms each job works, round
+  // bound (ms), started after each round]
+  const rows = [
+    [6, 8, 0, 1000, [6]],
+    [12, 8, 0, 1000, [8, 12]],
+    [5, 0, 0, 1000, [5]],
+    [3, 8, 20, 10, [1, 2, 3]],
+  ];
+  for (const [clients, atOnce, busyMs, roundMs, expected] of rows) {
+    const name = `${clients} clients, ${atOnce} at once, ${busyMs} ms each`;
+    const turns = shareWork({ perAddress: 4, atOnce, waitMs: 60000, roundMs });
+    let started = 0;
+    const refused = [];
+    // Each job works start to end in the turn it is given, as on SQLite.
+    for (let n = 0; n < clients; n++) {
+      turns.take(`client${n}`, true, (release) => {
+        started += 1;
+        for (const end = Date.now() + busyMs; Date.now() < end; );
+        Promise.resolve().then(release);
+      }, (status) => refused.push(status));
+    }
+    const seen = [];
+    for (let round = 0; round < expected.length; round++) {
+      await new Promise(setImmediate);
+      seen.push(started);
+    }
+    assert.deepStrictEqual(seen, expected, name);
+    assert.deepStrictEqual(refused, [], name);
+  }
+});
+
 // The README's table of connection limits, figure by row.
 function readmeLimits() {
   const readme = fs.readFileSync(path.resolve(__dirname, '..', '..', 'README.md'), 'utf8');

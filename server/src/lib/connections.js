@@ -15,6 +15,7 @@ const TIMEOUTS = {
   keepAliveTimeout: 5000, // idle between requests on one connection
   idleTimeout: 15000, // no byte either way: a connection that never sends
   replyTimeout: 30000, // one reply, from its first byte to its last taken by the client
+  gaveWayTimeout: 2000, // a connection closed for a newcomer of its client, until the client closes it too
   connectionsCheckingInterval: 2000, // how often the request and reply bounds are enforced
 };
 
@@ -31,7 +32,9 @@ const QUEUED_REQUESTS = 4;
 // client has its share in work, else 503). An upload is not counted in the
 // process's share: its body may take a while to arrive, and uploads have
 // their own limit.
-const WORK = { perAddress: 4, atOnce: 8, waitMs: 3000 };
+// Turns go out while a round of the event loop has worked less than roundMs
+// (see shareWork).
+const WORK = { perAddress: 4, atOnce: 8, waitMs: 3000, roundMs: 5 };
 
 function connectionLimits(env = process.env, hops = 0) {
   const read = (name, fallback) => wholeSetting(env, name, fallback, { min: 0, max: 999999 });
@@ -42,6 +45,7 @@ function connectionLimits(env = process.env, hops = 0) {
       perAddress: read('LUMIVANE_REQUESTS_PER_ADDRESS', WORK.perAddress),
       atOnce: read('LUMIVANE_REQUESTS_AT_ONCE', WORK.atOnce),
       waitMs: WORK.waitMs,
+      roundMs: WORK.roundMs,
     },
     hops,
   };
@@ -98,16 +102,21 @@ function release(socket, state) {
 // if it has started (also what release does). shared jobs count toward
 // atOnce; 0 means no cap.
 //
-// One turn is handed out a round of the event loop: on SQLite a request is
-// worked on start to end without a pause (its promises all resolved at
-// once), and a round that works on many keeps everything else waiting, a
-// newcomer's request too, and the new connections, which Node takes one a
-// round.
-function shareWork({ perAddress, atOnce, waitMs }) {
+// Turns are handed out in the check phase of the event loop, one a callback,
+// as many callbacks a round as jobs could start when it began. On SQLite a
+// request is worked on start to end without a pause (its promises all
+// resolved at once), before the next callback, so each sees how long the
+// round has worked: past roundMs the rest wait for the next round, lest a
+// round of many keep everything else waiting, a newcomer's request too, and
+// the new connections. Cheap requests (a version check, a page whose
+// database is another process) then go many a round.
+function shareWork({ perAddress, atOnce, waitMs, roundMs = WORK.roundMs }) {
   const groups = new Map(); // group → { working, waiting, turn }, while working or waiting
   let working = 0;
+  let waiting = 0;
   let turns = 0;
-  let pumping = null;
+  let pumps = 0; // callbacks queued for turns
+  let roundFrom = null; // when this round's first turn was handed out
   const fits = (entry, shared) => (!perAddress || entry.working < perAddress) && (!shared || !atOnce || working < atOnce);
   const tidy = (group, entry) => {
     if (!entry.working && !entry.waiting.length) groups.delete(group);
@@ -124,21 +133,32 @@ function shareWork({ perAddress, atOnce, waitMs }) {
     }
     return best;
   };
+  // As many callbacks as jobs could start (one at least, for an upload
+  // while the process's reads are full); one queued in the check phase runs
+  // in the next round.
+  const schedule = () => {
+    const room = atOnce ? Math.max(1, atOnce - working) : WORK.atOnce;
+    for (const want = Math.min(waiting, room); pumps < want; pumps += 1) setImmediate(pump);
+  };
   const pump = () => {
-    pumping = null;
+    pumps -= 1;
+    const now = performance.now();
+    if (roundFrom === null) {
+      roundFrom = now;
+      // Queued before any callback of this round's: the next round's first.
+      setImmediate(() => (roundFrom = null));
+    } else if (now - roundFrom >= roundMs) return schedule();
     const entry = nextTurn();
-    if (!entry) return;
+    if (!entry) return undefined;
     const job = entry.waiting.shift();
+    waiting -= 1;
     clearTimeout(job.timer);
     entry.working += 1;
     entry.turn = ++turns;
     if (job.shared) working += 1;
     job.state = 'working';
     job.start(job.end);
-    schedule();
-  };
-  const schedule = () => {
-    if (!pumping) pumping = setImmediate(pump);
+    return schedule();
   };
   const take = (group, shared, start, refuse) => {
     if (!groups.has(group)) groups.set(group, { working: 0, waiting: [], turn: 0 });
@@ -148,6 +168,7 @@ function shareWork({ perAddress, atOnce, waitMs }) {
       if (job.state === 'waiting') {
         clearTimeout(job.timer);
         entry.waiting.splice(entry.waiting.indexOf(job), 1);
+        waiting -= 1;
       } else if (job.state === 'working') {
         entry.working -= 1;
         if (shared) working -= 1;
@@ -157,6 +178,7 @@ function shareWork({ perAddress, atOnce, waitMs }) {
       tidy(group, entry);
     };
     entry.waiting.push(job);
+    waiting += 1;
     job.timer = setTimeout(() => {
       const status = perAddress && entry.working >= perAddress ? 429 : 503;
       job.end();
@@ -195,11 +217,11 @@ function limitConnections(server, { max, perAddress, work = WORK, hops = 0, log 
   // reset when it has not within the reply bound. Also the close Node makes
   // after a reply that ends the connection.
   const LINGER = Symbol('lumivane.linger');
-  const closeAfterReplies = (socket) => {
+  const closeAfterReplies = (socket, linger = timeouts.replyTimeout) => {
     if (socket.destroyed || socket[LINGER]) return;
     if (!socket.bytesWritten) return void socket.destroy();
     if (socket.writable) socket.end();
-    socket[LINGER] = setTimeout(() => reset(socket), timeouts.replyTimeout);
+    socket[LINGER] = setTimeout(() => reset(socket), linger);
     socket[LINGER].unref();
     socket.once('close', () => clearTimeout(socket[LINGER]));
   };
@@ -213,7 +235,31 @@ function limitConnections(server, { max, perAddress, work = WORK, hops = 0, log 
 
   // Every connection, the one that has sent or read nothing for longest first.
   const open = new Map();
-  const perGroup = new Map();
+  // Every connection counted against its client, by client.
+  const perGroup = new Map(); // group → Set of sockets
+  let idleOrder = 0;
+  // Of a client at its cap, the connection a newcomer of that client takes
+  // the place of: the one idle longest between requests, with no request in
+  // work or waiting (those wait behind the current one), no reply being
+  // written, and not closing already.
+  const idleLongest = (members) => {
+    let best = null;
+    for (const socket of members) {
+      const state = socket[CONNECTION];
+      if (state.current || socket.writableLength || !socket.writable || socket[LINGER]) continue;
+      if (!best || state.idleFrom < best[CONNECTION].idleFrom) best = socket;
+    }
+    return best;
+  };
+  // It holds no request, so it is closed as a keep-alive is: our FIN, which
+  // an HTTP client answers with its own at once. It leaves its client's count
+  // and the process's then; one whose client does not close it is reset
+  // soon, so that the kernel does not keep replies it left unread for long.
+  const giveWay = (socket, members) => {
+    members.delete(socket);
+    open.delete(socket);
+    closeAfterReplies(socket, timeouts.gaveWayTimeout);
+  };
   const touch = (socket, state) => {
     if (!open.delete(socket)) return; // gone, or evicted and closing
     open.set(socket, state);
@@ -235,13 +281,15 @@ function limitConnections(server, { max, perAddress, work = WORK, hops = 0, log 
 
   server.on('connection', (socket) => {
     const group = addressGroup(socket.remoteAddress);
-    const count = (perGroup.get(group) || 0) + 1;
-    if ((perAddress && count > perAddress) || (max && open.size >= max && !makeRoom())) {
+    const members = perGroup.get(group) || new Set();
+    const gaveWay = perAddress && members.size >= perAddress ? idleLongest(members) : null;
+    if ((perAddress && members.size >= perAddress && !gaveWay) || (max && open.size >= max && !gaveWay && !makeRoom())) {
       socket.destroy();
       return;
     }
-    perGroup.set(group, count);
-    const state = { current: null, handling: false, waiting: [], held: false, progress: 0, replyFrom: 0 };
+    if (gaveWay) giveWay(gaveWay, members);
+    perGroup.set(group, members.add(socket));
+    const state = { current: null, handling: false, waiting: [], held: false, progress: 0, replyFrom: 0, idleFrom: ++idleOrder };
     socket[CONNECTION] = state;
     open.set(socket, state);
     socket.destroySoon = () => closeAfterReplies(socket);
@@ -253,9 +301,8 @@ function limitConnections(server, { max, perAddress, work = WORK, hops = 0, log 
     socket.once('close', () => {
       open.delete(socket);
       state.waiting.length = 0;
-      const left = perGroup.get(group) - 1;
-      if (left > 0) perGroup.set(group, left);
-      else perGroup.delete(group);
+      const counted = perGroup.get(group);
+      if (counted && counted.delete(socket) && !counted.size) perGroup.delete(group);
     });
   });
 
@@ -297,6 +344,7 @@ function limitConnections(server, { max, perAddress, work = WORK, hops = 0, log 
       const next = state.waiting.shift();
       if (!state.waiting.length) release(socket, state);
       if (next) dispatch(socket, state, ...next);
+      else state.idleFrom = ++idleOrder;
     });
   };
   server.on('request', (req, res) => {
