@@ -456,6 +456,38 @@ test("a newcomer at its client's cap takes the place of that client's connection
   for (const socket of Object.values(clients)) socket.destroy();
 });
 
+// One that gave way stays in check until its client closes it: what it left
+// unread of its replies stays in the kernel meanwhile. A client that leaves
+// them open has as many as its cap, past that the oldest is reset.
+test('connections that gave way and were left open by their client: as many as its cap, the oldest reset past it', async (t) => {
+  const server = await listen(t, (req, res) => res.end('ok'), { perAddress: 2 });
+  const { port } = server.address();
+  const clients = [];
+  // Each asks once and reads its reply, then never closes its side.
+  const open = async () => {
+    const socket = net.connect({ port, host: '127.0.0.1', localAddress: '127.0.0.2', allowHalfOpen: true });
+    const outcome = { ended: false, reset: false };
+    socket.on('end', () => (outcome.ended = true));
+    socket.on('error', () => (outcome.reset = true));
+    clients.push({ socket, outcome });
+    await once(socket, 'connect');
+    socket.write('GET / HTTP/1.1\r\nHost: x\r\n\r\n');
+    await once(socket, 'data');
+  };
+  for (let n = 0; n < 5; n++) await open();
+  await sleep(200);
+  // A reset one fails the next write.
+  for (const { socket } of clients) socket.write('\r\n');
+  await sleep(200);
+  // The first three gave way in turn; the first two were left open, and the
+  // third's leaving reset the first.
+  assert.deepStrictEqual(
+    clients.map(({ outcome }) => [outcome.ended, outcome.reset]),
+    [[true, true], [true, false], [true, false], [false, false], [false, false]],
+  );
+  for (const { socket } of clients) socket.destroy();
+});
+
 // Cheap turns go out many a round of the event loop: clients with nothing
 // in work are not left to wait out their time one turn a round.
 test('turns: as many a round as fit while the round is short; dear ones one a round', async () => {

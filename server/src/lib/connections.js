@@ -15,7 +15,6 @@ const TIMEOUTS = {
   keepAliveTimeout: 5000, // idle between requests on one connection
   idleTimeout: 15000, // no byte either way: a connection that never sends
   replyTimeout: 30000, // one reply, from its first byte to its last taken by the client
-  gaveWayTimeout: 2000, // a connection closed for a newcomer of its client, until the client closes it too
   connectionsCheckingInterval: 2000, // how often the request and reply bounds are enforced
 };
 
@@ -217,11 +216,11 @@ function limitConnections(server, { max, perAddress, work = WORK, hops = 0, log 
   // reset when it has not within the reply bound. Also the close Node makes
   // after a reply that ends the connection.
   const LINGER = Symbol('lumivane.linger');
-  const closeAfterReplies = (socket, linger = timeouts.replyTimeout) => {
+  const closeAfterReplies = (socket) => {
     if (socket.destroyed || socket[LINGER]) return;
     if (!socket.bytesWritten) return void socket.destroy();
     if (socket.writable) socket.end();
-    socket[LINGER] = setTimeout(() => reset(socket), linger);
+    socket[LINGER] = setTimeout(() => reset(socket), timeouts.replyTimeout);
     socket[LINGER].unref();
     socket.once('close', () => clearTimeout(socket[LINGER]));
   };
@@ -235,8 +234,9 @@ function limitConnections(server, { max, perAddress, work = WORK, hops = 0, log 
 
   // Every connection, the one that has sent or read nothing for longest first.
   const open = new Map();
-  // Every connection counted against its client, by client.
-  const perGroup = new Map(); // group → Set of sockets
+  // By client: the connections counted against its cap, and those closed
+  // for a newcomer of its own and not yet closed by it.
+  const perGroup = new Map(); // group → { counted: Set, leaving: Set } of sockets
   let idleOrder = 0;
   // Of a client at its cap, the connection a newcomer of that client takes
   // the place of: the one idle longest between requests, with no request in
@@ -252,13 +252,21 @@ function limitConnections(server, { max, perAddress, work = WORK, hops = 0, log 
     return best;
   };
   // It holds no request, so it is closed as a keep-alive is: our FIN, which
-  // an HTTP client answers with its own at once. It leaves its client's count
-  // and the process's then; one whose client does not close it is reset
-  // soon, so that the kernel does not keep replies it left unread for long.
-  const giveWay = (socket, members) => {
-    members.delete(socket);
+  // an HTTP client answers with its own at once. It leaves the cap's count
+  // and the process's then, but is kept in check until its client closes it
+  // too (or the reply bound ends), since the kernel keeps sending what the
+  // client left unread of its replies: a client leaves as many such open as
+  // its cap at most, past that the one closed longest ago is reset.
+  const giveWay = (socket, client) => {
+    client.counted.delete(socket);
     open.delete(socket);
-    closeAfterReplies(socket, timeouts.gaveWayTimeout);
+    if (client.leaving.size >= perAddress) {
+      const oldest = client.leaving.values().next().value;
+      client.leaving.delete(oldest);
+      reset(oldest);
+    }
+    client.leaving.add(socket);
+    closeAfterReplies(socket);
   };
   const touch = (socket, state) => {
     if (!open.delete(socket)) return; // gone, or evicted and closing
@@ -281,14 +289,16 @@ function limitConnections(server, { max, perAddress, work = WORK, hops = 0, log 
 
   server.on('connection', (socket) => {
     const group = addressGroup(socket.remoteAddress);
-    const members = perGroup.get(group) || new Set();
-    const gaveWay = perAddress && members.size >= perAddress ? idleLongest(members) : null;
-    if ((perAddress && members.size >= perAddress && !gaveWay) || (max && open.size >= max && !gaveWay && !makeRoom())) {
+    const client = perGroup.get(group) || { counted: new Set(), leaving: new Set() };
+    const atCap = perAddress && client.counted.size >= perAddress;
+    const gaveWay = atCap ? idleLongest(client.counted) : null;
+    if ((atCap && !gaveWay) || (max && open.size >= max && !gaveWay && !makeRoom())) {
       socket.destroy();
       return;
     }
-    if (gaveWay) giveWay(gaveWay, members);
-    perGroup.set(group, members.add(socket));
+    if (gaveWay) giveWay(gaveWay, client);
+    client.counted.add(socket);
+    perGroup.set(group, client);
     const state = { current: null, handling: false, waiting: [], held: false, progress: 0, replyFrom: 0, idleFrom: ++idleOrder };
     socket[CONNECTION] = state;
     open.set(socket, state);
@@ -301,8 +311,11 @@ function limitConnections(server, { max, perAddress, work = WORK, hops = 0, log 
     socket.once('close', () => {
       open.delete(socket);
       state.waiting.length = 0;
-      const counted = perGroup.get(group);
-      if (counted && counted.delete(socket) && !counted.size) perGroup.delete(group);
+      const client = perGroup.get(group);
+      if (!client) return;
+      client.counted.delete(socket);
+      client.leaving.delete(socket);
+      if (!client.counted.size && !client.leaving.size) perGroup.delete(group);
     });
   });
 
