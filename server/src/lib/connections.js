@@ -254,13 +254,13 @@ function limitConnections(server, { max, perAddress, work = WORK, hops = 0, log 
   };
   // It holds no request, so it is closed as a keep-alive is: our FIN, which
   // an HTTP client answers with its own at once. It leaves the cap's count
-  // and the process's then, but is kept in check until its client closes it
-  // too (or the reply bound ends), since the kernel keeps sending what the
-  // client left unread of its replies: a client leaves as many such open as
-  // its cap at most, past that the one closed longest ago is reset.
+  // then, but is kept in check until its client closes it too (or the reply
+  // bound ends), since the kernel keeps sending what the client left unread
+  // of its replies: it still counts toward the process's connections, and a
+  // client leaves as many such open as its cap at most, past that the one
+  // closed longest ago is reset.
   const giveWay = (socket, client) => {
     client.counted.delete(socket);
-    open.delete(socket);
     if (client.leaving.size >= perAddress) {
       const oldest = client.leaving.values().next().value;
       client.leaving.delete(oldest);
@@ -293,7 +293,7 @@ function limitConnections(server, { max, perAddress, work = WORK, hops = 0, log 
     const client = perGroup.get(group) || { counted: new Set(), leaving: new Set() };
     const atCap = perAddress && client.counted.size >= perAddress;
     const gaveWay = atCap ? idleLongest(client.counted) : null;
-    if ((atCap && !gaveWay) || (max && open.size >= max && !gaveWay && !makeRoom())) {
+    if ((atCap && !gaveWay) || (max && open.size >= max && !makeRoom())) {
       socket.destroy();
       return;
     }
