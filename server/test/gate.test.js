@@ -245,7 +245,7 @@ test('the upload limit settings: whole numbers from 1 to 9999999', (t) => {
 });
 
 test('connection caps: a few per address unless a proxy stands in front, settings in range', () => {
-  const work = { perAddress: 4, atOnce: 8, waitMs: 3000 };
+  const work = { perAddress: 4, atOnce: 8, waitMs: 3000, roundMs: 5 };
   assert.deepStrictEqual(connectionLimits({}), { max: 1000, perAddress: 64, work, hops: 0 });
   // Behind a proxy a request's work still counts against the client it forwards.
   assert.deepStrictEqual(connectionLimits({}, 1), { max: 1000, perAddress: 0, work, hops: 1 });
@@ -258,10 +258,15 @@ test('connection caps: a few per address unless a proxy stands in front, setting
 });
 
 test('one address holds at most its share of connections; another still gets answers', async (t) => {
-  const server = http.createServer((req, res) => res.end('ok'));
+  // Requests to /hold are never answered: their connections are never idle,
+  // so a newcomer cannot take their place.
+  const server = http.createServer((req, res) => req.url !== '/hold' && res.end('ok'));
   limitConnections(server, { max: 0, perAddress: 2 });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  t.after(() => server.close());
+  t.after(() => {
+    server.closeAllConnections();
+    server.close();
+  });
   const { port } = server.address();
   // A connection counts as held when it is still open after `wait` ms; one
   // the cap refuses is closed at once, however long we are willing to wait.
@@ -269,6 +274,7 @@ test('one address holds at most its share of connections; another still gets ans
     new Promise((resolve) => {
       const socket = net.connect({ port, host: '127.0.0.1', localAddress: '127.0.0.2' });
       socket.on('error', () => {});
+      socket.on('connect', () => socket.write('GET /hold HTTP/1.1\r\nHost: x\r\n\r\n'));
       const timer = setTimeout(() => resolve({ socket, closed: false }), wait);
       socket.on('close', () => {
         clearTimeout(timer);
