@@ -371,13 +371,13 @@ function churn([total, rate]) {
   const from = Date.now();
   const tick = setInterval(() => {
     if (!attacking() || sent >= total) return clearInterval(tick);
-    const due = Math.min(total, Math.floor(((Date.now() - from) / 1000) * rate));
+    const due = Math.min(total, Math.ceil(((Date.now() - from) / 1000) * rate));
     while (sent < due) one(sent++);
     return undefined;
   }, 10);
   return async () => {
     await until(() => pending === 0, 35000);
-    return { sent, seconds: +((Date.now() - from) / 1000).toFixed(1), answers: answers.report() };
+    return { sent, sendingSeconds: +((Date.now() - from) / 1000).toFixed(1), answers: answers.report() };
   };
 }
 
