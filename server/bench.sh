@@ -15,20 +15,32 @@
 # last full page) and the deepest page the gate allows, then /api/version
 # alone and while 1 and 4 clients loop page 4166 of 24; with the server
 # processes' CPU milliseconds per request.
+#
+# server/bench.sh --recent [SECONDS] [CONFIG...] — uploads of one popular
+# character (sqlite and pg2 by default): for each count of
+# LUMIVANE_BENCH_RECENT ("10000 100000") fresh servers, that many recent
+# uploads of one character added straight into the database
+# (scripts/seed-builds.js CHARACTER, which times one same-upload look-up),
+# then eight uploaders from eight addresses upload new records of it for
+# SECONDS while a client from another address asks for /api/version (0.1 s
+# between its reply and its next request).
 set -euo pipefail
 cd "$(dirname "$0")"
-large=0
+large=0 recent=0
 if [ "${1:-}" = --large ]; then large=1; shift; fi
+if [ "${1:-}" = --recent ]; then recent=1; shift; fi
 seconds=${1:-10}
 [[ "$seconds" =~ ^[0-9]+$ ]] && [ "$seconds" -ge 1 ] && [ "$seconds" -le 60 ] || { echo "SECONDS: 1 to 60" >&2; exit 2; }
 shift || true
 configs=("$@")
 if [ ${#configs[@]} -eq 0 ]; then
-  if [ "$large" = 1 ]; then configs=(sqlite pg2); else configs=(sqlite pg1 pg2 pg4); fi
+  if [ "$large" = 1 ] || [ "$recent" = 1 ]; then configs=(sqlite pg2); else configs=(sqlite pg1 pg2 pg4); fi
 fi
 PORT=${LUMIVANE_SERVER_PORT:-1337}
 BUILDS=${LUMIVANE_BENCH_BUILDS:-100000}
 [[ "$BUILDS" =~ ^[1-9][0-9]{0,6}$ ]] || { echo "LUMIVANE_BENCH_BUILDS: 1 to 9999999" >&2; exit 2; }
+read -r -a RECENT <<<"${LUMIVANE_BENCH_RECENT:-10000 100000}"
+for r in "${RECENT[@]}"; do [[ "$r" =~ ^[1-9][0-9]{0,6}$ ]] || { echo "LUMIVANE_BENCH_RECENT: counts from 1 to 9999999" >&2; exit 2; }; done
 
 # shellcheck source=scripts/pidfile.sh
 . scripts/pidfile.sh
@@ -47,6 +59,42 @@ export LUMIVANE_REQUESTS_PER_ADDRESS=${LUMIVANE_REQUESTS_PER_ADDRESS:-0}
 
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 rows=()
+if [ "$recent" = 1 ]; then
+  for config in "${configs[@]}"; do
+    for count in "${RECENT[@]}"; do
+      case "$config" in
+        sqlite) n=1 db=sqlite; LUMIVANE_SERVER_PORT=$PORT ./run.sh --fresh >/dev/null ;;
+        pg[1-9]) n=${config#pg} db=postgres; LUMIVANE_SERVER_PORT=$PORT ./run.sh --postgres --fresh --instances "$n" >/dev/null ;;
+        *) echo "unknown configuration $config (sqlite, pg1 ... pg9)" >&2; exit 2 ;;
+      esac
+      LUMIVANE_ACCESS_TOKEN=$(cat .tmp/access-token)
+      export LUMIVANE_ACCESS_TOKEN
+      ports=$(seq "$PORT" $((PORT + n - 1)))
+      lookup=$(node scripts/seed-builds.js "$db" "$count" hutao | sed -n 's/.*look-up: \([0-9.]*\) ms/\1/p')
+      # shellcheck disable=SC2086
+      LUMIVANE_LOAD_CHARACTER=hutao node scripts/load.js upload 2 2 20 $ports >/dev/null # warm-up
+      # shellcheck disable=SC2086
+      LUMIVANE_LOAD_FROM=127.0.0.2 LUMIVANE_LOAD_PAUSE_MS=100 node scripts/load.js version "$seconds" 1 100000 $ports >.tmp/bench-version.json &
+      probe=$!
+      # shellcheck disable=SC2086
+      upload=$(LUMIVANE_LOAD_CHARACTER=hutao LUMIVANE_LOAD_FROM="$(echo 127.0.1.{2..9})" node scripts/load.js upload "$seconds" 8 100000 $ports)
+      wait "$probe"
+      rows+=("$(node -e '
+        const [config, n, count, lookup, u, v] = process.argv.slice(1); const a = JSON.parse(u), b = JSON.parse(v);
+        const other = (s) => Object.entries(s).filter(([k]) => k !== "200").map(([k, v]) => `${v}×${k}`).join(" ");
+        const note = [other(a.statuses), other(b.statuses)].filter(Boolean).join("; ");
+        console.log(`| ${config.startsWith("pg") ? "PostgreSQL" : "SQLite"} | ${n} | ${count} | ${lookup} | ${a.perSecond} | ${a.p50} / ${a.p95} | ${b.p50} / ${b.p95} | ${note || "none"} |`);
+      ' "$config" "$n" "$count" "$lookup" "$upload" "$(cat .tmp/bench-version.json)")")
+      ./stop.sh >/dev/null
+    done
+  done
+  echo "| database | processes | recent uploads of the character | one look-up ms | uploads/s (8 uploaders) | upload p50 / p95 ms | /api/version p50 / p95 ms | other replies |"
+  echo "|---|---|---|---|---|---|---|---|"
+  printf '%s\n' "${rows[@]}"
+  echo
+  echo "$(nproc) cores; load average (1, 5, 15 min) before: $load_before, after: $(cut -d' ' -f1-3 /proc/loadavg); $seconds s per figure"
+  exit 0
+fi
 for config in "${configs[@]}"; do
   case "$config" in
     sqlite) n=1; LUMIVANE_SERVER_PORT=$PORT ./run.sh --fresh >/dev/null ;;

@@ -7,20 +7,43 @@
 // JSON line: requests per second (of answered requests), p50/p95 latency in
 // ms, the count of each status and, with LUMIVANE_LOAD_PIDS (server PIDs),
 // the CPU milliseconds those processes spent per answered request.
+//
+// With LUMIVANE_LOAD_CHARACTER the uploads are of that character, each a
+// record of its own of 4 KB that differs from the others (and from those of
+// seed-builds.js CHARACTER) only in its last bytes; KIND same uploads one
+// such record over and over (answered with the build stored first). With
+// LUMIVANE_LOAD_FROM (addresses, space-separated) request n comes from
+// address n mod their count, each address a client of its own. With
+// LUMIVANE_LOAD_PAUSE_MS each client waits that long between a reply and its
+// next request: a probe at times of its own, not only when the server is free.
 const fs = require('fs');
 const http = require('http');
+const crypto = require('crypto');
 
 const [kind, secondsText, concurrencyText, maxText, ...portTexts] = process.argv.slice(2);
 const seconds = Math.min(Number(secondsText), 120);
 const concurrency = Math.min(Number(concurrencyText), 256);
 const max = Math.min(Number(maxText), 1000000);
 const ports = portTexts.map(Number);
-if (!['read', 'last', 'deepest', 'version', 'upload'].includes(kind) || !(seconds > 0) || !(concurrency > 0) || !(max > 0) || !ports.length || ports.some((p) => !(p > 0 && p < 65536))) {
-  console.error('usage: load.js read|last|deepest|version|upload SECONDS CONCURRENCY MAX PORT...');
+if (!['read', 'last', 'deepest', 'version', 'upload', 'same'].includes(kind) || !(seconds > 0) || !(concurrency > 0) || !(max > 0) || !ports.length || ports.some((p) => !(p > 0 && p < 65536))) {
+  console.error('usage: load.js read|last|deepest|version|upload|same SECONDS CONCURRENCY MAX PORT...');
   process.exit(2);
 }
 const token = process.env.LUMIVANE_ACCESS_TOKEN || '';
-const agent = new http.Agent({ keepAlive: true, maxSockets: concurrency });
+const from = (process.env.LUMIVANE_LOAD_FROM || '').split(/\s+/).filter(Boolean);
+const agents = (from.length ? from : [undefined]).map((localAddress) => new http.Agent({ keepAlive: true, maxSockets: concurrency, localAddress }));
+const character = process.env.LUMIVANE_LOAD_CHARACTER;
+if (character !== undefined && !/^[a-z]{1,32}$/.test(character)) {
+  console.error('LUMIVANE_LOAD_CHARACTER: a lower-case key');
+  process.exit(2);
+}
+if (kind === 'same' && character === undefined) {
+  console.error('same: name the character (LUMIVANE_LOAD_CHARACTER)');
+  process.exit(2);
+}
+// As scripts/seed-builds.js CHARACTER makes them: n of 12 digits.
+const PAD = Array.from({ length: 62 }, (_, i) => crypto.createHash('sha256').update(`pad${i}`).digest('hex')).join('').slice(0, 3900);
+const run = String(Date.now() % 1e7).padStart(7, '0');
 const LIST = '/api/dbuilds?populate=*&sort[0]=updatedAt%3Adesc';
 const PATHS = {
   read: `${LIST}&pagination[page]=1&pagination[pageSize]=24`,
@@ -41,7 +64,10 @@ const cpuMs = () =>
   }, 0);
 // A record of the size the app uploads (a few kilobytes), a new one each
 // time: the same record again within minutes is not stored again.
-const record = (n) => JSON.stringify({ n, ...Object.fromEntries(Array.from({ length: 120 }, (_, i) => [`key${i}`, i + 0.5])) });
+const record = (n) =>
+  character === undefined
+    ? JSON.stringify({ n, ...Object.fromEntries(Array.from({ length: 120 }, (_, i) => [`key${i}`, i + 0.5])) })
+    : `{"character":"${character}","pad":"${PAD}","n":"${kind === 'same' ? run : `${run}${String(n).padStart(5, '0')}`}"}`;
 
 let sent = 0;
 let turn = 0;
@@ -51,12 +77,14 @@ const deadline = Date.now() + seconds * 1000;
 
 function once() {
   return new Promise((resolve) => {
-    const port = ports[turn++ % ports.length];
-    const body = kind === 'upload' ? JSON.stringify({ data: { character: 'hutao', buildinfo: record(sent) } }) : null;
+    const n = turn++;
+    const port = ports[n % ports.length];
+    const uploading = kind === 'upload' || kind === 'same';
+    const body = uploading ? JSON.stringify({ data: { character: character || 'hutao', buildinfo: record(sent) } }) : null;
     const options = {
       host: '127.0.0.1',
       port,
-      agent,
+      agent: agents[n % agents.length],
       method: body ? 'POST' : 'GET',
       path: body ? '/api/dbuilds' : PATHS[kind],
       headers: body
@@ -82,10 +110,13 @@ function once() {
   });
 }
 
+const pauseMs = Math.min(Number(process.env.LUMIVANE_LOAD_PAUSE_MS || 0), 10000);
+
 async function worker() {
   while (Date.now() < deadline && sent < max) {
     ++sent;
     await once();
+    if (pauseMs > 0) await new Promise((resolve) => setTimeout(resolve, pauseMs));
   }
 }
 
@@ -99,5 +130,5 @@ async function worker() {
   const ok = statuses[200] || 0;
   const cpu = pids.length && ok ? +((cpuMs() - cpuBefore) / ok).toFixed(1) : undefined;
   console.log(JSON.stringify({ kind, ports: ports.length, perSecond: +(ok / elapsed).toFixed(1), p50: +at(0.5).toFixed(1), p95: +at(0.95).toFixed(1), cpuMsPerRequest: cpu, statuses }));
-  agent.destroy();
+  for (const agent of agents) agent.destroy();
 })();

@@ -1,17 +1,28 @@
-// node scripts/seed-builds.js sqlite|postgres COUNT — adds COUNT shared builds
-// straight into the database of run.sh (server/.tmp/data.db, or the cluster
-// of run.sh --postgres), for measuring lists over a large table: copies of
-// the builds already there (the demo content), each tenth verified, updated
-// one second apart before the oldest. One statement, seconds for 100,000;
-// uploading them would take many minutes. For benchmarks only.
+// node scripts/seed-builds.js sqlite|postgres COUNT [CHARACTER] — adds COUNT
+// shared builds straight into the database of run.sh (server/.tmp/data.db, or
+// the cluster of run.sh --postgres), for measuring lists over a large table:
+// copies of the builds already there (the demo content), each tenth verified,
+// updated one second apart before the oldest. One statement, seconds for
+// 100,000; uploading them would take many minutes. For benchmarks only.
+//
+// With CHARACTER, COUNT recent uploads of that character instead, as many
+// uploaders of one popular character would leave them: records of their own
+// of the app's size (4 KB) that differ only in their last bytes, updated in
+// the last minute (so within the same-upload window for nine more), each with
+// the digest the server gives a new upload when the table has that column.
+// Then it times the look-up an upload of one more such record makes, the
+// statement as the server sends it (by the digest when the table has it),
+// and prints its median of 21 in ms.
 const fs = require('fs');
 const path = require('path');
+const crypto = require('crypto');
+const { recordDigest, earlierCopies } = require('../src/lib/same-upload');
 
 const STATE = path.join(__dirname, '..', '.tmp');
-const [kind, countText] = process.argv.slice(2);
+const [kind, countText, character] = process.argv.slice(2);
 const count = Number(countText);
-if (!['sqlite', 'postgres'].includes(kind) || !Number.isInteger(count) || count < 1 || count > 10000000) {
-  console.error('usage: seed-builds.js sqlite|postgres COUNT (1 to 10,000,000)');
+if (!['sqlite', 'postgres'].includes(kind) || !Number.isInteger(count) || count < 1 || count > 10000000 || (character !== undefined && !/^[a-z]{1,32}$/.test(character))) {
+  console.error('usage: seed-builds.js sqlite|postgres COUNT [CHARACTER] (1 to 10,000,000; a lower-case key)');
   process.exit(2);
 }
 
@@ -48,8 +59,97 @@ function postgresConnection() {
   };
 }
 
+// Upload n of the popular character: 4 KB like the app's, equal to the
+// others up to its last bytes and as long (the costliest to tell apart by
+// comparing), and as hard to compress as the app's numbers (PostgreSQL keeps
+// it out of line, as it keeps theirs). scripts/load.js makes the same.
+const PAD = Array.from({ length: 62 }, (_, i) => crypto.createHash('sha256').update(`pad${i}`).digest('hex')).join('').slice(0, 3900);
+const recentRecord = (n) => `{"character":"${character}","pad":"${PAD}","n":"${String(n).padStart(12, '0')}"}`;
+const WINDOW_MS = 10 * 60 * 1000;
+const median = (list) => list.sort((a, b) => a - b)[Math.floor(list.length / 2)];
+
+async function timeLookup(run) {
+  const times = [];
+  for (let k = 0; k < 21; k++) {
+    const begin = process.hrtime.bigint();
+    await run(recentRecord(count + 1 + k), new Date(Date.now() - WINDOW_MS));
+    times.push(Number(process.hrtime.bigint() - begin) / 1e6);
+  }
+  return median(times).toFixed(2);
+}
+
+async function recentSqlite(db) {
+  const hasDigest = db.prepare("SELECT 1 FROM pragma_table_info('dbuilds') WHERE name = 'record_digest'").get();
+  const now = Date.now();
+  const add = db.prepare(
+    `INSERT INTO dbuilds (character, buildinfo, verified, official, created_at, updated_at${hasDigest ? ', record_digest' : ''})
+     VALUES (@character, @buildinfo, 0, 0, @at, @at${hasDigest ? ', @digest' : ''})`,
+  );
+  db.transaction(() => {
+    for (let n = 1; n <= count; n++) {
+      const buildinfo = recentRecord(n);
+      const row = { character, buildinfo, at: now - Math.floor(((count - n) * 60000) / count) };
+      if (hasDigest) row.digest = recordDigest(character, buildinfo);
+      add.run(row);
+    }
+  })();
+  // The server's statement (knex binds a date as its milliseconds here); the
+  // one of the framework's query engine before the digest.
+  const builder = require('knex')({ client: 'better-sqlite3', useNullAsDefault: true });
+  const before = db.prepare('select `t0`.* from `dbuilds` as `t0` where (`t0`.`character` = ? and `t0`.`buildinfo` = ? and `t0`.`updated_at` > ?) order by `t0`.`id` asc limit ?');
+  return timeLookup(async (buildinfo, since) => {
+    if (!hasDigest) return before.all(character, buildinfo, since.getTime(), 1);
+    const { sql, bindings } = earlierCopies(builder, recordDigest(character, buildinfo), { now: since.getTime() + WINDOW_MS }).toSQL().toNative();
+    return db.prepare(sql).all(...bindings.map((b) => (b instanceof Date ? b.getTime() : b)));
+  });
+}
+
+async function recentPostgres(client) {
+  const hasDigest = (await client.query("SELECT 1 FROM information_schema.columns WHERE table_name = 'dbuilds' AND column_name = 'record_digest'")).rows.length > 0;
+  const record = `'{"character":"' || $2::text || '","pad":"' || $3::text || '","n":"' || lpad(i::text, 12, '0') || '"}'`;
+  await client.query(
+    `INSERT INTO dbuilds (character, buildinfo, verified, official, created_at, updated_at${hasDigest ? ', record_digest' : ''})
+     SELECT $2::text, ${record}, false, false, now() - ($1::int - i) * interval '60 seconds' / $1::int, now() - ($1::int - i) * interval '60 seconds' / $1::int
+       ${hasDigest ? `, encode(sha256(convert_to($2::text, 'UTF8') || '\\x00'::bytea || convert_to(${record}, 'UTF8')), 'hex')` : ''}
+     FROM generate_series(1, $1::int) AS i`,
+    [count, character, PAD],
+  );
+  await client.query('VACUUM ANALYZE dbuilds');
+  const check = await client.query('SELECT buildinfo FROM dbuilds WHERE character = $1 ORDER BY id DESC LIMIT 1', [character]);
+  if (check.rows[0].buildinfo !== recentRecord(count)) throw new Error('the records made here differ from recentRecord');
+  if (hasDigest) {
+    const { rows } = await client.query('SELECT record_digest FROM dbuilds WHERE character = $1 ORDER BY id DESC LIMIT 1', [character]);
+    if (rows[0].record_digest !== recordDigest(character, recentRecord(count))) throw new Error('the digests made here differ from the server\'s');
+  }
+  const builder = require('knex')({ client: 'pg' });
+  return timeLookup(async (buildinfo, since) => {
+    if (!hasDigest)
+      return client.query('select "t0".* from "public"."dbuilds" as "t0" where ("t0"."character" = $1 and "t0"."buildinfo" = $2 and "t0"."updated_at" > $3) order by "t0"."id" asc limit $4', [character, buildinfo, since, 1]);
+    const { sql, bindings } = earlierCopies(builder, recordDigest(character, buildinfo), { schema: 'public', now: since.getTime() + WINDOW_MS }).toSQL().toNative();
+    return client.query(sql, bindings);
+  });
+}
+
 (async () => {
   const begin = Date.now();
+  if (character !== undefined) {
+    let ms;
+    if (kind === 'sqlite') {
+      const Database = require('better-sqlite3');
+      const db = new Database(path.join(STATE, 'data.db'));
+      db.pragma('busy_timeout = 10000');
+      ms = await recentSqlite(db);
+      db.close();
+    } else {
+      const { Client } = require('pg');
+      const client = new Client(postgresConnection());
+      await client.connect();
+      ms = await recentPostgres(client);
+      await client.end();
+    }
+    console.log(`${count} recent uploads of ${character} added in ${((Date.now() - begin) / 1000).toFixed(1)} s; one same-upload look-up: ${ms} ms`);
+    return;
+  }
   if (kind === 'sqlite') {
     const Database = require('better-sqlite3');
     const db = new Database(path.join(STATE, 'data.db'));

@@ -6,13 +6,10 @@
 // (LUMIVANE_TEST_PG_STATE). The page's depth bound: gate.test.js.
 const test = require('node:test');
 const assert = require('node:assert');
-const fs = require('node:fs');
-const path = require('node:path');
-const { indexStatements, LIST_INDEXES } = require('../src/lib/list-indexes.js');
+const { indexStatements, LIST_INDEXES, INDEXES } = require('../src/lib/list-indexes.js');
 const { installed } = require('./support/installed');
 const { clusterConfig } = require('./support/cluster');
-
-const SERVER = path.resolve(__dirname, '..');
+const { tableOf } = require('./support/tables');
 
 // The statements the framework sends for each list the app asks for (page 3
 // of 24, the sort and filters of src/online/rest/serverlists.cpp), with their
@@ -69,26 +66,6 @@ const countIndexes = ({ table, filter = [] }) =>
 
 const driver = (name, t) => installed(t, () => require(name));
 
-// A collection type's table as the framework makes it on SQLite: its
-// attributes in snake case (CNtitle is c_ntitle), the id, the time stamps
-// and the creator links with their indexes.
-const SQLITE_TYPES = { string: 'varchar(255)', text: 'text', boolean: 'boolean' };
-const snakeCase = (name) => name.replace(/([a-z0-9])([A-Z])/g, '$1_$2').replace(/([A-Z])([A-Z][a-z])/g, '$1_$2').toLowerCase();
-function tableOf(api) {
-  const schema = JSON.parse(fs.readFileSync(path.join(SERVER, 'src', 'api', api, 'content-types', api, 'schema.json'), 'utf8'));
-  const table = schema.collectionName;
-  const columns = Object.entries(schema.attributes).map(([name, attribute]) => {
-    assert.ok(SQLITE_TYPES[attribute.type], `${api}.${name}: ${attribute.type}`);
-    return `\`${snakeCase(name)}\` ${SQLITE_TYPES[attribute.type]} NULL`;
-  });
-  return [
-    `CREATE TABLE \`${table}\` (\`id\` integer PRIMARY KEY AUTOINCREMENT NOT NULL, ${columns.join(', ')},
-       \`created_at\` datetime NULL, \`updated_at\` datetime NULL, \`created_by_id\` integer NULL, \`updated_by_id\` integer NULL)`,
-    `CREATE INDEX \`${table}_created_by_id_fk\` on \`${table}\` (\`created_by_id\`)`,
-    `CREATE INDEX \`${table}_updated_by_id_fk\` on \`${table}\` (\`updated_by_id\`)`,
-  ];
-}
-
 test('on SQLite each list the app reads searches its own index, and its count reads an index alone', (t) => {
   const Database = driver('better-sqlite3', t);
   if (!Database) return;
@@ -97,7 +74,7 @@ test('on SQLite each list the app reads searches its own index, and its count re
   for (const statement of [...tableOf('dbuild'), ...tableOf('d-video')]) db.exec(statement);
   assert.deepStrictEqual(
     db.prepare('SELECT name FROM pragma_table_info(?)').all('dbuilds').map((c) => c.name),
-    ['id', 'character', 'buildinfo', 'verified', 'official', 'c_ntitle', 'c_ninfo', 'created_at', 'updated_at', 'created_by_id', 'updated_by_id'],
+    ['id', 'character', 'buildinfo', 'verified', 'official', 'c_ntitle', 'c_ninfo', 'record_digest', 'created_at', 'updated_at', 'created_by_id', 'updated_by_id'],
   );
   const add = db.prepare('INSERT INTO dbuilds (character, buildinfo, verified, updated_at) VALUES (?, ?, ?, ?)');
   ['hutao', 'ganyu', 'xiao', 'ayaka', 'raiden'].forEach((c, n) => add.run(c, `{"character":"${c}"}`, n % 2, `2026-01-0${n + 1}`));
@@ -137,7 +114,8 @@ test('on PostgreSQL each list the app reads scans its own index, and the server 
   await client.connect();
   t.after(() => client.end());
 
-  // What the server made at its start, column order included.
+  // What the server made at its start, column order included (the
+  // same-upload look-up's index too).
   const made = await client.query(
     `SELECT c.relname AS name, t.relname AS table, array_agg(a.attname ORDER BY k.n)::text[] AS columns
        FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid JOIN pg_class t ON t.oid = i.indrelid
@@ -145,11 +123,11 @@ test('on PostgreSQL each list the app reads scans its own index, and the server 
        CROSS JOIN LATERAL unnest(i.indkey) WITH ORDINALITY AS k(attnum, n)
        JOIN pg_attribute a ON a.attrelid = t.oid AND a.attnum = k.attnum
       WHERE c.relname = ANY($1) GROUP BY c.relname, t.relname`,
-    [LIST_INDEXES.map(([, name]) => name)],
+    [INDEXES.map(([, name]) => name)],
   );
   assert.deepStrictEqual(
     made.rows.map((r) => [r.table, r.name, r.columns]).sort(),
-    LIST_INDEXES.map(([table, name, columns]) => [table, name, columns]).sort(),
+    INDEXES.map(([table, name, columns]) => [table, name, columns]).sort(),
   );
 
   // The plans, on copies of the server's tables in a schema of this test's

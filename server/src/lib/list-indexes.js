@@ -12,12 +12,16 @@ const LIST_INDEXES = [
   ['dbuilds', 'dbuilds_character_verified_updated_at_index', ['character', 'verified', 'updated_at']],
   ['d_videos', 'd_videos_updated_at_index', ['updated_at']],
 ];
+// The upload's look for an earlier copy of its record (lib/same-upload.js):
+// one digest, then the window's time.
+const LOOKUP_INDEXES = [['dbuilds', 'dbuilds_record_digest_updated_at_index', ['record_digest', 'updated_at']]];
+const INDEXES = [...LIST_INDEXES, ...LOOKUP_INDEXES];
 
 const quote = (name) => `"${name.replace(/"/g, '""')}"`;
 
 function indexStatements(client, schema) {
   const prefix = client === 'postgres' && schema ? `${quote(schema)}.` : '';
-  return LIST_INDEXES.map(
+  return INDEXES.map(
     ([table, name, columns]) =>
       `CREATE INDEX IF NOT EXISTS ${quote(name)} ON ${prefix}${quote(table)} (${columns.map(quote).join(', ')})`,
   );
@@ -33,4 +37,4 @@ async function ensureListIndexes(strapi) {
   }
 }
 
-module.exports = { ensureListIndexes, indexStatements, LIST_INDEXES };
+module.exports = { ensureListIndexes, indexStatements, LIST_INDEXES, INDEXES };

@@ -1,0 +1,30 @@
+// The same-upload window: an upload answered 503 may still have been stored
+// (the database took the commit and then could not say so in time), and the
+// player then shares again. The same record under the same character within
+// this time answers with the build stored first instead of storing it twice
+// (api/dbuild/services/dbuild.js).
+const crypto = require('crypto');
+
+const SAME_UPLOAD_MS = 10 * 60 * 1000;
+
+// An upload's character and record as 64 hex digits, kept with the build (a
+// column the API never returns) and indexed with the time: the look-up below
+// is one equality, and reads the one or two builds of that digest instead of
+// every recent upload of the character (10,000 of them cost a look-up 15 to
+// 25 ms, 100,000 cost 130 to 330 ms). The character is part of it, so one
+// record under two characters is two keys.
+const recordDigest = (character, buildinfo) => crypto.createHash('sha256').update(`${character}\0${buildinfo}`).digest('hex');
+
+// The builds of this digest updated within the window, oldest first. A
+// digest says nothing for sure: the caller compares the character and the
+// record of these few.
+function earlierCopies(knex, digest, { schema, now = Date.now() } = {}) {
+  return (schema ? knex.withSchema(schema) : knex)
+    .select('id', 'character', 'buildinfo')
+    .from('dbuilds')
+    .where('record_digest', digest)
+    .andWhere('updated_at', '>', new Date(now - SAME_UPLOAD_MS))
+    .orderBy('id', 'asc');
+}
+
+module.exports = { SAME_UPLOAD_MS, recordDigest, earlierCopies };
