@@ -15,7 +15,7 @@ const { installed } = require('./support/installed');
 const { clusterConfig } = require('./support/cluster');
 const { tableOf, schemaOf, snakeCase } = require('./support/tables');
 const { indexStatements } = require('../src/lib/list-indexes.js');
-const { recordDigest, earlierCopies, SAME_UPLOAD_MS } = require('../src/lib/same-upload.js');
+const { recordDigest, earlierCopies } = require('../src/lib/same-upload.js');
 
 const DIGEST_INDEX = 'dbuilds_record_digest_updated_at_index';
 const UID = 'api::dbuild.dbuild';
@@ -83,11 +83,11 @@ function sqliteService(t) {
 async function addBuilds(knex, rows) {
   for (let i = 0; i < rows.length; i += 200)
     await knex('dbuilds').insert(
-      rows.slice(i, i + 200).map(({ character, buildinfo, at }) => ({
+      rows.slice(i, i + 200).map(({ character, buildinfo, at, digest }) => ({
         character,
         buildinfo,
         verified: false,
-        record_digest: recordDigest(character, buildinfo),
+        record_digest: digest || recordDigest(character, buildinfo),
         created_at: at,
         updated_at: at,
       })),
@@ -101,8 +101,14 @@ test('an upload finds an earlier copy by its digest, and only a copy of the same
   for (const statement of [...tableOf('dbuild'), ...tableOf('d-video'), ...indexStatements('sqlite')]) await knex.raw(statement);
   const now = Date.now();
   await addBuilds(knex, [
-    { character: 'ayaka', buildinfo: record('ayaka', 1), at: now - SAME_UPLOAD_MS + MINUTE }, // 9 minutes ago
-    { character: 'xiao', buildinfo: record('xiao', 2), at: now - SAME_UPLOAD_MS - MINUTE }, // 11 minutes ago
+    { character: 'ayaka', buildinfo: record('ayaka', 1), at: now - 9 * MINUTE },
+    { character: 'xiao', buildinfo: record('xiao', 2), at: now - 11 * MINUTE },
+    // Digests that match while the record or the character differs, as a
+    // collision would.
+    { character: 'yelan', buildinfo: record('yelan', 4), at: now - MINUTE, digest: recordDigest('yelan', record('yelan', 3)) },
+    { character: 'itto', buildinfo: record('zhongli', 5), at: now - MINUTE, digest: recordDigest('zhongli', record('zhongli', 5)) },
+    // A second copy within the window: the first stays the answer.
+    { character: 'ayaka', buildinfo: record('ayaka', 1), at: now - 2 * MINUTE },
   ]);
   const upload = async (character, buildinfo) => (await service.create({ data: { character, buildinfo } })).id;
   const first = await upload('hutao', record('hutao', 7));
@@ -111,8 +117,10 @@ test('an upload finds an earlier copy by its digest, and only a copy of the same
     ['the same character and record', 'hutao', record('hutao', 7), first],
     ['the same record under another character', 'ganyu', record('hutao', 7), null],
     ['a record that differs in its last byte', 'hutao', record('hutao', 8), null],
-    ['a copy stored 9 minutes ago', 'ayaka', record('ayaka', 1), 1],
+    ['copies stored 9 and 2 minutes ago', 'ayaka', record('ayaka', 1), 1],
     ['a copy stored 11 minutes ago', 'xiao', record('xiao', 2), null],
+    ['a build of the same digest with another record', 'yelan', record('yelan', 3), null],
+    ['a build of the same digest and record under another character', 'zhongli', record('zhongli', 5), null],
   ];
   const count = async () => Number((await knex('dbuilds').count({ n: '*' }))[0].n);
   for (const [what, character, buildinfo, expected] of cases) {

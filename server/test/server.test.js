@@ -569,6 +569,16 @@ test('the same record uploaded again answers with the build stored first', async
   assert.strictEqual(again.json.data.id, first.json.data.id);
   assert.notStrictEqual(changed.json.data.id, first.json.data.id);
   assert.deepStrictEqual((await builds(character)).map((b) => b.id).sort((x, y) => x - y), [first.json.data.id, changed.json.data.id].sort((x, y) => x - y));
+  // The digest a build is found by stays inside: in no reply, list or page.
+  const reads = [
+    await request('GET', `/api/dbuilds/${first.json.data.id}`, { base: other }),
+    await request('GET', `/api/dbuilds?populate=*&filters[character][$eq]=${character}`),
+    await request('GET', '/api/dbuilds?populate=*&sort[0]=updatedAt%3Adesc&pagination[page]=1&pagination[pageSize]=24'),
+  ];
+  for (const reply of [first, again, changed, ...reads]) {
+    assert.strictEqual(reply.status, 200);
+    assert.doesNotMatch(reply.text, /digest|[0-9a-f]{64}/i);
+  }
 });
 
 test('nothing a client sends after a refusal that closes the connection is run', async (t) => {
