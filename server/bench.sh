@@ -23,7 +23,8 @@
 # (scripts/seed-builds.js CHARACTER, which times one same-upload look-up),
 # then eight uploaders from eight addresses upload new records of it for
 # SECONDS while a client from another address asks for /api/version (0.1 s
-# between its reply and its next request).
+# between its reply and its next request); with the server processes' CPU
+# milliseconds per upload (SQLite's work included, PostgreSQL's not).
 set -euo pipefail
 cd "$(dirname "$0")"
 large=0 recent=0
@@ -77,19 +78,21 @@ if [ "$recent" = 1 ]; then
       LUMIVANE_LOAD_FROM=127.0.0.2 LUMIVANE_LOAD_PAUSE_MS=100 node scripts/load.js version "$seconds" 1 100000 $ports >.tmp/bench-version.json &
       probe=$!
       # shellcheck disable=SC2086
-      upload=$(LUMIVANE_LOAD_CHARACTER=hutao LUMIVANE_LOAD_FROM="$(echo 127.0.1.{2..9})" node scripts/load.js upload "$seconds" 8 100000 $ports)
+      pids=$(for p in $ports; do cat ".tmp/server-$p.pid" 2>/dev/null || cat .tmp/server.pid; done | tr '\n' ' ')
+      # shellcheck disable=SC2086
+      upload=$(LUMIVANE_LOAD_PIDS=$pids LUMIVANE_LOAD_CHARACTER=hutao LUMIVANE_LOAD_FROM="$(echo 127.0.1.{2..9})" node scripts/load.js upload "$seconds" 8 100000 $ports)
       wait "$probe"
       rows+=("$(node -e '
         const [config, n, count, lookup, u, v] = process.argv.slice(1); const a = JSON.parse(u), b = JSON.parse(v);
         const other = (s) => Object.entries(s).filter(([k]) => k !== "200").map(([k, v]) => `${v}×${k}`).join(" ");
         const note = [other(a.statuses), other(b.statuses)].filter(Boolean).join("; ");
-        console.log(`| ${config.startsWith("pg") ? "PostgreSQL" : "SQLite"} | ${n} | ${count} | ${lookup} | ${a.perSecond} | ${a.p50} / ${a.p95} | ${b.p50} / ${b.p95} | ${note || "none"} |`);
+        console.log(`| ${config.startsWith("pg") ? "PostgreSQL" : "SQLite"} | ${n} | ${count} | ${lookup} | ${a.perSecond} | ${a.p50} / ${a.p95} | ${a.cpuMsPerRequest} | ${b.p50} / ${b.p95} | ${note || "none"} |`);
       ' "$config" "$n" "$count" "$lookup" "$upload" "$(cat .tmp/bench-version.json)")")
       ./stop.sh >/dev/null
     done
   done
-  echo "| database | processes | recent uploads of the character | one look-up ms | uploads/s (8 uploaders) | upload p50 / p95 ms | /api/version p50 / p95 ms | other replies |"
-  echo "|---|---|---|---|---|---|---|---|"
+  echo "| database | processes | recent uploads of the character | one look-up ms | uploads/s (8 uploaders) | upload p50 / p95 ms | server CPU ms per upload | /api/version p50 / p95 ms | other replies |"
+  echo "|---|---|---|---|---|---|---|---|---|"
   printf '%s\n' "${rows[@]}"
   echo
   echo "$(nproc) cores; load average (1, 5, 15 min) before: $load_before, after: $(cut -d' ' -f1-3 /proc/loadavg); $seconds s per figure"
