@@ -207,6 +207,7 @@ test('on PostgreSQL the look-up scans the digest index and reads as many pages w
     await client.query(`CREATE SCHEMA ${SCHEMA}`);
     await client.query(`SET LOCAL search_path = ${SCHEMA}`);
     await client.query('CREATE TABLE dbuilds (LIKE public.dbuilds INCLUDING DEFAULTS)');
+    await client.query('CREATE TABLE d_videos (LIKE public.d_videos INCLUDING DEFAULTS)');
     for (const statement of indexStatements('postgres', SCHEMA)) await client.query(statement);
     const add = (character, from, to, minutesAgo) =>
       client.query(
