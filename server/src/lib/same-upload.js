@@ -11,7 +11,7 @@ const SAME_UPLOAD_MS = 10 * 60 * 1000;
 // column the API never returns) and indexed with the time: the look-up below
 // is one equality, and reads the one or two builds of that digest instead of
 // every recent upload of the character (10,000 of them cost a look-up 15 to
-// 25 ms, 100,000 cost 130 to 330 ms). The character is part of it, so one
+// 26 ms, 100,000 cost 150 to 340 ms). The character is part of it, so one
 // record under two characters is two keys.
 const recordDigest = (character, buildinfo) => crypto.createHash('sha256').update(`${character}\0${buildinfo}`).digest('hex');
 
