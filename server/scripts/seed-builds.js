@@ -93,13 +93,12 @@ async function recentSqlite(db) {
       add.run(row);
     }
   })();
-  // The server's statement (knex binds a date as its milliseconds here); the
+  // The server's statement (a date is bound as its milliseconds here); the
   // one of the framework's query engine before the digest.
-  const builder = require('knex')({ client: 'better-sqlite3', useNullAsDefault: true });
   const before = db.prepare('select `t0`.* from `dbuilds` as `t0` where (`t0`.`character` = ? and `t0`.`buildinfo` = ? and `t0`.`updated_at` > ?) order by `t0`.`id` asc limit ?');
   return timeLookup(async (buildinfo, since) => {
     if (!hasDigest) return before.all(character, buildinfo, since.getTime(), 1);
-    const { sql, bindings } = earlierCopies(builder, recordDigest(character, buildinfo), { now: since.getTime() + WINDOW_MS }).toSQL().toNative();
+    const { sql, bindings } = earlierCopies(recordDigest(character, buildinfo), { now: since.getTime() + WINDOW_MS });
     return db.prepare(sql).all(...bindings.map((b) => (b instanceof Date ? b.getTime() : b)));
   });
 }
@@ -121,12 +120,12 @@ async function recentPostgres(client) {
     const { rows } = await client.query('SELECT record_digest FROM dbuilds WHERE character = $1 ORDER BY id DESC LIMIT 1', [character]);
     if (rows[0].record_digest !== recordDigest(character, recentRecord(count))) throw new Error('the digests made here differ from the server\'s');
   }
-  const builder = require('knex')({ client: 'pg' });
   return timeLookup(async (buildinfo, since) => {
     if (!hasDigest)
       return client.query('select "t0".* from "public"."dbuilds" as "t0" where ("t0"."character" = $1 and "t0"."buildinfo" = $2 and "t0"."updated_at" > $3) order by "t0"."id" asc limit $4', [character, buildinfo, since, 1]);
-    const { sql, bindings } = earlierCopies(builder, recordDigest(character, buildinfo), { schema: 'public', now: since.getTime() + WINDOW_MS }).toSQL().toNative();
-    return client.query(sql, bindings);
+    const { sql, bindings } = earlierCopies(recordDigest(character, buildinfo), { schema: 'public', now: since.getTime() + WINDOW_MS });
+    let n = 0;
+    return client.query(sql.replace(/\?/g, () => `$${++n}`), bindings);
   });
 }
 

@@ -139,7 +139,8 @@ test('an upload finds an earlier copy by its digest, and only a copy of the same
   }
   // A digest is of one character's record: the record under another
   // character is no candidate to read.
-  const copies = await earlierCopies(knex, recordDigest('hutao', record('hutao', 7)));
+  const { sql, bindings } = earlierCopies(recordDigest('hutao', record('hutao', 7)));
+  const copies = await knex.raw(sql, bindings);
   assert.deepStrictEqual(copies.map((c) => [c.id, c.character]), [[first, 'hutao']]);
 });
 
@@ -194,14 +195,11 @@ test('on PostgreSQL the look-up scans the digest index and reads as many pages w
   const state = process.env.LUMIVANE_TEST_PG_STATE;
   if (!state) return t.skip('no PostgreSQL cluster named (dev.sh test names the one of run.sh --postgres)');
   const pg = installed(t, () => require('pg'));
-  const knexOf = installed(t, () => require('knex'));
-  if (!pg || !knexOf) return;
+  if (!pg) return;
   const client = new pg.Client(clusterConfig(state));
   await client.connect();
   t.after(() => client.end());
   const SCHEMA = 'lumivane_same_upload_test';
-  const builder = knexOf({ client: 'pg' });
-  t.after(() => builder.destroy());
   await client.query('BEGIN');
   try {
     await client.query(`CREATE SCHEMA ${SCHEMA}`);
@@ -231,8 +229,9 @@ test('on PostgreSQL the look-up scans the digest index and reads as many pages w
         ['a new record', record('hutao', 10 ** 6)],
         ['a recent copy', record('hutao', 42)],
       ]) {
-        const { sql, bindings } = earlierCopies(builder, recordDigest('hutao', buildinfo), { schema: SCHEMA }).toSQL().toNative();
-        const text = sql.replace(/\$(\d+)/g, (_, n) => literal(bindings[n - 1]));
+        const { sql, bindings } = earlierCopies(recordDigest('hutao', buildinfo), { schema: SCHEMA });
+        let n = 0;
+        const text = sql.replace(/\?/g, () => literal(bindings[n++]));
         const [{ 'QUERY PLAN': [{ Plan: plan }] }] = (await client.query(`EXPLAIN (ANALYZE, BUFFERS, FORMAT JSON) ${text}`)).rows;
         const nodes = [];
         const walk = (node) => (nodes.push(node), (node.Plans || []).forEach(walk));

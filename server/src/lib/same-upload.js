@@ -15,16 +15,16 @@ const SAME_UPLOAD_MS = 10 * 60 * 1000;
 // record under two characters is two keys.
 const recordDigest = (character, buildinfo) => crypto.createHash('sha256').update(`${character}\0${buildinfo}`).digest('hex');
 
-// The builds of this digest updated within the window, oldest first. A
+// The builds of this digest updated within the window, oldest first: one
+// statement for the query builder's raw(), alike on SQLite and PostgreSQL. A
 // digest says nothing for sure: the caller compares the character and the
 // record of these few.
-function earlierCopies(knex, digest, { schema, now = Date.now() } = {}) {
-  return (schema ? knex.withSchema(schema) : knex)
-    .select('id', 'character', 'buildinfo')
-    .from('dbuilds')
-    .where('record_digest', digest)
-    .andWhere('updated_at', '>', new Date(now - SAME_UPLOAD_MS))
-    .orderBy('id', 'asc');
+function earlierCopies(digest, { schema, now = Date.now() } = {}) {
+  const table = schema ? `"${schema.replace(/"/g, '""')}"."dbuilds"` : '"dbuilds"';
+  return {
+    sql: `select "id", "character", "buildinfo" from ${table} where "record_digest" = ? and "updated_at" > ? order by "id" asc`,
+    bindings: [digest, new Date(now - SAME_UPLOAD_MS)],
+  };
 }
 
 module.exports = { SAME_UPLOAD_MS, recordDigest, earlierCopies };

@@ -17,7 +17,9 @@ module.exports = factories.createCoreService('api::dbuild.dbuild', ({ strapi }) 
     const postgres = client === 'postgres';
     return strapi.db.transaction(async ({ trx }) => {
       if (postgres) await trx.raw('SELECT pg_advisory_xact_lock(?, ?)', [UPLOAD_LOCK, lockKey(digest)]);
-      const copies = await earlierCopies(trx, digest, { schema: postgres ? connection.schema : undefined });
+      const { sql, bindings } = earlierCopies(digest, { schema: postgres ? connection.schema : undefined });
+      const found = await trx.raw(sql, bindings);
+      const copies = postgres ? found.rows : found;
       const earlier = copies.find((build) => build.character === character && build.buildinfo === buildinfo);
       if (earlier) return strapi.db.query('api::dbuild.dbuild').findOne({ where: { id: earlier.id } });
       return super.create({ ...params, data: { ...params.data, recordDigest: digest } });
