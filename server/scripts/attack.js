@@ -27,10 +27,10 @@
 //       connections, each writes 5 such requests at once and reads nothing;
 //       another one 6 s later (or when the server refused it), the unread
 //       one left open
-//   mix SECONDS UPLOADERS LOOPERS UNREADERS PORT...  the three at once, each
-//       from addresses of its own: slowbody from UPLOADERS addresses (10
+//   mix SECONDS UPLOADERS LOOPERS UNREADERS CONNS PORT...  the three at once,
+//       each from addresses of its own: slowbody from UPLOADERS addresses (10
 //       uploads each to each port), then loop from LOOPERS addresses and
-//       unread from UNREADERS (16 connections each to each port, pages of
+//       unread from UNREADERS (CONNS connections each to each port, pages of
 //       24); the counts are named for their part
 //   users SECONDS USERS ADDRS CONNS PORT...  USERS app users behind one
 //       address (127.0.2.2, a campus or a carrier's NAT), each as the app
@@ -66,7 +66,7 @@ const seconds = Math.min(Number(secondsText), 300);
 const numbers = rest.map(Number);
 const usage = () => {
   console.error(
-    'usage: attack.js pipeline SECONDS CONNS KB PORT... | slots SECONDS ADDRS PORT... | slowread SECONDS PORT | slowbody SECONDS ADDRS PER PORT... | loop|head|unread SECONDS ADDRS CONNS SIZE PORT... | mix SECONDS UPLOADERS LOOPERS UNREADERS PORT... | users SECONDS USERS ADDRS CONNS PORT... | churn SECONDS COUNT RATE PORT... | uploads SECONDS UPLOADERS PORT...',
+    'usage: attack.js pipeline SECONDS CONNS KB PORT... | slots SECONDS ADDRS PORT... | slowread SECONDS PORT | slowbody SECONDS ADDRS PER PORT... | loop|head|unread SECONDS ADDRS CONNS SIZE PORT... | mix SECONDS UPLOADERS LOOPERS UNREADERS CONNS PORT... | users SECONDS USERS ADDRS CONNS PORT... | churn SECONDS COUNT RATE PORT... | uploads SECONDS UPLOADERS PORT...',
   );
   process.exit(2);
 };
@@ -78,7 +78,7 @@ const PORTS = {
   loop: numbers.slice(3),
   head: numbers.slice(3),
   unread: numbers.slice(3),
-  mix: numbers.slice(3),
+  mix: numbers.slice(4),
   users: numbers.slice(3),
   churn: numbers.slice(2),
   uploads: numbers.slice(1),
@@ -408,10 +408,10 @@ function unread([addrs, conns, size], first = 0, note = count) {
   for (let a = 0; a < addrs; a++) for (let n = 0; n < conns * PORTS.length; n++) open(addressOf(first + a), n);
 }
 
-function mix([uploaders, loopers, unreaders]) {
+function mix([uploaders, loopers, unreaders, conns]) {
   slowbody([uploaders, 10], 0, tagged('slowbody'));
-  loop([loopers, 16, 24], 'GET', uploaders, tagged('loop'));
-  unread([unreaders, 16, 24], uploaders + loopers, tagged('unread'));
+  loop([loopers, conns, 24], 'GET', uploaders, tagged('loop'));
+  unread([unreaders, conns, 24], uploaders + loopers, tagged('unread'));
 }
 
 // One request on a connection of its own; resolves { status, text } or
