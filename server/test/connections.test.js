@@ -458,33 +458,38 @@ test("a newcomer at its client's cap takes the place of that client's connection
 
 // One that gave way stays in check until its client closes it: what it left
 // unread of its replies stays in the kernel meanwhile. A client that leaves
-// them open has as many as its cap, past that the oldest is reset.
-test('connections that gave way and were left open by their client: as many as its cap, the oldest reset past it', async (t) => {
-  const server = await listen(t, (req, res) => res.end('ok'), { perAddress: 2 });
+// an eighth of its cap of them open (here one) has its newcomers refused
+// again, until it closes one.
+test('connections that gave way and were left open by their client: past an eighth of its cap, newcomers refused', async (t) => {
+  const server = await listen(t, (req, res) => res.end('ok'), { perAddress: 12 });
   const { port } = server.address();
   const clients = [];
-  // Each asks once and reads its reply, then never closes its side.
+  // Each asks once and reads its reply (or is refused), then never closes its side.
   const open = async () => {
     const socket = net.connect({ port, host: '127.0.0.1', localAddress: '127.0.0.2', allowHalfOpen: true });
-    const outcome = { ended: false, reset: false };
+    const outcome = { served: false, ended: false };
     socket.on('end', () => (outcome.ended = true));
-    socket.on('error', () => (outcome.reset = true));
+    socket.on('error', () => (outcome.ended = true));
+    socket.on('data', () => (outcome.served = true));
     clients.push({ socket, outcome });
     await once(socket, 'connect');
     socket.write('GET / HTTP/1.1\r\nHost: x\r\n\r\n');
-    await once(socket, 'data');
+    await until(() => outcome.served || outcome.ended, 5000);
+    await sleep(50);
   };
-  for (let n = 0; n < 5; n++) await open();
-  await sleep(200);
-  // A reset one fails the next write.
-  for (const { socket } of clients) socket.write('\r\n');
-  await sleep(200);
-  // The first three gave way in turn; the first two were left open, and the
-  // third's leaving reset the first.
-  assert.deepStrictEqual(
-    clients.map(({ outcome }) => [outcome.ended, outcome.reset]),
-    [[true, true], [true, false], [true, false], [false, false], [false, false]],
-  );
+  const seen = () => clients.map(({ outcome }) => [outcome.served, outcome.ended]);
+  for (let n = 0; n < 12; n++) await open();
+  // At the cap: two newcomers take the places of the two idle longest, which
+  // are left open; the third is refused, the rest untouched.
+  for (let n = 0; n < 3; n++) await open();
+  assert.deepStrictEqual(seen().slice(0, 3), [[true, true], [true, true], [true, false]]);
+  assert.deepStrictEqual(seen().slice(12), [[true, false], [true, false], [false, true]]);
+  // The client closes one it was left: the next newcomer takes a place again.
+  clients[0].socket.destroy();
+  await sleep(100);
+  await open();
+  assert.deepStrictEqual(seen().slice(2, 3), [[true, true]]);
+  assert.deepStrictEqual(seen().slice(15), [[true, false]]);
   for (const { socket } of clients) socket.destroy();
 });
 

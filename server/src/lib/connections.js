@@ -254,18 +254,15 @@ function limitConnections(server, { max, perAddress, work = WORK, hops = 0, log 
   };
   // It holds no request, so it is closed as a keep-alive is: our FIN, which
   // an HTTP client answers with its own at once. It leaves the cap's count
-  // then, but is kept in check until its client closes it too (or the reply
+  // then, but stays in check until its client closes it too (or the reply
   // bound ends), since the kernel keeps sending what the client left unread
-  // of its replies: it still counts toward the process's connections, and a
-  // client leaves as many such open as its cap at most, past that the one
-  // closed longest ago is reset.
+  // of its replies. A client that leaves them open is one that reads
+  // nothing: once it has an eighth of its cap of them, its newcomers are
+  // refused as at a full cap, or its unread connections would be traded for
+  // fresh ones with new pages to compute and hold.
+  const leavingMax = Math.max(1, Math.ceil(perAddress / 8));
   const giveWay = (socket, client) => {
     client.counted.delete(socket);
-    if (client.leaving.size >= perAddress) {
-      const oldest = client.leaving.values().next().value;
-      client.leaving.delete(oldest);
-      reset(oldest);
-    }
     client.leaving.add(socket);
     closeAfterReplies(socket);
   };
@@ -292,7 +289,7 @@ function limitConnections(server, { max, perAddress, work = WORK, hops = 0, log 
     const group = addressGroup(socket.remoteAddress);
     const client = perGroup.get(group) || { counted: new Set(), leaving: new Set() };
     const atCap = perAddress && client.counted.size >= perAddress;
-    const gaveWay = atCap ? idleLongest(client.counted) : null;
+    const gaveWay = atCap && client.leaving.size < leavingMax ? idleLongest(client.counted) : null;
     if ((atCap && !gaveWay) || (max && open.size >= max && !makeRoom())) {
       socket.destroy();
       return;
