@@ -495,23 +495,26 @@ test('connections that gave way and were left open by their client: past an eigh
 
 // Cheap turns go out many a round of the event loop: clients with nothing
 // in work are not left to wait out their time one turn a round.
-test('turns: as many a round as fit while the round is short; dear ones one a round', async () => {
-  // [clients with one request each, process cap, ms each job works, round
-  // bound (ms), started after each round]
+test('turns: as many a round as fit while the round is short, to new clients; dear ones and the rest one a round', async () => {
+  // [clients, process cap, ms each job works, round bound (ms), started
+  // after each round, requests each client]
   const rows = [
     [6, 8, 0, 1000, [6]],
     [12, 8, 0, 1000, [8, 12]],
     [5, 0, 0, 1000, [5]],
     [3, 8, 20, 10, [1, 2, 3]],
+    // Past its first, a client's requests go one a round: only new clients
+    // take the extra turns.
+    [2, 8, 0, 1000, [2, 3, 4, 5, 6], 3],
   ];
-  for (const [clients, atOnce, busyMs, roundMs, expected] of rows) {
-    const name = `${clients} clients, ${atOnce} at once, ${busyMs} ms each`;
+  for (const [clients, atOnce, busyMs, roundMs, expected, each = 1] of rows) {
+    const name = `${clients} clients × ${each}, ${atOnce} at once, ${busyMs} ms each`;
     const turns = shareWork({ perAddress: 4, atOnce, waitMs: 60000, roundMs });
     let started = 0;
     const refused = [];
     // Each job works start to end in the turn it is given, as on SQLite.
-    for (let n = 0; n < clients; n++) {
-      turns.take(`client${n}`, true, (release) => {
+    for (let n = 0; n < clients * each; n++) {
+      turns.take(`client${n % clients}`, true, (release) => {
         started += 1;
         for (const end = Date.now() + busyMs; Date.now() < end; );
         Promise.resolve().then(release);

@@ -143,13 +143,20 @@ function shareWork({ perAddress, atOnce, waitMs, roundMs = WORK.roundMs }) {
   const pump = () => {
     pumps -= 1;
     const now = performance.now();
-    if (roundFrom === null) {
+    const first = roundFrom === null;
+    if (first) {
       roundFrom = now;
       // Queued before any callback of this round's: the next round's first.
       setImmediate(() => (roundFrom = null));
     } else if (now - roundFrom >= roundMs) return schedule();
     const entry = nextTurn();
     if (!entry) return undefined;
+    // Past the round's first turn only a client's first request since it had
+    // nothing in work or waiting goes (the least in work come first): many
+    // such a round are what new clients need. A flood's clients are never
+    // new, and many of their turns a round leave the new connections, which
+    // the next round accepts, waiting longer.
+    if (!first && entry.turn > 0) return schedule();
     const job = entry.waiting.shift();
     waiting -= 1;
     clearTimeout(job.timer);
