@@ -3,9 +3,10 @@
 // in all and, when clients reach it directly, a few per client (an IPv4
 // address or an IPv6 /64), so one client cannot take them all. When the
 // process is full, the connection that has done least lately makes room for
-// the newcomer; when a client is at its cap (many users behind one address),
-// its own connection idle longest does. Behind a proxy every connection comes from the proxy: the
-// per-address cap belongs there (see the README).
+// the newcomer; when a client is at its cap (many users behind one
+// address), its own connection idle longest does. Behind a proxy every
+// connection comes from the proxy: the per-address cap belongs there (see
+// the README).
 const { wholeSetting } = require('./settings');
 const { addressGroup } = require('./addresses');
 const { requestClient } = require('./proxy');

@@ -141,5 +141,5 @@ void VideoPageModel::openLink(const QString &link)
 {
     if (!m_controller)
         return;
-    m_controller->openLink(QUrl(link), QStringLiteral("Could not launch ") + link);
+    m_controller->openLink(QUrl(link));
 }
