@@ -1,7 +1,8 @@
 // node --test server/test: what one client can hold of a server process
 // (requests in flight, connection slots, the time to read a reply), on small
 // Node http servers in this process with the server's own limits; and the
-// figures a server gets against the README's. No running server needed.
+// figures a server gets against the operator's guide's. No running server
+// needed.
 const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
@@ -530,11 +531,11 @@ test('turns: as many a round as fit while the round is short, to new clients; de
   }
 });
 
-// The README's table of connection limits, figure by row.
-function readmeLimits() {
-  const readme = fs.readFileSync(path.resolve(__dirname, '..', '..', 'README.md'), 'utf8');
+// The operator's guide's table of connection limits, figure by row.
+function guideLimits() {
+  const readme = fs.readFileSync(path.resolve(__dirname, '..', 'README.md'), 'utf8');
   const start = readme.indexOf('| Connection limit |');
-  assert.ok(start >= 0, "the README's table of connection limits");
+  assert.ok(start >= 0, "server/README.md's table of connection limits");
   const rows = readme.slice(start).split('\n').slice(2);
   const table = new Map();
   for (const row of rows) {
@@ -545,12 +546,12 @@ function readmeLimits() {
   return table;
 }
 
-test("the limits a server gets are the README's", () => {
+test("the limits a server gets are the operator's guide's", () => {
   const server = http.createServer();
   const ours = limitConnections(server, connectionLimits({}));
   const serverOptions = require('../config/server.js')({ env: Object.assign((name, fallback) => fallback, { int: (name, fallback) => fallback, array: () => [] }) }).http.serverOptions;
   const seconds = (ms) => `${ms / 1000} s`;
-  // [the README's label, the figure the server has]
+  // [the guide's label, the figure the server has]
   const rows = [
     ['request line and headers, from the first byte', seconds(server.headersTimeout)],
     ['whole request, body included', seconds(server.requestTimeout)],
@@ -567,7 +568,7 @@ test("the limits a server gets are the README's", () => {
     ['reads in work per process (`LUMIVANE_REQUESTS_AT_ONCE`)', String(ours.work.atOnce)],
     ['wait for a turn of work', seconds(ours.work.waitMs)],
   ];
-  const table = readmeLimits();
+  const table = guideLimits();
   assert.deepStrictEqual([...table.keys()].sort(), rows.map(([label]) => label).sort());
   for (const [label, figure] of rows) assert.strictEqual(table.get(label), figure, label);
   assert.strictEqual(ours.checkEvery, serverOptions.connectionsCheckingInterval, 'our sweep and Node\'s checks alike');

@@ -6,7 +6,7 @@
 // the newcomer; when a client is at its cap (many users behind one
 // address), its own connection idle longest does. Behind a proxy every
 // connection comes from the proxy: the per-address cap belongs there (see
-// the README).
+// server/README.md).
 const { wholeSetting } = require('./settings');
 const { addressGroup } = require('./addresses');
 const { requestClient } = require('./proxy');
