@@ -4,6 +4,7 @@ const { holdStartupLock, releaseStartupLock } = require('./lib/startup-lock');
 const { proxyHops, trustProxies } = require('./lib/proxy');
 const { connectionLimits, limitConnections } = require('./lib/connections');
 const { ensureListIndexes } = require('./lib/list-indexes');
+const { ensureListCounts } = require('./lib/build-lists');
 const { limitStatements } = require('./lib/database-down');
 const { answerClientError, requestLine } = require('./middlewares/request-log');
 
@@ -23,6 +24,8 @@ module.exports = {
   async bootstrap({ strapi }) {
     try {
       await ensureListIndexes(strapi);
+      const counts = await ensureListCounts(strapi);
+      if (counts.rebuilt) strapi.log.info('the lists\' totals were counted again from the builds');
       await ensurePublicReads(strapi);
       await closeSignUp(strapi);
       await ensureUploadToken(strapi, process.env.LUMIVANE_ACCESS_TOKEN);
