@@ -1,0 +1,221 @@
+// node --test server/test: the lists of builds with their kept totals and
+// their ids read from an index (src/lib/build-lists.js). The totals follow
+// every change of the builds' table and are counted again at start when they
+// cannot be trusted; the server's replies are the framework's, byte for
+// byte, page for page, on a table with ties in the time. On SQLite without a
+// running server; the plans: lists.test.js.
+const test = require('node:test');
+const assert = require('node:assert');
+const crypto = require('node:crypto');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { installed } = require('./support/installed');
+const { tableOf } = require('./support/tables');
+const { ensureListCounts, sqliteStatements } = require('../src/lib/build-lists.js');
+const { indexStatements, LIST_INDEXES, FORMER_INDEXES } = require('../src/lib/list-indexes.js');
+
+const SERVER = path.resolve(__dirname, '..');
+const CHARACTERS = ['hutao', 'ganyu', 'xiao', 'ayaka', 'raiden'];
+
+// Every list's total from the counts, against a plain count of the builds.
+async function totalsAgree(knex, what) {
+  const plain = async (where) => Number((await knex('dbuilds').where(where).count({ n: '*' }))[0].n);
+  const kept = async (where) => Number((await knex('dbuild_counts').where(where).sum({ n: 'n' }))[0].n || 0);
+  const lists = [{}, { verified: 1 }, ...CHARACTERS.flatMap((character) => [{ character }, { character, verified: 1 }])];
+  for (const where of lists) assert.strictEqual(await kept(where), await plain(where), `${what}: ${JSON.stringify(where)}`);
+}
+
+function sqliteKnex(t) {
+  const knexOf = installed(t, () => require('knex'));
+  if (!knexOf) return null;
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-lists-'));
+  const knex = knexOf({ client: 'better-sqlite3', connection: { filename: path.join(dir, 'data.db') }, useNullAsDefault: true });
+  t.after(async () => {
+    await knex.destroy();
+    fs.rmSync(dir, { recursive: true, force: true });
+  });
+  return knex;
+}
+
+test('on SQLite the totals follow every change of the builds, and are counted again at start when they cannot be trusted', async (t) => {
+  const knex = sqliteKnex(t);
+  if (!knex) return;
+  for (const statement of [...tableOf('dbuild'), ...tableOf('d-video'), ...indexStatements('sqlite')]) await knex.raw(statement);
+  const fake = { config: { get: (key) => (key === 'database.connection' ? { client: 'sqlite', connection: {} } : undefined) }, db: { connection: knex } };
+  const row = (n, over = {}) => ({ character: CHARACTERS[n % 5], buildinfo: `{"n":${n}}`, verified: n % 3 === 0, created_at: n, updated_at: 1000 + n, ...over });
+  // Builds stored before the counts existed.
+  await knex('dbuilds').insert([0, 1, 2, 3, 4, 5, 6].map((n) => row(n)));
+  assert.deepStrictEqual(await ensureListCounts(fake), { rebuilt: true });
+  await totalsAgree(knex, 'first start');
+  assert.deepStrictEqual(await ensureListCounts(fake), { rebuilt: false });
+
+  // One upload, many rows at once, a curator's changes of the flag and the
+  // character, removals, a build without a character or flag.
+  const changes = [
+    ['one insert', () => knex('dbuilds').insert(row(7))],
+    ['forty at once', () => knex('dbuilds').insert(Array.from({ length: 40 }, (_, k) => row(8 + k)))],
+    ['verified given', () => knex('dbuilds').where({ character: 'ganyu' }).update({ verified: true })],
+    ['verified taken', () => knex('dbuilds').where({ id: 4 }).update({ verified: false })],
+    ['character changed', () => knex('dbuilds').whereIn('id', [2, 3, 9]).update({ character: 'xiao' })],
+    ['other columns changed', () => knex('dbuilds').where({ id: 5 }).update({ buildinfo: '{}', updated_at: 99 })],
+    ['removed', () => knex('dbuilds').whereIn('character', ['raiden']).orWhere({ id: 1 }).del()],
+    ['no character, no flag', () => knex('dbuilds').insert(row(60, { character: null, verified: null }))],
+  ];
+  for (const [what, change] of changes) {
+    await change();
+    await totalsAgree(knex, what);
+  }
+  assert.deepStrictEqual(await ensureListCounts(fake), { rebuilt: false });
+
+  // A lost trigger, a miscount, the counts' table gone: made again at start.
+  const damages = [
+    ['a trigger dropped', async () => knex.raw('DROP TRIGGER "dbuild_counts_insert"'), () => knex('dbuilds').insert(row(61))],
+    ['a count off by one', async () => knex('dbuild_counts').where({ character: 'hutao', verified: 0 }).increment('n', 1)],
+    ['the table dropped', async () => knex.raw('DROP TABLE "dbuild_counts"')],
+  ];
+  for (const [what, damage, after = async () => {}] of damages) {
+    await damage();
+    await after();
+    assert.deepStrictEqual(await ensureListCounts(fake), { rebuilt: true }, what);
+    await totalsAgree(knex, what);
+    assert.deepStrictEqual(
+      (await knex.raw("SELECT name FROM sqlite_master WHERE type = 'trigger' ORDER BY name")).map((r) => r.name),
+      ['dbuild_counts_delete', 'dbuild_counts_insert', 'dbuild_counts_update'],
+    );
+  }
+  assert.ok(sqliteStatements().triggers.length === 3);
+});
+
+// ---- the server's replies against the framework's ----
+
+// The server in this process on a SQLite file of its own, listening on a
+// loopback port the system picks.
+async function startServer(t) {
+  const strapiOf = installed(t, () => require('@strapi/strapi'));
+  if (!strapiOf) return null;
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-lists-server-'));
+  const secret = () => crypto.randomBytes(16).toString('base64');
+  Object.assign(process.env, {
+    HOST: '127.0.0.1',
+    NODE_ENV: 'production',
+    DATABASE_CLIENT: 'sqlite',
+    DATABASE_FILENAME: path.join(dir, 'data.db'),
+    APP_KEYS: `${secret()},${secret()}`,
+    API_TOKEN_SALT: secret(),
+    ADMIN_JWT_SECRET: secret(),
+    TRANSFER_TOKEN_SALT: secret(),
+    JWT_SECRET: secret(),
+    STRAPI_TELEMETRY_DISABLED: 'true',
+    STRAPI_DISABLE_UPDATE_NOTIFICATION: 'true',
+    STRAPI_HIDE_STARTUP_MESSAGE: 'true',
+    LUMIVANE_ACCESS_TOKEN: crypto.randomBytes(32).toString('hex'),
+    LUMIVANE_SEED: '1',
+    LUMIVANE_UPLOAD_LIMIT: '1000',
+  });
+  const app = await strapiOf({ appDir: SERVER, distDir: SERVER }).load();
+  app.log.level = 'error';
+  await new Promise((resolve) => app.server.listen(0, '127.0.0.1', resolve));
+  t.after(async () => {
+    await app.destroy();
+    fs.rmSync(dir, { recursive: true, force: true });
+  });
+  return { app, base: `http://127.0.0.1:${app.server.httpServer.address().port}` };
+}
+
+test("the server's list replies are the framework's, byte for byte, on every page, and a new upload is in them at once", async (t) => {
+  const started = await startServer(t);
+  if (!started) return;
+  const { app, base } = started;
+  const knex = app.db.connection;
+  const UID = 'api::dbuild.dbuild';
+  // 180 builds more than the demo content: runs of up to five at one time
+  // (ties within and across pages), the characters and the flag mixed
+  // through them, stored in another order than their times.
+  const oldest = Number((await knex('dbuilds').min({ t: 'updated_at' }))[0].t);
+  const rows = Array.from({ length: 180 }, (_, n) => ({
+    character: CHARACTERS[(n * 7) % 5],
+    buildinfo: `{"character":"${CHARACTERS[(n * 7) % 5]}","n":${n}}`,
+    verified: n % 4 === 1,
+    official: false,
+    created_at: oldest,
+    updated_at: oldest - 1000 * (Math.floor(n / 5) * 3 + (n % 5 < 2 ? 0 : (n * 11) % 3)),
+  }));
+  const shuffled = rows.map((row, n) => [(n * 37) % rows.length, row]).sort(([a], [b]) => a - b).map(([, row]) => row);
+  for (let i = 0; i < shuffled.length; i += 60) await knex('dbuilds').insert(shuffled.slice(i, i + 60));
+  const ties = await knex('dbuilds').select('updated_at').count({ n: '*' }).groupBy('updated_at').having(knex.raw('count(*) > 2'));
+  assert.ok(ties.length > 10, 'the table has runs of builds of one time');
+
+  const LIST = '/api/dbuilds?populate=*';
+  const SORT = '&sort[0]=updatedAt%3Adesc';
+  const lists = [
+    ['all', ''],
+    ['one character', '&filters[character][$eq]=hutao'],
+    ['verified', '&filters[verified][$eq]=true'],
+    ["one character's verified", '&filters[character][$eq]=ganyu&filters[verified][$eq]=true'],
+    ['a character without builds', '&filters[character][$eq]=nahida'],
+  ];
+  const get = async (query) => {
+    const res = await fetch(base + query);
+    return `${res.status} ${await res.text()}`;
+  };
+  const queries = [];
+  for (const [, filter] of lists) {
+    const { total } = JSON.parse((await get(`${LIST}${SORT}${filter}`)).slice(4)).meta.pagination;
+    // The app's own pages (24), small pages for many page edges, the
+    // default size, and one past the last.
+    for (const size of [24, 5]) for (let page = 1; page <= Math.ceil(total / size) + 1; page++) queries.push(`${LIST}${SORT}${filter}&pagination[page]=${page}&pagination[pageSize]=${size}`);
+    queries.push(`${LIST}${SORT}${filter}`, `${LIST}${filter}&pagination[pageSize]=7`, `${LIST}${filter}`);
+  }
+  const service = app.service(UID);
+  const ours = service.find;
+  const framework = require('@strapi/strapi').factories.createCoreService(UID)({ strapi: app });
+  // The framework's replies as they were before: its own find, on the
+  // indexes the lists had.
+  const asBefore = async (work) => {
+    service.find = framework.find.bind(framework);
+    for (const [, name] of LIST_INDEXES.filter(([table]) => table === 'dbuilds')) await knex.raw(`DROP INDEX "${name}"`);
+    const former = { dbuilds_updated_at_index: 'updated_at', dbuilds_character_updated_at_index: 'character, updated_at', dbuilds_verified_updated_at_index: 'verified, updated_at', dbuilds_character_verified_updated_at_index: 'character, verified, updated_at' };
+    assert.deepStrictEqual(Object.keys(former), FORMER_INDEXES);
+    for (const [name, columns] of Object.entries(former)) await knex.raw(`CREATE INDEX "${name}" ON "dbuilds" (${columns})`);
+    try {
+      return await work();
+    } finally {
+      service.find = ours;
+      for (const statement of indexStatements('sqlite')) await knex.raw(statement);
+    }
+  };
+  const compare = async (what, list) => {
+    const now = [];
+    for (const query of list) now.push(await get(query));
+    const before = await asBefore(async () => {
+      const replies = [];
+      for (const query of list) replies.push(await get(query));
+      return replies;
+    });
+    list.forEach((query, n) => assert.strictEqual(now[n], before[n], `${what}: ${query}`));
+    return now;
+  };
+  const replies = await compare("seeded", queries);
+  // The replies say what they should: full pages, totals, the newest first.
+  const first = JSON.parse(replies[0].slice(4));
+  assert.deepStrictEqual(first.meta.pagination, { page: 1, pageSize: 24, pageCount: 9, total: 211 });
+  assert.strictEqual(first.data.length, 24);
+
+  // An upload through the server is in the first page and the totals of
+  // its lists at once.
+  const res = await fetch(`${base}/api/dbuilds/`, {
+    method: 'POST',
+    headers: { 'content-type': 'application/json', authorization: `Bearer ${process.env.LUMIVANE_ACCESS_TOKEN}` },
+    body: JSON.stringify({ data: { character: 'hutao', buildinfo: '{"character":"hutao","n":"new"}' } }),
+  });
+  assert.strictEqual(res.status, 200);
+  const { data: added } = await res.json();
+  const firstPages = lists.map(([, filter]) => `${LIST}${SORT}${filter}&pagination[page]=1&pagination[pageSize]=24`);
+  const after = await compare('after an upload', [...firstPages, `${LIST}${SORT}&pagination[page]=9&pagination[pageSize]=24`]);
+  const all = JSON.parse(after[0].slice(4));
+  const hutao = JSON.parse(after[1].slice(4));
+  assert.deepStrictEqual([all.data[0].id, all.meta.pagination.total], [added.id, 212]);
+  const hutaoBefore = JSON.parse(replies[queries.indexOf(firstPages[1])].slice(4)).meta.pagination.total;
+  assert.deepStrictEqual([hutao.data[0].id, hutao.meta.pagination.total], [added.id, hutaoBefore + 1]);
+});
