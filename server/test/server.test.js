@@ -606,3 +606,49 @@ test('nothing a client sends after a refusal that closes the connection is run',
   assert.doesNotMatch(text, /HTTP\/1\.1 200 /);
   assert.deepStrictEqual(await builds(character), []);
 });
+
+test('an upload through either process is in the first page and the totals of its lists at once, read through both', async (t) => {
+  if (!(await requireServer(t))) return;
+  if (!TOKEN) return t.skip('no upload token (LUMIVANE_ACCESS_TOKEN)');
+  const bases = [BASE, process.env.LUMIVANE_TEST_SERVER_READ ? new URL(process.env.LUMIVANE_TEST_SERVER_READ) : BASE];
+  // A character no other test uploads, so its totals are this test's alone.
+  const character = `zz${[...crypto.randomBytes(12)].map((b) => String.fromCharCode(97 + (b % 26))).join('')}`;
+  const from = ownLoopbackAddress();
+  const headers = process.env.LUMIVANE_PROXY_HOPS === '1' ? { 'X-Forwarded-For': `198.51.100.${crypto.randomBytes(1)[0]}` } : {};
+  const page = (base, filter) =>
+    request('GET', `/api/dbuilds?populate=*&sort[0]=updatedAt%3Adesc${filter}&pagination[page]=1&pagination[pageSize]=24`, { base });
+  const ids = [];
+  for (let n = 0; n < 4; n++) {
+    const res = await request('POST', '/api/dbuilds/', {
+      headers: { 'content-type': 'application/json', Authorization: `Bearer ${TOKEN}`, ...headers },
+      body: JSON.stringify({ data: { character, buildinfo: `{"character":"${character}","n":${n}}` } }),
+      from,
+      base: bases[n % 2],
+    });
+    assert.strictEqual(res.status, 200, res.text);
+    ids.unshift(res.json.data.id);
+    for (const base of bases) {
+      const own = await page(base, `&filters[character][$eq]=${character}`);
+      assert.deepStrictEqual([own.json.data.map((b) => b.id), own.json.meta.pagination], [ids, { page: 1, pageSize: 24, pageCount: 1, total: n + 1 }], `${n}, ${base.port}`);
+      const verified = await page(base, `&filters[character][$eq]=${character}&filters[verified][$eq]=true`);
+      assert.deepStrictEqual([verified.json.data, verified.json.meta.pagination.total], [[], 0], `${n}, ${base.port}`);
+      // Other tests upload meanwhile: the newest of all is this one or newer.
+      const all = await page(base, '');
+      assert.ok(all.json.data[0].id >= ids[0] && all.json.meta.pagination.total >= all.json.data[0].id - ids[0] + n + 1, `${n}, ${base.port}`);
+    }
+  }
+  // Against a plain count of the same moment, every list's total.
+  if (!process.env.LUMIVANE_TEST_PG_STATE) return;
+  const pg = installed(t, () => require('pg'));
+  if (!pg) return;
+  const client = new pg.Client(clusterConfig(process.env.LUMIVANE_TEST_PG_STATE));
+  await client.connect();
+  t.after(() => client.end());
+  const { rows } = await client.query(
+    `SELECT c.character, c.verified, c.n::int AS kept, count(b.id)::int AS plain FROM public.dbuild_counts c
+       LEFT JOIN public.dbuilds b ON coalesce(b.character, '') = c.character AND coalesce(b.verified, false) = c.verified
+      GROUP BY 1, 2, 3 ORDER BY 1, 2`,
+  );
+  assert.ok(rows.some((r) => r.character === character && r.kept === 4));
+  for (const r of rows) assert.strictEqual(r.kept, r.plain, `${r.character} ${r.verified}`);
+});
