@@ -25,17 +25,30 @@
 # SECONDS while a client from another address asks for /api/version (0.1 s
 # between its reply and its next request); with the server processes' CPU
 # milliseconds per upload (SQLite's work included, PostgreSQL's not).
+#
+# server/bench.sh --scale [CONFIG...] — what each list the app asks for costs
+# at 100 builds and at LUMIVANE_BENCH_SCALE (2000000), sqlite and pg1 by
+# default: a fresh server, builds added straight into the database
+# (scripts/seed-builds.js) up to 100, the lists timed one request at a time
+# (scripts/list-costs.js: the first page of all, of LUMIVANE_BENCH_CHARACTER
+# (hutao, the demo content's most common) and of the verified builds, the
+# deepest page of all and of the character, the middle page of all; median
+# of 15), then builds added up to the large count and the same again; prints
+# each figure and its ratio. Minutes, and some 8 GB for SQLite's file.
 set -euo pipefail
 cd "$(dirname "$0")"
-large=0 recent=0
+large=0 recent=0 scale=0
 if [ "${1:-}" = --large ]; then large=1; shift; fi
+if [ "${1:-}" = --scale ]; then scale=1; shift; fi
 if [ "${1:-}" = --recent ]; then recent=1; shift; fi
+if [ "$scale" = 1 ]; then set -- 10 "$@"; fi
 seconds=${1:-10}
 [[ "$seconds" =~ ^[0-9]+$ ]] && [ "$seconds" -ge 1 ] && [ "$seconds" -le 60 ] || { echo "SECONDS: 1 to 60" >&2; exit 2; }
 shift || true
 configs=("$@")
 if [ ${#configs[@]} -eq 0 ]; then
-  if [ "$large" = 1 ] || [ "$recent" = 1 ]; then configs=(sqlite pg2); else configs=(sqlite pg1 pg2 pg4); fi
+  if [ "$scale" = 1 ]; then configs=(sqlite pg1)
+  elif [ "$large" = 1 ] || [ "$recent" = 1 ]; then configs=(sqlite pg2); else configs=(sqlite pg1 pg2 pg4); fi
 fi
 PORT=${LUMIVANE_SERVER_PORT:-1337}
 BUILDS=${LUMIVANE_BENCH_BUILDS:-100000}
@@ -58,8 +71,42 @@ trap './stop.sh >/dev/null' EXIT
 export LUMIVANE_UPLOAD_LIMIT=${LUMIVANE_UPLOAD_LIMIT:-9999999}
 export LUMIVANE_REQUESTS_PER_ADDRESS=${LUMIVANE_REQUESTS_PER_ADDRESS:-0}
 
+SCALE=${LUMIVANE_BENCH_SCALE:-2000000}
+[[ "$SCALE" =~ ^[1-9][0-9]{2,6}$ ]] && [ "$SCALE" -gt 100 ] || { echo "LUMIVANE_BENCH_SCALE: 101 to 9999999" >&2; exit 2; }
+CHARACTER=${LUMIVANE_BENCH_CHARACTER:-hutao}
+[[ "$CHARACTER" =~ ^[a-z]{1,32}$ ]] || { echo "LUMIVANE_BENCH_CHARACTER: a lower-case key" >&2; exit 2; }
+
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 rows=()
+if [ "$scale" = 1 ]; then
+  total() { curl -fsg "http://127.0.0.1:$PORT/api/dbuilds?populate=*&sort[0]=updatedAt%3Adesc&pagination[pageSize]=1" | node -e 'let s="";process.stdin.on("data",(d)=>(s+=d)).on("end",()=>console.log(JSON.parse(s).meta.pagination.total))'; }
+  for config in "${configs[@]}"; do
+    case "$config" in
+      sqlite) db=sqlite name=SQLite; LUMIVANE_SERVER_PORT=$PORT ./run.sh --fresh >/dev/null ;;
+      pg1) db=postgres name=PostgreSQL; LUMIVANE_SERVER_PORT=$PORT ./run.sh --postgres --fresh --instances 1 >/dev/null ;;
+      *) echo "--scale: sqlite or pg1, not $config" >&2; exit 2 ;;
+    esac
+    figures=()
+    for builds in 100 "$SCALE"; do
+      have=$(total)
+      [ "$builds" -gt "$have" ] && node scripts/seed-builds.js "$db" $((builds - have)) >&2
+      figures+=("$(node scripts/list-costs.js "$PORT" "$CHARACTER")")
+      echo "$name, $builds builds: ${figures[-1]} (load $(cut -d' ' -f1-3 /proc/loadavg))" >&2
+    done
+    rows+=("$(node -e '
+      const [name, a, b] = process.argv.slice(1); const small = JSON.parse(a), big = JSON.parse(b);
+      for (const [request, x] of Object.entries(small)) { const y = big[request];
+        console.log(`| ${name} | ${request} | ${x.ms} (page ${x.page} of ${x.total}) | ${y.ms} (page ${y.page} of ${y.total}) | ${(y.ms / x.ms).toFixed(1)} |`); }
+    ' "$name" "${figures[@]}")")
+    ./stop.sh >/dev/null
+  done
+  echo "| database | request | ms at 100 builds | ms at $SCALE | ratio |"
+  echo "|---|---|---|---|---|"
+  printf '%s\n' "${rows[@]}"
+  echo
+  echo "$(nproc) cores; load average (1, 5, 15 min) before: $load_before, after: $(cut -d' ' -f1-3 /proc/loadavg); median of 15 requests one at a time"
+  exit 0
+fi
 if [ "$recent" = 1 ]; then
   for config in "${configs[@]}"; do
     for count in "${RECENT[@]}"; do
