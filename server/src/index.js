@@ -5,7 +5,7 @@ const { proxyHops, trustProxies } = require('./lib/proxy');
 const { connectionLimits, limitConnections } = require('./lib/connections');
 const { ensureListIndexes } = require('./lib/list-indexes');
 const { ensureListCounts } = require('./lib/build-lists');
-const { limitStatements } = require('./lib/database-down');
+const { limitStatements, keepJobsAlive } = require('./lib/database-down');
 const { answerClientError, requestLine } = require('./middlewares/request-log');
 
 let startupLock = null;
@@ -33,6 +33,7 @@ module.exports = {
       // From here on a statement may take seconds, not the minutes an index
       // on a large table may take at start.
       limitStatements();
+      keepJobsAlive(strapi);
     } finally {
       await releaseStartupLock(startupLock);
       startupLock = null;

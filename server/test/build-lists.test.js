@@ -127,6 +127,8 @@ test("the server's list replies are the framework's, byte for byte, on every pag
   const started = await startServer(t);
   if (!started) return;
   const { app, base } = started;
+  // (The framework's own scheduled jobs cannot end the process: lib/database-down.js.)
+  assert.ok(app.cron.jobs.length > 0 && app.cron.jobs.every(({ job }) => job.listenerCount('error') > 0));
   const knex = app.db.connection;
   const UID = 'api::dbuild.dbuild';
   // 180 builds more than the demo content: runs of up to five at one time

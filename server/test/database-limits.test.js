@@ -5,7 +5,8 @@ const assert = require('node:assert');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { limitStatementTime, limitBusyWait, isUnreachable, throttledNote, DATABASE_TIMEOUTS } = require('../src/lib/database-down.js');
+const { EventEmitter } = require('node:events');
+const { limitStatementTime, limitBusyWait, isUnreachable, throttledNote, keepJobsAlive, DATABASE_TIMEOUTS } = require('../src/lib/database-down.js');
 const { TIMEOUTS } = require('../src/lib/connections.js');
 const databaseConfig = require('../config/database.js');
 const { installed } = require('./support/installed');
@@ -205,4 +206,17 @@ test('on SQLite a commit another process keeps out is rolled back, and the conne
   run("INSERT INTO t VALUES ('stored')");
   run('COMMIT;');
   assert.deepStrictEqual(reader.prepare('SELECT a FROM t').pluck().all(), ['stored']);
+});
+
+test("a framework job whose query fails is a log line, not the process's end", () => {
+  // node-schedule emits a failed run's error on its job.
+  const jobs = [new EventEmitter(), new EventEmitter()];
+  const lines = [];
+  const strapi = { cron: { jobs: jobs.map((job) => ({ job, name: null })) }, log: { warn: (line) => lines.push(line) } };
+  assert.throws(() => jobs[0].emit('error', new Error('SQLITE_BUSY: database is locked')), /locked/, 'unheard, the error ends the process');
+  keepJobsAlive(strapi);
+  keepJobsAlive(strapi); // once a job however often it runs
+  jobs[0].emit('error', new Error('SQLITE_BUSY: database is locked'));
+  jobs[1].emit('error', new Error('connect ECONNREFUSED'));
+  assert.deepStrictEqual(lines, ['a scheduled job of the framework failed: SQLITE_BUSY: database is locked', 'a scheduled job of the framework failed: connect ECONNREFUSED']);
 });

@@ -171,4 +171,14 @@ function watchDatabase(knex) {
   };
 }
 
-module.exports = { watchDatabase, knexLog, isUnreachable, limitStatementTime, limitStatements, limitBusyWait, queryTimeout, throttledNote, DATABASE_TIMEOUTS, NOTE_EVERY_MS };
+// The framework runs jobs of its own on a schedule (a daily count of its
+// admin users, at midnight). A job whose query failed, as one does while
+// another process holds SQLite's lock or PostgreSQL is away, emitted an
+// error that nothing listened for, and the process died with it (seen while
+// a large insert held SQLite at midnight). Its failure is a log line now.
+function keepJobsAlive(strapi) {
+  for (const { job } of strapi.cron.jobs)
+    if (job.listenerCount('error') === 0) job.on('error', (error) => strapi.log.warn(`a scheduled job of the framework failed: ${error.message}`));
+}
+
+module.exports = { keepJobsAlive, watchDatabase, knexLog, isUnreachable, limitStatementTime, limitStatements, limitBusyWait, queryTimeout, throttledNote, DATABASE_TIMEOUTS, NOTE_EVERY_MS };
