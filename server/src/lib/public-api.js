@@ -12,8 +12,9 @@ const path = require('path');
 // A page holds at most what the app asks for (24; the site reads no lists),
 // the framework's default too (config/api.js): a page's cost is mostly its
 // records, a few kilobytes each. The deepest page, 100000 of 24, skips
-// 2,399,976 rows; a sorted page walks its index down to its first row,
-// about as costly as the count of the selection that every page makes anyway.
+// 2,399,976 rows; a sorted page of builds reads its ids from the end of its
+// list's index nearer to it (lib/build-lists.js), so a list's middle page
+// costs the most: half the list's index entries, never its rows.
 const PAGE_MAX = 100000;
 const PAGE_SIZE_MAX = 24;
 // Record ids are 32-bit integer columns on PostgreSQL: a larger id is no
