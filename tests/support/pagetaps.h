@@ -48,6 +48,31 @@ inline void scrollPageTo(QmlHarness &h, QQuickItem *item)
 // Where the item stands in the window.
 inline QRectF shownRect(const QQuickItem *item) { return QRectF(item->mapToScene(QPointF(0, 0)), item->size()); }
 
+// What the window shows of the item: its place cut by every ancestor that
+// clips and by the window. Empty when it or an ancestor is hidden or fully
+// transparent: `isVisible()` stays true for an item of height 0 or clipped away.
+inline QRectF seenRect(const QQuickItem *item)
+{
+    if (!item || !item->isVisible() || item->window() == nullptr)
+        return {};
+    QRectF seen = shownRect(item);
+    for (const QQuickItem *i = item; i; i = i->parentItem()) {
+        if (i->opacity() <= 0)
+            return {};
+        if (i->clip())
+            seen &= shownRect(i);
+    }
+    seen &= QRectF(QPointF(0, 0), item->window()->size());
+    return seen.isValid() ? seen : QRectF();
+}
+
+// Whether a window pixel lies on the rectangle; like the window's, its right
+// and bottom edges are outside.
+inline bool pixelIn(const QRectF &r, QPoint p)
+{
+    return p.x() >= r.left() && p.x() < r.right() && p.y() >= r.top() && p.y() < r.bottom();
+}
+
 // Empty when the rectangle lies on whole pixels, else the rectangle itself, for
 // the failure message: a dialog frame drawn through a layer between pixels
 // shows specks and notches at its corners.

@@ -656,6 +656,73 @@ private slots:
         QVERIFY_NO_QML_WARNINGS(h);
     }
 
+    // Every card an import offers stands whole in the window where the player
+    // can tap it, a single one too, and a real tap on it applies its slot's
+    // character. A long row scrolls sideways to each card.
+    void everyOfferedCardCanBeTapped_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QStringList>("applied"); // "slot key", left to right
+        ordered_json eight = ordered_json::array();
+        for (const int id : {10000058, 10000049, 10000051, 10000052, 10000030, 10000046, 10000037, 10000033})
+            eight.push_back(entry(id));
+        ordered_json onlyTheEighth = ordered_json::array();
+        for (int k = 0; k < 7; ++k)
+            onlyTheEighth.push_back(entry(10000002 + k, 5));
+        onlyTheEighth.push_back(entry(10000069));
+        QTest::newRow("one character, 412x915")
+            << QSize(412, 915) << text(reply({entry(10000026)})) << QStringList{"0 xiao"};
+        QTest::newRow("one character, the eighth, 360x800")
+            << QSize(360, 800) << text(reply(onlyTheEighth)) << QStringList{"7 tighnari"};
+        QTest::newRow("one character, 1920x1080")
+            << QSize(1920, 1080) << text(reply({entry(424242)})) << QStringList{"0 diy"};
+        QTest::newRow("three of four, 412x915")
+            << QSize(412, 915) << text(reply({entry(10000052), entry(10000046, 5), entry(10000030), entry(10000060)}))
+            << QStringList{"0 raiden", "2 zhongli", "3 yelan"};
+        QTest::newRow("eight, 360x800") << QSize(360, 800) << text(reply(eight))
+                                        << QStringList{"0 yae", "1 yoimiya", "2 eula", "3 raiden", "4 zhongli",
+                                                       "5 hutao", "6 ganyu", "7 tartaglia"};
+    }
+    void everyOfferedCardCanBeTapped()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QByteArray, body);
+        QFETCH(QStringList, applied);
+        QmlHarness h;
+        Server server(h, body);
+        QVERIFY(h.load(false));
+        QVERIFY(resizePage(h, size.width(), size.height()));
+        QVERIFY(openDialog(h));
+        enterUid(h, QStringLiteral("812345678"));
+        click(h, h.find<QQuickItem>(QStringLiteral("uidImportButton")));
+        auto *row = h.find<QQuickItem>(QStringLiteral("uidCards"));
+        QVERIFY(row);
+        QTRY_COMPARE(row->property("count").toInt(), int(applied.size()));
+        const QColor ground = drawnAt(h, row, {row->width() / 2, -4}); // the dialog between field and row
+        for (int i = 0; i < applied.size(); ++i) {
+            const int slot = applied[i].section(u' ', 0, 0).toInt();
+            const QString key = applied[i].section(u' ', 1);
+            // The player swipes the row until the card is in view.
+            QMetaObject::invokeMethod(row, "positionViewAtIndex", Q_ARG(int, i), Q_ARG(int, 4 /* ListView.Contain */));
+            QQuickItem *card = nullptr;
+            QTRY_VERIFY((card = h.find<QQuickItem>(QStringLiteral("uidCard:%1").arg(slot))));
+            QTRY_COMPARE(seenRect(card), shownRect(card));
+            const QRectF seen = seenRect(card);
+            QVERIFY2(seen.width() >= 100 && seen.height() >= 100,
+                     qPrintable(QStringLiteral("card %1 seen as %2x%3").arg(slot).arg(seen.width()).arg(seen.height())));
+            // The character's picture is drawn there, not the dialog's ground.
+            QTRY_VERIFY2(drawnAt(h, card, {card->width() / 2, card->height() / 2}) != ground,
+                         qPrintable(QStringLiteral("card %1 shows nothing").arg(slot)));
+            const QPoint at = seen.center().toPoint();
+            QVERIFY(pixelIn(seen, at));
+            QVERIFY(h.page->state().currentcharacter != key);
+            QTest::mouseClick(h.window(), Qt::LeftButton, {}, at);
+            QTRY_COMPARE(h.page->state().currentcharacter, key);
+        }
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
     // A profile that shows no character (private, or none fully equipped)
     // empties the cards of the last import, says so in the player's language,
     // and leaves no hint to tap a card.
