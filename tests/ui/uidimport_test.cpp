@@ -621,6 +621,35 @@ private slots:
         QVERIFY_NO_QML_WARNINGS(h);
     }
 
+    // A try given up frees its connection: tap after tap with no answer in
+    // between, each try still reaches the service (the network allows six
+    // connections to one host at a time), and the last one's answer shows.
+    void triesInARowEachReachTheService()
+    {
+        QmlHarness h;
+        Server server(h, QByteArray());
+        const QByteArray one = text(reply({entry(10000054)}));
+        server.http.setResponder([&](const HttpFixture::Request &req) {
+            if (!req.url.path().startsWith(QLatin1String("/u/")))
+                return HttpFixture::Reply{404, "{}"};
+            HttpFixture::Reply r{200, one};
+            r.hold = true;
+            return r;
+        });
+        QVERIFY(h.load(false));
+        QVERIFY(QTest::qWaitForWindowExposed(h.window()));
+        QVERIFY(openDialog(h));
+        enterUid(h, QStringLiteral("812345678"));
+        auto *button = h.find<QQuickItem>(QStringLiteral("uidImportButton"));
+        for (int tries = 1; tries <= 7; ++tries) {
+            click(h, button);
+            QTRY_COMPARE(server.showcaseRequests(), tries);
+        }
+        server.http.release(server.http.held() - 1);
+        QTRY_COMPARE(cardsOnScreen(h), QStringList{"0 kokomi"});
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
     // Closing the dialog gives up the try still waiting: its bar goes with the
     // dialog, and its answer, when it comes, leaves no card for the next opening.
     void closingTheDialogAbandonsItsTry()
