@@ -149,6 +149,80 @@ private slots:
         }
         QVERIFY_NO_QML_WARNINGS(h);
     }
+
+    // Only an http or https address with a host leaves the app; any other
+    // never reaches the opener and is answered like a link without a browser.
+    void onlyWebAddressesWithAHostAreOpened_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("https, no host") << "https://" << false;
+        QTest::newRow("http, empty host and a path") << "http:///x" << false;
+        QTest::newRow("https, no slashes") << "https:site.example/a" << false;
+        QTest::newRow("https, only a user") << "https://someone@/" << false;
+        QTest::newRow("script") << "javascript:alert(document.cookie)" << false;
+        QTest::newRow("file") << "file:///etc/passwd" << false;
+        QTest::newRow("file, with a host") << "file://server.example/share/a.json" << false;
+        QTest::newRow("ftp, with a host") << "ftp://site.example/a" << false;
+        QTest::newRow("mail") << "mailto:someone@site.example" << false;
+        QTest::newRow("blank") << "" << false;
+        QTest::newRow("spaces") << "   " << false;
+        QTest::newRow("no scheme") << "site.example/build.html?id=3" << false;
+        QTest::newRow("https") << "https://site.example/build.html?id=3" << true;
+        QTest::newRow("http, loopback port") << "http://127.0.0.1:1337/cookie.html" << true;
+        QTest::newRow("https, capitals") << "HTTPS://Video.Example/Watch?v=Ab" << true;
+    }
+    void onlyWebAddressesWithAHostAreOpened()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, opened);
+        QmlHarness h;
+        h.page->openLink(QUrl(address));
+        QCOMPARE(h.urls.opened, opened ? QList<QUrl>{QUrl(address)} : QList<QUrl>{});
+        QCOMPARE(h.page->snackVisible(), !opened);
+        if (!opened) {
+            QCOMPARE(h.page->snackKind(), QStringLiteral("error"));
+            QCOMPARE(h.page->snackText(), QStringLiteral("This link could not be opened in a browser"));
+        }
+    }
+
+    // A video record from the server whose links lack a host: each tap is
+    // answered in the red bar on the page, and the browser is never started.
+    void aServerLinkWithoutAHostIsRefused_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("video") << "openVideo";
+        QTest::newRow("build") << "openBuild";
+    }
+    void aServerLinkWithoutAHostIsRefused()
+    {
+        QFETCH(QString, button);
+        HttpFixture server;
+        server.setResponder([](const HttpFixture::Request &req) -> HttpFixture::Reply {
+            if (req.url.path() == QLatin1String("/api/version"))
+                return {200, "{\"data\":{\"attributes\":{\"version\":\"2.1\"}}}"};
+            return {200, "{\"data\":[{\"id\":5,\"attributes\":{\"title\":\"Ayaka\",\"user\":\"someone\","
+                         "\"videolink\":\"https://\",\"dbuildlink\":\"http:///build.html?id=9\"}}],"
+                         "\"meta\":{\"pagination\":{\"pageCount\":1}}}"};
+        });
+        QVERIFY(server.start());
+        QNetworkAccessManager network;
+        QmlHarness h;
+        const QString url = server.baseUrl().toString(QUrl::StripTrailingSlash);
+        h.network = &network;
+        h.versionCheck = {url, QStringLiteral("2.1")};
+        QVERIFY(h.load(false));
+        QVERIFY(resizePage(h, 412, 915));
+        h.page->setRestConfig({url, QStringLiteral("https://site.example"), {}});
+        QVERIFY(openPage(h, QStringLiteral("VideoPage")));
+        QVERIFY(tapWhenShown(h, button));
+        auto *text = h.find<QQuickItem>(QStringLiteral("snackText"));
+        QVERIFY(text);
+        QTRY_VERIFY(text->isVisible());
+        QCOMPARE(text->property("text").toString(), QStringLiteral("This link could not be opened in a browser"));
+        QCOMPARE(h.urls.opened, QList<QUrl>{});
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
 };
 
 LUMIVANE_TEST(LinkFailureTest)

@@ -10,8 +10,10 @@ public:
     virtual bool open(const QUrl &url) = 0;
 };
 
-// Only web addresses leave the app.
+// Only web addresses leave the app: one with no host ("https://") would
+// have the browser guess where to go.
 inline bool isWebUrl(const QUrl &url)
 {
-    return url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+    return url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) &&
+           !url.host().isEmpty();
 }
