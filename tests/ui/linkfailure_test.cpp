@@ -8,6 +8,7 @@
 
 #include "core/config.h"
 
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QQuickItem>
 #include <QTest>
@@ -31,24 +32,37 @@ bool openPage(QmlHarness &h, const QString &page)
     return QTest::qWaitFor([&] { return stack->property("depth").toInt() == 2 && !stack->property("busy").toBool(); });
 }
 
-// Waits for the named item to stand still on show inside the window (pages
-// and tabs slide in), then taps it.
+// Waits until the named item stands whole in the window and has stood still
+// there a while (pages and tabs slide in, and under load a slide may skip a
+// frame between two looks), then taps it at a pixel strictly inside what the
+// window shows of it: the window's right and bottom edges are outside it.
 bool tapWhenShown(QmlHarness &h, const QString &name)
 {
     QQuickItem *item = nullptr;
     QRectF last;
+    QElapsedTimer still;
     const bool shown = QTest::qWaitFor([&] {
         item = h.find<QQuickItem>(name);
-        if (!item || !item->isVisible() || item->width() <= 0)
+        const QRectF now = item ? shownRect(item) : QRectF();
+        if (now.isEmpty() || seenRect(item) != now) {
+            still.invalidate();
             return false;
-        const QRectF now = shownRect(item);
-        const bool still = now == last;
-        last = now;
-        return still && shownRect(h.window()->contentItem()).contains(now.center());
-    });
-    if (shown)
-        clickCentre(h, item);
-    return shown;
+        }
+        if (!still.isValid() || now != last) {
+            last = now;
+            still.start();
+            return false;
+        }
+        return still.elapsed() >= 300;
+    }, 10000);
+    if (!shown)
+        return false;
+    const QRectF seen = seenRect(item);
+    const QPoint at = seen.center().toPoint();
+    if (!pixelIn(seen, at) || !pixelIn(QRectF(QPointF(0, 0), h.window()->size()), at))
+        return false;
+    QTest::mouseClick(h.window(), Qt::LeftButton, {}, at);
+    return true;
 }
 } // namespace
 
