@@ -127,6 +127,38 @@ void retypeUid(QmlHarness &h, const QString &uid)
     type(h, uid);
 }
 
+// The largest difference of one channel between two colours.
+int colourGap(const QColor &a, const QColor &b)
+{
+    return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+}
+
+// Whether the grab shows the colour (within `tolerance` on each channel) at
+// some pixel of the item: text is drawn in its colour only at the core of its
+// strokes, the rest is blended into the ground.
+bool drawsColour(const QImage &grab, const QQuickItem *item, const QColor &colour, int tolerance = 12)
+{
+    const QRect r = seenRect(item).toAlignedRect() & grab.rect();
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (colourGap(grab.pixelColor(x, y), colour) <= tolerance)
+                return true;
+    return false;
+}
+
+// Scrolls the dialog's body, as a player swipes it, until the item stands in view.
+void scrollBodyTo(QQuickItem *body, QQuickItem *item)
+{
+    auto *content = body->property("contentItem").value<QQuickItem *>();
+    const double top = item->mapToItem(content, QPointF(0, 0)).y();
+    const double most = qMax(0.0, body->property("contentHeight").toDouble() - body->height());
+    const double y = body->property("contentY").toDouble();
+    if (top < y)
+        body->setProperty("contentY", qBound(0.0, top, most));
+    else if (top + item->height() > y + body->height())
+        body->setProperty("contentY", qBound(0.0, top + item->height() - body->height(), most));
+}
+
 struct Server {
     HttpFixture http;
     QNetworkAccessManager network;
@@ -366,6 +398,172 @@ private slots:
         QVERIFY_NO_QML_WARNINGS(h);
     }
 
+    // The dialog as the player sees it, read from the window: its frame
+    // centred with a margin, the page behind dimmed, each part in its place and
+    // size, in its colours and words, one under the other; in a short window
+    // the body scrolls to each. A tap beside the dialog closes it and reaches
+    // nothing behind.
+    void dialogAsThePlayerSeesIt_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<int>("theme");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("note"); // its first line
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("360x800 en, blue")
+            << QSize(360, 800) << "en" << 0 << "Import from uid" << "import"
+            << "UIDs beginning with 2 or 5 are not supported." << "Click the character icon to set the stats";
+        QTest::newRow("412x915 zh, purple") << QSize(412, 915) << "zh_CN" << 3 << "从UID导入" << "导入"
+                                            << "不支持以2或5开头的UID。" << "点击角色头像以设置属性";
+        QTest::newRow("1920x1080 ja, light green")
+            << QSize(1920, 1080) << "ja" << 16 << "UIDからインポート" << "インポート"
+            << "2または5で始まるUIDには対応していません。" << "キャラクターのアイコンをタップしてステータスを設定";
+        QTest::newRow("800x400 en, brown")
+            << QSize(800, 400) << "en" << 6 << "Import from uid" << "import"
+            << "UIDs beginning with 2 or 5 are not supported." << "Click the character icon to set the stats";
+    }
+    void dialogAsThePlayerSeesIt()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, locale);
+        QFETCH(int, theme);
+        QFETCH(QString, title);
+        QFETCH(QString, label);
+        QFETCH(QString, note);
+        QFETCH(QString, hint);
+        QmlHarness h;
+        Server server(h, text(reply({entry(10000054)})));
+        QVERIFY(h.load(false));
+        QVERIFY(resizePage(h, size.width(), size.height()));
+        h.shell->setLocale(locale);
+        h.shell->setThemeId(theme);
+        const QImage behind = h.window()->grabWindow();
+        QObject *dialog = openDialog(h);
+        QVERIFY(dialog);
+        enterUid(h, QStringLiteral("812345678"));
+        auto *button = h.find<QQuickItem>(QStringLiteral("uidImportButton"));
+        click(h, button);
+        QTRY_VERIFY(h.find(QStringLiteral("uidCard:0")));
+        // The progress bar stands over the dialog's foot until the answer takes it.
+        QTRY_VERIFY(!h.find<QQuickItem>(QStringLiteral("snackText"))->isVisible());
+        auto *hintItem = h.find<QQuickItem>(QStringLiteral("uidHint"));
+        QTRY_VERIFY(hintItem->isVisible());
+        button->setProperty("secondMs", 1000000000);
+        auto *frame = dialog->property("background").value<QQuickItem *>();
+        auto *header = dialog->property("header").value<QQuickItem *>();
+        auto *footer = dialog->property("footer").value<QQuickItem *>();
+        auto *body = h.find<QQuickItem>(QStringLiteral("uidDialogBody"));
+        auto *fieldBox = h.find<QQuickItem>(QStringLiteral("uidField"))->parentItem();
+        auto *row = h.find<QQuickItem>(QStringLiteral("uidCards"));
+        auto *card = h.find<QQuickItem>(QStringLiteral("uidCard:0"));
+        auto *noteItem = h.find<QQuickItem>(QStringLiteral("uidNote"));
+        QVERIFY(frame && header && footer && body && fieldBox && row && card && noteItem);
+        const auto report = [](const char *what, const QRectF &r) {
+            return QStringLiteral("%1 at %2,%3 %4x%5").arg(QLatin1String(what)).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+        };
+
+        // The frame: 420 wide, or the window less 16 a side; centred, on whole pixels.
+        const QRectF window(QPointF(0, 0), size);
+        const QRectF f = seenRect(frame);
+        QCOMPARE(f.width(), std::min(420.0, size.width() - 32.0));
+        QVERIFY2(std::abs(f.left() - (window.right() - f.right())) <= 1, qPrintable(report("frame", f)));
+        QVERIFY2(std::abs(f.top() - (window.bottom() - f.bottom())) <= 1, qPrintable(report("frame", f)));
+        QVERIFY2(f.top() >= 16 && f.left() >= 16, qPrintable(report("frame", f)));
+        QCOMPARE(offWholePixels(f), QString());
+
+        // Beside it the page is dimmed: changed, and darker than before.
+        const QImage seen = h.window()->grabWindow();
+        for (const QPoint at : {QPoint(4, size.height() / 2), QPoint(size.width() / 2, 4)}) {
+            const QColor before = behind.pixelColor(at), now = seen.pixelColor(at);
+            QVERIFY2(colourGap(before, now) > 20 && now.lightness() < before.lightness(),
+                     qPrintable(QStringLiteral("%1 became %2 at %3,%4").arg(before.name(), now.name()).arg(at.x()).arg(at.y())));
+        }
+
+        // The title over the body, in the player's language.
+        QCOMPARE(header->property("text").toString(), title);
+        QVERIFY2(f.contains(seenRect(header)) && !seenRect(header).isEmpty(), qPrintable(report("title", seenRect(header))));
+        QVERIFY(seenRect(header).bottom() <= seenRect(body).top());
+        // The body keeps 16 from the frame's sides.
+        const QRectF b = seenRect(body);
+        QCOMPARE(b.left() - f.left(), 16.0);
+        QCOMPARE(f.right() - b.right(), 16.0);
+
+        // Top to bottom: the field's box (100 by 50, centred), the button (200
+        // by 30, centred), the cards, the note and the hint, each seen whole.
+        const QList<std::pair<const char *, QQuickItem *>> parts = {
+            {"field", h.find<QQuickItem>(QStringLiteral("uidField"))}, {"button", button}, {"card", card},
+            {"note", noteItem}, {"hint", hintItem}};
+        double above = 0; // in the body's content
+        for (const auto &[what, item] : parts) {
+            scrollBodyTo(body, item);
+            QTRY_COMPARE(seenRect(item), shownRect(item));
+            const QRectF r = shownRect(item);
+            QVERIFY2(b.contains(r), qPrintable(report(what, r)));
+            const double top = item->mapToItem(body->property("contentItem").value<QQuickItem *>(), QPointF(0, 0)).y();
+            QVERIFY2(top >= above, qPrintable(report(what, r)));
+            above = top + item->height();
+        }
+        scrollBodyTo(body, fieldBox);
+        QTRY_COMPARE(seenRect(button), shownRect(button));
+        const QRectF field = shownRect(h.find<QQuickItem>(QStringLiteral("uidField")));
+        QCOMPARE(field.size(), QSizeF(100, 50));
+        QVERIFY2(std::abs(field.center().x() - b.center().x()) <= 1, qPrintable(report("field", field)));
+        const QRectF knob = shownRect(button);
+        QCOMPARE(knob.size(), QSizeF(200, 30));
+        QVERIFY2(std::abs(knob.center().x() - b.center().x()) <= 1, qPrintable(report("button", knob)));
+
+        // The button in the theme's fill, its corners rounded, its word in the
+        // colour that reads on the fill.
+        while (button->property("busy").toBool())
+            QMetaObject::invokeMethod(button, "tick");
+        QImage grab = h.window()->grabWindow();
+        const QColor fill(themeFill(theme));
+        const QColor side = grab.pixelColor(button->mapToScene({6, 15}).toPoint());
+        QVERIFY2(colourGap(side, fill) <= 3, qPrintable(side.name() + " for " + fill.name()));
+        const QColor corner = grab.pixelColor(button->mapToScene({0, 0}).toPoint());
+        const QColor ground = grab.pixelColor(button->mapToScene({-2, 0}).toPoint());
+        QVERIFY2(colourGap(corner, ground) < colourGap(corner, fill),
+                 qPrintable(QStringLiteral("%1 at the corner, %2 beside it").arg(corner.name(), ground.name())));
+        auto *word = itemIn(button, QStringLiteral("countDownLabel"));
+        QCOMPARE(word->property("text").toString(), label);
+        QVERIFY2(drawsColour(grab, word, QColor(textOn(themeFill(theme)))), qPrintable(label));
+
+        // The note wraps inside the body; the hint is in the theme's dark shade.
+        QCOMPARE(noteItem->property("text").toString().section(u'\n', 0, 0), note);
+        QCOMPARE(hintItem->property("text").toString(), hint);
+        scrollBodyTo(body, hintItem);
+        QTRY_COMPARE(seenRect(hintItem), shownRect(hintItem));
+        grab = h.window()->grabWindow();
+        const QColor dark(swatchColor(*themeFor(theme).primary, 700));
+        QVERIFY2(drawsColour(grab, hintItem, dark, 8), qPrintable(dark.name()));
+
+        // The logo strip: 50 high along the frame's foot, in the theme's
+        // primary colour, the logo on it.
+        const QRectF strip = seenRect(footer);
+        QCOMPARE(strip.height(), 50.0);
+        QCOMPARE(strip.left(), f.left());
+        QCOMPARE(strip.right(), f.right());
+        QVERIFY2(std::abs(strip.bottom() - f.bottom()) <= 2, qPrintable(report("strip", strip)));
+        QVERIFY(b.bottom() <= strip.top());
+        const QColor primary(swatchColor(*themeFor(theme).primary, 500));
+        QVERIFY(colourGap(grab.pixelColor(footer->mapToScene({2, 25}).toPoint()), primary) <= 3);
+        QVERIFY(drawsColour(grab, footer, Qt::white, 4));
+
+        // A tap beside the dialog, on the menu button behind, closes the dialog
+        // and nothing else.
+        const int rebuilds = h.page->rebuildCount();
+        auto *menu = h.find<QQuickItem>(QStringLiteral("drawerButton"));
+        QVERIFY(!f.contains(shownRect(menu).center()));
+        clickCentre(h, menu);
+        QTRY_VERIFY(!h.find(QStringLiteral("uidImportDialog")));
+        QTest::qWait(100);
+        QVERIFY(!h.find(QStringLiteral("drawer"))->property("opened").toBool());
+        QCOMPARE(h.page->rebuildCount(), rebuilds);
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
     void countDownStates()
     {
         QmlHarness h;
@@ -414,6 +612,49 @@ private slots:
         button = h.find<QQuickItem>(QStringLiteral("uidImportButton"));
         QVERIFY(!button->property("busy").toBool());
         QTRY_VERIFY(!h.page->snackVisible());
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    // The count-down as the player sees it: the button dims while pressed;
+    // then a white circle centred on it with the seconds in the button's
+    // colour, counting down by itself to the word again.
+    void countDownAsThePlayerSeesIt()
+    {
+        QmlHarness h;
+        Server server(h, threeCards());
+        QVERIFY(h.load(false));
+        QVERIFY(resizePage(h, 412, 915));
+        QVERIFY(openDialog(h));
+        auto *button = h.find<QQuickItem>(QStringLiteral("uidImportButton"));
+        auto *badge = h.find<QQuickItem>(QStringLiteral("countDownBadge"));
+        auto *seconds = h.find<QQuickItem>(QStringLiteral("countDownSeconds"));
+        QVERIFY(button && badge && seconds);
+        button->setProperty("secondMs", 1000000000);
+        const QColor fill(themeFill(0));
+        const QColor ink(textOn(themeFill(0)));
+        const QPoint side = button->mapToScene({6, 15}).toPoint();
+        QVERIFY(colourGap(h.window()->grabWindow().pixelColor(side), fill) <= 3);
+        QTest::mousePress(h.window(), Qt::LeftButton, {}, shownRect(button).center().toPoint());
+        QTRY_VERIFY(colourGap(h.window()->grabWindow().pixelColor(side), fill) > 10);
+        QTest::mouseRelease(h.window(), Qt::LeftButton, {}, shownRect(button).center().toPoint());
+        QVERIFY(button->property("busy").toBool());
+        QTRY_VERIFY(colourGap(h.window()->grabWindow().pixelColor(side), fill) <= 3);
+
+        const QRectF circle = seenRect(badge);
+        QCOMPARE(circle.size(), QSizeF(26, 26));
+        QVERIFY(std::abs(circle.center().x() - shownRect(button).center().x()) <= 1);
+        QVERIFY(std::abs(circle.center().y() - shownRect(button).center().y()) <= 1);
+        const QImage grab = h.window()->grabWindow();
+        QVERIFY(colourGap(grab.pixelColor(badge->mapToScene({13, 2}).toPoint()), ink) <= 3);
+        QVERIFY(colourGap(grab.pixelColor(badge->mapToScene({0, 0}).toPoint()), fill) <= 3); // round
+        QVERIFY(drawsColour(grab, seconds, fill));
+        QCOMPARE(seconds->property("text").toString(), QStringLiteral("100"));
+
+        // Seconds of 10 ms: the count runs out by itself and the word is back.
+        button->setProperty("secondMs", 10);
+        QTRY_VERIFY_WITH_TIMEOUT(!button->property("busy").toBool(), 10000);
+        QTRY_VERIFY(!seenRect(h.find<QQuickItem>(QStringLiteral("countDownLabel"))).isEmpty());
+        QVERIFY(seenRect(badge).isEmpty());
         QVERIFY_NO_QML_WARNINGS(h);
     }
 
@@ -729,6 +970,18 @@ private slots:
         QVERIFY(row);
         QTRY_COMPARE(row->property("count").toInt(), int(applied.size()));
         const QColor ground = drawnAt(h, row, {row->width() / 2, -4}); // the dialog between field and row
+        // The row's scroll bar shows under the cards before any swipe, also
+        // when they all fit.
+        QQuickItem *bar = nullptr;
+        for (QQuickItem *child : row->childItems())
+            if (child->inherits("QQuickScrollBar"))
+                bar = child;
+        QVERIFY(bar);
+        auto *handle = bar->property("contentItem").value<QQuickItem *>();
+        QVERIFY(handle);
+        QTRY_VERIFY(!seenRect(handle).isEmpty());
+        QVERIFY2(seenRect(handle).top() >= shownRect(row).top() + 106, // under the pictures
+                 qPrintable(QStringLiteral("bar at %1, row at %2").arg(seenRect(handle).top()).arg(shownRect(row).top())));
         for (int i = 0; i < applied.size(); ++i) {
             const int slot = applied[i].section(u' ', 0, 0).toInt();
             const QString key = applied[i].section(u' ', 1);
