@@ -168,7 +168,10 @@ test_on_postgres() {
       return 0
     fi
   done
-  if ! LUMIVANE_PROXY_HOPS=1 LUMIVANE_SERVER_PORT=$port server/run.sh --postgres --fresh --instances 2; then
+  # The first process is started in New York's zone, the second in UTC: they
+  # share one clock all the same.
+  if ! { TZ=America/New_York LUMIVANE_PROXY_HOPS=1 LUMIVANE_SERVER_PORT=$port server/run.sh --postgres --fresh --instances 1 &&
+    LUMIVANE_PROXY_HOPS=1 LUMIVANE_SERVER_PORT=$port server/run.sh --postgres --instances 2; }; then
     server/stop.sh --postgres >/dev/null
     if [ "${CI:-}" = "true" ]; then
       echo "the REST server did not start on PostgreSQL" >&2

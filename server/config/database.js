@@ -1,3 +1,5 @@
+// Before anything reads or writes a date: every process keeps UTC (src/lib/clock.js).
+require('../src/lib/clock').useUtc();
 const path = require('path');
 const { DATABASE_TIMEOUTS, knexLog, limitStatementTime, limitBusyWait } = require('../src/lib/database-down');
 

@@ -6,6 +6,7 @@ const { connectionLimits, limitConnections } = require('./lib/connections');
 const { ensureListIndexes } = require('./lib/list-indexes');
 const { ensureListCounts } = require('./lib/build-lists');
 const { limitStatements, keepJobsAlive } = require('./lib/database-down');
+const { storeTimesInUtc, useUtc } = require('./lib/clock');
 const { answerClientError, requestLine } = require('./middlewares/request-log');
 
 let startupLock = null;
@@ -19,6 +20,11 @@ module.exports = {
     limitConnections(strapi.server.httpServer, { ...connectionLimits(process.env, hops), log });
     strapi.server.httpServer.on('clientError', (error, socket) => answerClientError(error, socket, (line) => strapi.log.http(line)));
     startupLock = await holdStartupLock(strapi);
+    if (startupLock) {
+      const schema = strapi.config.get('database.connection').connection.schema;
+      const moved = await storeTimesInUtc(startupLock, { schema });
+      if (moved !== null) strapi.log.info(`the database's times are kept in UTC from now on: ${moved} stored times moved from ${useUtc()}`);
+    }
   },
 
   async bootstrap({ strapi }) {

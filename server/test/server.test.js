@@ -548,7 +548,9 @@ test('an upload whose body comes slowly is cut at its own time with the server\'
 
 // A player whose upload was answered 503 shares again: the same record
 // answers with the build stored first, through either server process, while
-// another record of the same character is a build of its own.
+// another record of the same character is a build of its own. In dev.sh's
+// PostgreSQL pass the first process was started in New York's zone and the
+// second in UTC: one clock, so the window, the dates and the order agree.
 test('the same record uploaded again answers with the build stored first', async (t) => {
   if (!(await requireServer(t))) return;
   if (!TOKEN) return t.skip('no upload token (LUMIVANE_ACCESS_TOKEN)');
@@ -564,18 +566,28 @@ test('the same record uploaded again answers with the build stored first', async
     });
   const first = await send(`{"character":"${character}","level":90}`, BASE);
   const again = await send(`{"character":"${character}","level":90}`, other);
-  const changed = await send(`{"character":"${character}","level":80}`, BASE);
-  for (const reply of [first, again, changed]) assert.strictEqual(reply.status, 200, reply.text.slice(0, 200));
+  const changed = await send(`{"character":"${character}","level":80}`, other);
+  const last = await send(`{"character":"${character}","level":70}`, BASE);
+  for (const reply of [first, again, changed, last]) assert.strictEqual(reply.status, 200, reply.text.slice(0, 200));
   assert.strictEqual(again.json.data.id, first.json.data.id);
-  assert.notStrictEqual(changed.json.data.id, first.json.data.id);
-  assert.deepStrictEqual((await builds(character)).map((b) => b.id).sort((x, y) => x - y), [first.json.data.id, changed.json.data.id].sort((x, y) => x - y));
+  assert.strictEqual(again.json.data.attributes.updatedAt, first.json.data.attributes.updatedAt);
+  // Newest first, through either process, each date the moment it was sent.
+  const newestFirst = [last, changed, first].map((r) => r.json.data.id);
+  const dates = [];
+  for (const base of [BASE, other]) {
+    const list = (await request('GET', `/api/dbuilds?filters[character][$eq]=${character}&sort[0]=updatedAt%3Adesc`, { base })).json.data;
+    assert.deepStrictEqual(list.map((b) => b.id), newestFirst, base.origin);
+    dates.push(list.map((b) => b.attributes.updatedAt));
+  }
+  assert.deepStrictEqual(dates[1], dates[0]);
+  for (const date of dates[0]) assert.ok(Math.abs(Date.parse(date) - Date.now()) < 60000, `${date} at ${new Date().toISOString()}`);
   // The digest a build is found by stays inside: in no reply, list or page.
   const reads = [
     await request('GET', `/api/dbuilds/${first.json.data.id}`, { base: other }),
     await request('GET', `/api/dbuilds?populate=*&filters[character][$eq]=${character}`),
     await request('GET', '/api/dbuilds?populate=*&sort[0]=updatedAt%3Adesc&pagination[page]=1&pagination[pageSize]=24'),
   ];
-  for (const reply of [first, again, changed, ...reads]) {
+  for (const reply of [first, again, changed, last, ...reads]) {
     assert.strictEqual(reply.status, 200);
     assert.doesNotMatch(reply.text, /digest|[0-9a-f]{64}/i);
   }
