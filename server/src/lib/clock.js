@@ -46,8 +46,6 @@ async function storeTimesInUtc(client, { schema = 'public', zone = useUtc() } = 
     await client.query(
       `CREATE TABLE IF NOT EXISTS ${CLOCK_SCHEMA}.utc (schema_name text PRIMARY KEY, moved_from text NOT NULL, since timestamptz NOT NULL DEFAULT now())`,
     );
-    // Two processes of a first start must not both move the rows.
-    await client.query(`LOCK TABLE ${CLOCK_SCHEMA}.utc IN EXCLUSIVE MODE`);
     const marked = await client.query(`SELECT 1 FROM ${CLOCK_SCHEMA}.utc WHERE schema_name = $1`, [schema]);
     if (marked.rowCount) {
       await client.query('COMMIT');
