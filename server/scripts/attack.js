@@ -46,9 +46,11 @@
 //       is done to the database (a stopped cluster, a locked SQLite file; the
 //       server started with LUMIVANE_UPLOAD_LIMIT high enough); after the
 //       attack each upload not answered 200 is sent once more, as a player
-//       would share again, and every record is looked up: how many of the
-//       uploads answered 503 had been stored, and how many records are stored
-//       twice
+//       would share again, after a look at the list of its character: how
+//       many of the uploads answered 503 were stored before they were sent
+//       again (and then answered with that build's id), how many the resend
+//       stored, and, every record looked up at the end, how many are stored
+//       twice or were answered 200 and are missing
 // Meanwhile a probe from 127.0.0.250 asks each port for /api/version once a
 // second (10 s to answer), and after the attack until three answers in a row
 // came within a second (at most 120 s more). Prints one JSON line: the probes
@@ -447,21 +449,53 @@ function uploads([uploaders]) {
     }
   };
   const loops = Array.from({ length: uploaders }, (_, n) => uploader(n));
+  const reply = (r) => {
+    try {
+      return JSON.parse(r.text);
+    } catch (e) {
+      return null;
+    }
+  };
+  // The ids of the builds of a record's character, as anyone reads them
+  // (null: the list did not answer).
+  const storedIds = async (item) => {
+    const r = await send(PORTS[0], '127.0.0.250', 'GET', `/api/dbuilds?filters[character][$eq]=${item.character}`, {});
+    const list = r.status === 200 && reply(r);
+    return list && Array.isArray(list.data) ? list.data.map((b) => b.id) : null;
+  };
   return async () => {
     await Promise.all(loops);
-    // The database is back: a player who saw the failure shares again.
-    for (const item of sent) if (item.status !== 200) item.again = (await post(item, 0)).status;
-    let storedAfter503 = 0;
+    // The database is back: a player who saw the failure shares again. Each
+    // upload not answered 200 is looked up first, since sent again a stored
+    // one answers 200 with the id of the build stored first all the same:
+    // stored before the resend, or by it, told apart.
+    for (const item of sent) {
+      if (item.status === 200) continue;
+      item.before = await storedIds(item);
+      const r = await post(item, 0);
+      item.again = r.status;
+      item.againId = r.status === 200 ? reply(r)?.data?.id : undefined;
+    }
+    const result = { uploads: sent.length, answered503: 0, answered503AlreadyStored: 0, resentAnsweredFirstId: 0, storedByResend: 0, unansweredAlreadyStored: 0, lookupFailed: 0 };
     let twice = 0;
     let acknowledgedMissing = 0;
     for (const item of sent) {
-      const r = await send(PORTS[0], '127.0.0.250', 'GET', `/api/dbuilds?filters[character][$eq]=${item.character}`, {});
-      const stored = JSON.parse(r.text).data.length;
-      if (item.status === 503 && (item.again === 200 ? stored > 1 : stored > 0)) storedAfter503 += 1;
-      if (stored > 1) twice += 1;
-      if ((item.status === 200 || item.again === 200) && stored === 0) acknowledgedMissing += 1;
+      const stored = await storedIds(item);
+      if (stored === null || (item.status !== 200 && item.before === null)) {
+        result.lookupFailed += 1;
+        continue;
+      }
+      if (item.status === 503) result.answered503 += 1;
+      if (item.status !== 200) {
+        if (item.before.length && item.status === 503) result.answered503AlreadyStored += 1;
+        if (item.before.length && item.status !== 503) result.unansweredAlreadyStored += 1;
+        if (item.before.length && item.againId === Math.min(...item.before)) result.resentAnsweredFirstId += 1;
+        if (!item.before.length && item.again === 200) result.storedByResend += 1;
+      }
+      if (stored.length > 1) twice += 1;
+      if ((item.status === 200 || item.again === 200) && stored.length === 0) acknowledgedMissing += 1;
     }
-    return { uploads: sent.length, answered503: sent.filter((i) => i.status === 503).length, storedAfter503, storedTwice: twice, acknowledgedMissing };
+    return { ...result, storedTwice: twice, acknowledgedMissing };
   };
 }
 
