@@ -13,10 +13,13 @@ const UTC_NAMES = /^(Etc\/)?(UTC|UCT|Universal|Zulu|Greenwich|GMT([+-]?0)?)$/;
 
 let startedIn = null;
 
-// The zone the process was started in; the first call moves it to UTC.
+// The zone the process was started in ('UTC' for one without an offset in
+// winter or summer, an unknown zone included); the first call moves it to UTC.
 function useUtc() {
   if (startedIn === null) {
-    startedIn = Intl.DateTimeFormat().resolvedOptions().timeZone || 'UTC';
+    const year = new Date().getFullYear();
+    const offset = (month) => new Date(year, month, 1).getTimezoneOffset();
+    startedIn = offset(0) === 0 && offset(6) === 0 ? 'UTC' : Intl.DateTimeFormat().resolvedOptions().timeZone;
     process.env.TZ = 'UTC';
   }
   return startedIn;
