@@ -104,8 +104,11 @@ if [ "$local_pg" = 1 ]; then
     as_pg sh -c "echo \"include_if_exists = 'lumivane.conf'\" >> '$DATA/postgresql.conf'"
     (umask 077; node -e "process.stdout.write(require('crypto').randomBytes(24).toString('hex'))" > "$PGSTATE/password")
   fi
-  # Written at each start: the checkout may have moved.
+  # Written at each start: the checkout may have moved. The sessions' zone is
+  # UTC like the server's (src/lib/clock.js), not the zone of the shell that
+  # made the cluster, so the database's own now() means what the server means.
   as_pg sh -c "cat > '$DATA/lumivane.conf'" <<EOF
+timezone = 'UTC'
 listen_addresses = ''
 unix_socket_directories = '$SOCK'
 unix_socket_permissions = 0700

@@ -164,7 +164,7 @@ function ask(base, method, path, body) {
   });
 }
 
-test('an upload answered 503 while the database hangs is not kept, and the same upload sent again is stored once', async (t) => {
+test('an upload answered 503 while the database hangs, stored or not, is stored once when sent again, under the id of the build stored first', async (t) => {
   const file = process.env.LUMIVANE_TEST_DATABASE_FILE;
   if (!pids.length && !file) return t.skip('no database to stop or lock (dev.sh test names it)');
   assert.ok(bases.length > 0 && process.env.LUMIVANE_ACCESS_TOKEN, 'LUMIVANE_TEST_SERVER and LUMIVANE_ACCESS_TOKEN');
