@@ -442,7 +442,7 @@ function uploads([uploaders]) {
   const uploader = async (n) => {
     for (let k = 0; attacking(); ++k) {
       const character = `${run}${letters(n)}y${letters(k)}`;
-      const item = { character, body: JSON.stringify({ data: { character, buildinfo: JSON.stringify({ character, level: k }) } }) };
+      const item = { n, character, body: JSON.stringify({ data: { character, buildinfo: JSON.stringify({ character, level: k }) } }) };
       sent.push(item);
       item.status = (await post(item, n)).status;
       count(`status${item.status}`);
@@ -459,9 +459,17 @@ function uploads([uploaders]) {
   // The ids of the builds of a record's character, as anyone reads them
   // (null: the list did not answer).
   const storedIds = async (item) => {
-    const r = await send(PORTS[0], '127.0.0.250', 'GET', `/api/dbuilds?filters[character][$eq]=${item.character}`, {});
+    const r = await send(PORTS[0], `127.0.1.${(item.n % 250) + 2}`, 'GET', `/api/dbuilds?filters[character][$eq]=${item.character}`, {});
     const list = r.status === 200 && reply(r);
     return list && Array.isArray(list.data) ? list.data.map((b) => b.id) : null;
+  };
+  // Eight at a time: a locked SQLite answers thousands of uploads 503.
+  const eachOf = async (items, work) => {
+    let next = 0;
+    const worker = async () => {
+      while (next < items.length) await work(items[next++]);
+    };
+    await Promise.all(Array.from({ length: 8 }, worker));
   };
   return async () => {
     await Promise.all(loops);
@@ -469,18 +477,21 @@ function uploads([uploaders]) {
     // upload not answered 200 is looked up first, since sent again a stored
     // one answers 200 with the id of the build stored first all the same:
     // stored before the resend, or by it, told apart.
-    for (const item of sent) {
-      if (item.status === 200) continue;
-      item.before = await storedIds(item);
-      const r = await post(item, 0);
-      item.again = r.status;
-      item.againId = r.status === 200 ? reply(r)?.data?.id : undefined;
-    }
+    await eachOf(
+      sent.filter((item) => item.status !== 200),
+      async (item) => {
+        item.before = await storedIds(item);
+        const r = await post(item, item.n);
+        item.again = r.status;
+        item.againId = r.status === 200 ? reply(r)?.data?.id : undefined;
+      },
+    );
     const result = { uploads: sent.length, answered503: 0, answered503AlreadyStored: 0, resentAnsweredFirstId: 0, storedByResend: 0, unansweredAlreadyStored: 0, lookupFailed: 0 };
     let twice = 0;
     let acknowledgedMissing = 0;
+    await eachOf(sent, async (item) => (item.stored = await storedIds(item)));
     for (const item of sent) {
-      const stored = await storedIds(item);
+      const stored = item.stored;
       if (stored === null || (item.status !== 200 && item.before === null)) {
         result.lookupFailed += 1;
         continue;
