@@ -39,7 +39,7 @@ void capture(QtMsgType type, const QMessageLogContext &ctx, const QString &msg)
 }
 } // namespace
 
-QmlHarness::QmlHarness(Platform platform)
+QmlHarness::QmlHarness(Platform platform, const QString &tableDir)
 {
     clearWarnings();
     g_previous = qInstallMessageHandler(capture);
@@ -48,7 +48,8 @@ QmlHarness::QmlHarness(Platform platform)
         QQuickStyle::setStyle(QStringLiteral("Material"));
         styled = true;
     }
-    localization = std::make_unique<Localization>(prefs, QStringLiteral(":/Lumivane/assets/langs"));
+    localization = std::make_unique<Localization>(
+        prefs, tableDir.isEmpty() ? QStringLiteral(":/Lumivane/assets/langs") : tableDir);
     localization->init(QStringLiteral("en_US"));
     translator = std::make_unique<JsonTranslator>(*localization);
     QCoreApplication::installTranslator(translator.get());

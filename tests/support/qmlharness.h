@@ -39,7 +39,8 @@ public:
 // records every warning the engine or Qt prints while it lives.
 class QmlHarness {
 public:
-    explicit QmlHarness(Platform platform = Platform::Linux);
+    // `tableDir`: the folder of the language tables, the app's own when empty.
+    explicit QmlHarness(Platform platform = Platform::Linux, const QString &tableDir = {});
     ~QmlHarness();
 
     // Loads the page and waits until all of it is built. Panels built only when

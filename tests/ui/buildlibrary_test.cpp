@@ -14,8 +14,10 @@
 #include <QNetworkAccessManager>
 #include <QPainter>
 #include <QQmlComponent>
+#include <QSignalSpy>
 #include <QTest>
 #include <QUrlQuery>
+#include <climits>
 #include <memory>
 
 namespace {
@@ -129,6 +131,28 @@ std::unique_ptr<QObject> makeBuildCard(QmlHarness &h, const QByteArray &properti
     QVariantMap all = initial;
     all.insert(QStringLiteral("parent"), QVariant::fromValue(h.window()->contentItem()));
     return std::unique_ptr<QObject>(component.createWithInitialProperties(all));
+}
+
+// Whether a pixel of the frame inside `rect` shows `colour`, each channel
+// within `tolerance`: a text's ink, an icon's glyph, a box's fill.
+bool showsColour(const QImage &frame, const QRectF &rect, const QColor &colour, int tolerance = 6)
+{
+    const QRect r = rect.toAlignedRect().intersected(frame.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QColor c = frame.pixelColor(x, y);
+            if (qAbs(c.red() - colour.red()) <= tolerance && qAbs(c.green() - colour.green()) <= tolerance
+                && qAbs(c.blue() - colour.blue()) <= tolerance)
+                return true;
+        }
+    return false;
+}
+
+// The rectangle of a text's laid-out lines in the window.
+QRectF inkRect(const QQuickItem *text)
+{
+    return text->mapRectToScene(
+        QRectF(0, 0, text->property("contentWidth").toReal(), text->property("contentHeight").toReal()));
 }
 } // namespace
 
@@ -417,6 +441,188 @@ private slots:
         }
         QCOMPARE(pagesAsked(s.server, !verified), otherAsked);
         QCOMPARE(textOf(h, other + QStringLiteral(":label")), QStringLiteral("1/3"));
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    // A card as a player sees it, in either form, with an official record and
+    // without: the accent fill behind the figures, the weapon box with the
+    // refinement over its corner and the two set boxes at their places, each
+    // with its own set; in the verified form the title bar and the
+    // description box, the badge, and the gear of an official build only;
+    // the two buttons, full width on the accent colour, each tap handing on
+    // its own build. The card's box holds all of it, the marks included.
+    void cardAsDrawn_data()
+    {
+        QTest::addColumn<bool>("verified");
+        QTest::addColumn<bool>("official");
+        QTest::newRow("all builds") << false << false;
+        QTest::newRow("all builds, an official record") << false << true;
+        QTest::newRow("verified") << true << false;
+        QTest::newRow("verified, official") << true << true;
+    }
+    void cardAsDrawn()
+    {
+        QFETCH(bool, verified);
+        QFETCH(bool, official);
+        QmlHarness h;
+        QVERIFY(h.load(false));
+        QVERIFY(resizePage(h, 412, 915));
+        const QColor accent(QStringLiteral("#8E24AA"));
+        const std::optional<QString> weapon = weaponImage(u"homa"), setA = artifactSetImage(u"witch"),
+                                     setB = artifactSetImage(u"blizzard");
+        QVERIFY(weapon && setA && setB && *setA != *setB);
+        QQmlComponent component(h.engine.get());
+        const auto made = makeBuildCard(h,
+                                        "x: 20; y: 30; buildId: \"58\"; consText: \"C3\"; numberText: \"#58\";"
+                                        " refinementText: \"R4\"; accentColor: \"#8E24AA\"; title: \"A title\";"
+                                        " info: \"Some words about the build\"; buildinfo: \"{\\\"character\\\":\\\"hutao\\\"}\"",
+                                        component,
+                                        {{QStringLiteral("verifiedForm"), verified}, {QStringLiteral("official"), official},
+                                         {QStringLiteral("weaponImage"), *weapon}, {QStringLiteral("setAImage"), *setA},
+                                         {QStringLiteral("setBImage"), *setB}});
+        auto *card = qobject_cast<QQuickItem *>(made.get());
+        QVERIFY2(card, qPrintable(component.errorString()));
+        const auto part = [&](const char *name) { return itemIn(card, QString::fromLatin1(name)); };
+        const auto shown = [&](const char *name) {
+            QQuickItem *i = part(name);
+            return i && i->isVisible() && i->width() > 0 && i->height() > 0;
+        };
+        QQuickItem *frameBox = part("buildCardFrame");
+        QQuickItem *weaponBox = part("buildCardWeapon");
+        QQuickItem *openLink = part("buildCardOpenLink");
+        QQuickItem *copyPanel = part("buildCardCopyPanel");
+        QVERIFY(frameBox && weaponBox && openLink && copyPanel);
+        // The frame's shadow is an effect layer, which the software renderer
+        // of these tests leaves out with all it holds: drawn plain instead.
+        frameBox->property("layer").value<QObject *>()->setProperty("enabled", false);
+        for (const char *name : {"buildCardWeaponPicture", "buildCardSet0", "buildCardSet1"}) {
+            QQuickItem *box = part(name);
+            QVERIFY(box);
+            QQuickItem *image = box->inherits("QQuickImage") ? box : box->childItems().value(0);
+            QTRY_VERIFY2(image && image->property("status").toInt() == 1, name); // Image.Ready
+        }
+        QTest::qWait(50);
+        const QImage frame = h.window()->grabWindow();
+        const QRectF f = shownRect(frameBox);
+
+        // The frame: 300 wide, the accent behind a card without a splash.
+        QCOMPARE(f.width(), 300.0);
+        QVERIFY2(frame.pixelColor((f.topRight() + QPointF(-20, 100)).toPoint()) == accent,
+                 qPrintable(frame.pixelColor((f.topRight() + QPointF(-20, 100)).toPoint()).name()));
+        // The figures, white; the constellation above the number.
+        QQuickItem *cons = part("buildCardCons");
+        QQuickItem *number = part("buildCardNumber");
+        QCOMPARE(cons->property("text").toString(), QStringLiteral("C3"));
+        QCOMPARE(number->property("text").toString(), QStringLiteral("#58"));
+        QVERIFY(inkRect(number).top() >= inkRect(cons).bottom() - 1);
+        QVERIFY(showsColour(frame, inkRect(cons), Qt::white, 0));
+        QVERIFY(showsColour(frame, inkRect(number), Qt::white, 40)); // thin at 10 px
+        QCOMPARE(cons->property("font").value<QFont>().pixelSize(), 50);
+        QCOMPARE(number->property("font").value<QFont>().pixelSize(), 10);
+
+        // The equipment group: the weapon box, the refinement over its
+        // lower corner, set A reaching 40 above it and set B 70 down.
+        const QRectF w = shownRect(weaponBox);
+        QCOMPARE(w.size(), QSizeF(170, 170));
+        QCOMPARE(w.left(), f.left() + 8);
+        QQuickItem *refinement = part("buildCardRefinement");
+        QCOMPARE(refinement->property("text").toString(), QStringLiteral("R4"));
+        QCOMPARE(shownRect(refinement).topLeft() - w.topLeft(), QPointF(110, 120));
+        QVERIFY(showsColour(frame, inkRect(refinement), accent, 2));
+        const std::pair<const char *, QPointF> sets[] = {{"buildCardSet0", {180, -40}}, {"buildCardSet1", {180, 70}}};
+        for (const auto &[name, offset] : sets) {
+            QQuickItem *box = part(name);
+            QCOMPARE(shownRect(box).topLeft() - w.topLeft(), offset);
+            QCOMPARE(shownRect(box).size(), QSizeF(100, 100));
+        }
+        const auto setShown = [&](const char *name) {
+            return part(name)->childItems().value(0)->property("source").toString();
+        };
+        QVERIFY2(setShown("buildCardSet0").contains(*setA), qPrintable(setShown("buildCardSet0")));
+        QVERIFY2(setShown("buildCardSet1").contains(*setB), qPrintable(setShown("buildCardSet1")));
+        QVERIFY(part("buildCardWeaponPicture")->property("source").toString().contains(*weapon));
+
+        // The verified form's title bar and description box, then the buttons.
+        QCOMPARE(shown("buildCardTitleBar"), verified);
+        QCOMPARE(shown("buildCardInfoBox"), verified);
+        const QRectF link = shownRect(openLink), copy = shownRect(copyPanel);
+        double above = w.bottom();
+        if (verified) {
+            const QRectF bar = shownRect(part("buildCardTitleBar")), box = shownRect(part("buildCardInfoBox"));
+            QCOMPARE(bar.top() - w.bottom(), 25.0);
+            QCOMPARE(bar.height(), 20.0);
+            QCOMPARE(box.top(), bar.bottom());
+            QCOMPARE(box.height(), 100.0);
+            QCOMPARE(bar.width(), f.width() - 16);
+            QCOMPARE(box.width(), f.width() - 16);
+            QQuickItem *title = part("buildCardTitle");
+            QCOMPARE(title->property("text").toString(), QStringLiteral("A title"));
+            // Its white ink, centred in the bar.
+            int left = INT_MAX, right = -1;
+            for (int y = int(bar.top()); y < int(bar.bottom()); ++y)
+                for (int x = int(bar.left()); x < int(bar.right()); ++x)
+                    if (frame.pixelColor(x, y).lightness() > 215) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+            QVERIFY2(right > left + 20 && std::abs((left + right + 1) / 2.0 - bar.center().x()) <= 2,
+                     qPrintable(QStringLiteral("ink %1..%2 in a bar %3..%4").arg(left).arg(right).arg(bar.left()).arg(bar.right())));
+            QCOMPARE(frame.pixelColor((bar.bottomLeft() + QPointF(1, -2)).toPoint()), accent); // square below
+            QCOMPARE(part("buildCardInfo")->property("text").toString(), QStringLiteral("Some words about the build"));
+            QVERIFY(box.contains(inkRect(part("buildCardInfo"))));
+            // Square on top, rounded below: its corners there show the accent.
+            QCOMPARE(frame.pixelColor((box.topLeft() + QPointF(1, 1)).toPoint()), QColor(Qt::white));
+            QCOMPARE(frame.pixelColor((box.bottomLeft() + QPointF(1, -1)).toPoint()), accent);
+            above = box.bottom() + 10;
+        } else {
+            above += 20;
+        }
+        QCOMPARE(link.top(), above);
+        QCOMPARE(copy.top(), link.bottom() + 10);
+        for (const auto &[button, text] : {std::pair(openLink, QStringLiteral("Open Link")), std::pair(copyPanel, QStringLiteral("Copy Panel"))}) {
+            const QRectF b = shownRect(button);
+            QCOMPARE(b.left(), f.left() + 8);
+            QCOMPARE(b.width(), f.width() - 16);
+            QCOMPARE(b.height(), 36.0);
+            QCOMPARE(frame.pixelColor((b.topLeft() + QPointF(6, b.height() / 2)).toPoint()), accent);
+            QCOMPARE(button->property("text").toString(), text);
+            QVERIFY2(showsColour(frame, b.adjusted(20, 4, -20, -4), Qt::white, 8), qPrintable(text));
+        }
+
+        // The marks: over the frame's top and right edges, the gear below.
+        QCOMPARE(shown("buildCardVerified"), verified);
+        QCOMPARE(shown("buildCardOfficial"), verified && official);
+        QRectF drawn = f;
+        const std::tuple<const char *, QPointF, QColor> marks[] = {{"buildCardVerified", {235, -15}, QColor(0xFF, 0xC1, 0x07)},
+                                                                  {"buildCardOfficial", {235, 65}, QColor(0xFF, 0x8A, 0x65)}};
+        for (const auto &[name, offset, colour] : marks) {
+            const QRectF m = shownRect(part(name));
+            const bool on = shown(name);
+            if (on) {
+                QCOMPARE(m.topLeft() - f.topLeft(), offset);
+                QCOMPARE(m.size(), QSizeF(80, 80));
+                drawn |= m;
+            }
+            QVERIFY2(showsColour(frame, QRectF(f.topLeft() + offset, QSizeF(80, 80)), colour, 2) == on, name);
+        }
+        // The card's box holds what it draws, with the frame's shadow margin.
+        const QRectF box = shownRect(card);
+        QVERIFY2(box.contains(drawn) && box.right() - drawn.right() <= 8 && box.bottom() - drawn.bottom() == 4
+                     && drawn.top() - box.top() <= 4 && drawn.left() - box.left() == 4,
+                 qPrintable(QStringLiteral("card %1,%2 %3x%4 around %5,%6 %7x%8").arg(box.x()).arg(box.y()).arg(box.width())
+                                .arg(box.height()).arg(drawn.x()).arg(drawn.y()).arg(drawn.width()).arg(drawn.height())));
+
+        // A real tap on each button hands on this card's build.
+        QSignalSpy opened(card, SIGNAL(openLink(QString)));
+        QSignalSpy copied(card, SIGNAL(copyPanel(QString)));
+        clickCentre(h, openLink);
+        QTRY_COMPARE(opened.size(), 1);
+        QCOMPARE(opened.at(0).at(0).toString(), QStringLiteral("58"));
+        QCOMPARE(copied.size(), 0);
+        clickCentre(h, copyPanel);
+        QTRY_COMPARE(copied.size(), 1);
+        QCOMPARE(copied.at(0).at(0).toString(), QStringLiteral("{\"character\":\"hutao\"}"));
+        QCOMPARE(opened.size(), 1);
         QVERIFY_NO_QML_WARNINGS(h);
     }
 

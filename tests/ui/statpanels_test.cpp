@@ -27,6 +27,23 @@ QQuickItem *shown(QQuickItem *item, const QString &name)
             return found;
     return nullptr;
 }
+
+// Where, along the row y of the frame from x, the run of pixels of `colour`
+// ends (its first x past the run); x itself when it does not start there.
+int runEnd(const QImage &frame, int x, int y, const QColor &colour)
+{
+    while (x < frame.width() && frame.pixelColor(x, y) == colour)
+        ++x;
+    return x;
+}
+
+// The same down the column x from y.
+int runDown(const QImage &frame, int x, int y, const QColor &colour)
+{
+    while (y < frame.height() && frame.pixelColor(x, y) == colour)
+        ++y;
+    return y;
+}
 } // namespace
 
 class StatPanelsUiTest : public QObject {
@@ -171,6 +188,121 @@ private slots:
         // Its last column is half covered; beyond it, only the ground.
         QVERIFY2(at(160, 20) != colour && at(160, 20) != ground, qPrintable(at(160, 20).name()));
         QCOMPARE(at(161, 20), ground);
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    // A stat section and a damage block as the window shows them, placed on
+    // whole pixels with lengths apart from each other: each bar a run of its
+    // own colour as long as its length and 20 high, a row's segments end to
+    // end from the row's start and a second row below the first; each legend
+    // square 10 by 10 in its colour; the block's three bars from one corner,
+    // the non-crit over the expectation over the crit, so each shows its own
+    // colour up to its own length; every value in its colour.
+    void sectionAndBlockAsDrawn()
+    {
+        QmlHarness h;
+        QVERIFY(h.load(false));
+        QVERIFY(showPage(h));
+        const QString red = QStringLiteral("#E53935"), blue = QStringLiteral("#1E88E5"), green = QStringLiteral("#43A047");
+        StatSection section{QStringLiteral("atk"), QStringLiteral("ATK:1000"),
+                            {{QStringLiteral("base"), {red, QStringLiteral("Base"), QStringLiteral("560.0")}},
+                             {QStringLiteral("weapon"), {blue, QStringLiteral("Weapon"), QStringLiteral("315.0")}}},
+                            {{{QStringLiteral("base"), BarKind::Solid, {red, 80}}, {QStringLiteral("weapon"), BarKind::Solid, {blue, 45}}},
+                             {{QStringLiteral("bonus"), BarKind::Solid, {green, 30}}}}};
+        KeyedListModel model(statSectionRoles());
+        prepareStatSectionModel(model);
+        model.setRows(statSectionRows({section}));
+        QQmlComponent component(h.engine.get());
+        component.setData("import QtQuick\nimport Lumivane\n"
+                          "Rectangle {\n  color: 'white'; width: 400; height: 300; z: 1000\n  property var sections\n"
+                          "  Column {\n    x: 10; y: 10; width: 380; spacing: 10\n"
+                          "    Repeater {\n      model: sections\n      delegate: StatSection {\n        width: 380\n"
+                          "        sectionKey: model.key; sumLine: model.sumLine\n"
+                          "        legend: model.legend; barRows: model.barRows\n      }\n    }\n"
+                          "    DamageBlock {\n      objectName: 'block'\n      label: 'Charged ATK'; labelColour: '#6D4C41'\n"
+                          "      nonCritCaption: 'Non-Crit:'; expectationCaption: 'Expectation:'; critCaption: 'Crit:'\n"
+                          "      ncText: '3000.0'; ncColour: '#FB8C00'; ncLength: 60\n"
+                          "      expText: '4500.0'; expColour: '#8E24AA'; expLength: 90\n"
+                          "      cText: '7000.0'; cColour: '#00897B'; cLength: 140\n    }\n  }\n}\n",
+                          QUrl());
+        std::unique_ptr<QQuickItem> scene(qobject_cast<QQuickItem *>(
+            component.createWithInitialProperties({{QStringLiteral("sections"), QVariant::fromValue(&model)}})));
+        QVERIFY2(scene, qPrintable(component.errorString()));
+        scene->setParentItem(h.window()->contentItem());
+        QQuickItem *first = shown(scene.get(), QStringLiteral("statbar:atk:base"));
+        QQuickItem *ncText = shown(scene.get(), QStringLiteral("block:nc"));
+        QVERIFY(first && ncText);
+        QTest::qWait(50);
+        const QImage frame = h.window()->grabWindow();
+
+        // The first bar row starts at the section's left edge, under the legend.
+        const QPoint row = first->mapToScene(QPointF(0, 0)).toPoint();
+        QCOMPARE(row.x(), 10);
+        const QRectF legendRow = shownRect(shown(scene.get(), QStringLiteral("legend:atk:weapon")));
+        QVERIFY(row.y() >= legendRow.bottom() - 0.5);
+        struct Run {
+            const char *what;
+            QPoint from;
+            QString colour;
+            int length;
+        };
+        const Run runs[] = {{"base segment", row, red, 80},
+                            {"weapon segment", row + QPoint(80, 0), blue, 45},
+                            {"second row", row + QPoint(0, 20), green, 30}};
+        for (const Run &r : runs) {
+            const QColor c(r.colour);
+            const int y = r.from.y() + 10, x = r.from.x() + r.length / 2;
+            QVERIFY2(runEnd(frame, r.from.x(), y, c) == r.from.x() + r.length,
+                     qPrintable(QStringLiteral("%1: %2 long").arg(QLatin1String(r.what)).arg(runEnd(frame, r.from.x(), y, c) - r.from.x())));
+            QVERIFY2(frame.pixelColor(x, r.from.y() - 1) != c && runDown(frame, x, r.from.y(), c) == r.from.y() + 20,
+                     qPrintable(QStringLiteral("%1: %2 high").arg(QLatin1String(r.what)).arg(runDown(frame, x, r.from.y(), c) - r.from.y())));
+        }
+        QCOMPARE(frame.pixelColor(row + QPoint(125, 10)), QColor(Qt::white)); // the row ends with its last segment
+        for (const auto &[key, colour] : {std::pair(QStringLiteral("base"), red), std::pair(QStringLiteral("weapon"), blue)}) {
+            QQuickItem *square = shown(scene.get(), QStringLiteral("legend:atk:") + key + QStringLiteral(":square"));
+            QVERIFY(square);
+            const QPoint at = square->mapToScene(QPointF(0, 0)).toPoint();
+            QCOMPARE(runEnd(frame, at.x(), at.y() + 5, QColor(colour)) - at.x(), 10);
+            QCOMPARE(runDown(frame, at.x() + 5, at.y(), QColor(colour)) - at.y(), 10);
+            QVERIFY(frame.pixelColor(at.x() - 1, at.y() + 5) != QColor(colour));
+        }
+
+        // The block's bars: from one corner, each colour to its own length.
+        QQuickItem *ncBar = shown(scene.get(), QStringLiteral("block:ncbar"));
+        QVERIFY(ncBar);
+        const QPoint corner = ncBar->mapToScene(QPointF(0, 0)).toPoint();
+        QCOMPARE(corner.x(), 10);
+        QVERIFY(corner.y() >= shownRect(ncText).bottom() - 0.5);
+        const Run stacked[] = {{"non-crit", corner, QStringLiteral("#FB8C00"), 60},
+                               {"expectation", corner + QPoint(60, 0), QStringLiteral("#8E24AA"), 30},
+                               {"crit", corner + QPoint(90, 0), QStringLiteral("#00897B"), 50}};
+        for (const Run &r : stacked) {
+            const QColor c(r.colour);
+            const int end = runEnd(frame, r.from.x(), r.from.y() + 10, c);
+            QVERIFY2(end == r.from.x() + r.length, qPrintable(QStringLiteral("%1 shows %2").arg(QLatin1String(r.what)).arg(end - r.from.x())));
+            const int x = r.from.x() + r.length / 2;
+            QVERIFY2(runDown(frame, x, r.from.y(), c) == r.from.y() + 20, r.what);
+        }
+        QCOMPARE(frame.pixelColor(corner + QPoint(140, 10)), QColor(Qt::white));
+        // The texts: the label and each value in its own colour, after its caption.
+        const std::pair<const char *, const char *> inks[] = {
+            {"block:label", "#6D4C41"}, {"block:nc", "#FB8C00"}, {"block:exp", "#8E24AA"}, {"block:c", "#00897B"}};
+        QQuickItem *before = nullptr;
+        for (const auto &[name, colour] : inks) {
+            QQuickItem *text = shown(scene.get(), QString::fromLatin1(name));
+            QVERIFY2(text, name);
+            const QRectF ink = text->mapRectToScene(QRectF(0, 0, text->property("contentWidth").toReal(),
+                                                            text->property("contentHeight").toReal()));
+            bool found = false;
+            for (int y = int(ink.top()); y < int(ink.bottom()) && !found; ++y)
+                for (int x = int(ink.left()); x < int(ink.right()) && !found; ++x)
+                    found = frame.pixelColor(x, y) == QColor(QString::fromLatin1(colour));
+            QVERIFY2(found, name);
+            QCOMPARE(text->property("font").value<QFont>().pixelSize(), 15);
+            if (before && before != shown(scene.get(), QStringLiteral("block:label")))
+                QVERIFY2(ink.left() > shownRect(before).right() - 0.5 || ink.top() >= shownRect(before).bottom() - 0.5, name);
+            before = text;
+        }
         QVERIFY_NO_QML_WARNINGS(h);
     }
 

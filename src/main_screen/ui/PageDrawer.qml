@@ -78,10 +78,12 @@ Drawer {
             }
 
             Rectangle {
+                objectName: "drawerSection:" + entry.key
                 visible: entry.kind === "section"
                 anchors.fill: parent
                 color: "#BDBDBD"
                 Label {
+                    objectName: "drawerSectionTitle:" + entry.key
                     anchors.verticalCenter: parent.verticalCenter
                     x: 16
                     text: entry.title
@@ -106,6 +108,7 @@ Drawer {
                         opacity: 0.7
                     }
                     Image {
+                        objectName: "drawerPicture:" + entry.key
                         visible: entry.icon.length > 0
                         width: 32; height: 32
                         anchors.verticalCenter: parent.verticalCenter
@@ -118,7 +121,12 @@ Drawer {
                         objectName: "drawerTexts:" + entry.key
                         anchors.verticalCenter: parent.verticalCenter
                         width: parent.width - 32 - parent.spacing
-                        Label { width: parent.width; wrapMode: Text.Wrap; text: entry.title }
+                        Label {
+                            objectName: "drawerTitle:" + entry.key
+                            width: parent.width
+                            wrapMode: Text.Wrap
+                            text: entry.title
+                        }
                         Label {
                             objectName: "drawerSubtitle:" + entry.key
                             width: parent.width

@@ -36,6 +36,7 @@ Item {
 
     Rectangle {
         id: frame
+        objectName: "buildCardFrame"
         x: 4
         // Room above for the verified badge, which reaches over the top edge.
         y: card.verifiedForm ? 15 : 4
@@ -176,6 +177,7 @@ Item {
                 Item { width: 1; height: card.verifiedForm ? 25 : 20 }
                 Rectangle {
                     // Title bar: rounded on top only.
+                    objectName: "buildCardTitleBar"
                     visible: card.verifiedForm
                     width: parent.width
                     height: 20
@@ -196,6 +198,7 @@ Item {
                 }
                 Rectangle {
                     // Description box: rounded below only; its text scrolls inside.
+                    objectName: "buildCardInfoBox"
                     visible: card.verifiedForm
                     width: parent.width
                     height: 100
