@@ -528,7 +528,9 @@ private slots:
         QQuickItem *refinement = part("buildCardRefinement");
         QCOMPARE(refinement->property("text").toString(), QStringLiteral("R4"));
         QCOMPARE(shownRect(refinement).topLeft() - w.topLeft(), QPointF(110, 120));
-        QVERIFY(showsColour(frame, inkRect(refinement), accent, 2));
+        // Its accent ink, read inside the box's rounded corners (where the
+        // frame's accent shows through).
+        QVERIFY(showsColour(frame, inkRect(refinement) & w.adjusted(10, 10, -10, -10), accent, 2));
         const std::pair<const char *, QPointF> sets[] = {{"buildCardSet0", {180, -40}}, {"buildCardSet1", {180, 70}}};
         for (const auto &[name, offset] : sets) {
             QQuickItem *box = part(name);

@@ -258,6 +258,9 @@ private slots:
                      qPrintable(QStringLiteral("%1: %2 high").arg(QLatin1String(r.what)).arg(runDown(frame, x, r.from.y(), c) - r.from.y())));
         }
         QCOMPARE(frame.pixelColor(row + QPoint(125, 10)), QColor(Qt::white)); // the row ends with its last segment
+        // Legend entries stand apart, each square clear of the texts before it.
+        QVERIFY(shownRect(shown(scene.get(), QStringLiteral("legend:atk:weapon"))).left()
+                    - shownRect(shown(scene.get(), QStringLiteral("legend:atk:base"))).right() >= 4);
         for (const auto &[key, colour] : {std::pair(QStringLiteral("base"), red), std::pair(QStringLiteral("weapon"), blue)}) {
             QQuickItem *square = shown(scene.get(), QStringLiteral("legend:atk:") + key + QStringLiteral(":square"));
             QVERIFY(square);
@@ -303,6 +306,80 @@ private slots:
                 QVERIFY2(ink.left() > shownRect(before).right() - 0.5 || ink.top() >= shownRect(before).bottom() - 0.5, name);
             before = text;
         }
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    // A row longer than its narrow panel, a stat section's bars or a damage
+    // block's crit bar alone: nothing of it is drawn past the panel's edge, a
+    // section's scroll bar stands below its bars, and a sideways mouse drag
+    // on the row brings the end of its longest bar into the panel.
+    void aLongRowIsCutAtTheEdgeAndScrolls_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("stat section") << "section";
+        QTest::newRow("damage block") << "block";
+    }
+    void aLongRowIsCutAtTheEdgeAndScrolls()
+    {
+        QFETCH(QString, kind);
+        const bool section = kind == QLatin1String("section");
+        QmlHarness h;
+        QVERIFY(h.load(false));
+        QVERIFY(showPage(h));
+        const QString red = QStringLiteral("#E53935"), blue = QStringLiteral("#1E88E5"), teal = QStringLiteral("#00897B");
+        StatSection rows{QStringLiteral("hp"), QStringLiteral("HP"), {}, {{{QStringLiteral("base"), BarKind::Solid, {red, 150}},
+                                                                          {QStringLiteral("cup"), BarKind::Solid, {teal, 350}}}}};
+        KeyedListModel model(statSectionRoles());
+        prepareStatSectionModel(model);
+        model.setRows(statSectionRows({rows}));
+        QQmlComponent component(h.engine.get());
+        const QByteArray row = section
+            ? "    Repeater {\n      model: sections\n      delegate: StatSection {\n        width: 200\n"
+              "        sectionKey: model.key; sumLine: model.sumLine\n"
+              "        legend: model.legend; barRows: model.barRows\n      }\n    }\n"
+            : "    DamageBlock {\n      objectName: 'block'; label: 'Burst'\n"
+              "      ncText: '1.0'; ncColour: '#E53935'; ncLength: 40\n"
+              "      expText: '2.0'; expColour: '#1E88E5'; expLength: 70\n"
+              "      cText: '9.0'; cColour: '#00897B'; cLength: 500\n    }\n";
+        component.setData("import QtQuick\nimport Lumivane\n"
+                          "Rectangle {\n  color: 'white'; width: 400; height: 200; z: 1000\n  property var sections\n"
+                          "  Column {\n    x: 10; y: 10; width: 200\n" + row + "  }\n}\n",
+                          QUrl());
+        std::unique_ptr<QQuickItem> scene(qobject_cast<QQuickItem *>(
+            component.createWithInitialProperties({{QStringLiteral("sections"), QVariant::fromValue(&model)}})));
+        QVERIFY2(scene, qPrintable(component.errorString()));
+        scene->setParentItem(h.window()->contentItem());
+        QQuickItem *last = shown(scene.get(), section ? QStringLiteral("statbar:hp:cup") : QStringLiteral("block:cbar"));
+        QVERIFY(last);
+        QTest::qWait(50);
+        const QColor longest(teal), ground(Qt::white);
+        const int y = int(last->mapToScene(QPointF(0, 3)).y()); // above a block's scroll bar, drawn over its foot
+        const int edge = 210; // the panel's right edge
+        const auto lastDrawn = [&](const QImage &frame) {
+            int x = 399;
+            while (x > 0 && frame.pixelColor(x, y) == ground)
+                --x;
+            return x;
+        };
+        QImage frame = h.window()->grabWindow();
+        QVERIFY2(lastDrawn(frame) < edge, qPrintable(QStringLiteral("drawn up to %1").arg(lastDrawn(frame))));
+        if (section) {
+            QQuickItem *bar = shown(scene.get(), QStringLiteral("hbar:hp"));
+            QVERIFY(bar);
+            QVERIFY2(shownRect(bar).top() >= shownRect(last).bottom() - 0.5 && shownRect(bar).height() > 0,
+                     qPrintable(QStringLiteral("scroll bar at %1, bars end at %2").arg(shownRect(bar).top()).arg(shownRect(last).bottom())));
+        }
+
+        const QPoint at(150, y);
+        QTest::mousePress(h.window(), Qt::LeftButton, {}, at);
+        for (int step = 1; step <= 20; ++step)
+            QTest::mouseMove(h.window(), at - QPoint(step * 20, 0), 16);
+        QTest::mouseRelease(h.window(), Qt::LeftButton, {}, at - QPoint(400, 0), 16);
+        QTest::qWait(100);
+        frame = h.window()->grabWindow();
+        // The longest bar's end now stands at the panel's edge, and still nothing past it.
+        QVERIFY2(frame.pixelColor(edge - 1, y) == longest && lastDrawn(frame) < edge,
+                 qPrintable(QStringLiteral("%1 at the edge, drawn up to %2").arg(frame.pixelColor(edge - 1, y).name()).arg(lastDrawn(frame))));
         QVERIFY_NO_QML_WARNINGS(h);
     }
 
