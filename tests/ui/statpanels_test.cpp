@@ -167,7 +167,12 @@ private slots:
         // nearer the colour than the one before), then the colour to the end.
         for (const int y : {11, 20, 29}) {
             const int from = edge(y);
-            QVERIFY2(from > 100 && from < 150, qPrintable(QStringLiteral("row %1: white up to %2").arg(y).arg(from)));
+            // The edge runs through the middle of the points (0.75, 0.75) and
+            // (0.8, 0.9) of the box, square to the line between them.
+            const double w = 150.5, hgt = 20, dx = 0.05 * w, dy = 0.15 * hgt;
+            const double local = y + 0.5 - 10.5, edgeAt = 10 + 0.775 * w - (local - 0.825 * hgt) * dy / dx;
+            QVERIFY2(std::abs(from - edgeAt) <= 1.5,
+                     qPrintable(QStringLiteral("row %1: white up to %2, the edge at %3").arg(y).arg(from).arg(edgeAt)));
             int x = from;
             for (int red = 255; x < from + 6 && at(x, y) != colour; red = at(x++, y).red())
                 QVERIFY2(at(x, y).red() < red && at(x, y).red() > colour.red() && at(x, y).blue() >= colour.blue(),
