@@ -347,6 +347,8 @@ test('turns: the waiting client with least in work goes first; an upload leaves 
     [() => ends.upload(), ['a1', 'upload', 'b1', 'c1']],
     [() => ends.c1(), ['a1', 'upload', 'b1', 'c1', 'a2']],
     [() => ends.a2(), ['a1', 'upload', 'b1', 'c1', 'a2', 'b2']],
+    // The reads fill the process: an upload still has its turn.
+    [() => take('d', 'upload2', false), ['a1', 'upload', 'b1', 'c1', 'a2', 'b2', 'upload2']],
   ];
   for (const [index, [step, expected]] of rows.entries()) {
     step();
@@ -357,6 +359,39 @@ test('turns: the waiting client with least in work goes first; an upload leaves 
   ends.b1();
   ends.b2();
   assert.strictEqual(turns.inWork(), 0);
+});
+
+// A request's wait and its turn can fall in the same round of the event loop
+// (after a stall of the thread, say): the turn is handed out by a callback
+// of the check phase, the wait ends in the timers phase before it.
+test('turns: a request whose wait ends as room frees is worked on; refused only when it does not fit', async (t) => {
+  // Only the waits are faked: the turns' callbacks run as the event loop goes.
+  t.mock.timers.enable({ apis: ['setTimeout'] });
+  const waitMs = 3000;
+  // [what is in work (client, shared), the one that waits (client, shared),
+  // whether one in work ends in the round the wait does, the outcome]
+  const rows = [
+    [[['a', true], ['b', true]], ['c', true], true, 'started'],
+    [[['a', true], ['b', true]], ['c', true], false, 'refused 503'],
+    // An upload is not held back by the reads, only by its client's share.
+    [[['c', false], ['c', false]], ['c', false], true, 'started'],
+    [[['c', false], ['c', false]], ['c', false], false, 'refused 429'],
+  ];
+  for (const [working, [client, shared], ends, expected] of rows) {
+    const name = `${JSON.stringify(working)} then ${client}${shared ? '' : ' upload'}${ends ? ', one ends' : ''}`;
+    const turns = shareWork({ perAddress: 2, atOnce: 2, waitMs });
+    const endings = working.map(([who, kind]) => turns.take(who, kind, () => {}, () => assert.fail(`${name}: one in work refused`)));
+    let outcome = 'waiting';
+    turns.take(client, shared, () => (outcome = 'started'), (status) => (outcome = `refused ${status}`));
+    await new Promise(setImmediate);
+    await new Promise(setImmediate);
+    assert.strictEqual(outcome, 'waiting', name);
+    // Its turn is queued for the check phase; the wait ends first.
+    if (ends) endings[working.length - 1]();
+    t.mock.timers.tick(waitMs);
+    await new Promise(setImmediate);
+    assert.strictEqual(outcome, expected, name);
+  }
 });
 
 test("one client looping on many connections: another client's request is worked on next, not after the loop's waiting ones", async (t) => {

@@ -489,6 +489,18 @@ test('a flood of long paths leaves the log under its cap', async (t) => {
   const name = path.basename(log);
   const rotation = (f) => f.startsWith(`${name}.`) && /^[0-9]+$/.test(f.slice(name.length + 1));
   const files = () => fs.readdirSync(dir).filter((f) => f === name || rotation(f)).map((f) => path.join(dir, f));
+  // The server goes on logging the other tests' requests, so the log may
+  // turn between the listing and a read: a file gone meanwhile is listed again.
+  const settled = async (read) => {
+    for (let tries = 1; ; tries++) {
+      try {
+        return read();
+      } catch (e) {
+        if (e.code !== 'ENOENT' || tries === 50) throw e;
+        await new Promise((resolve) => setTimeout(resolve, 10));
+      }
+    }
+  };
   const agent = new http.Agent({ keepAlive: true, maxSockets: 16 });
   const long = 'a'.repeat(8000);
   // A refused request's line is over 100 bytes: this fills the cap more than once.
@@ -506,14 +518,15 @@ test('a flood of long paths leaves the log under its cap', async (t) => {
   await Promise.all(Array.from({ length: 16 }, worker));
   agent.destroy();
   await new Promise((resolve) => setTimeout(resolve, 500));
-  const sizes = files().map((f) => fs.statSync(f).size);
-  assert.ok(sizes.length > 1, `the log was never rotated: ${files()}`);
+  const sizes = await settled(() => files().map((f) => fs.statSync(f).size));
+  assert.ok(sizes.length > 1, `the log was never rotated: ${sizes.length} file`);
   // A file may pass its share by what arrives while it rotates.
   assert.ok(sizes.reduce((a, b) => a + b, 0) <= cap + cap / 8, `${sizes.join(' + ')} > ${cap}`);
-  // A refused request's line keeps only the start of its path.
-  const text = fs.readFileSync(log, 'utf8');
+  // A refused request's line keeps only the start of its path (in whichever
+  // file the log has turned it into by now).
+  const text = await settled(() => files().map((f) => fs.readFileSync(f, 'utf8')).join(''));
   assert.match(text, /GET \/flood[0-9]+\/a+… \(80[0-9]{2} characters\)/);
-  assert.doesNotMatch(text, /a{100}/);
+  assert.doesNotMatch(text, /\/flood[0-9]+\/a{100}/);
 });
 
 // A character key of a test's own, so the list filtered by it shows only

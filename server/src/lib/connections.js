@@ -158,7 +158,11 @@ function shareWork({ perAddress, atOnce, waitMs, roundMs = WORK.roundMs }) {
     // new, and many of their turns a round leave the new connections, which
     // the next round accepts, waiting longer.
     if (!first && entry.turn > 0) return schedule();
-    const job = entry.waiting.shift();
+    begin(entry, entry.waiting[0]);
+    return schedule();
+  };
+  const begin = (entry, job) => {
+    entry.waiting.splice(entry.waiting.indexOf(job), 1);
     waiting -= 1;
     clearTimeout(job.timer);
     entry.working += 1;
@@ -166,7 +170,6 @@ function shareWork({ perAddress, atOnce, waitMs, roundMs = WORK.roundMs }) {
     if (job.shared) working += 1;
     job.state = 'working';
     job.start(job.end);
-    return schedule();
   };
   const take = (group, shared, start, refuse) => {
     if (!groups.has(group)) groups.set(group, { working: 0, waiting: [], turn: 0 });
@@ -187,10 +190,13 @@ function shareWork({ perAddress, atOnce, waitMs, roundMs = WORK.roundMs }) {
     };
     entry.waiting.push(job);
     waiting += 1;
+    // Its time is up: a job that fits now (its turn was due this round) is
+    // worked on; one that does not is refused.
     job.timer = setTimeout(() => {
+      if (fits(entry, shared)) return begin(entry, job);
       const status = perAddress && entry.working >= perAddress ? 429 : 503;
       job.end();
-      refuse(status);
+      return refuse(status);
     }, waitMs);
     job.timer.unref();
     schedule();
