@@ -21,7 +21,7 @@ async function until(check, ms = 10000) {
 }
 
 // A server whose bounds are only the ones a row is about.
-const QUIET = { ...TIMEOUTS, idleTimeout: 60000, keepAliveTimeout: 60000, replyTimeout: 60000, connectionsCheckingInterval: 60000 };
+const QUIET = { ...TIMEOUTS, idleTimeout: 60000, keepAliveTimeout: 60000, replyTimeout: 60000, connectionsCheckingInterval: 60000, newcomerGrace: 60000 };
 
 async function listen(t, handler, limits) {
   const server = http.createServer(handler);
@@ -57,20 +57,23 @@ test('addresses grouped by client: an IPv6 /64 is one, a mapped IPv4 address is 
   for (const [address, group] of rows) assert.strictEqual(addressGroup(address), group, address);
 });
 
-test('the per-client cap counts an IPv6 /64 as one client', () => {
-  // Loopback has one IPv6 address: the connections are stand-ins.
+test('the per-client cap counts an IPv6 /64 as one client', async () => {
+  // Loopback has one IPv6 address: the connections are stand-ins, which
+  // never send anything: at their client's cap, they are closed at once
+  // when the grace is over.
   const server = Object.assign(new EventEmitter(), { setTimeout() {} });
-  limitConnections(server, { max: 0, perAddress: 2, timeouts: QUIET });
-  const connect = (remoteAddress) => {
-    const socket = Object.assign(new EventEmitter(), { remoteAddress, destroyed: false });
+  limitConnections(server, { max: 0, perAddress: 2, timeouts: { ...QUIET, newcomerGrace: 0 } });
+  const connect = async (remoteAddress) => {
+    const socket = Object.assign(new EventEmitter(), { remoteAddress, destroyed: false, bytesRead: 0 });
     socket.destroy = () => {
       socket.destroyed = true;
       socket.emit('close');
     };
     server.emit('connection', socket);
+    await sleep(20);
     return socket;
   };
-  const first = connect('2001:db8:1:2::1');
+  const first = await connect('2001:db8:1:2::1');
   // [address, refused]
   const rows = [
     ['2001:db8:1:2::2', false],
@@ -79,9 +82,9 @@ test('the per-client cap counts an IPv6 /64 as one client', () => {
     ['2001:db8:1:3::1', false],
     ['2001:db8:1:3::1', true],
   ];
-  for (const [address, refused] of rows) assert.strictEqual(connect(address).destroyed, refused, address);
+  for (const [address, refused] of rows) assert.strictEqual((await connect(address)).destroyed, refused, address);
   first.destroy();
-  assert.strictEqual(connect('2001:db8:1:2::9').destroyed, false, 'a closed connection frees its place');
+  assert.strictEqual((await connect('2001:db8:1:2::9')).destroyed, false, 'a closed connection frees its place');
 });
 
 test('pipelined requests: one in flight, a few wait unread, more close the connection', async (t) => {
@@ -239,7 +242,8 @@ test("replies nobody reads: the closed connection counts against its client unti
   const server = await listen(t, (req, res) => res.end(Buffer.alloc(BODY, 120)), {
     perAddress: 1,
     // Node waits a second more than the keep-alive it announces.
-    timeouts: { ...QUIET, keepAliveTimeout: 1, replyTimeout: 2500 },
+    // A newcomer that finds no place and sends nothing is closed after the grace.
+    timeouts: { ...QUIET, keepAliveTimeout: 1, replyTimeout: 2500, newcomerGrace: 100 },
   });
   const { port } = server.address();
   const connect = () => {
@@ -466,16 +470,14 @@ test("a newcomer at its client's cap takes the place of that client's connection
     [() => open('a3', a), []],
     // Idle longest between requests is a2, then a1, then a3 (a1 connected first).
     [() => ask('a2', '/').then(() => ask('a1', '/')).then(() => ask('a3', '/')), []],
-    [() => open('a4', a), ['a2']],
-    // The newcomer is served.
-    [() => ask('a4', '/'), ['a2']],
+    // The newcomer takes a place when it asks, and is served.
+    [() => open('a4', a).then(() => ask('a4', '/')), ['a2']],
     // a4's request in work, a1's waiting for its turn behind it.
     [() => ask('a4', '/slow'), ['a2']],
     [() => clients.a1.write('GET /slow HTTP/1.1\r\nHost: x\r\n\r\n'), ['a2']],
-    [() => open('a5', a), ['a2', 'a3']],
-    [() => clients.a5.write('GET /slow HTTP/1.1\r\nHost: x\r\n\r\n'), ['a2', 'a3']],
-    // None idle: the newcomer is the one refused.
-    [() => open('a6', a), ['a2', 'a3', 'a6']],
+    [() => open('a5', a).then(() => clients.a5.write('GET /slow HTTP/1.1\r\nHost: x\r\n\r\n')), ['a2', 'a3']],
+    // None idle: the newcomer is the one refused, with an answer.
+    [() => open('a6', a).then(() => ask('a6', '/')), ['a2', 'a3', 'a6']],
   ];
   for (const [index, [step, expected]] of rows.entries()) {
     await step();
@@ -484,12 +486,148 @@ test("a newcomer at its client's cap takes the place of that client's connection
     assert.deepStrictEqual(closed(), expected, `after step ${index + 1}`);
   }
   // Closed as a keep-alive is, by our FIN, not reset.
-  assert.deepStrictEqual([outcome.a2, outcome.a3], [{ error: false, ended: true }, { error: false, ended: true }]);
+  assert.deepStrictEqual([outcome.a2, outcome.a3, outcome.a6], [{ error: false, ended: true }, { error: false, ended: true }, { error: false, ended: true }]);
   assert.strictEqual(held.length, 1, "a1's and a5's requests wait their turn");
   for (const res of held) res.end('slow');
   await until(() => held.length === 3);
   for (const res of held.slice(1)) res.end('slow');
   for (const socket of Object.values(clients)) socket.destroy();
+});
+
+// Which of its client's connections a newcomer at the cap may take the place
+// of. The client has two places: one holds a request in work throughout, the
+// other is the row's. A connection whose request has reached the server,
+// read or not, is never closed for a newcomer; the newcomer is then refused
+// with an answer, not a reset.
+test('a newcomer at its cap takes the place of an answered idle connection or one silent past the grace, of no other', async (t) => {
+  const grace = 400;
+  const held = [];
+  const server = await listen(t, (req, res) => (req.url === '/slow' ? held.push(res) : res.end('ok')), {
+    perAddress: 2,
+    // One read in work at once in the process: the place-holder's, so a
+    // read of the row's waits its turn; the posts are not counted in it.
+    work: { perAddress: 4, atOnce: 1, waitMs: 60000 },
+    timeouts: { ...QUIET, newcomerGrace: grace },
+  });
+  const { port } = server.address();
+  const from = '127.0.0.2';
+  const request = (method, url, extra = '') => `${method} ${url} HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n${extra}\r\n`;
+  const watch = (socket) => {
+    const seen = { text: '', ended: false, error: false, closed: false };
+    socket.on('data', (data) => (seen.text += data));
+    socket.on('end', () => (seen.ended = true));
+    socket.on('error', () => (seen.error = true));
+    socket.on('close', () => (seen.closed = true));
+    return seen;
+  };
+  const connect = async () => {
+    const socket = net.connect({ port, host: '127.0.0.1', localAddress: from, allowHalfOpen: true });
+    const seen = watch(socket);
+    await once(socket, 'connect');
+    return { socket, seen };
+  };
+  // Both connect and send a request while the server's thread is held, so
+  // that it accepts them together and reads neither before it has both.
+  const together = async (first, second) => {
+    const signal = new Int32Array(new SharedArrayBuffer(4));
+    const { Worker } = require('node:worker_threads');
+    const worker = new Worker(
+      `const net = require('node:net');
+      const { workerData: { port, from, texts, signal } } = require('node:worker_threads');
+      let written = 0;
+      const sockets = texts.map((text) => {
+        const socket = net.connect({ port, host: '127.0.0.1', localAddress: from, allowHalfOpen: true });
+        socket.on('connect', () => socket.write(text, () => { if (++written === texts.length) { Atomics.store(signal, 0, 1); Atomics.notify(signal, 0); } }));
+        return socket;
+      });
+      const seen = sockets.map((socket) => { const s = { text: '', ended: false, error: false }; socket.on('data', (d) => (s.text += d)); socket.on('end', () => (s.ended = true)); socket.on('error', () => (s.error = true)); return s; });
+      setTimeout(() => { require('node:worker_threads').parentPort.postMessage(seen); sockets.forEach((s) => s.destroy()); }, 1500);`,
+      { eval: true, workerData: { port, from, texts: [first, second], signal } },
+    );
+    Atomics.wait(signal, 0, 0, 10000);
+    // The worker's writes are in the kernel's buffers; the server reads them
+    // once this thread goes on.
+    const [[seen1, seen2]] = await once(worker, 'message');
+    return [seen1, seen2];
+  };
+  const status = (seen) => (seen.text ? Number(seen.text.slice(9, 12)) : seen.error ? 'reset' : seen.ended ? 'closed' : 'open');
+  // [the row's connection, what becomes of it (closed by our FIN, or its
+  // status and whether it is open), the newcomer's answer]
+  const rows = [
+    ['answered, idle', async () => {
+      const c = await connect();
+      c.socket.write(request('POST', '/'));
+      await until(() => c.seen.text);
+      return c;
+    }, 'closed', 200],
+    ['answered, part of its next request read', async () => {
+      const c = await connect();
+      c.socket.write(request('POST', '/'));
+      await until(() => c.seen.text);
+      c.socket.write('GET / HTTP/1.1\r\nHo');
+      await sleep(100);
+      return c;
+    }, 'open', 429],
+    ['accepted with its request in the kernel\'s buffer', null, 'open', 429],
+    ['its request in work', async () => {
+      const c = await connect();
+      c.socket.write(request('POST', '/slow'));
+      await until(() => held.length === 2);
+      return c;
+    }, 'open', 429],
+    ['its read waiting its turn', async () => {
+      const c = await connect();
+      c.socket.write(request('GET', '/slow'));
+      await sleep(100);
+      return c;
+    }, 'open', 429],
+    ['answered and closed by us, not yet by its client', async () => {
+      const c = await connect();
+      c.socket.write(request('POST', '/', 'Connection: close\r\n'));
+      await until(() => c.seen.ended);
+      c.seen.ended = false;
+      return c;
+    }, 'open', 429],
+    ['silent past the grace', async () => {
+      const c = await connect();
+      await sleep(grace + 300);
+      return c;
+    }, 'closed', 200],
+    ['silent within the grace', connect, 'open', 429],
+  ];
+  // The place-holder: a read in work throughout.
+  const keeper = await connect();
+  keeper.socket.write(request('GET', '/slow'));
+  await until(() => held.length === 1);
+  for (const [name, make, row, newcomer] of rows) {
+    let outcome;
+    if (make) {
+      const c = await make();
+      const n = await connect();
+      n.socket.write(request('POST', '/'));
+      await until(() => n.seen.text && (row !== 'closed' || c.seen.ended), 3000);
+      await sleep(100);
+      outcome = [c.seen.error ? 'reset' : c.seen.ended ? 'closed' : 'open', status(n.seen)];
+      // A refused newcomer is told when to try again.
+      if (newcomer === 429) assert.match(n.seen.text, /\r\nRetry-After: 1\r\n/i, name);
+      c.socket.destroy();
+      n.socket.destroy();
+    } else {
+      const [c, n] = await together(request('POST', '/slow'), request('POST', '/'));
+      outcome = [status(c), status(n)];
+    }
+    assert.deepStrictEqual(outcome, [row, newcomer], name);
+    while (held.length > 1) held.pop().end('slow');
+    await sleep(100);
+  }
+  // A newcomer that sends nothing is closed after the grace, and takes the
+  // place of no one: the answered idle connection stays.
+  const idle = await rows[0][1]();
+  const silent = await connect();
+  await until(() => silent.seen.ended, grace + 3000);
+  assert.deepStrictEqual([silent.seen.ended, silent.seen.error, idle.seen.ended], [true, false, false]);
+  for (const socket of [keeper.socket, idle.socket, silent.socket]) socket.destroy();
+  for (const res of held) res.end('slow');
 });
 
 // One that gave way stays in check until its client closes it: what it left
@@ -506,7 +644,7 @@ test('connections that gave way and were left open by their client: past an eigh
     const outcome = { served: false, ended: false };
     socket.on('end', () => (outcome.ended = true));
     socket.on('error', () => (outcome.ended = true));
-    socket.on('data', () => (outcome.served = true));
+    socket.on('data', (data) => (outcome.served = outcome.served || Number(String(data).slice(9, 12))));
     clients.push({ socket, outcome });
     await once(socket, 'connect');
     socket.write('GET / HTTP/1.1\r\nHost: x\r\n\r\n');
@@ -516,16 +654,18 @@ test('connections that gave way and were left open by their client: past an eigh
   const seen = () => clients.map(({ outcome }) => [outcome.served, outcome.ended]);
   for (let n = 0; n < 12; n++) await open();
   // At the cap: two newcomers take the places of the two idle longest, which
-  // are left open; the third is refused, the rest untouched.
+  // are left open; the third is refused (and counts with them while its
+  // client leaves it open), the rest untouched.
   for (let n = 0; n < 3; n++) await open();
-  assert.deepStrictEqual(seen().slice(0, 3), [[true, true], [true, true], [true, false]]);
-  assert.deepStrictEqual(seen().slice(12), [[true, false], [true, false], [false, true]]);
-  // The client closes one it was left: the next newcomer takes a place again.
+  assert.deepStrictEqual(seen().slice(0, 3), [[200, true], [200, true], [200, false]]);
+  assert.deepStrictEqual(seen().slice(12), [[200, false], [200, false], [429, true]]);
+  // The client closes two it was left: the next newcomer takes a place again.
   clients[0].socket.destroy();
+  clients[14].socket.destroy();
   await sleep(100);
   await open();
-  assert.deepStrictEqual(seen().slice(2, 3), [[true, true]]);
-  assert.deepStrictEqual(seen().slice(15), [[true, false]]);
+  assert.deepStrictEqual(seen().slice(2, 3), [[200, true]]);
+  assert.deepStrictEqual(seen().slice(15), [[200, false]]);
   for (const { socket } of clients) socket.destroy();
 });
 

@@ -18,6 +18,7 @@ const TIMEOUTS = {
   idleTimeout: 15000, // no byte either way: a connection that never sends
   replyTimeout: 30000, // one reply, from its first byte to its last taken by the client
   connectionsCheckingInterval: 2000, // how often the request and reply bounds are enforced
+  newcomerGrace: 100, // a newcomer at its client's cap that sends nothing for this long is closed, and so may be one that takes no place
 };
 
 // Requests of one connection parsed and waiting behind the one being
@@ -249,22 +250,28 @@ function limitConnections(server, { max, perAddress, work = WORK, hops = 0, log 
 
   // Every connection, the one that has sent or read nothing for longest first.
   const open = new Map();
-  // By client: the connections counted against its cap, and those closed
-  // for a newcomer of its own and not yet closed by it.
-  const perGroup = new Map(); // group → { counted: Set, leaving: Set } of sockets
+  // By client: the connections counted against its cap, those closed for a
+  // newcomer of its own and not yet closed by it, and its newcomers that
+  // came at its cap and have no place yet (in the order they came).
+  const perGroup = new Map(); // group → { counted: Set, leaving: Set, pending: Set } of sockets
   let idleOrder = 0;
   // Of a client at its cap, the connection a newcomer of that client takes
-  // the place of: the one idle longest between requests, with no request in
-  // work or waiting (those wait behind the current one), no reply being
-  // written, and not closing already.
-  const idleLongest = (members) => {
-    let best = null;
+  // the place of: the one idle longest after its replies, with no request
+  // in work or waiting, nothing of a next one read, no reply being written
+  // and not closing already; failing one, the one open longest that has
+  // sent nothing since it came, if it came before `silentSince`. A
+  // connection whose request has reached us, read or not, is never one.
+  const replaceable = (members, silentSince) => {
+    let idle = null;
+    let silent = null;
     for (const socket of members) {
       const state = socket[CONNECTION];
-      if (state.current || socket.writableLength || !socket.writable || socket[LINGER]) continue;
-      if (!best || state.idleFrom < best[CONNECTION].idleFrom) best = socket;
+      if (state.current || state.waiting.length || socket.writableLength || !socket.writable || socket[LINGER]) continue;
+      if (state.answered) {
+        if (socket.bytesRead === state.readAtAnswer && (!idle || state.idleFrom < idle[CONNECTION].idleFrom)) idle = socket;
+      } else if (!socket.bytesRead && state.since <= silentSince && (!silent || state.since < silent[CONNECTION].since)) silent = socket;
     }
-    return best;
+    return idle || silent;
   };
   // It holds no request, so it is closed as a keep-alive is: our FIN, which
   // an HTTP client answers with its own at once. It leaves the cap's count
@@ -299,21 +306,99 @@ function limitConnections(server, { max, perAddress, work = WORK, hops = 0, log 
     return false;
   };
 
+  // A newcomer at its client's cap waits for a place, its requests held
+  // unread by us. Whether a connection has received anything is known only
+  // once the event loop has read the sockets that were readable (Node
+  // accepts a whole backlog of connections before it reads any of them), so
+  // places are given a round later, in the order the newcomers came, to
+  // those that have sent a request: the place of a replaceable connection
+  // (above), else a refusal the app can show (429 with Retry-After), never a
+  // reset. One that sends nothing within the grace is closed without having
+  // taken anyone's place. Those waiting and those refused and not yet closed
+  // by their client are bounded per client; past that a newcomer is closed
+  // at once.
+  const pendingMax = Math.max(1, perAddress);
+  let passTimer = null;
+  let passAt = Infinity;
+  let passing = false;
+  const placeSoon = (delay = 0) => {
+    const at = performance.now() + delay;
+    if (passing || at >= passAt) return;
+    clearTimeout(passTimer);
+    passAt = at;
+    passTimer = setTimeout(() => {
+      passing = true;
+      passAt = Infinity;
+      // What had reached a socket by now is read in the next round's poll
+      // phase, which comes before the second callback.
+      setImmediate(() => {
+        const readBy = performance.now();
+        setImmediate(() => {
+          passing = false;
+          place(readBy - timeouts.newcomerGrace);
+        });
+      });
+    }, delay);
+    passTimer.unref();
+  };
+  const place = (silentSince) => {
+    let wake = Infinity;
+    for (const client of perGroup.values()) {
+      for (const socket of client.pending) {
+        const state = socket[CONNECTION];
+        if (!state.waiting.length) {
+          if (socket.bytesRead) continue; // part of a request: placed once it is whole
+          if (state.since > silentSince) wake = Math.min(wake, state.since + timeouts.newcomerGrace);
+          else socket.destroy();
+          continue;
+        }
+        client.pending.delete(socket);
+        let gaveWay = null;
+        if (client.counted.size >= perAddress) {
+          gaveWay = client.leaving.size < leavingMax && replaceable(client.counted, silentSince);
+          if (!gaveWay) {
+            refuseNewcomer(socket, state, client);
+            continue;
+          }
+          giveWay(gaveWay, client);
+        }
+        client.counted.add(socket);
+        state.pending = false;
+        const [req, res] = state.waiting.shift();
+        if (!state.waiting.length) release(socket, state);
+        dispatch(socket, state, req, res);
+      }
+    }
+    if (wake !== Infinity) placeSoon(Math.max(0, wake - performance.now()));
+  };
+  // Answered at once and closed behind the answer; it counts with those
+  // closed for a newcomer until its client closes it too.
+  const refuseNewcomer = (socket, state, client) => {
+    const [req, res] = state.waiting[0];
+    state.waiting.length = 0;
+    state.pending = false;
+    client.leaving.add(socket);
+    release(socket, state);
+    res.shouldKeepAlive = false;
+    answerBusy(res, 429);
+    if (log) log(req, 429, 0);
+  };
+
   server.on('connection', (socket) => {
     const group = addressGroup(socket.remoteAddress);
-    const client = perGroup.get(group) || { counted: new Set(), leaving: new Set() };
+    const client = perGroup.get(group) || { counted: new Set(), leaving: new Set(), pending: new Set() };
     const atCap = perAddress && client.counted.size >= perAddress;
-    const gaveWay = atCap && client.leaving.size < leavingMax ? idleLongest(client.counted) : null;
-    if ((atCap && !gaveWay) || (max && open.size >= max && !makeRoom())) {
+    if ((atCap && client.pending.size + client.leaving.size >= pendingMax + leavingMax) || (max && open.size >= max && !makeRoom())) {
       socket.destroy();
       return;
     }
-    if (gaveWay) giveWay(gaveWay, client);
-    client.counted.add(socket);
+    if (atCap) client.pending.add(socket);
+    else client.counted.add(socket);
     perGroup.set(group, client);
-    const state = { current: null, handling: false, waiting: [], held: false, progress: 0, replyFrom: 0, idleFrom: ++idleOrder };
+    const state = { current: null, handling: false, waiting: [], held: false, progress: 0, replyFrom: 0, idleFrom: ++idleOrder, pending: atCap, since: performance.now(), answered: 0, readAtAnswer: 0 };
     socket[CONNECTION] = state;
     open.set(socket, state);
+    if (atCap) placeSoon();
     socket.destroySoon = () => closeAfterReplies(socket);
     // A client that closes its side is gone (clientGone): what it has not
     // read of our replies is dropped with the connection.
@@ -327,7 +412,8 @@ function limitConnections(server, { max, perAddress, work = WORK, hops = 0, log 
       if (!client) return;
       client.counted.delete(socket);
       client.leaving.delete(socket);
-      if (!client.counted.size && !client.leaving.size) perGroup.delete(group);
+      client.pending.delete(socket);
+      if (!client.counted.size && !client.leaving.size && !client.pending.size) perGroup.delete(group);
     });
   });
 
@@ -362,6 +448,8 @@ function limitConnections(server, { max, perAddress, work = WORK, hops = 0, log 
       done();
       state.current = null;
       state.handling = false;
+      state.answered += 1;
+      state.readAtAnswer = socket.bytesRead;
       if (socket.destroyed || !socket.writable) {
         state.waiting.length = 0;
         return;
@@ -378,10 +466,11 @@ function limitConnections(server, { max, perAddress, work = WORK, hops = 0, log 
     if (!state) return handlers.forEach((handler) => handler.call(server, req, res));
     // Parsed after a reply that closes the connection: nobody would read its answer.
     if (!socket.writable) return undefined;
-    if (!state.current) return dispatch(socket, state, req, res);
+    if (!state.current && !state.pending) return dispatch(socket, state, req, res);
     if (state.waiting.length >= queued) return reset(socket);
     state.waiting.push([req, res]);
     hold(socket, state);
+    if (state.pending) placeSoon();
   });
 
   // Now and then: note which connections moved bytes either way since the
