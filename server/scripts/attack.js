@@ -38,6 +38,14 @@
 //       builds and of videos at once, then a page of 24 builds every 2 to 5 s;
 //       meanwhile ADDRS other addresses (0: none) loop pages of 24 on CONNS
 //       connections each as in loop; counts the users' reads by outcome
+//   crowd SECONDS USERS RATE PORT...  USERS app users behind one address as
+//       in users (no other addresses), one in ten of them also uploading a
+//       record of its own every 10 to 20 s on a new connection with its body
+//       sent in three pieces over a second (the token as in slowbody); and
+//       from the same address RATE new connections a second that send
+//       nothing, each left open until the server closes it (20 s at most);
+//       counts the users' reads and uploads by outcome, an upload cut off
+//       after its whole body was sent apart
 //   churn SECONDS COUNT RATE PORT...  COUNT clients, each from an address of
 //       its own (127.1.0.1 ..), one request for /api/version each on a new
 //       connection, RATE a second; counts the answers by status
@@ -68,7 +76,7 @@ const seconds = Math.min(Number(secondsText), 300);
 const numbers = rest.map(Number);
 const usage = () => {
   console.error(
-    'usage: attack.js pipeline SECONDS CONNS KB PORT... | slots SECONDS ADDRS PORT... | slowread SECONDS PORT | slowbody SECONDS ADDRS PER PORT... | loop|head|unread SECONDS ADDRS CONNS SIZE PORT... | mix SECONDS UPLOADERS LOOPERS UNREADERS CONNS PORT... | users SECONDS USERS ADDRS CONNS PORT... | churn SECONDS COUNT RATE PORT... | uploads SECONDS UPLOADERS PORT...',
+    'usage: attack.js pipeline SECONDS CONNS KB PORT... | slots SECONDS ADDRS PORT... | slowread SECONDS PORT | slowbody SECONDS ADDRS PER PORT... | loop|head|unread SECONDS ADDRS CONNS SIZE PORT... | mix SECONDS UPLOADERS LOOPERS UNREADERS CONNS PORT... | users SECONDS USERS ADDRS CONNS PORT... | crowd SECONDS USERS RATE PORT... | churn SECONDS COUNT RATE PORT... | uploads SECONDS UPLOADERS PORT...',
   );
   process.exit(2);
 };
@@ -82,10 +90,11 @@ const PORTS = {
   unread: numbers.slice(3),
   mix: numbers.slice(4),
   users: numbers.slice(3),
+  crowd: numbers.slice(2),
   churn: numbers.slice(2),
   uploads: numbers.slice(1),
 }[mode];
-const counts0 = mode === 'users' ? [1, 2] : []; // the figures that may be 0 (no other addresses)
+const counts0 = mode === 'users' ? [1, 2] : mode === 'crowd' ? [1] : []; // the figures that may be 0 (no other addresses)
 if (!PORTS || !PORTS.length || !(seconds > 0) || numbers.some((n, i) => !((n > 0 || (counts0.includes(i) && n === 0)) && n < (mode === 'churn' && i === 0 ? 1e6 : 65536)))) usage();
 // The attacking addresses are 127.0.0.2 and up, below the probe's.
 if (mode === 'mix' && numbers.slice(0, 3).reduce((a, b) => a + b) > 240) usage();
@@ -345,6 +354,51 @@ function users([people, addrs, conns]) {
   return () => ({ users: people, usersHit: hit.size, userReads: reads.report() });
 }
 
+function crowd([people, rate]) {
+  const FROM = '127.0.2.2';
+  const report = users([people, 0, 0]);
+  const token = process.env.LUMIVANE_ACCESS_TOKEN || fs.readFileSync(`${__dirname}/../.tmp/access-token`, 'utf8').trim();
+  const sent = tally();
+  let cutAfterBody = 0;
+  const upload = (n, k) => {
+    if (!attacking()) return;
+    const character = `crowd${n}x${k}`.replace(/[0-9]/g, (d) => 'abcdefghij'[d]);
+    const body = JSON.stringify({ data: { character, buildinfo: JSON.stringify({ character, level: k, at: Date.now() }) } });
+    const started = Date.now();
+    let bodySent = false;
+    const req = http.request(
+      { host: HOST, port: PORTS[n % PORTS.length], method: 'POST', path: '/api/dbuilds/', localAddress: FROM, agent: false, timeout: 30000, headers: { 'content-type': 'application/json; charset=UTF-8', 'content-length': Buffer.byteLength(body), Authorization: `Bearer ${token}` } },
+      (res) => {
+        res.resume();
+        res.on('end', () => sent.add(res.statusCode, Date.now() - started));
+      },
+    );
+    req.on('timeout', () => req.destroy(new Error('timeout')));
+    req.on('error', (e) => {
+      if (bodySent) cutAfterBody += 1;
+      sent.add(e.code || e.message, null);
+    });
+    const third = Math.ceil(body.length / 3);
+    req.write(body.slice(0, third));
+    setTimeout(() => req.write(body.slice(third, 2 * third)), 500);
+    setTimeout(() => req.end(body.slice(2 * third), () => (bodySent = true)), 1000);
+    setTimeout(() => upload(n, k + 1), 10000 + Math.random() * 10000);
+  };
+  for (let n = 0; n < people; n += 10) setTimeout(() => upload(n, 0), Math.random() * 10000);
+  let opened = 0;
+  const from = Date.now();
+  const tick = setInterval(() => {
+    if (!attacking()) return clearInterval(tick);
+    for (const due = Math.floor(((Date.now() - from) / 1000) * rate); opened < due; opened++) {
+      const socket = connect({ port: PORTS[opened % PORTS.length], localAddress: FROM }, () => count('silentConnections'));
+      socket.resume();
+      setTimeout(() => socket.destroy(), 20000).unref();
+    }
+    return undefined;
+  }, 10);
+  return () => ({ ...report(), uploads: sent.report(), uploadsCutAfterBody: cutAfterBody });
+}
+
 function churn([total, rate]) {
   const answers = tally();
   let sent = 0;
@@ -510,7 +564,7 @@ function uploads([uploaders]) {
   };
 }
 
-const modes = { pipeline, slots, slowread, slowbody, loop, head: (args) => loop(args, 'HEAD'), unread, mix, users, churn, uploads };
+const modes = { pipeline, slots, slowread, slowbody, loop, head: (args) => loop(args, 'HEAD'), unread, mix, users, crowd, churn, uploads };
 const extra = modes[mode](numbers);
 let turn = 0;
 const probeTimer = setInterval(() => {

@@ -315,9 +315,12 @@ function limitConnections(server, { max, perAddress, work = WORK, hops = 0, log 
   // (above), else a refusal the app can show (429 with Retry-After), never a
   // reset. One that sends nothing within the grace is closed without having
   // taken anyone's place. Those waiting and those refused and not yet closed
-  // by their client are bounded per client; past that a newcomer is closed
-  // at once.
-  const pendingMax = Math.max(1, perAddress);
+  // by their client are bounded per client (a flood of silent connections
+  // from the address of many users fills them faster than the grace ends):
+  // past that a newcomer closes the silent one that came first, if that one
+  // has been read since it came and sent nothing, or else is closed at once.
+  const pendingMax = Math.max(1, 4 * perAddress);
+  let readBefore = -Infinity; // sockets that came before this have been read since
   let passTimer = null;
   let passAt = Infinity;
   let passing = false;
@@ -335,6 +338,7 @@ function limitConnections(server, { max, perAddress, work = WORK, hops = 0, log 
         const readBy = performance.now();
         setImmediate(() => {
           passing = false;
+          readBefore = readBy;
           place(readBy - timeouts.newcomerGrace);
         });
       });
@@ -388,6 +392,13 @@ function limitConnections(server, { max, perAddress, work = WORK, hops = 0, log 
     const group = addressGroup(socket.remoteAddress);
     const client = perGroup.get(group) || { counted: new Set(), leaving: new Set(), pending: new Set() };
     const atCap = perAddress && client.counted.size >= perAddress;
+    if (atCap && client.pending.size + client.leaving.size >= pendingMax + leavingMax) {
+      const first = client.pending.values().next().value;
+      if (first && !first.bytesRead && first[CONNECTION].since < readBefore) {
+        client.pending.delete(first);
+        first.destroy();
+      }
+    }
     if ((atCap && client.pending.size + client.leaving.size >= pendingMax + leavingMax) || (max && open.size >= max && !makeRoom())) {
       socket.destroy();
       return;
