@@ -21,6 +21,12 @@ const TIMEOUTS = {
   newcomerGrace: 100, // a newcomer at its client's cap that sends nothing for this long is closed, and so may be one that takes no place
 };
 
+// Connections the kernel completes and holds for us while the thread is
+// busy (capped by net.core.somaxconn). Past them a client's SYN is dropped
+// and it tries again only a second or more later; held, it is answered as
+// soon as the thread is free, or refused with an answer at its client's cap.
+const LISTEN_BACKLOG = 4096;
+
 // Requests of one connection parsed and waiting behind the one being
 // answered. Browsers and the app send one at a time; a client that pipelines
 // past this is cut off.
@@ -222,6 +228,16 @@ function answerBusy(res, status) {
 // timeouts are for tests. Returns the bounds it keeps itself (Node's own are
 // on the server).
 function limitConnections(server, { max, perAddress, work = WORK, hops = 0, log = null, queued = QUEUED_REQUESTS, timeouts = TIMEOUTS }) {
+  const listen = server.listen;
+  server.listen = function listenLong(...args) {
+    const done = typeof args[args.length - 1] === 'function' ? [args.pop()] : [];
+    const [where, host] = args;
+    if (where !== null && typeof where === 'object') return listen.call(this, { backlog: LISTEN_BACKLOG, ...where }, ...done);
+    if (typeof where === 'number' || /^[0-9]+$/.test(String(where))) {
+      return listen.call(this, { port: Number(where), ...(typeof host === 'string' ? { host } : {}), backlog: LISTEN_BACKLOG }, ...done);
+    }
+    return listen.call(this, ...args, ...done);
+  };
   server.keepAliveTimeout = timeouts.keepAliveTimeout;
   server.headersTimeout = timeouts.headersTimeout;
   server.requestTimeout = timeouts.requestTimeout;
