@@ -18,7 +18,7 @@ const TIMEOUTS = {
   idleTimeout: 15000, // no byte either way: a connection that never sends
   replyTimeout: 30000, // one reply, from its first byte to its last taken by the client
   connectionsCheckingInterval: 2000, // how often the request and reply bounds are enforced
-  newcomerGrace: 100, // a newcomer at its client's cap that sends nothing for this long is closed, and so may be one that takes no place
+  newcomerGrace: 1000, // a newcomer at its client's cap that sends nothing for this long is closed, and so may be one that takes no place
 };
 
 // Connections the kernel completes and holds for us while the thread is
@@ -345,7 +345,7 @@ function limitConnections(server, { max, perAddress, work = WORK, hops = 0, log 
     if (passing || at >= passAt) return;
     clearTimeout(passTimer);
     passAt = at;
-    passTimer = setTimeout(() => {
+    const pass = () => {
       passing = true;
       passAt = Infinity;
       // What had reached a socket by now is read in the next round's poll
@@ -358,8 +358,11 @@ function limitConnections(server, { max, perAddress, work = WORK, hops = 0, log 
           place(readBy - timeouts.newcomerGrace);
         });
       });
-    }, delay);
-    passTimer.unref();
+    };
+    if (delay > 0) {
+      passTimer = setTimeout(pass, delay);
+      passTimer.unref();
+    } else pass();
   };
   const place = (silentSince) => {
     let wake = Infinity;
