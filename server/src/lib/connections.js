@@ -335,7 +335,7 @@ function limitConnections(server, { max, perAddress, work = WORK, hops = 0, log 
   // from the address of many users fills them faster than the grace ends):
   // past that a newcomer closes the silent one that came first, if that one
   // has been read since it came and sent nothing, or else is closed at once.
-  const pendingMax = Math.max(1, 4 * perAddress);
+  const pendingMax = Math.max(1, Math.ceil(perAddress / 4));
   let readBefore = -Infinity; // sockets that came before this have been read since
   let passTimer = null;
   let passAt = Infinity;
