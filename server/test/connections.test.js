@@ -603,8 +603,9 @@ test('a newcomer at its cap takes the place of an answered idle connection or on
     let outcome;
     if (make) {
       const c = await make();
+      // The newcomer pipelines as many requests as a connection may.
       const n = await connect();
-      n.socket.write(request('POST', '/'));
+      n.socket.write(request('POST', '/').repeat(5));
       await until(() => n.seen.text && (row !== 'closed' || c.seen.ended), 3000);
       await sleep(100);
       outcome = [c.seen.error ? 'reset' : c.seen.ended ? 'closed' : 'open', status(n.seen)];
@@ -737,6 +738,8 @@ test("the limits a server gets are the operator's guide's", () => {
     ["requests of one connection waiting behind the one answered", String(ours.queued)],
     ['connections per process (`LUMIVANE_MAX_CONNECTIONS`)', String(ours.max)],
     ['connections per client (`LUMIVANE_CONNECTIONS_PER_ADDRESS`)', String(ours.perAddress)],
+    ["a newcomer at its client's cap that sends nothing, before it is closed", seconds(ours.newcomerGrace)],
+    ['connections completed and waiting to be taken by the process', String(ours.backlog)],
     ["an upload's body, from when the server starts reading it", seconds(BODY_TIMEOUT_MS)],
     ['uploads of one client whose body is being received at once', String(RECEIVING_PER_CLIENT)],
     ['requests in work per client (`LUMIVANE_REQUESTS_PER_ADDRESS`)', String(ours.work.perAddress)],

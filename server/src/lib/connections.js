@@ -497,7 +497,8 @@ function limitConnections(server, { max, perAddress, work = WORK, hops = 0, log 
     // Parsed after a reply that closes the connection: nobody would read its answer.
     if (!socket.writable) return undefined;
     if (!state.current && !state.pending) return dispatch(socket, state, req, res);
-    if (state.waiting.length >= queued) return reset(socket);
+    // A newcomer waiting for its place holds its first request too.
+    if (state.waiting.length >= queued + (state.pending ? 1 : 0)) return reset(socket);
     state.waiting.push([req, res]);
     hold(socket, state);
     if (state.pending) placeSoon();
@@ -523,7 +524,7 @@ function limitConnections(server, { max, perAddress, work = WORK, hops = 0, log 
   }, timeouts.connectionsCheckingInterval);
   sweep.unref();
   server.once('close', () => clearInterval(sweep));
-  return { max, perAddress, work, queued, replyTimeout: timeouts.replyTimeout, checkEvery: timeouts.connectionsCheckingInterval, inWork: turns.inWork };
+  return { max, perAddress, work, queued, replyTimeout: timeouts.replyTimeout, checkEvery: timeouts.connectionsCheckingInterval, newcomerGrace: timeouts.newcomerGrace, backlog: LISTEN_BACKLOG, inWork: turns.inWork };
 }
 
 module.exports = { TIMEOUTS, QUEUED_REQUESTS, WORK, CLIENT_GONE, connectionLimits, limitConnections, clientGone, shareWork };
