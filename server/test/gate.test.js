@@ -269,21 +269,24 @@ test('one address holds at most its share of connections; another still gets ans
   });
   const { port } = server.address();
   // A connection counts as held when it is still open after `wait` ms; one
-  // the cap refuses is closed at once, however long we are willing to wait.
+  // the cap refuses is answered 429 and closed at once, however long we are
+  // willing to wait.
   const open = (wait = 300) =>
     new Promise((resolve) => {
       const socket = net.connect({ port, host: '127.0.0.1', localAddress: '127.0.0.2' });
+      let text = '';
       socket.on('error', () => {});
+      socket.on('data', (data) => (text += data));
       socket.on('connect', () => socket.write('GET /hold HTTP/1.1\r\nHost: x\r\n\r\n'));
-      const timer = setTimeout(() => resolve({ socket, closed: false }), wait);
+      const timer = setTimeout(() => resolve({ socket, closed: false, status: text.slice(9, 12) }), wait);
       socket.on('close', () => {
         clearTimeout(timer);
-        resolve({ socket, closed: true });
+        resolve({ socket, closed: true, status: text.slice(9, 12) });
       });
     });
   // The refused one may take a while to be closed on a loaded machine.
   const held = [await open(), await open(), await open(5000)];
-  assert.deepStrictEqual(held.map((h) => h.closed), [false, false, true]);
+  assert.deepStrictEqual(held.map((h) => [h.closed, h.status]), [[false, ''], [false, ''], [true, '429']]);
   const answer = await new Promise((resolve, reject) =>
     http.get({ port, host: '127.0.0.1', localAddress: '127.0.0.3', agent: false }, (res) => res.setEncoding('utf8').on('data', resolve)).on('error', reject),
   );
