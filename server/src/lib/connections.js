@@ -125,6 +125,7 @@ function shareWork({ perAddress, atOnce, waitMs, roundMs = WORK.roundMs }) {
   let turns = 0;
   let pumps = 0; // callbacks queued for turns
   let roundFrom = null; // when this round's first turn was handed out
+  let lateTurn = false; // a job whose wait ended has had this round's turn
   const fits = (entry, shared) => (!perAddress || entry.working < perAddress) && (!shared || !atOnce || working < atOnce);
   const tidy = (group, entry) => {
     if (!entry.working && !entry.waiting.length) groups.delete(group);
@@ -197,10 +198,15 @@ function shareWork({ perAddress, atOnce, waitMs, roundMs = WORK.roundMs }) {
     };
     entry.waiting.push(job);
     waiting += 1;
-    // Its time is up: a job that fits now (its turn was due this round) is
-    // worked on; one that does not is refused.
+    // Its time is up: a job that fits now and is the next turn (due in this
+    // round, the timers coming before the turns) is worked on, one such a
+    // round, as a round's first turn; any other is refused.
     job.timer = setTimeout(() => {
-      if (fits(entry, shared)) return begin(entry, job);
+      if (!lateTurn && fits(entry, shared) && nextTurn() === entry && entry.waiting[0] === job) {
+        lateTurn = true;
+        setImmediate(() => (lateTurn = false));
+        return begin(entry, job);
+      }
       const status = perAddress && entry.working >= perAddress ? 429 : 503;
       job.end();
       return refuse(status);
