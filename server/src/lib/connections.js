@@ -336,12 +336,14 @@ function limitConnections(server, { max, perAddress, work = WORK, hops = 0, log 
   // those that have sent a request: the place of a replaceable connection
   // (above), else a refusal the app can show (429 with Retry-After), never a
   // reset. One that sends nothing within the grace is closed without having
-  // taken anyone's place. Those waiting and those refused and not yet closed
-  // by their client are bounded per client (a flood of silent connections
-  // from the address of many users fills them faster than the grace ends):
-  // past that a newcomer closes the silent one that came first, if that one
-  // has been read since it came and sent nothing, or else is closed at once.
-  const pendingMax = Math.max(1, Math.ceil(perAddress / 4));
+  // taken anyone's place. At most pendingMax newcomers of a client wait at
+  // once (a burst of many users behind one address, or a flood of silent
+  // connections from it, which fills them faster than the grace ends): past
+  // that a newcomer closes the silent one that came first, if that one has
+  // been read since it came and sent nothing, or else is closed at once. A
+  // client that leaves twice leavingMax of the connections closed or
+  // refused for it open reads nothing: its newcomers are closed at once.
+  const pendingMax = Math.max(1, 4 * perAddress);
   let readBefore = -Infinity; // sockets that came before this have been read since
   let passTimer = null;
   let passAt = Infinity;
@@ -417,14 +419,15 @@ function limitConnections(server, { max, perAddress, work = WORK, hops = 0, log 
     const group = addressGroup(socket.remoteAddress);
     const client = perGroup.get(group) || { counted: new Set(), leaving: new Set(), pending: new Set() };
     const atCap = perAddress && client.counted.size >= perAddress;
-    if (atCap && client.pending.size + client.leaving.size >= pendingMax + leavingMax) {
+    const unread = atCap && client.leaving.size >= 2 * leavingMax;
+    if (atCap && !unread && client.pending.size >= pendingMax) {
       const first = client.pending.values().next().value;
       if (first && !first.bytesRead && first[CONNECTION].since < readBefore) {
         client.pending.delete(first);
         first.destroy();
       }
     }
-    if ((atCap && client.pending.size + client.leaving.size >= pendingMax + leavingMax) || (max && open.size >= max && !makeRoom())) {
+    if (unread || (atCap && client.pending.size >= pendingMax) || (max && open.size >= max && !makeRoom())) {
       socket.destroy();
       return;
     }
