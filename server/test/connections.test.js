@@ -396,6 +396,21 @@ test('turns: a request whose wait ends as room frees is worked on; refused only 
     await new Promise(setImmediate);
     assert.strictEqual(outcome, expected, name);
   }
+  // Two waits end together with room for one: the next turn (the client
+  // with less in work) has it, though the other's wait ended first.
+  const turns = shareWork({ perAddress: 2, atOnce: 2, waitMs });
+  const outcomes = {};
+  const take = (client, name) => turns.take(client, true, () => (outcomes[name] = 'started'), (status) => (outcomes[name] = `refused ${status}`));
+  take('x', 'x1');
+  const endY = take('y', 'y1');
+  await new Promise(setImmediate);
+  take('x', 'x2');
+  take('a', 'a1');
+  await new Promise(setImmediate);
+  endY();
+  t.mock.timers.tick(waitMs);
+  await new Promise(setImmediate);
+  assert.deepStrictEqual(outcomes, { x1: 'started', y1: 'started', x2: 'refused 503', a1: 'started' });
 });
 
 test("one client looping on many connections: another client's request is worked on next, not after the loop's waiting ones", async (t) => {
