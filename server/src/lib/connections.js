@@ -4,9 +4,10 @@
 // address or an IPv6 /64), so one client cannot take them all. When the
 // process is full, the connection that has done least lately makes room for
 // the newcomer; when a client is at its cap (many users behind one
-// address), its own connection idle longest does. Behind a proxy every
-// connection comes from the proxy: the per-address cap belongs there (see
-// server/README.md).
+// address), its newcomer takes the place of its own connection idle
+// longest once its request has come, or is refused with an answer. Behind a
+// proxy every connection comes from the proxy: the per-address cap belongs
+// there (see server/README.md).
 const { wholeSetting } = require('./settings');
 const { addressGroup } = require('./addresses');
 const { requestClient } = require('./proxy');
@@ -408,6 +409,7 @@ function limitConnections(server, { max, perAddress, work = WORK, hops = 0, log 
     const [req, res] = state.waiting[0];
     state.waiting.length = 0;
     state.pending = false;
+    state.refused = true;
     client.leaving.add(socket);
     release(socket, state);
     res.shouldKeepAlive = false;
@@ -503,8 +505,9 @@ function limitConnections(server, { max, perAddress, work = WORK, hops = 0, log 
     const socket = req.socket;
     const state = socket[CONNECTION];
     if (!state) return handlers.forEach((handler) => handler.call(server, req, res));
-    // Parsed after a reply that closes the connection: nobody would read its answer.
-    if (!socket.writable) return undefined;
+    // Parsed after a reply that closes the connection (or one that refused
+    // its newcomer): nobody would read its answer.
+    if (!socket.writable || state.refused) return undefined;
     if (!state.current && !state.pending) return dispatch(socket, state, req, res);
     // A newcomer waiting for its place holds its first request too.
     if (state.waiting.length >= queued + (state.pending ? 1 : 0)) return reset(socket);
