@@ -529,6 +529,18 @@ private slots:
         auto *word = itemIn(button, QStringLiteral("countDownLabel"));
         QCOMPARE(word->property("text").toString(), label);
         QVERIFY2(drawsColour(grab, word, QColor(textOn(themeFill(theme)))), qPrintable(label));
+        // Drawn at 18 px: the height of its ink on the fill, within a pixel.
+        QRect ink;
+        const QRect inButton = knob.toAlignedRect().adjusted(6, 2, -6, -2);
+        for (int y = inButton.top(); y <= inButton.bottom(); ++y)
+            for (int x = inButton.left(); x <= inButton.right(); ++x)
+                if (colourGap(grab.pixelColor(x, y), fill) > 60)
+                    ink |= QRect(x, y, 1, 1);
+        QFont at18 = word->property("font").value<QFont>();
+        at18.setPixelSize(18);
+        const double expected = QFontMetricsF(at18).tightBoundingRect(label).height();
+        QVERIFY2(std::abs(ink.height() - expected) <= 1.5,
+                 qPrintable(QStringLiteral("ink %1 px high, %2 at 18 px").arg(ink.height()).arg(expected)));
 
         // The note wraps inside the body; the hint is in the theme's dark shade.
         QCOMPARE(noteItem->property("text").toString().section(u'\n', 0, 0), note);
@@ -991,8 +1003,16 @@ private slots:
             QTRY_VERIFY((card = h.find<QQuickItem>(QStringLiteral("uidCard:%1").arg(slot))));
             QTRY_COMPARE(seenRect(card), shownRect(card));
             const QRectF seen = seenRect(card);
-            QVERIFY2(seen.width() >= 100 && seen.height() >= 100,
-                     qPrintable(QStringLiteral("card %1 seen as %2x%3").arg(slot).arg(seen.width()).arg(seen.height())));
+            // The picture's box is 100 by 100, and no card covers another.
+            auto *picture = h.find<QQuickItem>(QStringLiteral("uidCardPicture:%1").arg(slot));
+            QVERIFY(picture);
+            QCOMPARE(seenRect(picture).size(), QSizeF(100, 100));
+            QVERIFY(seen.contains(seenRect(picture)));
+            if (i > 0) {
+                auto *before = h.find<QQuickItem>(QStringLiteral("uidCard:%1").arg(applied[i - 1].section(u' ', 0, 0)));
+                QVERIFY2(!before || shownRect(before).right() <= seen.left(),
+                         qPrintable(QStringLiteral("card %1 over the one before").arg(slot)));
+            }
             // The character's picture is drawn there, not the dialog's ground.
             QTRY_VERIFY2(drawnAt(h, card, {card->width() / 2, card->height() / 2}) != ground,
                          qPrintable(QStringLiteral("card %1 shows nothing").arg(slot)));
