@@ -495,6 +495,10 @@ private slots:
         const QList<std::pair<const char *, QQuickItem *>> parts = {
             {"field", h.find<QQuickItem>(QStringLiteral("uidField"))}, {"button", button}, {"card", card},
             {"note", noteItem}, {"hint", hintItem}};
+        // Whatever the body shows, scrolled or not, stays inside it: the title
+        // and the logo strip read the same at its top and at its end.
+        const QRect titleBand = seenRect(header).toAlignedRect(), stripBand = seenRect(footer).toAlignedRect();
+        QImage atTop = h.window()->grabWindow();
         double above = 0; // in the body's content
         for (const auto &[what, item] : parts) {
             scrollBodyTo(body, item);
@@ -505,6 +509,9 @@ private slots:
             QVERIFY2(top >= above, qPrintable(report(what, r)));
             above = top + item->height();
         }
+        QImage atEnd = h.window()->grabWindow();
+        QVERIFY(atEnd.copy(titleBand) == atTop.copy(titleBand));
+        QVERIFY(atEnd.copy(stripBand) == atTop.copy(stripBand));
         scrollBodyTo(body, fieldBox);
         QTRY_COMPARE(seenRect(button), shownRect(button));
         const QRectF field = shownRect(h.find<QQuickItem>(QStringLiteral("uidField")));
@@ -516,8 +523,9 @@ private slots:
 
         // The button in the theme's fill, its corners rounded, its word in the
         // colour that reads on the fill.
-        while (button->property("busy").toBool())
+        for (int left = 100; left > 0 && button->property("busy").toBool(); --left)
             QMetaObject::invokeMethod(button, "tick");
+        QVERIFY(!button->property("busy").toBool());
         QImage grab = h.window()->grabWindow();
         const QColor fill(themeFill(theme));
         const QColor side = grab.pixelColor(button->mapToScene({6, 15}).toPoint());
@@ -542,8 +550,41 @@ private slots:
         QVERIFY2(std::abs(ink.height() - expected) <= 1.5,
                  qPrintable(QStringLiteral("ink %1 px high, %2 at 18 px").arg(ink.height()).arg(expected)));
 
-        // The note wraps inside the body; the hint is in the theme's dark shade.
+        // The note wraps inside the body, in near-black at 13 px: its ink is
+        // what changes when it is made transparent (what stands behind the
+        // dialog shows through in this renderer), and its first line is as
+        // high as its first sentence's at 13 px.
         QCOMPARE(noteItem->property("text").toString().section(u'\n', 0, 0), note);
+        scrollBodyTo(body, noteItem);
+        QTRY_COMPARE(seenRect(noteItem), shownRect(noteItem));
+        {
+            const QImage with = h.window()->grabWindow();
+            noteItem->setOpacity(0);
+            const QImage without = h.window()->grabWindow();
+            noteItem->setOpacity(1);
+            const QRect area = seenRect(noteItem).toAlignedRect() & with.rect();
+            QRect firstLine;
+            int darkest = 255;
+            bool lineEnded = false;
+            for (int y = area.top(); y <= area.bottom() && !lineEnded; ++y) {
+                bool inked = false;
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    const QColor a = with.pixelColor(x, y), b = without.pixelColor(x, y);
+                    if (colourGap(a, b) > 16) {
+                        inked = true;
+                        firstLine |= QRect(x, y, 1, 1);
+                        darkest = std::min(darkest, std::max({a.red(), a.green(), a.blue()}));
+                    }
+                }
+                lineEnded = !inked && !firstLine.isNull();
+            }
+            QVERIFY2(darkest <= 60, qPrintable(QStringLiteral("the note's darkest ink is %1").arg(darkest)));
+            QFont at13 = noteItem->property("font").value<QFont>();
+            at13.setPixelSize(13);
+            const double high = QFontMetricsF(at13).tightBoundingRect(note).height();
+            QVERIFY2(std::abs(firstLine.height() - high) <= 1.5,
+                     qPrintable(QStringLiteral("first line %1 px high, %2 at 13 px").arg(firstLine.height()).arg(high)));
+        }
         QCOMPARE(hintItem->property("text").toString(), hint);
         scrollBodyTo(body, hintItem);
         QTRY_COMPARE(seenRect(hintItem), shownRect(hintItem));
