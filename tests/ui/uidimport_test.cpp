@@ -495,9 +495,11 @@ private slots:
         const QList<std::pair<const char *, QQuickItem *>> parts = {
             {"field", h.find<QQuickItem>(QStringLiteral("uidField"))}, {"button", button}, {"card", card},
             {"note", noteItem}, {"hint", hintItem}};
-        // Whatever the body shows, scrolled or not, stays inside it: the title
-        // and the logo strip read the same at its top and at its end.
-        const QRect titleBand = seenRect(header).toAlignedRect(), stripBand = seenRect(footer).toAlignedRect();
+        // Whatever the body shows, scrolled or not, stays inside it: the frame
+        // above it (the title) and below it (the logo strip) read the same at
+        // its top and at its end.
+        const QRect titleBand = QRectF(f.topLeft(), QPointF(f.right(), b.top())).toAlignedRect();
+        const QRect stripBand = QRectF(QPointF(f.left(), b.bottom()), f.bottomRight()).toAlignedRect();
         QImage atTop = h.window()->grabWindow();
         double above = 0; // in the body's content
         for (const auto &[what, item] : parts) {
