@@ -7,6 +7,7 @@
 #include <QQuickItem>
 #include <QTest>
 #include <cmath>
+#include <cstdlib>
 #include <initializer_list>
 
 // Finding, reading and tapping items of the live page in UI tests.
@@ -89,6 +90,29 @@ inline QString offWholePixels(const QRectF &r)
 inline QColor drawnAt(QmlHarness &h, const QQuickItem *item, QPointF at)
 {
     return h.window()->grabWindow().pixelColor(item->mapToScene(at).toPoint());
+}
+
+// Whether a pixel of the frame inside `rect` shows `colour`, each channel
+// within `tolerance`: a text is drawn in its own colour only at the core of
+// its strokes, so its ink is looked for, not read at one point.
+inline bool showsColour(const QImage &frame, const QRectF &rect, const QColor &colour, int tolerance = 6)
+{
+    const QRect r = rect.toAlignedRect().intersected(frame.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QColor c = frame.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) <= tolerance && std::abs(c.green() - colour.green()) <= tolerance &&
+                std::abs(c.blue() - colour.blue()) <= tolerance)
+                return true;
+        }
+    return false;
+}
+
+// The rectangle of a text's laid-out lines in the window.
+inline QRectF inkRect(const QQuickItem *text)
+{
+    return text->mapRectToScene(
+        QRectF(0, 0, text->property("contentWidth").toReal(), text->property("contentHeight").toReal()));
 }
 
 // Clicks the item's centre where it stands.

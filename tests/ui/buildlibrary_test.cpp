@@ -133,27 +133,6 @@ std::unique_ptr<QObject> makeBuildCard(QmlHarness &h, const QByteArray &properti
     return std::unique_ptr<QObject>(component.createWithInitialProperties(all));
 }
 
-// Whether a pixel of the frame inside `rect` shows `colour`, each channel
-// within `tolerance`: a text's ink, an icon's glyph, a box's fill.
-bool showsColour(const QImage &frame, const QRectF &rect, const QColor &colour, int tolerance = 6)
-{
-    const QRect r = rect.toAlignedRect().intersected(frame.rect());
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x) {
-            const QColor c = frame.pixelColor(x, y);
-            if (qAbs(c.red() - colour.red()) <= tolerance && qAbs(c.green() - colour.green()) <= tolerance
-                && qAbs(c.blue() - colour.blue()) <= tolerance)
-                return true;
-        }
-    return false;
-}
-
-// The rectangle of a text's laid-out lines in the window.
-QRectF inkRect(const QQuickItem *text)
-{
-    return text->mapRectToScene(
-        QRectF(0, 0, text->property("contentWidth").toReal(), text->property("contentHeight").toReal()));
-}
 } // namespace
 
 class BuildLibraryTest : public QObject {

@@ -73,28 +73,6 @@ QColor onWhite(const QColor &c)
     return QColor(mix(c.red()), mix(c.green()), mix(c.blue()));
 }
 
-// Whether a pixel of the window inside `rect` shows `colour` (each channel
-// within `tolerance`): a text's ink or an icon's glyph.
-bool inkOf(const QImage &frame, const QRectF &rect, const QColor &colour, int tolerance = 6)
-{
-    const QRect r = rect.toAlignedRect().intersected(frame.rect());
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x) {
-            const QColor c = frame.pixelColor(x, y);
-            if (qAbs(c.red() - colour.red()) <= tolerance && qAbs(c.green() - colour.green()) <= tolerance
-                && qAbs(c.blue() - colour.blue()) <= tolerance)
-                return true;
-        }
-    return false;
-}
-
-// The rectangle of a text's laid-out lines in the window.
-QRectF inkRect(const QQuickItem *text)
-{
-    return text->mapRectToScene(
-        QRectF(0, 0, text->property("contentWidth").toReal(), text->property("contentHeight").toReal()));
-}
-
 // A copy of the app's language tables in which the Chinese and Japanese
 // tables send the website entry to their own sites.
 bool writeTablesWithOwnSites(const QString &dir, const QHash<QString, QString> &siteOf)
@@ -442,7 +420,7 @@ private slots:
                     || nameInk.left() != picture.left() || englishInk.left() != picture.left())
                     fault(key, QStringLiteral("names not below the picture, one above the other, inside the header"));
                 for (QQuickItem *text : {name, english})
-                    if (!inkOf(frame, inkRect(text), onFill))
+                    if (!showsColour(frame, inkRect(text), onFill))
                         fault(text->objectName(), QStringLiteral("no ink of %1").arg(onFill.name()));
             } else if (kind == QLatin1String("section")) {
                 if (row->height() != 32)
@@ -475,7 +453,7 @@ private slots:
                     fault(key, QStringLiteral("title \"%1\", published \"%2\"").arg(label->property("text").toString(), title));
                 if (!at.adjusted(8, 4, -8, -4).contains(ink))
                     fault(key, QStringLiteral("title not inside the row"));
-                if (!inkOf(frame, ink, onWhite(label->property("color").value<QColor>())))
+                if (!showsColour(frame, ink, onWhite(label->property("color").value<QColor>())))
                     fault(key, QStringLiteral("title not drawn"));
                 const bool noticeShown = notice->isVisible() && notice->height() > 0;
                 if (noticeShown != !subtitle.isEmpty())
@@ -488,7 +466,7 @@ private slots:
                         fault(key, QStringLiteral("notice \"%1\", published \"%2\"").arg(notice->property("text").toString(), subtitle));
                     if (noticeInk.top() < ink.bottom() || !at.adjusted(8, 4, -8, -4).contains(noticeInk))
                         fault(key, QStringLiteral("notice not below the title inside the row"));
-                    if (!inkOf(frame, noticeInk, want))
+                    if (!showsColour(frame, noticeInk, want))
                         fault(key, QStringLiteral("notice not in %1").arg(want.name()));
                     if (notice->property("font").value<QFont>().pixelSize() != 12)
                         fault(key, QStringLiteral("notice not 12 px"));
@@ -518,7 +496,7 @@ private slots:
                             drawn += frame.pixelColor(x, y) != QColor(Qt::white);
                     if (drawn < 32 * 32 / 4)
                         fault(key, QStringLiteral("picture not drawn (%1 pixels)").arg(drawn));
-                } else if (icon->property("name").toString() != symbol || !inkOf(frame, m, QColor(0x60, 0x60, 0x60), 0x40)) {
+                } else if (icon->property("name").toString() != symbol || !showsColour(frame, m, QColor(0x60, 0x60, 0x60), 0x40)) {
                     fault(key, QStringLiteral("icon %1 not drawn, published %2").arg(icon->property("name").toString(), symbol));
                 }
             }

@@ -133,18 +133,6 @@ int colourGap(const QColor &a, const QColor &b)
     return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
 }
 
-// Whether the grab shows the colour (within `tolerance` on each channel) at
-// some pixel of the item: text is drawn in its colour only at the core of its
-// strokes, the rest is blended into the ground.
-bool drawsColour(const QImage &grab, const QQuickItem *item, const QColor &colour, int tolerance = 12)
-{
-    const QRect r = seenRect(item).toAlignedRect() & grab.rect();
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            if (colourGap(grab.pixelColor(x, y), colour) <= tolerance)
-                return true;
-    return false;
-}
 
 // Scrolls the dialog's body, as a player swipes it, until the item stands in view.
 void scrollBodyTo(QQuickItem *body, QQuickItem *item)
@@ -538,7 +526,7 @@ private slots:
                  qPrintable(QStringLiteral("%1 at the corner, %2 beside it").arg(corner.name(), ground.name())));
         auto *word = itemIn(button, QStringLiteral("countDownLabel"));
         QCOMPARE(word->property("text").toString(), label);
-        QVERIFY2(drawsColour(grab, word, QColor(textOn(themeFill(theme)))), qPrintable(label));
+        QVERIFY2(showsColour(grab, seenRect(word), QColor(textOn(themeFill(theme))), 12), qPrintable(label));
         // Drawn at 18 px: the height of its ink on the fill, within a pixel.
         QRect ink;
         const QRect inButton = knob.toAlignedRect().adjusted(6, 2, -6, -2);
@@ -592,7 +580,7 @@ private slots:
         QTRY_COMPARE(seenRect(hintItem), shownRect(hintItem));
         grab = h.window()->grabWindow();
         const QColor dark(swatchColor(*themeFor(theme).primary, 700));
-        QVERIFY2(drawsColour(grab, hintItem, dark, 8), qPrintable(dark.name()));
+        QVERIFY2(showsColour(grab, seenRect(hintItem), dark, 8), qPrintable(dark.name()));
 
         // The logo strip: 50 high along the frame's foot, in the theme's
         // primary colour, the logo on it.
@@ -604,7 +592,7 @@ private slots:
         QVERIFY(b.bottom() <= strip.top());
         const QColor primary(swatchColor(*themeFor(theme).primary, 500));
         QVERIFY(colourGap(grab.pixelColor(footer->mapToScene({2, 25}).toPoint()), primary) <= 3);
-        QVERIFY(drawsColour(grab, footer, Qt::white, 4));
+        QVERIFY(showsColour(grab, seenRect(footer), Qt::white, 4));
 
         // A tap beside the dialog, on the menu button behind, closes the dialog
         // and nothing else.
@@ -702,7 +690,7 @@ private slots:
         const QImage grab = h.window()->grabWindow();
         QVERIFY(colourGap(grab.pixelColor(badge->mapToScene({13, 2}).toPoint()), ink) <= 3);
         QVERIFY(colourGap(grab.pixelColor(badge->mapToScene({0, 0}).toPoint()), fill) <= 3); // round
-        QVERIFY(drawsColour(grab, seconds, fill));
+        QVERIFY(showsColour(grab, seenRect(seconds), fill, 12));
         QCOMPARE(seconds->property("text").toString(), QStringLiteral("100"));
 
         // Seconds of 10 ms: the count runs out by itself and the word is back.
