@@ -685,6 +685,37 @@ test('connections that gave way and were left open by their client: past an eigh
   for (const { socket } of clients) socket.destroy();
 });
 
+test('a client that leaves twice an eighth of its cap open of the connections closed or refused for it: its newcomers closed at once', async (t) => {
+  const server = await listen(t, (req, res) => res.end('ok'), { perAddress: 8 });
+  const { port } = server.address();
+  const clients = [];
+  const open = async () => {
+    const socket = net.connect({ port, host: '127.0.0.1', localAddress: '127.0.0.3', allowHalfOpen: true });
+    const outcome = { served: false, ended: false };
+    socket.on('end', () => (outcome.ended = true));
+    socket.on('error', () => (outcome.ended = true));
+    socket.on('data', (data) => (outcome.served = outcome.served || Number(String(data).slice(9, 12))));
+    clients.push({ socket, outcome });
+    await once(socket, 'connect');
+    socket.write('GET / HTTP/1.1\r\nHost: x\r\n\r\n');
+    await until(() => outcome.served || outcome.ended, 5000);
+    await sleep(50);
+  };
+  const seen = () => clients.map(({ outcome }) => [outcome.served, outcome.ended]);
+  for (let n = 0; n < 8; n++) await open();
+  // An eighth of 8 is one: the first newcomer takes a place, the second is
+  // refused, and with those two left open the third is closed unanswered.
+  for (let n = 0; n < 3; n++) await open();
+  assert.deepStrictEqual(seen().slice(0, 1), [[200, true]]);
+  assert.deepStrictEqual(seen().slice(8), [[200, false], [429, true], [false, true]]);
+  // One of them closed by its client: one left open, so the next is refused, not closed.
+  clients[0].socket.destroy();
+  await sleep(100);
+  await open();
+  assert.deepStrictEqual(seen().slice(11), [[429, true]]);
+  for (const { socket } of clients) socket.destroy();
+});
+
 // Cheap turns go out many a round of the event loop: clients with nothing
 // in work are not left to wait out their time one turn a round.
 test('turns: as many a round as fit while the round is short, to new clients; dear ones and the rest one a round', async () => {
