@@ -106,24 +106,33 @@ mkdir -p "$CACHE_ROOT"
 # package may go missing deep inside. Prints what is missing.
 install_damage() { node "$HERE/scripts/install-check.js" check "$1"; }
 (
-  flock 8
+  # Say so before blocking: another checkout's first install holds the lock
+  # for minutes, and a silent wait looks like a hang.
+  flock -n 8 || { echo "waiting for another install into $CACHE_ROOT to finish (its log: $CACHE_ROOT/install-*.log)"; flock 8; }
   damage=
   if [ -f "$CACHE/.complete" ]; then
     damage=$(install_damage "$CACHE" 2>/dev/null) || damage="its own package.json"
     [ -z "$damage" ] || echo "the installed packages in $CACHE are damaged (missing $damage), npm run inside server/? installing them again"
   fi
   if [ ! -f "$CACHE/.complete" ] || [ -n "$damage" ]; then
-    echo "installing the server's packages into $CACHE (once per machine, a few minutes)"
+    log="$CACHE_ROOT/install-$KEY.log"
+    echo "installing the server's packages into $CACHE (once per machine, about 5 minutes; log: $log)"
     rm -rf "$CACHE.part"
     mkdir -p "$CACHE.part"
     cp package.json package-lock.json "$CACHE.part/"
+    : > "$log"
+    # Each step says what it does first: together they take minutes.
+    step() {
+      echo "  $1"
+      (cd "$CACHE.part" && "${@:2}") >> "$log" 2>&1 || { tail -n 30 "$log" >&2; exit 1; }
+    }
     # No install scripts: sharp would download native libraries and nothing
     # but the npm registry is reachable; better-sqlite3 is built from source.
-    (cd "$CACHE.part" &&
-      STRAPI_TELEMETRY_DISABLED=true npm ci --ignore-scripts --no-audit --no-fund --loglevel=error &&
-      npm_config_build_from_source=true npm rebuild better-sqlite3 --nodedir=/usr --loglevel=error &&
-      node "$HERE/scripts/install-check.js" write "$CACHE.part") \
-      > "$CACHE_ROOT/install-$KEY.log" 2>&1 || { tail -n 30 "$CACHE_ROOT/install-$KEY.log" >&2; exit 1; }
+    step "npm ci: fetching and unpacking the packages" \
+      env STRAPI_TELEMETRY_DISABLED=true npm ci --ignore-scripts --no-audit --no-fund --loglevel=error
+    step "building better-sqlite3 from source (a C++ compile, the longest step)" \
+      env npm_config_build_from_source=true npm rebuild better-sqlite3 --nodedir=/usr --loglevel=error
+    step "checking the installed packages" node "$HERE/scripts/install-check.js" write "$CACHE.part"
     rm -rf "$CACHE"
     mv "$CACHE.part" "$CACHE"
     touch "$CACHE/.complete"

@@ -75,3 +75,50 @@ test('a server that cannot start: run.sh exits non-zero and prints the reason fr
     assert.doesNotMatch(stdout, /server up at/, what);
   });
 });
+
+test('run.sh says it waits for another install before it blocks on the install lock', async (t) => {
+  if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite');
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-run-'));
+  const cacheRoot = path.join(work, 'cache');
+  fs.mkdirSync(cacheRoot);
+  const dir = path.join(work, 'server');
+  fs.cpSync(SERVER, dir, { recursive: true, filter: (from) => !['.tmp', 'node_modules'].includes(path.relative(SERVER, from)) });
+  // Another install in progress: the lock held until this test lets go.
+  const holder = spawn('flock', [path.join(cacheRoot, '.lock'), '-c', 'echo held; read _'], { stdio: ['pipe', 'pipe', 'inherit'] });
+  let starter = null;
+  t.after(() => {
+    if (starter && starter.exitCode === null && starter.signalCode === null) process.kill(-starter.pid, 'SIGKILL');
+    holder.stdin.end();
+    fs.rmSync(work, { recursive: true, force: true });
+  });
+  await new Promise((resolve, reject) => {
+    holder.stdout.on('data', (chunk) => String(chunk).includes('held') && resolve());
+    holder.on('exit', (code) => reject(new Error(`flock exited with ${code} before holding the lock`)));
+  });
+  const env = { ...process.env, LUMIVANE_SERVER_CACHE: cacheRoot, LUMIVANE_SERVER_PORT: String(await freePort()) };
+  starter = spawn('bash', [path.join(dir, 'run.sh')], { env, detached: true, stdio: ['ignore', 'pipe', 'pipe'] });
+  let out = '';
+  const expected = `waiting for another install into ${cacheRoot} to finish`;
+  // The line comes at once; a generous bound for a loaded machine, after
+  // which the test fails with what run.sh said instead of hanging.
+  const said = await new Promise((resolve) => {
+    const timer = setTimeout(() => resolve(false), 60000);
+    const look = (chunk) => {
+      out += chunk;
+      if (out.includes(expected)) {
+        clearTimeout(timer);
+        resolve(true);
+      }
+    };
+    starter.stdout.on('data', look);
+    starter.stderr.on('data', look);
+    starter.on('exit', () => {
+      clearTimeout(timer);
+      resolve(out.includes(expected));
+    });
+  });
+  assert.ok(said, `expected "${expected}", run.sh said:\n${out}`);
+  // Still waiting: nothing was installed while the lock was held.
+  assert.strictEqual(starter.exitCode, null, out);
+  assert.ok(!fs.readdirSync(cacheRoot).some((name) => name.startsWith('install-')), out);
+});
