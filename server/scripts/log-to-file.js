@@ -113,4 +113,4 @@ function logToFile(filename, { fileBytes, files }) {
 
 if (require.main !== module && process.env.LUMIVANE_LOG_FILE) logToFile(process.env.LUMIVANE_LOG_FILE, logLimits());
 
-module.exports = { logLimits, cut, ENTRY_MAX, LOG_FILES, TURN_ENTRIES };
+module.exports = { logLimits, cut, ENTRY_MAX, LOG_FILES, TURN_ENTRIES, MIRROR_MAX };

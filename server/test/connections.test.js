@@ -12,7 +12,13 @@ const path = require('node:path');
 const { EventEmitter, once } = require('node:events');
 const { TIMEOUTS, connectionLimits, limitConnections, clientGone, shareWork } = require('../src/lib/connections.js');
 const { addressGroup } = require('../src/lib/addresses.js');
-const { BODY_TIMEOUT_MS, RECEIVING_PER_CLIENT } = require('../src/lib/upload-body.js');
+const { BODY_TIMEOUT_MS, RECEIVING_PER_CLIENT, BODY_LIMIT, BODY_DEPTH_MAX, RECORD_DEPTH_MAX, LINGER_MS, LINGER_BYTES } = require('../src/lib/upload-body.js');
+const { uploadLimits } = require('../src/lib/rate-limit.js');
+const { PAGE_MAX, PAGE_SIZE_MAX, ID_MAX } = require('../src/lib/public-api.js');
+const { SAME_UPLOAD_MS } = require('../src/lib/same-upload.js');
+const { DATABASE_TIMEOUTS, NOTE_EVERY_MS } = require('../src/lib/database-down.js');
+const { logLimits, ENTRY_MAX, MIRROR_MAX } = require('../scripts/log-to-file.js');
+const { PATH_MAX, REFUSED_PATH_MAX } = require('../src/middlewares/request-log.js');
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 async function until(check, ms = 10000) {
@@ -753,17 +759,18 @@ test('turns: as many a round as fit while the round is short, to new clients; de
   }
 });
 
-// The operator's guide's table of connection limits, figure by row.
-function guideLimits() {
+// A table of the operator's guide, by the header row it starts with: each
+// row's first cell and the cells after it.
+function guideTable(header) {
   const readme = fs.readFileSync(path.resolve(__dirname, '..', 'README.md'), 'utf8');
-  const start = readme.indexOf('| Connection limit |');
-  assert.ok(start >= 0, "server/README.md's table of connection limits");
+  const start = readme.indexOf(header);
+  assert.ok(start >= 0, `server/README.md's table "${header}"`);
   const rows = readme.slice(start).split('\n').slice(2);
   const table = new Map();
   for (const row of rows) {
     if (!row.startsWith('|')) break;
-    const [label, figure] = row.split('|').slice(1, 3).map((cell) => cell.trim());
-    table.set(label, figure);
+    const [label, ...cells] = row.split('|').slice(1, -1).map((cell) => cell.trim());
+    table.set(label, cells);
   }
   return table;
 }
@@ -792,8 +799,51 @@ test("the limits a server gets are the operator's guide's", () => {
     ['reads in work per process (`LUMIVANE_REQUESTS_AT_ONCE`)', String(ours.work.atOnce)],
     ['wait for a turn of work', seconds(ours.work.waitMs)],
   ];
-  const table = guideLimits();
+  const table = guideTable('| Connection limit |');
   assert.deepStrictEqual([...table.keys()].sort(), rows.map(([label]) => label).sort());
-  for (const [label, figure] of rows) assert.strictEqual(table.get(label), figure, label);
+  for (const [label, figure] of rows) assert.deepStrictEqual(table.get(label), [figure], label);
   assert.strictEqual(ours.checkEvery, serverOptions.connectionsCheckingInterval, 'our sweep and Node\'s checks alike');
+
+  // The others: each figure the code holds, read from where it holds it.
+  const uploads = uploadLimits({});
+  const pool = require('../config/database.js')({ env: Object.assign((name, fallback) => (name === 'DATABASE_CLIENT' ? 'postgres' : fallback), { int: (name, fallback) => fallback, bool: (name, fallback) => fallback }) }).connection.pool.max;
+  const runSh = fs.readFileSync(path.resolve(__dirname, '..', 'run.sh'), 'utf8');
+  const [, pgConnections, pgFree] = /PG_MAX_CONNECTIONS=(\d+) PG_HEADROOM=(\d+)/.exec(runSh).map(Number);
+  assert.strictEqual(Number(/pool=\$\{DATABASE_POOL_MAX:-(\d+)\}/.exec(runSh)[1]), pool, "run.sh's pool and the server's alike");
+  const logs = logLimits({});
+  // The least LUMIVANE_LOG_BYTES taken, found by halving.
+  const taken = (bytes) => { try { logLimits({ LUMIVANE_LOG_BYTES: String(bytes) }); return true; } catch { return false; } };
+  let [refused, logMin] = [1, logs.fileBytes * logs.files];
+  while (logMin - refused > 1) {
+    const middle = Math.floor((refused + logMin) / 2);
+    if (taken(middle)) logMin = middle; else refused = middle;
+  }
+  const kib = (bytes) => `${bytes / 1024} KiB`;
+  const mib = (bytes) => `${bytes / 1024 / 1024} MiB`;
+  const others = [
+    ['uploads per client in a window', '`LUMIVANE_UPLOAD_LIMIT`', String(uploads.points)],
+    ['the window of that count', '`LUMIVANE_UPLOAD_WINDOW`', `${uploads.duration} s`],
+    ["an upload's body", '', kib(BODY_LIMIT)],
+    ['nesting of an upload / of the record inside it', '', `${BODY_DEPTH_MAX} / ${RECORD_DEPTH_MAX} levels`],
+    ['what is taken in of a refused body before the connection closes', '', `${seconds(LINGER_MS)} or ${kib(LINGER_BYTES)}`],
+    ["connections closed for a client's newcomers left open before its newcomers are refused again", '', `${ours.leavingMax} (an eighth of its cap)`],
+    ["connections closed or refused for a client's newcomers left open before its newcomers are closed at once", '', String(ours.unreadMax)],
+    ["a client's newcomers waiting for a place at its cap", '', `${ours.pendingMax} (four times its cap)`],
+    ['list page (`pagination[page]`)', '', `1 to ${PAGE_MAX}`],
+    ['list page size (`pagination[pageSize]`)', '', `1 to ${PAGE_SIZE_MAX}`],
+    ['record id', '', `1 to ${ID_MAX}`],
+    ['the same record of the same character counted as one upload within', '', `${SAME_UPLOAD_MS / 60000} minutes`],
+    ['one statement on PostgreSQL', '', seconds(DATABASE_TIMEOUTS.query)],
+    ['a sign-in to PostgreSQL / the wait for a pooled connection', '', `${seconds(DATABASE_TIMEOUTS.connect)} / ${seconds(DATABASE_TIMEOUTS.acquire)}`],
+    ['database connections per process', '`DATABASE_POOL_MAX`', `${pool} (and one while it starts)`],
+    [`processes on run.sh's own cluster (${pgConnections} connections, ${pgFree} kept free)`, '', String(Math.floor((pgConnections - pgFree) / (pool + 1)))],
+    ["SQLite's wait for another process's lock, then no wait for", '', `${seconds(DATABASE_TIMEOUTS.sqliteBusy)}, then ${seconds(DATABASE_TIMEOUTS.sqliteCool)}`],
+    ["one process's log files in all", '`LUMIVANE_LOG_BYTES`', `${mib(logs.fileBytes * logs.files)} in ${['', 'one', 'two', 'three', 'four', 'five'][logs.files]} files (${kib(logMin)} at least)`],
+    ["one log entry / a request's path in its log line (a refused one)", '', `${kib(ENTRY_MAX)} / ${PATH_MAX} (${REFUSED_PATH_MAX}) characters`],
+    ['notes that the database or the upload count cannot be reached', '', NOTE_EVERY_MS === 60000 ? 'one a minute' : `one every ${seconds(NOTE_EVERY_MS)}`],
+    ["what `server.out` keeps of a process's start", '', mib(MIRROR_MAX)],
+  ];
+  const theOthers = guideTable('| Bound | Setting | Figure |');
+  assert.deepStrictEqual([...theOthers.keys()].sort(), others.map(([label]) => label).sort());
+  for (const [label, setting, figure] of others) assert.deepStrictEqual(theOthers.get(label), [setting, figure], label);
 });

@@ -345,6 +345,7 @@ function limitConnections(server, { max, perAddress, work = WORK, hops = 0, log 
   // client that leaves twice leavingMax of the connections closed or
   // refused for it open reads nothing: its newcomers are closed at once.
   const pendingMax = Math.max(1, 4 * perAddress);
+  const unreadMax = 2 * leavingMax;
   let readBefore = -Infinity; // sockets that came before this have been read since
   let passTimer = null;
   let passAt = Infinity;
@@ -421,7 +422,7 @@ function limitConnections(server, { max, perAddress, work = WORK, hops = 0, log 
     const group = addressGroup(socket.remoteAddress);
     const client = perGroup.get(group) || { counted: new Set(), leaving: new Set(), pending: new Set() };
     const atCap = perAddress && client.counted.size >= perAddress;
-    const unread = atCap && client.leaving.size >= 2 * leavingMax;
+    const unread = atCap && client.leaving.size >= unreadMax;
     if (atCap && !unread && client.pending.size >= pendingMax) {
       const first = client.pending.values().next().value;
       if (first && !first.bytesRead && first[CONNECTION].since < readBefore) {
@@ -536,7 +537,7 @@ function limitConnections(server, { max, perAddress, work = WORK, hops = 0, log 
   }, timeouts.connectionsCheckingInterval);
   sweep.unref();
   server.once('close', () => clearInterval(sweep));
-  return { max, perAddress, work, queued, replyTimeout: timeouts.replyTimeout, checkEvery: timeouts.connectionsCheckingInterval, newcomerGrace: timeouts.newcomerGrace, backlog: LISTEN_BACKLOG, inWork: turns.inWork };
+  return { max, perAddress, work, queued, replyTimeout: timeouts.replyTimeout, checkEvery: timeouts.connectionsCheckingInterval, newcomerGrace: timeouts.newcomerGrace, backlog: LISTEN_BACKLOG, leavingMax, unreadMax, pendingMax, inWork: turns.inWork };
 }
 
 module.exports = { TIMEOUTS, QUEUED_REQUESTS, WORK, CLIENT_GONE, connectionLimits, limitConnections, clientGone, shareWork };

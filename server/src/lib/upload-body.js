@@ -181,6 +181,7 @@ module.exports = {
   BODY_TIMEOUT_MS,
   RECEIVING_PER_CLIENT,
   LINGER_MS,
+  LINGER_BYTES,
   UPLOAD_PATH,
   declaredWithin,
   nestingGuard,

@@ -63,3 +63,5 @@ module.exports = (config, { strapi }) => {
 module.exports.requestLine = requestLine;
 module.exports.serverErrorLine = serverErrorLine;
 module.exports.answerClientError = answerClientError;
+module.exports.PATH_MAX = PATH_MAX;
+module.exports.REFUSED_PATH_MAX = REFUSED_PATH_MAX;
