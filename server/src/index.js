@@ -6,7 +6,7 @@ const { connectionLimits, limitConnections } = require('./lib/connections');
 const { ensureListIndexes } = require('./lib/list-indexes');
 const { ensureListCounts } = require('./lib/build-lists');
 const { limitStatements, keepJobsAlive } = require('./lib/database-down');
-const { storeTimesInUtc, useUtc } = require('./lib/clock');
+const { storeTimesInUtc, clockNotes } = require('./lib/clock');
 const { answerClientError, requestLine } = require('./middlewares/request-log');
 
 let startupLock = null;
@@ -22,8 +22,8 @@ module.exports = {
     startupLock = await holdStartupLock(strapi);
     if (startupLock) {
       const schema = strapi.config.get('database.connection').connection.schema;
-      const moved = await storeTimesInUtc(startupLock, { schema });
-      if (moved !== null) strapi.log.info(`the database's times are kept in UTC from now on: ${moved} stored times moved from ${useUtc()}`);
+      const move = await storeTimesInUtc(startupLock, { schema });
+      if (move !== null) for (const [level, line] of clockNotes(move, process.env.LUMIVANE_CLUSTER_ZONE)) strapi.log[level](line);
     }
   },
 

@@ -23,34 +23,41 @@ function fakeStrapi({ existing }) {
   return { strapi, seen };
 }
 
-test('the upload token takes a value of 64 lower-case hex digits or more; any other leaves uploads refused, with a warning', async () => {
+test('the upload token takes a value of 64 lower-case hex digits or more; any other leaves uploads refused, with a warning that says why', async () => {
   const hex64 = '0123456789abcdef'.repeat(4);
-  // [LUMIVANE_ACCESS_TOKEN, taken]
+  // [LUMIVANE_ACCESS_TOKEN, the warning (none: taken)]; a set value is never
+  // called unset, and the value itself is never shown.
+  const usable = /^LUMIVANE_ACCESS_TOKEN is not usable: (\d+) characters(, not all lower-case hex digits)? \(lower-case hex, at least 64 digits\): uploads will be refused$/;
   const cases = [
-    [hex64, true],
-    ['fe'.repeat(128), true],
-    [hex64.slice(1), false],
-    [undefined, false],
-    ['', false],
-    [hex64.toUpperCase(), false],
-    [`${hex64.slice(1)}g`, false],
-    [`${hex64}\n`, false],
-    [` ${hex64}`, false],
+    [hex64, null],
+    ['fe'.repeat(128), null],
+    [hex64.slice(1), [usable, '63', undefined]],
+    ['0123456789abcdef'.repeat(2), [usable, '32', undefined]],
+    [undefined, [/^LUMIVANE_ACCESS_TOKEN is not set \(lower-case hex, at least 64 digits\): uploads will be refused$/]],
+    ['', [usable, '0', undefined]],
+    [hex64.toUpperCase(), [usable, '64', ', not all lower-case hex digits']],
+    [`${hex64.slice(1)}g`, [usable, '64', ', not all lower-case hex digits']],
+    [`${hex64}\n`, [usable, '65', ', not all lower-case hex digits']],
+    [` ${hex64}`, [usable, '65', ', not all lower-case hex digits']],
   ];
-  for (const [value, taken] of cases) {
+  for (const [value, warning] of cases) {
     for (const existing of [true, false]) {
       const { strapi, seen } = fakeStrapi({ existing });
       await ensureUploadToken(strapi, value);
       const what = `${JSON.stringify(value)}, token ${existing ? 'there' : 'new'}`;
       // A token the app can use for creating builds and nothing else.
       assert.deepStrictEqual(seen.created.map((c) => [c.type, c.permissions, c.lifespan]), existing ? [] : [['custom', TOKEN_ACTIONS, null]], what);
-      if (taken) {
+      if (!warning) {
         assert.deepStrictEqual(seen.updated, [{ where: { id: existing ? 7 : 8 }, data: { accessKey: `hashed:${value}` } }], what);
         assert.deepStrictEqual(seen.warnings, [], what);
       } else {
         assert.deepStrictEqual(seen.updated, [], what);
         assert.strictEqual(seen.warnings.length, 1, what);
-        assert.match(seen.warnings[0], /LUMIVANE_ACCESS_TOKEN .*at least 64 .*uploads will be refused/, what);
+        const [form, ...parts] = warning;
+        const found = seen.warnings[0].match(form);
+        assert.ok(found, `${what}: ${seen.warnings[0]}`);
+        assert.deepStrictEqual(found.slice(1), parts, what);
+        if (value) assert.ok(!seen.warnings[0].includes(value.trim()), what);
       }
     }
   }

@@ -8,7 +8,57 @@ const assert = require('node:assert');
 const crypto = require('node:crypto');
 const { installed } = require('./support/installed');
 const { clusterConfig } = require('./support/cluster');
-const { storeTimesInUtc, CLOCK_SCHEMA } = require('../src/lib/clock.js');
+const path = require('node:path');
+const { execFile } = require('node:child_process');
+const { storeTimesInUtc, clockNotes, CLOCK_SCHEMA } = require('../src/lib/clock.js');
+
+test('a process takes the zone it was started in for the stored times, one with an offset in either season included, and keeps UTC from then on', async () => {
+  // [TZ, the zone its stored times move from]: London and Lisbon are at UTC
+  // in winter only; Abidjan and Reykjavik all year.
+  const cases = [
+    ['Europe/London', 'Europe/London'],
+    ['Europe/Lisbon', 'Europe/Lisbon'],
+    ['America/New_York', 'America/New_York'],
+    ['Asia/Tokyo', 'Asia/Tokyo'],
+    ['Africa/Abidjan', 'UTC'],
+    ['Atlantic/Reykjavik', 'UTC'],
+    ['UTC', 'UTC'],
+  ];
+  const clock = path.resolve(__dirname, '../src/lib/clock.js');
+  // A process of its own per zone: the zone is taken once, at the first call.
+  const script = `const c = require(${JSON.stringify(clock)}); const from = c.useUtc();
+    process.stdout.write(JSON.stringify([from, c.isUtc(from), c.useUtc(), process.env.TZ, new Date(2026, 0, 15, 12).getTimezoneOffset(), new Date(2026, 6, 15, 12).getTimezoneOffset()]));`;
+  const seen = await Promise.all(
+    cases.map(
+      ([zone]) =>
+        new Promise((resolve, reject) =>
+          execFile(process.execPath, ['-e', script], { env: { ...process.env, TZ: zone } }, (error, stdout) => (error ? reject(error) : resolve(JSON.parse(stdout)))),
+        ),
+    ),
+  );
+  cases.forEach(([zone, from], n) => assert.deepStrictEqual(seen[n], [from, from === 'UTC', from, 'UTC', 0, 0], zone));
+});
+
+test("the log says what the move did, and warns when the stored times were taken for another zone than run.sh's cluster was made in", () => {
+  // [the move, the cluster's zone, the levels of the lines, what they say]
+  const cases = [
+    [{ zone: 'America/New_York', moved: 6, stored: 6 }, 'America/New_York', ['info'], /6 stored times moved from America\/New_York to UTC/],
+    [{ zone: 'UTC', moved: 0, stored: 9 }, 'America/New_York', ['info', 'warn'], /started in UTC, so its 9 stored times were taken as UTC[^]*taken as written in UTC, but run.sh's cluster was made in America\/New_York[^]*redo the move/],
+    [{ zone: 'Europe/London', moved: 4, stored: 4 }, 'Asia/Kolkata', ['info', 'warn'], /moved from Europe\/London[^]*cluster was made in Asia\/Kolkata/],
+    [{ zone: 'US/Eastern', moved: 3, stored: 3 }, 'America/New_York', ['info'], /moved from US\/Eastern/],
+    [{ zone: 'UTC', moved: 0, stored: 9 }, 'Etc/UTC', ['info'], /taken as UTC/],
+    [{ zone: 'UTC', moved: 0, stored: 9 }, undefined, ['info'], /taken as UTC/],
+    // A new database: nothing to read wrong.
+    [{ zone: 'UTC', moved: 0, stored: 0 }, 'America/New_York', ['info'], /its 0 stored times/],
+  ];
+  for (const [move, cluster, levels, says] of cases) {
+    const notes = clockNotes(move, cluster);
+    const what = `${JSON.stringify(move)}, cluster ${cluster}`;
+    assert.deepStrictEqual(notes.map(([level]) => level), levels, what);
+    assert.match(notes.map(([, line]) => line).join('\n'), says, what);
+    assert.doesNotMatch(notes[0][1], /0 stored times moved from UTC/, what);
+  }
+});
 
 async function cluster(t) {
   if (!process.env.LUMIVANE_TEST_PG_STATE) {
@@ -61,8 +111,8 @@ test("times a process stored in its machine's zone read as they did once the dat
   ];
   const newYork = await db.schemaWith(local);
   const utc = await db.schemaWith(local);
-  assert.strictEqual(await storeTimesInUtc(db.client, { schema: newYork, zone: 'America/New_York' }), 6);
-  assert.strictEqual(await storeTimesInUtc(db.client, { schema: utc, zone: 'Etc/UTC' }), 0);
+  assert.deepStrictEqual(await storeTimesInUtc(db.client, { schema: newYork, zone: 'America/New_York' }), { zone: 'America/New_York', moved: 6, stored: 6 });
+  assert.deepStrictEqual(await storeTimesInUtc(db.client, { schema: utc, zone: 'Etc/UTC' }), { zone: 'Etc/UTC', moved: 0, stored: 6 });
   assert.deepStrictEqual(await db.read(newYork), inUtc);
   assert.deepStrictEqual(await db.read(utc), local.map((row) => [...row, null]));
   // Marked: a later process, whatever its zone, moves nothing again.
@@ -70,4 +120,6 @@ test("times a process stored in its machine's zone read as they did once the dat
   assert.strictEqual(await storeTimesInUtc(db.client, { schema: utc, zone: 'America/New_York' }), null);
   assert.deepStrictEqual(await db.read(newYork), inUtc);
   assert.deepStrictEqual(await db.read(utc), local.map((row) => [...row, null]));
+  // run.sh's cluster stamps its log in UTC, as the server does.
+  assert.strictEqual((await db.client.query('SHOW log_timezone')).rows[0].log_timezone, 'UTC');
 });

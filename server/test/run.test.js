@@ -40,14 +40,24 @@ function run(dir, env) {
   });
 }
 
-test('a server that cannot start: run.sh exits non-zero and prints the reason from its output', async (t) => {
+test('a server that cannot start, or a token it would refuse: run.sh exits non-zero and prints the reason', async (t) => {
   // Nothing here depends on the server under test: once per dev.sh test is enough.
   if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite');
   const modules = installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')));
   if (!modules) return;
   const cacheRoot = path.dirname(path.dirname(modules));
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-run-'));
-  t.after(() => fs.rmSync(work, { recursive: true, force: true }));
+  t.after(() => {
+    // A server that started where it should not have (a case failing) is stopped.
+    for (const dir of fs.readdirSync(work)) {
+      try {
+        process.kill(Number(fs.readFileSync(path.join(work, dir, '.tmp', 'server.pid'), 'utf8')));
+      } catch (e) {
+        // none started
+      }
+    }
+    fs.rmSync(work, { recursive: true, force: true });
+  });
   // [setting that stops the start, what run.sh must show of why]: SQLite
   // goes through run.sh itself, PostgreSQL through scripts/run-shared.sh.
   const cases = [
@@ -55,6 +65,13 @@ test('a server that cannot start: run.sh exits non-zero and prints the reason fr
     [
       { DATABASE_CLIENT: 'postgres', DATABASE_HOST: path.join(work, 'no-cluster'), DATABASE_PASSWORD: 'x' },
       /the server on port [0-9]+ stopped while starting[^]*ENOENT [^\n]*no-cluster\/\.s\.PGSQL\.5432/,
+    ],
+    // A token the server would refuse (what `openssl rand -hex 16` gives, or
+    // not lower-case): one line, before anything starts, on either database.
+    [{ LUMIVANE_ACCESS_TOKEN: '0123456789abcdef'.repeat(2) }, /^LUMIVANE_ACCESS_TOKEN is not usable: 32 characters \(lower-case hex, at least 64 digits\): not starting the server[^\n]*\n$/],
+    [
+      { LUMIVANE_ACCESS_TOKEN: '0123456789ABCDEF'.repeat(4), DATABASE_CLIENT: 'postgres', DATABASE_HOST: path.join(work, 'no-cluster'), DATABASE_PASSWORD: 'x' },
+      /^LUMIVANE_ACCESS_TOKEN is not usable: 64 characters, not all lower-case hex digits \(lower-case hex, at least 64 digits\): not starting the server[^\n]*\n$/,
     ],
   ];
   const runs = await Promise.all(
@@ -73,6 +90,7 @@ test('a server that cannot start: run.sh exits non-zero and prints the reason fr
     assert.notStrictEqual(status, 0, what);
     assert.match(stderr, reason, what);
     assert.doesNotMatch(stdout, /server up at/, what);
+    assert.ok(!`${stdout}${stderr}`.includes(setting.LUMIVANE_ACCESS_TOKEN || 'ab'.repeat(64)), `the token shown: ${what}`);
   });
 });
 

@@ -29,6 +29,19 @@ async function closeSignUp(strapi) {
     await store.set({ key: 'advanced', value: { ...advanced, allow_register: false, email_reset_password: null } });
 }
 
+// The values the server takes for the app's token: lower-case hex, at least
+// 64 digits. run.sh asks the same before it starts anything (node -e below).
+const TOKEN_FORM = 'lower-case hex, at least 64 digits';
+const usableToken = (value) => typeof value === 'string' && /^[0-9a-f]{64,}$/.test(value);
+
+// Why a value is not one of them, for run.sh's one line and the warning;
+// null for a usable one. The value itself is never shown.
+function tokenFault(value) {
+  if (usableToken(value)) return null;
+  if (value === undefined) return `LUMIVANE_ACCESS_TOKEN is not set (${TOKEN_FORM})`;
+  return `LUMIVANE_ACCESS_TOKEN is not usable: ${value.length} characters${/^[0-9a-f]*$/.test(value) ? '' : ', not all lower-case hex digits'} (${TOKEN_FORM})`;
+}
+
 // The token's value comes from the environment and is never stored: only its
 // salted hash, written at every start so a new value takes effect at once.
 async function ensureUploadToken(strapi, accessKey) {
@@ -45,10 +58,11 @@ async function ensureUploadToken(strapi, accessKey) {
   }
   // Without a usable value the token keeps the random key it was made with,
   // which nobody knows: uploads are then refused.
-  if (typeof accessKey === 'string' && /^[0-9a-f]{64,}$/.test(accessKey)) {
+  const fault = tokenFault(accessKey);
+  if (fault === null) {
     await strapi.query('admin::api-token').update({ where: { id: token.id }, data: { accessKey: tokens.hash(accessKey) } });
   } else {
-    strapi.log.warn('LUMIVANE_ACCESS_TOKEN is not set (lower-case hex, at least 64 digits): uploads will be refused');
+    strapi.log.warn(`${fault}: uploads will be refused`);
   }
 }
 
@@ -62,4 +76,4 @@ async function isUploadToken(strapi, header) {
   return Boolean(found && found.name === TOKEN_NAME && (found.expiresAt == null || new Date(found.expiresAt) > new Date()));
 }
 
-module.exports = { isUploadToken, ensurePublicReads, closeSignUp, ensureUploadToken, PUBLIC_ACTIONS, TOKEN_ACTIONS, TOKEN_NAME };
+module.exports = { tokenFault, isUploadToken, ensurePublicReads, closeSignUp, ensureUploadToken, PUBLIC_ACTIONS, TOKEN_ACTIONS, TOKEN_NAME };

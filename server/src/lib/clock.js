@@ -40,8 +40,8 @@ const quote = (name) => `"${name.replace(/"/g, '""')}"`;
 // lock (lib/startup-lock.js) on the lock's own connection, before the
 // framework writes anything. Processes that ran in different zones left
 // rows of both: start the first new process with TZ set to the zone most of
-// them were written in. Returns how many rows moved, or null when the schema
-// was marked already.
+// them were written in. Returns the zone, how many times moved and how many
+// were stored, or null when the schema was marked already.
 async function storeTimesInUtc(client, { schema = 'public', zone = useUtc() } = {}) {
   await client.query('BEGIN');
   try {
@@ -55,28 +55,64 @@ async function storeTimesInUtc(client, { schema = 'public', zone = useUtc() } = 
       return null;
     }
     let moved = 0;
-    if (!isUtc(zone)) {
-      const columns = await client.query(
-        `SELECT c.table_name, c.column_name FROM information_schema.columns c
-           JOIN information_schema.tables t ON t.table_schema = c.table_schema AND t.table_name = c.table_name AND t.table_type = 'BASE TABLE'
-          WHERE c.table_schema = $1 AND c.data_type = 'timestamp without time zone' ORDER BY 1, 2`,
-        [schema],
-      );
-      for (const { table_name: table, column_name: column } of columns.rows) {
-        const done = await client.query(
-          `UPDATE ${quote(schema)}.${quote(table)} SET ${quote(column)} = (${quote(column)} AT TIME ZONE $1) AT TIME ZONE 'UTC' WHERE ${quote(column)} IS NOT NULL`,
-          [zone],
-        );
+    let stored = 0;
+    const columns = await client.query(
+      `SELECT c.table_name, c.column_name FROM information_schema.columns c
+         JOIN information_schema.tables t ON t.table_schema = c.table_schema AND t.table_name = c.table_name AND t.table_type = 'BASE TABLE'
+        WHERE c.table_schema = $1 AND c.data_type = 'timestamp without time zone' ORDER BY 1, 2`,
+      [schema],
+    );
+    for (const { table_name: table, column_name: column } of columns.rows) {
+      const [at, col] = [`${quote(schema)}.${quote(table)}`, quote(column)];
+      if (isUtc(zone)) {
+        // Nothing to move; counted so the log can say what was taken as UTC.
+        const { rows } = await client.query(`SELECT count(*)::int AS n FROM ${at} WHERE ${col} IS NOT NULL`);
+        stored += rows[0].n;
+      } else {
+        const done = await client.query(`UPDATE ${at} SET ${col} = (${col} AT TIME ZONE $1) AT TIME ZONE 'UTC' WHERE ${col} IS NOT NULL`, [zone]);
         moved += done.rowCount;
+        stored += done.rowCount;
       }
     }
     await client.query(`INSERT INTO ${CLOCK_SCHEMA}.utc (schema_name, moved_from) VALUES ($1, $2)`, [schema, zone]);
     await client.query('COMMIT');
-    return moved;
+    return { zone, moved, stored };
   } catch (e) {
     await client.query('ROLLBACK').catch(() => {});
     throw e;
   }
 }
 
-module.exports = { useUtc, isUtc, storeTimesInUtc, CLOCK_SCHEMA };
+// Two zone names for the same clock: the same offsets in winter and summer.
+function sameZone(a, b) {
+  if (isUtc(a) && isUtc(b)) return true;
+  const year = new Date().getUTCFullYear();
+  try {
+    const offsets = (zone) =>
+      [0, 6].map((month) => new Intl.DateTimeFormat('en', { timeZone: zone, timeZoneName: 'longOffset' }).format(Date.UTC(year, month, 1)).split(' ').pop());
+    return JSON.stringify(offsets(a)) === JSON.stringify(offsets(b));
+  } catch (e) {
+    return a === b; // a name Intl does not know
+  }
+}
+
+// What the log says of the move: [level, line] pairs. run.sh's cluster is
+// made in the zone of the shell that first ran it (clusterZone), most likely
+// the zone its older processes wrote in too: stored times taken in another
+// zone are then hours off, and only the operator can tell.
+function clockNotes({ zone, moved, stored }, clusterZone) {
+  const notes = [
+    isUtc(zone)
+      ? ['info', `the database's times are kept in UTC from now on: this process was started in UTC, so its ${stored} stored times were taken as UTC and left as they were`]
+      : ['info', `the database's times are kept in UTC from now on: ${moved} stored times moved from ${zone} to UTC`],
+  ];
+  if (stored > 0 && clusterZone && !sameZone(zone, clusterZone)) {
+    notes.push([
+      'warn',
+      `the stored times were taken as written in ${zone}, but run.sh's cluster was made in ${clusterZone}: if the older processes ran in ${clusterZone}, their times now read hours off; redo the move as server/README.md says (Data and backup)`,
+    ]);
+  }
+  return notes;
+}
+
+module.exports = { useUtc, isUtc, sameZone, storeTimesInUtc, clockNotes, CLOCK_SCHEMA };
