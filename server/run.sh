@@ -167,7 +167,8 @@ if [ "$shared_db" = 1 ]; then
   exec "$HERE/scripts/run-shared.sh" "$fresh" "$local_pg" "$instances" "$PG_MAX_CONNECTIONS"
 fi
 
-[ "$fresh" = 1 ] && rm -f "$STATE/data.db" "$STATE/data.db-journal"
+# A fresh database starts its ids anew too: the demo content links ids 1 to 26.
+[ "$fresh" = 1 ] && rm -f "$STATE/data.db" "$STATE/data.db-journal" "$STATE/data.db.ids"
 
 export HOST=127.0.0.1 PORT NODE_ENV=production
 export DATABASE_FILENAME="$STATE/data.db"

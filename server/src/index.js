@@ -5,6 +5,7 @@ const { proxyHops, trustProxies } = require('./lib/proxy');
 const { connectionLimits, limitConnections } = require('./lib/connections');
 const { ensureListIndexes } = require('./lib/list-indexes');
 const { ensureListCounts } = require('./lib/build-lists');
+const { keepIdsAhead } = require('./lib/ids');
 const { limitStatements, keepJobsAlive } = require('./lib/database-down');
 const { storeTimesInUtc, clockNotes } = require('./lib/clock');
 const { answerClientError, requestLine } = require('./middlewares/request-log');
@@ -32,6 +33,9 @@ module.exports = {
       await ensureListIndexes(strapi);
       const counts = await ensureListCounts(strapi);
       if (counts.rebuilt) strapi.log.info('the lists\' totals were counted again from the builds');
+      const ids = await keepIdsAhead(strapi);
+      if (ids.sequence < ids.mark)
+        strapi.log.info(`new builds take ids above ${ids.mark}, the highest handed out; the database's own sequence was at ${ids.sequence} (restored from an earlier copy?)`);
       await ensurePublicReads(strapi);
       await closeSignUp(strapi);
       await ensureUploadToken(strapi, process.env.LUMIVANE_ACCESS_TOKEN);

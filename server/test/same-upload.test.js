@@ -44,7 +44,7 @@ function sqliteService(t) {
   knex.on('query', (query) => statements.push(query));
   const fake = {
     contentType: (uid) => (uid === UID ? { uid, kind: 'collectionType', modelType: 'contentType', ...schema } : undefined),
-    config: { get: (key) => (key === 'database.connection' ? { client: 'sqlite', connection: {} } : undefined) },
+    config: { get: (key) => (key === 'database.connection' ? { client: 'sqlite', connection: { filename: path.join(dir, 'data.db') } } : undefined) },
     db: {
       transaction: (work) =>
         knex.transaction(async (trx) => {

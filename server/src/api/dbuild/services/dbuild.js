@@ -1,6 +1,7 @@
 const { factories } = require('@strapi/strapi');
 const { recordDigest, earlierCopies } = require('../../../lib/same-upload');
 const { findBuildPage } = require('../../../lib/build-lists');
+const ids = require('../../../lib/ids');
 
 // Uploads of one record, in every process, take their turn here (PostgreSQL;
 // SQLite has one connection, one writer).
@@ -16,7 +17,8 @@ module.exports = factories.createCoreService('api::dbuild.dbuild', ({ strapi }) 
   },
   // One transaction: the look for the same record (lib/same-upload.js), the
   // insert and the framework's read of the new row stand or fall together,
-  // so a failure anywhere (a 503) leaves nothing stored.
+  // so a failure anywhere (a 503) leaves nothing stored. The id goes past
+  // every id handed out before, a restored database's included (lib/ids.js).
   async create(params) {
     const { character, buildinfo } = params.data;
     const digest = recordDigest(character, buildinfo);
@@ -29,7 +31,10 @@ module.exports = factories.createCoreService('api::dbuild.dbuild', ({ strapi }) 
       const copies = postgres ? found.rows : found;
       const earlier = copies.find((build) => build.character === character && build.buildinfo === buildinfo);
       if (earlier) return strapi.db.query('api::dbuild.dbuild').findOne({ where: { id: earlier.id } });
-      return super.create({ ...params, data: { ...params.data, recordDigest: digest } });
+      await ids.beforeInsert(strapi, trx);
+      const created = await super.create({ ...params, data: { ...params.data, recordDigest: digest } });
+      await ids.handedOut(strapi, trx, created.id);
+      return created;
     });
   },
 }));

@@ -1,0 +1,102 @@
+// node --test server/test: a build's id is never handed out twice, a
+// restored database's included (src/lib/ids.js). Backup, upload, restore,
+// upload: the last upload's id is above the one the restore lost, whose
+// share link then opens nothing. SQLite offline, restored with the server
+// stopped as the guide says; PostgreSQL on the cluster of run.sh --postgres
+// when dev.sh's pass names it (LUMIVANE_TEST_PG_STATE), in a schema of the
+// test's own, restored under the running server.
+const test = require('node:test');
+const assert = require('node:assert');
+const crypto = require('node:crypto');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { execFile } = require('node:child_process');
+const { promisify } = require('node:util');
+const { installed } = require('./support/installed');
+const { clusterConfig } = require('./support/cluster');
+const { startServer } = require('./support/strapi');
+const { MARKS } = require('../src/lib/ids.js');
+const { CLOCK_SCHEMA } = require('../src/lib/clock.js');
+
+const run = promisify(execFile);
+const record = (n) => JSON.stringify({ character: 'ayaka', weaponref: n, note: `upload ${n}` });
+
+// A build's share link opens it (200) or nothing (404), never another's.
+async function opens(base, id) {
+  const res = await fetch(`${base}/api/dbuilds/${id}`);
+  const body = await res.json();
+  return res.status === 200 ? JSON.parse(body.data.attributes.buildinfo).note : res.status;
+}
+
+function workDir(t) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-ids-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  return dir;
+}
+
+test('on SQLite an upload after a restore takes an id above every id handed out before it', async (t) => {
+  const Database = installed(t, () => require('better-sqlite3'));
+  if (!Database) return;
+  const dir = workDir(t);
+  const settings = { DATABASE_FILENAME: path.join(dir, 'data.db') };
+  const first = await startServer(t, settings);
+  const kept = await first.upload('ayaka', record(1));
+  // The guide's backup (sqlite3's .backup is this same online copy).
+  const db = new Database(settings.DATABASE_FILENAME, { readonly: true });
+  await db.backup(path.join(dir, 'copy.db'));
+  db.close();
+  const lost = await first.upload('ayaka', record(2));
+  await first.stop();
+  fs.copyFileSync(path.join(dir, 'copy.db'), settings.DATABASE_FILENAME);
+  const second = await startServer(t, settings);
+  assert.deepStrictEqual([await opens(second.base, kept), await opens(second.base, lost)], ['upload 1', 404]);
+  const next = await second.upload('ayaka', record(3));
+  assert.ok(next > lost, `the upload after the restore took ${next}, the lost one had ${lost}`);
+  assert.strictEqual(await opens(second.base, lost), 404);
+});
+
+function postgresBin(name) {
+  const dirs = fs.existsSync('/usr/lib/postgresql') ? fs.readdirSync('/usr/lib/postgresql').sort((a, b) => Number(b) - Number(a)) : [];
+  const found = dirs.map((v) => path.join('/usr/lib/postgresql', v, 'bin', name)).find((file) => fs.existsSync(file));
+  return found || name;
+}
+
+test('on PostgreSQL an upload after a restore under the running server takes an id above every id handed out before it', async (t) => {
+  const state = process.env.LUMIVANE_TEST_PG_STATE;
+  if (!state) return t.skip('no PostgreSQL cluster named (dev.sh test names the one of run.sh --postgres)');
+  const pg = installed(t, () => require('pg'));
+  if (!pg) return;
+  const cluster = clusterConfig(state);
+  const client = new pg.Client(cluster);
+  await client.connect();
+  const schema = `ids_test_${crypto.randomBytes(4).toString('hex')}`;
+  await client.query(`CREATE SCHEMA ${schema}`);
+  t.after(async () => {
+    await client.query(`DROP SCHEMA IF EXISTS ${schema} CASCADE`);
+    await client.query(`DELETE FROM ${MARKS}.handed_out WHERE table_name = $1`, [`${schema}.dbuilds`]).catch(() => {});
+    await client.query(`DELETE FROM ${CLOCK_SCHEMA}.utc WHERE schema_name = $1`, [schema]).catch(() => {});
+    await client.end();
+  });
+  const server = await startServer(t, {
+    DATABASE_CLIENT: 'postgres',
+    DATABASE_HOST: cluster.host,
+    DATABASE_PORT: String(cluster.port),
+    DATABASE_NAME: cluster.database,
+    DATABASE_USERNAME: cluster.user,
+    DATABASE_PASSWORD: cluster.password,
+    DATABASE_SCHEMA: schema,
+  });
+  const tools = { env: { ...process.env, PGPASSWORD: cluster.password } };
+  const connect = ['-h', cluster.host, '-p', String(cluster.port), '-U', cluster.user];
+  const dump = path.join(workDir(t), 'copy.dump');
+  const kept = await server.upload('ayaka', record(1));
+  // The schema of the test only; the guide's backup leaves out the marks' schema likewise.
+  await run(postgresBin('pg_dump'), [...connect, '-Fc', '-n', schema, '-f', dump, cluster.database], tools);
+  const lost = await server.upload('ayaka', record(2));
+  await run(postgresBin('pg_restore'), [...connect, '--clean', '--if-exists', '--single-transaction', '-n', schema, '-d', cluster.database, dump], tools);
+  assert.deepStrictEqual([await opens(server.base, kept), await opens(server.base, lost)], ['upload 1', 404]);
+  const next = await server.upload('ayaka', record(3));
+  assert.ok(next > lost, `the upload after the restore took ${next}, the lost one had ${lost}`);
+  assert.strictEqual(await opens(server.base, lost), 404);
+});

@@ -1,0 +1,57 @@
+// The server in the test's own process, on a database the test names,
+// listening on a loopback port the system picks; stopped when the test ends
+// (or before, by stop()). Null when the packages are not installed.
+const assert = require('node:assert');
+const crypto = require('node:crypto');
+const path = require('node:path');
+const { installed } = require('./installed');
+
+const SERVER = path.resolve(__dirname, '..', '..');
+
+async function startServer(t, settings) {
+  const strapiOf = installed(t, () => require('@strapi/strapi'));
+  if (!strapiOf) return null;
+  const secret = () => crypto.randomBytes(16).toString('base64');
+  const token = crypto.randomBytes(32).toString('hex');
+  // One server at a time in a process: what the last one was given goes.
+  for (const name of Object.keys(process.env)) if (/^(DATABASE_|LUMIVANE_PROXY)/.test(name)) delete process.env[name];
+  Object.assign(process.env, {
+    HOST: '127.0.0.1',
+    NODE_ENV: 'production',
+    DATABASE_CLIENT: 'sqlite',
+    APP_KEYS: `${secret()},${secret()}`,
+    API_TOKEN_SALT: secret(),
+    ADMIN_JWT_SECRET: secret(),
+    TRANSFER_TOKEN_SALT: secret(),
+    JWT_SECRET: secret(),
+    STRAPI_TELEMETRY_DISABLED: 'true',
+    STRAPI_DISABLE_UPDATE_NOTIFICATION: 'true',
+    STRAPI_HIDE_STARTUP_MESSAGE: 'true',
+    LUMIVANE_ACCESS_TOKEN: token,
+    LUMIVANE_SEED: '1',
+    LUMIVANE_UPLOAD_LIMIT: '1000',
+    ...settings,
+  });
+  const app = strapiOf({ appDir: SERVER, distDir: SERVER });
+  app.log.level = 'error';
+  await app.load();
+  await new Promise((resolve) => app.server.listen(0, '127.0.0.1', resolve));
+  let stopped = null;
+  const stop = () => (stopped = stopped || app.destroy());
+  t.after(stop);
+  const base = `http://127.0.0.1:${app.server.httpServer.address().port}`;
+  // The app's upload, stored: the build's id.
+  const upload = async (character, buildinfo) => {
+    const res = await fetch(`${base}/api/dbuilds/`, {
+      method: 'POST',
+      headers: { 'content-type': 'application/json', Authorization: `Bearer ${token}` },
+      body: JSON.stringify({ data: { character, buildinfo } }),
+    });
+    const body = await res.json();
+    assert.strictEqual(res.status, 200, JSON.stringify(body));
+    return body.data.id;
+  };
+  return { app, base, upload, stop };
+}
+
+module.exports = { startServer, SERVER };
