@@ -46,6 +46,22 @@
 //       nothing, each left open until the server closes it (20 s at most);
 //       counts the users' reads and uploads by outcome, an upload cut off
 //       after its whole body was sent apart
+//   slowreq SECONDS USERS CONNS TRICKLE PORT...  USERS app users behind one
+//       address as in users, and from the same address CONNS connections,
+//       each sending a request line and one header, then one byte every
+//       TRICKLE s (0: nothing more), made again at once when the server
+//       closes it; counts the users' reads by outcome
+//   burst SECONDS IDLE NEWCOMERS PORT  from one address (127.0.3.2), IDLE
+//       keep-alive connections each ask for /api/version and stay idle (each
+//       closing its side when the server closes it), then NEWCOMERS new connections ask for it at
+//       once; after every newcomer is answered, how many idle ones the server
+//       left open; again every 2 s (the idle ones closed first)
+//   stall SECONDS ADDRS PER PORT...  needs LUMIVANE_LOAD_PIDS (the server
+//       processes): from each of ADDRS addresses (127.0.4.2 ..) PER list
+//       requests at once, each on a connection of its own; 0 to 45 ms after
+//       they are sent (a different delay each run) the server processes are
+//       stopped (SIGSTOP) for 4 s and continued; counts the answers by status
+//       per run; again once all are answered
 //   churn SECONDS COUNT RATE PORT...  COUNT clients, each from an address of
 //       its own (127.1.0.1 ..), one request for /api/version each on a new
 //       connection, RATE a second; counts the answers by status
@@ -76,7 +92,7 @@ const seconds = Math.min(Number(secondsText), 300);
 const numbers = rest.map(Number);
 const usage = () => {
   console.error(
-    'usage: attack.js pipeline SECONDS CONNS KB PORT... | slots SECONDS ADDRS PORT... | slowread SECONDS PORT | slowbody SECONDS ADDRS PER PORT... | loop|head|unread SECONDS ADDRS CONNS SIZE PORT... | mix SECONDS UPLOADERS LOOPERS UNREADERS CONNS PORT... | users SECONDS USERS ADDRS CONNS PORT... | crowd SECONDS USERS RATE PORT... | churn SECONDS COUNT RATE PORT... | uploads SECONDS UPLOADERS PORT...',
+    'usage: attack.js pipeline SECONDS CONNS KB PORT... | slots SECONDS ADDRS PORT... | slowread SECONDS PORT | slowbody SECONDS ADDRS PER PORT... | loop|head|unread SECONDS ADDRS CONNS SIZE PORT... | mix SECONDS UPLOADERS LOOPERS UNREADERS CONNS PORT... | users SECONDS USERS ADDRS CONNS PORT... | crowd SECONDS USERS RATE PORT... | slowreq SECONDS USERS CONNS TRICKLE PORT... | burst SECONDS IDLE NEWCOMERS PORT | stall SECONDS ADDRS PER PORT... | churn SECONDS COUNT RATE PORT... | uploads SECONDS UPLOADERS PORT...',
   );
   process.exit(2);
 };
@@ -91,10 +107,13 @@ const PORTS = {
   mix: numbers.slice(4),
   users: numbers.slice(3),
   crowd: numbers.slice(2),
+  slowreq: numbers.slice(3),
+  burst: numbers.slice(2, 3),
+  stall: numbers.slice(2),
   churn: numbers.slice(2),
   uploads: numbers.slice(1),
 }[mode];
-const counts0 = mode === 'users' ? [1, 2] : mode === 'crowd' ? [1] : []; // the figures that may be 0 (no other addresses)
+const counts0 = mode === 'users' ? [1, 2] : mode === 'crowd' ? [1] : mode === 'slowreq' ? [2] : []; // the figures that may be 0 (no other addresses)
 if (!PORTS || !PORTS.length || !(seconds > 0) || numbers.some((n, i) => !((n > 0 || (counts0.includes(i) && n === 0)) && n < (mode === 'churn' && i === 0 ? 1e6 : 65536)))) usage();
 // The attacking addresses are 127.0.0.2 and up, below the probe's.
 if (mode === 'mix' && numbers.slice(0, 3).reduce((a, b) => a + b) > 240) usage();
@@ -399,6 +418,107 @@ function crowd([people, rate]) {
   return () => ({ ...report(), uploads: sent.report(), uploadsCutAfterBody: cutAfterBody });
 }
 
+function slowreq([people, conns, trickle]) {
+  const FROM = '127.0.2.2';
+  const report = users([people, 0, 0]);
+  const open = (n) => {
+    if (!attacking()) return;
+    const socket = connect({ port: PORTS[n % PORTS.length], localAddress: FROM }, () => {
+      count('slowConnections');
+      socket.write(`GET /api/version HTTP/1.1\r\nHost: ${HOST}\r\n`);
+    });
+    socket.resume();
+    const drip = trickle ? setInterval(() => !socket.connecting && !socket.destroyed && socket.write('X'), trickle * 1000) : null;
+    socket.on('data', (data) => count(`slowAnswered${String(data).slice(9, 12)}`));
+    socket.on('close', () => {
+      if (drip) clearInterval(drip);
+      setImmediate(() => open(n));
+    });
+  };
+  for (let n = 0; n < conns; n++) open(n);
+  return report;
+}
+
+function burst([idle, newcomers]) {
+  const FROM = '127.0.3.2';
+  const port = PORTS[0];
+  const result = { bursts: 0, newcomers: tally(), idleLeftOpenAfter429: 0, burstsWith429WhileIdle: 0 };
+  // One request on a connection of its own, which stays open after it until
+  // the server closes it; resolves with the status and the socket.
+  const ask = () =>
+    new Promise((resolve) => {
+      const socket = connect({ port, localAddress: FROM }, () => socket.write(`GET /api/version HTTP/1.1\r\nHost: ${HOST}\r\n\r\n`));
+      const seen = { status: null, ended: false, socket };
+      socket.on('data', (data) => {
+        if (seen.status === null) resolve(Object.assign(seen, { status: Number(String(data).slice(9, 12)) }));
+      });
+      socket.on('end', () => (seen.ended = true));
+      socket.on('close', () => {
+        seen.ended = true;
+        resolve(seen);
+      });
+    });
+  const once = async () => {
+    const held = await Promise.all(Array.from({ length: idle }, ask));
+    await new Promise((r) => setTimeout(r, 300));
+    const started = Date.now();
+    const answers = await Promise.all(Array.from({ length: newcomers }, ask));
+    for (const a of answers) result.newcomers.add(a.status || 'unanswered', Date.now() - started);
+    // What the server closed has reached us by now on loopback.
+    await new Promise((r) => setTimeout(r, 100));
+    const leftOpen = held.filter((h) => !h.ended).length;
+    if (answers.some((a) => a.status === 429) && leftOpen) {
+      result.burstsWith429WhileIdle += 1;
+      result.idleLeftOpenAfter429 += leftOpen;
+    }
+    result.bursts += 1;
+    for (const h of [...held, ...answers]) h.socket.destroy();
+  };
+  const run = (async () => {
+    while (attacking()) {
+      await once();
+      await new Promise((r) => setTimeout(r, 2000));
+    }
+  })();
+  return async () => {
+    await run;
+    return { bursts: result.bursts, newcomers: result.newcomers.report(), burstsWith429WhileIdle: result.burstsWith429WhileIdle, idleLeftOpenAfter429: result.idleLeftOpenAfter429 };
+  };
+}
+
+function stall([addrs, per]) {
+  if (!pids.length) usage();
+  const runs = [];
+  const signal = (name) => pids.forEach((pid) => process.kill(Number(pid), name));
+  const once = async (k) => {
+    const delay = (k * 5) % 50;
+    const asked = [];
+    for (let a = 0; a < addrs; a++) {
+      for (let n = 0; n < per; n++) {
+        const path = `${LIST}&pagination[pageSize]=24&filters[character][$eq]=${['hutao', 'ganyu', 'ayaka', 'raiden'][n % 4]}`;
+        asked.push(send(PORTS[(a * per + n) % PORTS.length], `127.0.4.${a + 2}`, 'GET', path, {}));
+      }
+    }
+    await new Promise((r) => setTimeout(r, delay));
+    signal('SIGSTOP');
+    await new Promise((r) => setTimeout(r, 4000));
+    signal('SIGCONT');
+    const statuses = {};
+    for (const { status } of await Promise.all(asked)) statuses[status] = (statuses[status] || 0) + 1;
+    runs.push({ stoppedAfterMs: delay, ...statuses });
+  };
+  const run = (async () => {
+    for (let k = 0; attacking(); k++) {
+      await once(k);
+      await new Promise((r) => setTimeout(r, 500));
+    }
+  })();
+  return async () => {
+    await run;
+    return { runs };
+  };
+}
+
 function churn([total, rate]) {
   const answers = tally();
   let sent = 0;
@@ -564,7 +684,7 @@ function uploads([uploaders]) {
   };
 }
 
-const modes = { pipeline, slots, slowread, slowbody, loop, head: (args) => loop(args, 'HEAD'), unread, mix, users, crowd, churn, uploads };
+const modes = { pipeline, slots, slowread, slowbody, loop, head: (args) => loop(args, 'HEAD'), unread, mix, users, crowd, slowreq, burst, stall, churn, uploads };
 const extra = modes[mode](numbers);
 let turn = 0;
 const probeTimer = setInterval(() => {

@@ -93,6 +93,22 @@ test('the per-client cap counts an IPv6 /64 as one client', async () => {
   assert.strictEqual((await connect('2001:db8:1:2::9')).destroyed, false, 'a closed connection frees its place');
 });
 
+// Node may accept a burst of connections before it reads any: past the
+// queue of a client's newcomers, one of them may have its request in the
+// kernel already, so it waits to be answered with the rest, never closed.
+test("newcomers accepted together past their client's queue are kept to be answered, not closed", () => {
+  const server = Object.assign(new EventEmitter(), { setTimeout() {} });
+  limitConnections(server, { max: 0, perAddress: 2, timeouts: QUIET });
+  // The cap, the queue (four times the cap), and three more.
+  const sockets = Array.from({ length: 2 + 8 + 3 }, () => {
+    const socket = Object.assign(new EventEmitter(), { remoteAddress: '203.0.113.7', destroyed: false, bytesRead: 0 });
+    socket.destroy = () => (socket.destroyed = true);
+    return socket;
+  });
+  for (const socket of sockets) server.emit('connection', socket);
+  assert.deepStrictEqual(sockets.filter((socket) => socket.destroyed).length, 0);
+});
+
 test('pipelined requests: one in flight, a few wait unread, more close the connection', async (t) => {
   // [batches written one after another (the later ones once the first request
   // is being answered), the request whose reply closes the connection (0:
@@ -419,6 +435,39 @@ test('turns: a request whose wait ends as room frees is worked on; refused only 
   assert.deepStrictEqual(outcomes, { x1: 'started', y1: 'started', x2: 'refused 503', a1: 'started' });
 });
 
+// After a stall of the thread the waits of many requests end in one round
+// of the event loop, before its turns: every one that fits is worked on in
+// the rounds that follow, not one a round; only those past the room are
+// refused.
+test('turns: requests whose waits end in one round are all worked on while they fit; refused only past the room', async (t) => {
+  t.mock.timers.enable({ apis: ['setTimeout'] });
+  const waitMs = 3000;
+  // [clients with a job in work throughout, clients of the jobs that wait
+  // (in the order they came), how many of those start, the statuses of those
+  // refused]; 3 per client, 8 at once.
+  const rows = [
+    [['a', 'b'], ['a', 'b', 'c', 'c', 'c', 'd'], 6, []],
+    [['a', 'b'], ['a', 'a', 'a', 'c', 'c', 'c', 'c'], 5, [429, 429]],
+    [['a', 'a', 'b', 'b', 'c', 'c'], ['d', 'e', 'f', 'g'], 2, [503, 503]],
+    [['a', 'a', 'a', 'b'], ['a', 'c', 'c', 'd', 'd', 'e'], 4, [429, 503]],
+  ];
+  for (const [inWork, waiting, starts, refusals] of rows) {
+    const name = `${inWork.join('')} in work, ${waiting.join('')} waiting`;
+    const turns = shareWork({ perAddress: 3, atOnce: 8, waitMs, roundMs: 1000 });
+    for (const client of inWork) turns.take(client, true, () => {}, () => assert.fail(`${name}: one in work refused`));
+    for (let round = 0; round < 50 && turns.inWork() < inWork.length; round++) await new Promise(setImmediate);
+    assert.strictEqual(turns.inWork(), inWork.length, name);
+    let started = 0;
+    const refused = [];
+    for (const client of waiting) turns.take(client, true, () => (started += 1), (status) => refused.push(status));
+    // The thread was held past their wait: their timers come before any turn.
+    t.mock.timers.tick(waitMs);
+    for (let round = 0; round < 50 && started + refused.length < waiting.length; round++) await new Promise(setImmediate);
+    assert.deepStrictEqual([started, refused.sort()], [starts, refusals], name);
+    assert.strictEqual(turns.inWork(), inWork.length + starts, name);
+  }
+});
+
 test("one client looping on many connections: another client's request is worked on next, not after the loop's waiting ones", async (t) => {
   const handled = [];
   const server = await listen(
@@ -652,12 +701,90 @@ test('a newcomer at its cap takes the place of an answered idle connection or on
   for (const res of held) res.end('slow');
 });
 
+// What a newcomer at its client's cap meets, whatever the client's other
+// connections send or hold. The cap is 2, so 8 newcomers may wait for a
+// place. Kinds of connection: 'line' sends a request line only, 'silent'
+// nothing, 'idle' a request it reads the answer to and then stays open
+// (never closing its side, as a slow client), 'work' a request that stays
+// in work (its status sent at once). What each meets: of the newcomers that
+// come, the status each reads; of the others, 'closed' (our FIN) or 'open'.
+test("what a newcomer at its client's cap meets: an answer once its request has come, a place while one is idle", async (t) => {
+  const requests = {
+    line: 'GET /line HTTP/1.1\r\n',
+    silent: '',
+    idle: 'GET / HTTP/1.1\r\nHost: x\r\n\r\n',
+    work: 'GET /work HTTP/1.1\r\nHost: x\r\n\r\n',
+  };
+  // [row, the newcomer's grace (ms), the connections holding the cap, the
+  // newcomers waiting for a place (read since they came), the newcomers that
+  // come then, at once; what each of the three meets]
+  const rows = [
+    ['the cap and the queue held by request lines', 60000, ['line', 'line'], Array(8).fill('line'), ['work'],
+      [['open', 'open'], ['closed', ...Array(7).fill('open')], [429]]],
+    ['the queue held by silent newcomers', 60000, ['line', 'line'], Array(8).fill('silent'), ['work'],
+      [['open', 'open'], ['closed', ...Array(7).fill('open')], [429]]],
+    ['request lines waiting past the grace', 300, ['line', 'line'], ['line', 'line', 'line'], ['work'],
+      [['open', 'open'], ['closed', 'closed', 'closed'], [429]]],
+    ['an idle keep-alive and a connection silent past the grace', 300, ['idle', 'silent'], [], ['work'],
+      [['closed', 'open'], [], [200]]],
+    ['a burst onto idle keep-alives', 60000, ['idle', 'idle'], [], ['work', 'work', 'work', 'work'],
+      [['closed', 'closed'], [], [200, 200, 429, 429]]],
+  ];
+  // A generous bound for what must stay as it is: a pass takes two rounds
+  // of the event loop.
+  const SETTLE = 500;
+  for (const [name, grace, holding, queued, coming, expected] of rows) {
+    const inWork = [];
+    const server = await listen(t, (req, res) => {
+      if (req.url !== '/work') return res.end('ok');
+      res.writeHead(200, { 'Content-Type': 'text/plain' });
+      res.write('in work');
+      return inWork.push(res);
+    }, { perAddress: 2, timeouts: { ...QUIET, newcomerGrace: grace } });
+    const ours = new Map(); // our side of each connection, by the client's port
+    server.on('connection', (socket) => ours.set(socket.remotePort, socket));
+    const connect = async (kind) => {
+      const socket = net.connect({ port: server.address().port, host: '127.0.0.1', localAddress: '127.0.0.2', allowHalfOpen: true });
+      const seen = { status: null, ended: false, error: false, socket };
+      socket.on('data', (data) => (seen.status = seen.status || Number(String(data).slice(9, 12))));
+      socket.on('end', () => (seen.ended = true));
+      socket.on('error', () => (seen.error = true));
+      await once(socket, 'connect');
+      socket.write(requests[kind]);
+      return seen;
+    };
+    const outcome = (seen, g) => (g === 2 && seen.status) || (seen.error ? 'reset' : seen.ended ? 'closed' : 'open');
+    // Received by the server (and, for the idle kind, answered).
+    const arrived = async (kind, seen) => {
+      await until(() => ours.get(seen.socket.localPort)?.bytesRead >= requests[kind].length && (kind !== 'idle' || seen.status), 5000);
+      return seen;
+    };
+    const groups = [[], [], []];
+    for (const kind of holding) groups[0].push(await arrived(kind, await connect(kind)));
+    for (const kind of queued) groups[1].push(await arrived(kind, await connect(kind)));
+    // Past the grace for what holds the cap; then a pass has read the newcomers.
+    if (grace < 60000) await sleep(grace + 100);
+    for (let n = 0; n < 4; n++) await new Promise(setImmediate);
+    groups[2] = await Promise.all(coming.map(connect));
+    const settled = () => groups.every((group, g) => group.every((one, i) => expected[g][i] === 'open' || outcome(one, g) !== 'open'));
+    await until(settled, 5000);
+    await sleep(SETTLE);
+    const got = groups.map((group, g) => group.map((one) => outcome(one, g)));
+    // Which of a burst's newcomers took a place is theirs to race for.
+    got[2] = got[2].sort();
+    assert.deepStrictEqual(got, [expected[0], expected[1], [...expected[2]].sort()], name);
+    for (const res of inWork) res.end();
+    for (const group of groups) for (const one of group) one.socket.destroy();
+  }
+});
+
 // One that gave way stays in check until its client closes it: what it left
 // unread of its replies stays in the kernel meanwhile. A client that leaves
-// an eighth of its cap of them open (here one) has its newcomers refused
-// again, until it closes one.
+// an eighth of its cap of them open past the grace (here two) has its
+// newcomers refused again, until it closes one.
 test('connections that gave way and were left open by their client: past an eighth of its cap, newcomers refused', async (t) => {
-  const server = await listen(t, (req, res) => res.end('ok'), { perAddress: 12 });
+  const grace = 200;
+  const server = await listen(t, (req, res) => res.end('ok'), { perAddress: 12, timeouts: { ...QUIET, newcomerGrace: grace } });
   const { port } = server.address();
   const clients = [];
   // Each asks once and reads its reply (or is refused), then never closes its side.
@@ -676,9 +803,12 @@ test('connections that gave way and were left open by their client: past an eigh
   const seen = () => clients.map(({ outcome }) => [outcome.served, outcome.ended]);
   for (let n = 0; n < 12; n++) await open();
   // At the cap: two newcomers take the places of the two idle longest, which
-  // are left open; the third is refused (and counts with them while its
-  // client leaves it open), the rest untouched.
-  for (let n = 0; n < 3; n++) await open();
+  // are left open; once they have been left open past the grace, the third
+  // is refused (and counts with them while its client leaves it open), the
+  // rest untouched.
+  for (let n = 0; n < 2; n++) await open();
+  await sleep(grace + 50);
+  await open();
   assert.deepStrictEqual(seen().slice(0, 3), [[200, true], [200, true], [200, false]]);
   assert.deepStrictEqual(seen().slice(12), [[200, false], [200, false], [429, true]]);
   // The client closes two it was left: the next newcomer takes a place again.
@@ -691,8 +821,12 @@ test('connections that gave way and were left open by their client: past an eigh
   for (const { socket } of clients) socket.destroy();
 });
 
-test('a client that leaves twice an eighth of its cap open of the connections closed or refused for it: its newcomers closed at once', async (t) => {
-  const server = await listen(t, (req, res) => res.end('ok'), { perAddress: 8 });
+// However many it leaves open, a newcomer whose request has come is answered:
+// users behind the address of one that reads nothing still see a 429 they
+// can show, never a connection closed under them.
+test('a client that leaves many of the connections closed or refused for it open: its newcomers still answered 429, never closed unanswered', async (t) => {
+  const grace = 200;
+  const server = await listen(t, (req, res) => res.end('ok'), { perAddress: 8, timeouts: { ...QUIET, newcomerGrace: grace } });
   const { port } = server.address();
   const clients = [];
   const open = async () => {
@@ -709,16 +843,21 @@ test('a client that leaves twice an eighth of its cap open of the connections cl
   };
   const seen = () => clients.map(({ outcome }) => [outcome.served, outcome.ended]);
   for (let n = 0; n < 8; n++) await open();
-  // An eighth of 8 is one: the first newcomer takes a place, the second is
-  // refused, and with those two left open the third is closed unanswered.
-  for (let n = 0; n < 3; n++) await open();
+  // An eighth of 8 is one: the first newcomer takes a place; once that one
+  // has been left open past the grace, every later one is refused, each
+  // left open too, past twice an eighth.
+  await open();
+  for (let n = 0; n < 4; n++) {
+    await sleep(grace + 50);
+    await open();
+  }
   assert.deepStrictEqual(seen().slice(0, 1), [[200, true]]);
-  assert.deepStrictEqual(seen().slice(8), [[200, false], [429, true], [false, true]]);
-  // One of them closed by its client: one left open, so the next is refused, not closed.
+  assert.deepStrictEqual(seen().slice(8), [[200, false], [429, true], [429, true], [429, true], [429, true]]);
+  // One of them closed by its client: the rest still left open, still refused.
   clients[0].socket.destroy();
   await sleep(100);
   await open();
-  assert.deepStrictEqual(seen().slice(11), [[429, true]]);
+  assert.deepStrictEqual(seen().slice(13), [[429, true]]);
   for (const { socket } of clients) socket.destroy();
 });
 
@@ -826,8 +965,8 @@ test("the limits a server gets are the operator's guide's", () => {
     ["an upload's body", '', kib(BODY_LIMIT)],
     ['nesting of an upload / of the record inside it', '', `${BODY_DEPTH_MAX} / ${RECORD_DEPTH_MAX} levels`],
     ['what is taken in of a refused body before the connection closes', '', `${seconds(LINGER_MS)} or ${kib(LINGER_BYTES)}`],
-    ["connections closed for a client's newcomers left open before its newcomers are refused again", '', `${ours.leavingMax} (an eighth of its cap)`],
-    ["connections closed or refused for a client's newcomers left open before its newcomers are closed at once", '', String(ours.unreadMax)],
+    ["connections closed or refused for a client's newcomers left open 1 s before its newcomers are refused again", '', `${ours.leavingMax} (an eighth of its cap)`],
+    ["connections closed or refused for a client's newcomers and not yet closed by it, past which none gives way", '', `${ours.givingWayMax} (its cap and an eighth)`],
     ["a client's newcomers waiting for a place at its cap", '', `${ours.pendingMax} (four times its cap)`],
     ['list page (`pagination[page]`)', '', `1 to ${PAGE_MAX}`],
     ['list page size (`pagination[pageSize]`)', '', `1 to ${PAGE_SIZE_MAX}`],

@@ -120,26 +120,41 @@ function release(socket, state) {
 // the new connections. Cheap requests (a version check, a page whose
 // database is another process) then go many a round.
 function shareWork({ perAddress, atOnce, waitMs, roundMs = WORK.roundMs }) {
-  const groups = new Map(); // group → { working, waiting, turn }, while working or waiting
+  const groups = new Map(); // group → { working, waiting, turn, overdue }, while working or waiting
   let working = 0;
   let waiting = 0;
   let turns = 0;
   let pumps = 0; // callbacks queued for turns
   let roundFrom = null; // when this round's first turn was handed out
-  let lateTurn = false; // a job whose wait ended has had this round's turn
-  const fits = (entry, shared) => (!perAddress || entry.working < perAddress) && (!shared || !atOnce || working < atOnce);
+  // Jobs whose wait ended while they fitted keep their room until their
+  // turn (overdue); those whose wait ended this round are decided together
+  // once the round's timers have run (due).
+  let overdueShared = 0;
+  const due = new Map(); // entry → its jobs whose wait ended, in order
+  let deciding = false;
+  // An overdue job has its room kept; any other fits only beside the room
+  // kept for them.
+  const fits = (entry, job) => {
+    const kept = job.overdue ? 0 : 1;
+    return (!perAddress || entry.working + kept * entry.overdue < perAddress) && (!job.shared || !atOnce || working + kept * overdueShared < atOnce);
+  };
   const tidy = (group, entry) => {
     if (!entry.working && !entry.waiting.length) groups.delete(group);
   };
-  // The next turn: the waiting client with least in work, among equals the
-  // one whose last turn is longest ago (a newcomer first), however many
-  // requests the others have waiting.
-  const nextTurn = () => {
+  // Of two clients, whose turn comes first: the one with least in work (or
+  // room kept), among equals the one whose last turn is longest ago (a
+  // newcomer first), however many requests the others have waiting.
+  const before = (x, y) => x.working + x.overdue < y.working + y.overdue || (x.working + x.overdue === y.working + y.overdue && x.turn < y.turn);
+  // The next turn among the waiting clients whose first job fits; past a
+  // round's first turn (later), only a client new since it had nothing in
+  // work or waiting, or an overdue job.
+  const nextTurn = (later = false) => {
     let best = null;
     for (const entry of groups.values()) {
       const head = entry.waiting[0];
-      if (!head || !fits(entry, head.shared)) continue;
-      if (!best || entry.working < best.working || (entry.working === best.working && entry.turn < best.turn)) best = entry;
+      if (!head || !fits(entry, head)) continue;
+      if (later && entry.turn > 0 && !head.overdue) continue;
+      if (!best || before(entry, best)) best = entry;
     }
     return best;
   };
@@ -159,21 +174,57 @@ function shareWork({ perAddress, atOnce, waitMs, roundMs = WORK.roundMs }) {
       // Queued before any callback of this round's: the next round's first.
       setImmediate(() => (roundFrom = null));
     } else if (now - roundFrom >= roundMs) return schedule();
-    const entry = nextTurn();
-    if (!entry) return undefined;
+    if (!nextTurn()) return undefined;
     // Past the round's first turn only a client's first request since it had
     // nothing in work or waiting goes (the least in work come first): many
     // such a round are what new clients need. A flood's clients are never
     // new, and many of their turns a round leave the new connections, which
-    // the next round accepts, waiting longer.
-    if (!first && entry.turn > 0) return schedule();
-    begin(entry, entry.waiting[0]);
+    // the next round accepts, waiting longer. Overdue jobs go too: their
+    // room is kept, and they have waited their time.
+    const entry = first ? nextTurn() : nextTurn(true);
+    if (entry) begin(entry, entry.waiting[0]);
     return schedule();
+  };
+  // The jobs whose wait ended this round, in the order their turns would
+  // come: each that fits beside the room already kept keeps its room and
+  // waits for its turn in the rounds that follow; the rest are refused (429
+  // when their client has its share in work or kept, else 503).
+  const decide = () => {
+    deciding = false;
+    while (due.size) {
+      let entry = null;
+      for (const candidate of due.keys()) if (!entry || before(candidate, entry)) entry = candidate;
+      const jobs = due.get(entry);
+      const job = jobs.shift();
+      if (!jobs.length) due.delete(entry);
+      if (fits(entry, job)) {
+        job.overdue = true;
+        entry.overdue += 1;
+        if (job.shared) overdueShared += 1;
+        continue;
+      }
+      const status = perAddress && entry.working + entry.overdue >= perAddress ? 429 : 503;
+      job.end();
+      job.refuse(status);
+    }
+    schedule();
+  };
+  const keepNoRoom = (entry, job) => {
+    const jobs = due.get(entry);
+    if (jobs && jobs.includes(job)) {
+      jobs.splice(jobs.indexOf(job), 1);
+      if (!jobs.length) due.delete(entry);
+    }
+    if (!job.overdue) return;
+    job.overdue = false;
+    entry.overdue -= 1;
+    if (job.shared) overdueShared -= 1;
   };
   const begin = (entry, job) => {
     entry.waiting.splice(entry.waiting.indexOf(job), 1);
     waiting -= 1;
     clearTimeout(job.timer);
+    keepNoRoom(entry, job);
     entry.working += 1;
     entry.turn = ++turns;
     if (job.shared) working += 1;
@@ -181,14 +232,15 @@ function shareWork({ perAddress, atOnce, waitMs, roundMs = WORK.roundMs }) {
     job.start(job.end);
   };
   const take = (group, shared, start, refuse) => {
-    if (!groups.has(group)) groups.set(group, { working: 0, waiting: [], turn: 0 });
+    if (!groups.has(group)) groups.set(group, { working: 0, waiting: [], turn: 0, overdue: 0 });
     const entry = groups.get(group);
-    const job = { shared, start, state: 'waiting', timer: null };
+    const job = { shared, start, refuse, state: 'waiting', timer: null, overdue: false };
     job.end = () => {
       if (job.state === 'waiting') {
         clearTimeout(job.timer);
         entry.waiting.splice(entry.waiting.indexOf(job), 1);
         waiting -= 1;
+        keepNoRoom(entry, job);
       } else if (job.state === 'working') {
         entry.working -= 1;
         if (shared) working -= 1;
@@ -199,18 +251,15 @@ function shareWork({ perAddress, atOnce, waitMs, roundMs = WORK.roundMs }) {
     };
     entry.waiting.push(job);
     waiting += 1;
-    // Its time is up: a job that fits now and is the next turn (due in this
-    // round, the timers coming before the turns) is worked on, one such a
-    // round, as a round's first turn; any other is refused.
+    // Its time is up: decided with the others whose time is up this round,
+    // after the round's timers (after a stall of the thread many end
+    // together, before the round's turns).
     job.timer = setTimeout(() => {
-      if (!lateTurn && fits(entry, shared) && nextTurn() === entry && entry.waiting[0] === job) {
-        lateTurn = true;
-        setImmediate(() => (lateTurn = false));
-        return begin(entry, job);
-      }
-      const status = perAddress && entry.working >= perAddress ? 429 : 503;
-      job.end();
-      return refuse(status);
+      if (!due.has(entry)) due.set(entry, []);
+      due.get(entry).push(job);
+      if (deciding) return;
+      deciding = true;
+      setImmediate(decide);
     }, waitMs);
     job.timer.unref();
     schedule();
@@ -276,7 +325,7 @@ function limitConnections(server, { max, perAddress, work = WORK, hops = 0, log 
   // By client: the connections counted against its cap, those closed for a
   // newcomer of its own and not yet closed by it, and its newcomers that
   // came at its cap and have no place yet (in the order they came).
-  const perGroup = new Map(); // group → { counted: Set, leaving: Set, pending: Set } of sockets
+  const perGroup = new Map(); // group → { counted: Set, leaving: Map (socket → when it left), pending: Set } of sockets
   let idleOrder = 0;
   // Of a client at its cap, the connection a newcomer of that client takes
   // the place of: the one idle longest after its replies, with no request
@@ -305,9 +354,20 @@ function limitConnections(server, { max, perAddress, work = WORK, hops = 0, log 
   // refused as at a full cap, or its unread connections would be traded for
   // fresh ones with new pages to compute and hold.
   const leavingMax = Math.max(1, Math.ceil(perAddress / 8));
+  // A client that reads closes its side at once: one it has left open past
+  // the grace counts as left open. Those closed within the grace do not, so
+  // a burst of newcomers takes every idle place there is; they are bounded
+  // by the cap all the same.
+  const leftOpen = (client) => {
+    const before = performance.now() - timeouts.newcomerGrace;
+    let n = 0;
+    for (const since of client.leaving.values()) if (since <= before) n += 1;
+    return n;
+  };
+  const mayGiveWay = (client) => client.leaving.size < perAddress + leavingMax && leftOpen(client) < leavingMax;
   const giveWay = (socket, client) => {
     client.counted.delete(socket);
-    client.leaving.add(socket);
+    client.leaving.set(socket, performance.now());
     closeAfterReplies(socket);
   };
   const touch = (socket, state) => {
@@ -336,16 +396,15 @@ function limitConnections(server, { max, perAddress, work = WORK, hops = 0, log 
   // places are given a round later, in the order the newcomers came, to
   // those that have sent a request: the place of a replaceable connection
   // (above), else a refusal the app can show (429 with Retry-After), never a
-  // reset. One that sends nothing within the grace is closed without having
-  // taken anyone's place. At most pendingMax newcomers of a client wait at
-  // once (a burst of many users behind one address, or a flood of silent
-  // connections from it, which fills them faster than the grace ends): past
-  // that a newcomer closes the silent one that came first, if that one has
-  // been read since it came and sent nothing, or else is closed at once. A
-  // client that leaves twice leavingMax of the connections closed or
-  // refused for it open reads nothing: its newcomers are closed at once.
+  // reset. One that has not sent a whole request within the grace is closed
+  // without having taken anyone's place. At most pendingMax newcomers of a
+  // client wait at once (a burst of many users behind one address, or a
+  // flood of silent or slow connections from it, which fills them faster
+  // than the grace ends): past that a newcomer closes the first of them
+  // that has been read since it came and has no whole request; when none
+  // has, it waits all the same (those left are read, or answered, within a
+  // pass), since it may have its request in the kernel already.
   const pendingMax = Math.max(1, 4 * perAddress);
-  const unreadMax = 2 * leavingMax;
   let readBefore = -Infinity; // sockets that came before this have been read since
   let passTimer = null;
   let passAt = Infinity;
@@ -380,7 +439,6 @@ function limitConnections(server, { max, perAddress, work = WORK, hops = 0, log 
       for (const socket of client.pending) {
         const state = socket[CONNECTION];
         if (!state.waiting.length) {
-          if (socket.bytesRead) continue; // part of a request: placed once it is whole
           if (state.since > silentSince) wake = Math.min(wake, state.since + timeouts.newcomerGrace);
           else socket.destroy();
           continue;
@@ -388,7 +446,7 @@ function limitConnections(server, { max, perAddress, work = WORK, hops = 0, log 
         client.pending.delete(socket);
         let gaveWay = null;
         if (client.counted.size >= perAddress) {
-          gaveWay = client.leaving.size < leavingMax && replaceable(client.counted, silentSince);
+          gaveWay = mayGiveWay(client) && replaceable(client.counted, silentSince);
           if (!gaveWay) {
             refuseNewcomer(socket, state, client);
             continue;
@@ -411,7 +469,7 @@ function limitConnections(server, { max, perAddress, work = WORK, hops = 0, log 
     state.waiting.length = 0;
     state.pending = false;
     state.refused = true;
-    client.leaving.add(socket);
+    client.leaving.set(socket, performance.now());
     release(socket, state);
     res.shouldKeepAlive = false;
     answerBusy(res, 429);
@@ -420,17 +478,18 @@ function limitConnections(server, { max, perAddress, work = WORK, hops = 0, log 
 
   server.on('connection', (socket) => {
     const group = addressGroup(socket.remoteAddress);
-    const client = perGroup.get(group) || { counted: new Set(), leaving: new Set(), pending: new Set() };
+    const client = perGroup.get(group) || { counted: new Set(), leaving: new Map(), pending: new Set() };
     const atCap = perAddress && client.counted.size >= perAddress;
-    const unread = atCap && client.leaving.size >= unreadMax;
-    if (atCap && !unread && client.pending.size >= pendingMax) {
-      const first = client.pending.values().next().value;
-      if (first && !first.bytesRead && first[CONNECTION].since < readBefore) {
-        client.pending.delete(first);
-        first.destroy();
+    if (atCap && client.pending.size >= pendingMax) {
+      for (const waiting of client.pending) {
+        const state = waiting[CONNECTION];
+        if (state.waiting.length || state.since >= readBefore) continue;
+        client.pending.delete(waiting);
+        waiting.destroy();
+        break;
       }
     }
-    if (unread || (atCap && client.pending.size >= pendingMax) || (max && open.size >= max && !makeRoom())) {
+    if (max && open.size >= max && !makeRoom()) {
       socket.destroy();
       return;
     }
@@ -537,7 +596,7 @@ function limitConnections(server, { max, perAddress, work = WORK, hops = 0, log 
   }, timeouts.connectionsCheckingInterval);
   sweep.unref();
   server.once('close', () => clearInterval(sweep));
-  return { max, perAddress, work, queued, replyTimeout: timeouts.replyTimeout, checkEvery: timeouts.connectionsCheckingInterval, newcomerGrace: timeouts.newcomerGrace, backlog: LISTEN_BACKLOG, leavingMax, unreadMax, pendingMax, inWork: turns.inWork };
+  return { max, perAddress, work, queued, replyTimeout: timeouts.replyTimeout, checkEvery: timeouts.connectionsCheckingInterval, newcomerGrace: timeouts.newcomerGrace, backlog: LISTEN_BACKLOG, leavingMax, givingWayMax: perAddress + leavingMax, pendingMax, inWork: turns.inWork };
 }
 
 module.exports = { TIMEOUTS, QUEUED_REQUESTS, WORK, CLIENT_GONE, connectionLimits, limitConnections, clientGone, shareWork };
