@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # tools/screenshot.sh OUT.png [seconds] [WxH] [en|zh|ja] — runs the app under a
-# virtual X server and saves a picture of the screen. The window takes the
-# screen's size (there is no window manager to maximise it). Each run starts
+# virtual X server and saves a picture of its window, which takes the screen's
+# size (there is no window manager to maximise it). Each run starts
 # from fresh settings, so the language is the one asked for (default en) and
 # parallel runs don't share preferences.
 #
@@ -81,23 +81,19 @@ export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-/tmp/lumivane-runtime-$(id -u)}
 mkdir -p "$XDG_RUNTIME_DIR"
 config=$(mktemp -d)
 trap 'rm -rf "$config"' EXIT
-if [ -n "${LUMIVANE_STEPS:-}" ]; then
-  case "$LUMIVANE_STEPS" in *shot*) ;; *) LUMIVANE_STEPS="$LUMIVANE_STEPS;shot:$out" ;; esac
-  export LUMIVANE_STEPS LUMIVANE_SHOT_BASE=${out%.png}
-  # Warnings (QML's among them) are marked so the filter keeps them.
-  xvfb-run -a -s "-screen 0 ${size}x24" \
-    env XDG_CONFIG_HOME="$config" LANG=$locale.UTF-8 LC_ALL=$locale.UTF-8 LUMIVANE_WINDOW_SIZE=$size \
-    QT_MESSAGE_PATTERN='%{if-warning}warning: %{endif}%{if-critical}critical: %{endif}%{if-fatal}fatal: %{endif}%{if-category}%{category}: %{endif}%{message}' \
-    timeout "${wait:-120}" "./$bdir/lumivane" 2>&1 \
-    | grep -E '\.png$|lumivane.dev|untranslated:|^(warning|critical|fatal): ' || true
-  exit 0
+# Without steps, the one picture is the app's own grab [seconds] after start
+# (default 4), as a shot step takes it: nothing beyond dev.sh's packages.
+if [ -z "${LUMIVANE_STEPS:-}" ]; then
+  [[ "${wait:-4}" =~ ^[1-9][0-9]{0,2}$ ]] || { echo "seconds: a whole number from 1 to 999" >&2; exit 2; }
+  LUMIVANE_STEPS="shot:$out"
+  export LUMIVANE_STEPS_DELAY=$((${wait:-4} * 1000))
+  wait=$((${wait:-4} + 60))
 fi
-# Only the single shot takes the picture with ImageMagick.
-command -v import >/dev/null || { apt-get install -y -qq imagemagick >/dev/null; }
-xvfb-run -a -s "-screen 0 ${size}x24" bash -c "
-  XDG_CONFIG_HOME=$config LANG=$locale.UTF-8 LC_ALL=$locale.UTF-8 LUMIVANE_WINDOW_SIZE=$size ./$bdir/lumivane & pid=\$!
-  sleep ${wait:-4}
-  import -window root '$out'
-  kill \$pid
-"
-echo "$out"
+case "$LUMIVANE_STEPS" in *shot*) ;; *) LUMIVANE_STEPS="$LUMIVANE_STEPS;shot:$out" ;; esac
+export LUMIVANE_STEPS LUMIVANE_SHOT_BASE=${out%.png}
+# Warnings (QML's among them) are marked so the filter keeps them.
+xvfb-run -a -s "-screen 0 ${size}x24" \
+  env XDG_CONFIG_HOME="$config" LANG=$locale.UTF-8 LC_ALL=$locale.UTF-8 LUMIVANE_WINDOW_SIZE=$size \
+  QT_MESSAGE_PATTERN='%{if-warning}warning: %{endif}%{if-critical}critical: %{endif}%{if-fatal}fatal: %{endif}%{if-category}%{category}: %{endif}%{message}' \
+  timeout "${wait:-120}" "./$bdir/lumivane" 2>&1 \
+  | grep -E '\.png$|lumivane.dev|untranslated:|^(warning|critical|fatal): ' || true
