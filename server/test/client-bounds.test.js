@@ -12,11 +12,7 @@ const { TIMEOUTS, connectionLimits, limitConnections } = require('../src/lib/con
 const { answerClientError } = require('../src/middlewares/request-log.js');
 const { LINGER_MS, refuseUnread } = require('../src/lib/upload-body.js');
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-async function until(check, ms = 10000) {
-  for (const end = Date.now() + ms; !check() && Date.now() < end; ) await sleep(10);
-  return check();
-}
+const { sleep, until } = require('./support/until');
 
 async function listen(t, handler, limits, checkEvery = 60000) {
   const server = http.createServer({ connectionsCheckingInterval: checkEvery }, handler);
@@ -42,8 +38,13 @@ test("a client's share of work binds while the process has room: a fifth request
     timeouts: { ...TIMEOUTS, idleTimeout: 60000, keepAliveTimeout: 60000, replyTimeout: 60000, connectionsCheckingInterval: 60000 },
   });
   const { port } = server.address();
+  // Requests parsed, whether worked on or waiting for a turn.
+  let asked = 0;
+  let arrived = 0;
+  server.on('request', () => (arrived += 1));
   const statuses = {};
   const ask = (from, method, url) => {
+    asked += 1;
     const req = http.request({ port, host: '127.0.0.1', localAddress: from, method, path: url, agent: false }, (res) => {
       res.resume().on('end', () => (statuses[url] = res.statusCode));
     });
@@ -52,8 +53,11 @@ test("a client's share of work binds while the process has room: a fifth request
   };
   const [a, b, c] = ['127.0.0.2', '127.0.0.3', '127.0.0.4'];
   const inWork = (client) => [...held.keys()].filter((url) => url.startsWith(`/${client}`) && !held.get(url).writableEnded).length;
+  // Every request asked has arrived and `count` are in work; turns go in
+  // the event loop's check phase, a round at a time: a bound of many rounds
+  // for one that should not start.
   const settle = async (count) => {
-    await until(() => [...held.values()].filter((res) => !res.writableEnded).length >= count, 5000);
+    await until(() => arrived >= asked && [...held.values()].filter((res) => !res.writableEnded).length >= count, 30000);
     await sleep(300);
   };
 
