@@ -1,9 +1,16 @@
 #include "httpfixture.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPointer>
+#include <QTest>
 #include <QTcpSocket>
 #include <QTimer>
 #include <utility>
+
+namespace {
+const QLatin1String kMarkerPath("/.fixture-marker");
+}
 
 HttpFixture::HttpFixture(QObject *parent) : QObject(parent)
 {
@@ -46,8 +53,14 @@ void HttpFixture::onConnection()
                 return;
             req.body = buffer->mid(headerEnd + 4, length);
             buffer->clear();
-            m_requests.append(req);
-            const Reply reply = m_responder(req);
+            const bool marker = req.url.path() == kMarkerPath;
+            if (marker) {
+                ++m_markers;
+            } else {
+                m_requests.append(req);
+                emit requestArrived();
+            }
+            const Reply reply = marker ? Reply{204, {}} : m_responder(req);
             QPointer<QTcpSocket> guard(socket);
             auto send = [guard, reply] {
                 if (!guard)
@@ -80,4 +93,19 @@ void HttpFixture::release(int index)
     if (index < 0 || index >= m_held.size() || !m_held[index])
         return;
     std::exchange(m_held[index], nullptr)();
+}
+
+bool HttpFixture::waitForRequests(int count, int timeoutMs)
+{
+    return QTest::qWaitFor([&] { return m_requests.size() >= count; }, timeoutMs);
+}
+
+bool HttpFixture::waitForMarker(QNetworkAccessManager &network, int timeoutMs)
+{
+    const int seen = m_markers;
+    QUrl url = baseUrl();
+    url.setPath(kMarkerPath);
+    QNetworkReply *reply = network.get(QNetworkRequest(url));
+    connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+    return QTest::qWaitFor([&] { return m_markers > seen; }, timeoutMs);
 }

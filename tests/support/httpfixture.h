@@ -8,6 +8,8 @@
 #include <functional>
 #include <utility>
 
+class QNetworkAccessManager;
+
 // A small HTTP/1.1 server on 127.0.0.1 with an ephemeral port. Each request is
 // recorded; the responder decides status, body, an optional delay, or a drop.
 class HttpFixture : public QObject {
@@ -37,10 +39,23 @@ public:
     QUrl baseUrl() const;
     void setResponder(Responder r) { m_responder = std::move(r); }
     const QList<Request> &requests() const { return m_requests; }
+    // Waits until `count` requests in all have arrived (a loaded machine may
+    // take seconds to send one).
+    [[nodiscard]] bool waitForRequests(int count, int timeoutMs = 30000);
+    // Sends a request of the test's own through `network` and waits until it
+    // has arrived: a request the code under test sent through the same
+    // network before it is in requests() by then (the network dispatches in
+    // order), so a test can show that one was NOT sent. The test's request
+    // is not listed in requests().
+    [[nodiscard]] bool waitForMarker(QNetworkAccessManager &network, int timeoutMs = 30000);
     // Replies held so far, in the order their requests came; release(i) sends
     // the i-th now (to a client that has hung up, nothing).
     int held() const { return int(m_held.size()); }
     void release(int index);
+
+signals:
+    // A request has arrived in full and is listed in requests().
+    void requestArrived();
 
 private:
     void onConnection();
@@ -48,4 +63,5 @@ private:
     Responder m_responder;
     QList<Request> m_requests;
     QList<std::function<void()>> m_held;
+    int m_markers = 0;
 };

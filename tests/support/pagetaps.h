@@ -22,6 +22,19 @@ inline bool resizePage(QmlHarness &h, int width, int height)
            });
 }
 
+// Waits for a frame drawn from now on: items are laid out before each frame,
+// so what was changed before the call is placed and drawn in it.
+inline bool waitForFrame(QmlHarness &h, int timeoutMs = 30000)
+{
+    QQuickWindow *w = h.window();
+    int frames = 0;
+    const auto counting = QObject::connect(w, &QQuickWindow::frameSwapped, w, [&] { ++frames; });
+    w->update();
+    const bool drawn = QTest::qWaitFor([&] { return frames > 0; }, timeoutMs);
+    QObject::disconnect(counting);
+    return drawn;
+}
+
 // The data of a test run in every language at each of these window widths:
 // columns "locale" and "width".
 inline void addLocaleWidthRows(std::initializer_list<int> widths)
