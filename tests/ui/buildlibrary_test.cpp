@@ -1,6 +1,7 @@
 #include "appshell.h"
 #include "assetimageprovider.h"
 #include "buildlibrarymodel.h"
+#include "eventwaits.h"
 #include "core/data/roster.h"
 #include "core/palette.h"
 #include "equipment/pickers/imagemaps.h"
@@ -12,6 +13,7 @@
 #include "testregistry.h"
 
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPainter>
 #include <QQmlComponent>
 #include <QSignalSpy>
@@ -179,12 +181,19 @@ private slots:
         library.start();
         QTRY_VERIFY(!library.allLoading());
         s.delayOfPage.insert(2, 400); // page 2 answers after page 3
+        // Each reply the page receives, by the page it holds.
+        QList<int> received;
+        QObject::connect(&s.network, &QNetworkAccessManager::finished, &s.network, [&](QNetworkReply *reply) {
+            received.append(QUrlQuery(reply->url()).queryItemValue(QStringLiteral("pagination[page]")).toInt());
+        });
         library.nextPage(false);
         library.nextPage(false);
         QTRY_VERIFY(!library.allLoading());
         auto *cards = qobject_cast<KeyedListModel *>(library.allCards());
         QCOMPARE(cards->get(0, QStringLiteral("buildId")).toString(), QStringLiteral("300"));
-        QTest::qWait(600);
+        // Page 2's late reply has come and been dealt with.
+        QVERIFY(QTest::qWaitFor([&] { return received.contains(2); }, 30000));
+        QVERIFY(settle());
         QCOMPARE(cards->get(0, QStringLiteral("buildId")).toString(), QStringLiteral("300"));
         QCOMPARE(label(library.allPaging()), QStringLiteral("3/3"));
     }
@@ -372,8 +381,10 @@ private slots:
         QTest::addColumn<QString>("row");
         QTest::addColumn<QString>("other");
         QTest::addColumn<bool>("verified");
-        const QStringList taps{"previous", "next", "next", "next", "previous", "previous", "previous"};
-        const QList<int> pages{1, 2, 3, 3, 2, 1, 1};
+        // The last tap asks for a page: its request, which must come, comes
+        // after any a tap at an end would have sent.
+        const QStringList taps{"previous", "next", "next", "next", "previous", "previous", "previous", "next"};
+        const QList<int> pages{1, 2, 3, 3, 2, 1, 1, 2};
         QTest::addColumn<QStringList>("taps");
         QTest::addColumn<QList<int>>("pages"); // shown after each tap
         QTest::newRow("all builds") << "allPaging" << "verifiedPaging" << false << taps << pages;
@@ -396,9 +407,14 @@ private slots:
         QTRY_VERIFY(!h.find(QStringLiteral("pageStack"))->property("busy").toBool());
         QTRY_COMPARE(textOf(h, row + QStringLiteral(":label")), QStringLiteral("1/3"));
         QTRY_COMPARE(textOf(h, other + QStringLiteral(":label")), QStringLiteral("1/3"));
-        QTest::qWait(50);
+        // Each list's first page has come (the labels count its pages).
         QList<int> asked = pagesAsked(s.server, verified);
         const QList<int> otherAsked = pagesAsked(s.server, !verified);
+        QCOMPARE(asked, QList<int>{1});
+        QCOMPARE(otherAsked, QList<int>{1});
+        auto *builds = h.find<QQuickItem>(row.left(row.indexOf(QLatin1String("Paging"))) + QStringLiteral("Builds"));
+        QVERIFY(builds);
+        QVERIFY(!pages.isEmpty() && pages.value(pages.size() - 2) != pages.last()); // the last tap asks
         for (int i = 0; i < taps.size(); ++i) {
             auto *arrow = h.find<QQuickItem>(row + u':' + taps[i]);
             QVERIFY(arrow);
@@ -411,12 +427,17 @@ private slots:
             const QString shown = QStringLiteral("%1/3").arg(pages[i]);
             QTRY_VERIFY2(textOf(h, row + QStringLiteral(":label")) == shown,
                          qPrintable(where + u' ' + textOf(h, row + QStringLiteral(":label"))));
-            QTest::qWait(50);
-            QVERIFY2(textOf(h, row + QStringLiteral(":label")) == shown, qPrintable(where));
-            // One request for the page shown; none for a tap at an end.
-            if (!atEnd)
-                asked.append(pages[i]);
+            // One request for the page shown; none for a tap at an end, seen
+            // once the next tap's request has come.
+            if (atEnd)
+                continue;
+            asked.append(pages[i]);
+            QVERIFY2(QTest::qWaitFor([&] { return pagesAsked(s.server, verified).size() >= asked.size(); }, 30000),
+                     qPrintable(where));
             QVERIFY2(pagesAsked(s.server, verified) == asked, qPrintable(where));
+            // Its reply shown, the label still names the page.
+            QTRY_VERIFY2(!builds->property("loading").toBool(), qPrintable(where));
+            QVERIFY2(textOf(h, row + QStringLiteral(":label")) == shown, qPrintable(where));
         }
         QCOMPARE(pagesAsked(s.server, !verified), otherAsked);
         QCOMPARE(textOf(h, other + QStringLiteral(":label")), QStringLiteral("1/3"));
@@ -480,7 +501,7 @@ private slots:
             QQuickItem *image = box->inherits("QQuickImage") ? box : box->childItems().value(0);
             QTRY_VERIFY2(image && image->property("status").toInt() == 1, name); // Image.Ready
         }
-        QTest::qWait(50);
+        QVERIFY(waitForFrame(h)); // the pictures drawn
         const QImage frame = h.window()->grabWindow();
         const QRectF f = shownRect(frameBox);
 
