@@ -1,4 +1,5 @@
 #include "core/state/state.h"
+#include "eventwaits.h"
 #include "httpfixture.h"
 #include "main_screen/lifecycle/versioncheck.h"
 #include "testregistry.h"
@@ -109,9 +110,13 @@ private slots:
         bool called = false;
         fetchserverversion(network, {server.baseUrl().toString(), QStringLiteral("2.1")}, context.get(),
                            [&](const VersionReply &) { called = true; });
+        // The reply comes back (or the request ends) after the context is gone.
+        int ended = 0;
+        QObject::connect(&network, &QNetworkAccessManager::finished, &network, [&] { ++ended; });
         context.reset();
         QTRY_COMPARE(server.requests().size(), 1);
-        QTest::qWait(100);
+        QVERIFY(QTest::qWaitFor([&] { return ended == 1; }, 30000));
+        QVERIFY(settle());
         QVERIFY(!called);
     }
 };
