@@ -1,4 +1,5 @@
 #include "core/state/fieldregistry.h"
+#include "eventwaits.h"
 #include "httpfixture.h"
 #include "memorypreferences.h"
 #include "online/showcase/showcase.h"
@@ -185,7 +186,7 @@ private slots:
         rig.tap(server.baseUrl().toString(), uid);
         if (path.isEmpty()) {
             QCOMPARE(rig.snacks, QStringList({"error:The UID must be digits only, at most 10"}));
-            QTest::qWait(50);
+            QVERIFY(server.waitForMarker(rig.network));
             QVERIFY(server.requests().isEmpty());
         } else {
             QTRY_COMPARE(server.requests().size(), 1);
@@ -365,8 +366,12 @@ private slots:
         config.baseUrl = server.baseUrl().toString();
         fetchuiddata(&rig.network, &rig.prefs, config, QStringLiteral("1"), false, *tries, rig.host());
         QTRY_COMPARE(server.requests().size(), 1);
+        // The reply, held back a little, comes after the tries are gone.
+        int received = 0;
+        QObject::connect(&rig.network, &QNetworkAccessManager::finished, &rig.network, [&] { ++received; });
         tries.reset();
-        QTest::qWait(300);
+        QVERIFY(QTest::qWaitFor([&] { return received == 1; }, 30000));
+        QVERIFY(settle());
         QCOMPARE(rig.replies, 0);
         QVERIFY(!rig.state.uiddata);
     }
