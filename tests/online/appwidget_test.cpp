@@ -1,4 +1,5 @@
 #include "equipment/pictures/pictures.h"
+#include "eventwaits.h"
 #include "fakecredentials.h"
 #include "memorypreferences.h"
 #include "online/appwidget/appicon.h"
@@ -125,7 +126,7 @@ private slots:
         std::optional<AppWidgetLoad> got;
         fetchserverstaus(f.services(), &f.context, [&](const AppWidgetLoad &l) { got = l; });
         QTRY_COMPARE(f.credentials.log, (QStringList{QStringLiteral("read cookie"), QStringLiteral("write cookie")}));
-        QTest::qWait(10);
+        QVERIFY(settle());
         QCOMPARE(f.prefs.value(kCookieKey), std::optional<QString>(QStringLiteral("old cookie")));
         QVERIFY(!got);
 
@@ -193,7 +194,7 @@ private slots:
         auto *page = new QObject;
         fetchserverstaus(f.services(), page, [&](const AppWidgetLoad &) { answered = true; });
         delete page;
-        QTest::qWait(20);
+        QVERIFY(settle());
         QVERIFY(!answered);
     }
 
