@@ -1,3 +1,4 @@
+#include "eventwaits.h"
 #include "fakedeeplinks.h"
 #include "main_screen/lifecycle/unilinks.h"
 #include "testregistry.h"
@@ -72,7 +73,7 @@ private slots:
         int opens = 0;
         UniLinks links(platform, source, [&] { ++opens; });
         links.initUniLinks();
-        QTest::qWait(20);
+        QVERIFY(settle());
         emit source.linkReceived(kAppWidgetLink);
         QCOMPARE(source.asked, 0);
         QVERIFY(!links.subscribed());
@@ -129,7 +130,7 @@ private slots:
         UniLinks links(Platform::IOS, source, [&] { ++opens; });
         links.initUniLinks();
         links.cancel();
-        QTest::qWait(20);
+        QVERIFY(settle()); // the launch link's answer has come
         emit source.linkReceived(kAppWidgetLink);
         QCOMPARE(opens, 0);
         QVERIFY(!links.subscribed());
