@@ -13,10 +13,10 @@
 // Then it times the look-up an upload of one more such record makes, the
 // statement as the server sends it (by the digest when the table has it),
 // and prints its median of 21 in ms.
-const fs = require('fs');
 const path = require('path');
 const crypto = require('crypto');
 const { recordDigest, earlierCopies } = require('../src/lib/same-upload');
+const { clusterConfig } = require('./cluster');
 
 const STATE = path.join(__dirname, '..', '.tmp');
 const [kind, countText, character] = process.argv.slice(2);
@@ -45,19 +45,6 @@ INSERT INTO dbuilds (character, buildinfo, verified, official, created_at, updat
 SELECT templates.character, templates.buildinfo, i % 10 = 0, false,
   oldest.t - make_interval(secs => i), oldest.t - make_interval(secs => i)
 FROM generate_series(1, $1::int) AS i, total, oldest, templates WHERE templates.k = i % total.c`;
-
-function postgresConnection() {
-  const home = fs.existsSync(path.join(STATE, 'pg', 'cluster-home'))
-    ? fs.readFileSync(path.join(STATE, 'pg', 'cluster-home'), 'utf8').trim()
-    : path.join(STATE, 'pg');
-  return {
-    host: path.join(home, 'run'),
-    port: 5432,
-    database: 'lumivane',
-    user: 'lumivane',
-    password: fs.readFileSync(path.join(STATE, 'pg', 'password'), 'utf8').trim(),
-  };
-}
 
 // Upload n of the popular character: 4 KB like the app's, equal to the
 // others up to its last bytes and as long (the costliest to tell apart by
@@ -141,7 +128,7 @@ async function recentPostgres(client) {
       db.close();
     } else {
       const { Client } = require('pg');
-      const client = new Client(postgresConnection());
+      const client = new Client(clusterConfig(STATE));
       await client.connect();
       ms = await recentPostgres(client);
       await client.end();
@@ -158,7 +145,7 @@ async function recentPostgres(client) {
     db.close();
   } else {
     const { Client } = require('pg');
-    const client = new Client(postgresConnection());
+    const client = new Client(clusterConfig(STATE));
     await client.connect();
     const { rows } = await client.query('SELECT count(*)::int AS c FROM dbuilds');
     if (rows[0].c === 0) throw new Error('no builds to copy: start with the demo content');

@@ -1,17 +1,3 @@
-// The cluster of run.sh --postgres in a checkout, from the state folder it
-// keeps (server/.tmp): its socket folder and the server's role.
-const fs = require('node:fs');
-const path = require('node:path');
-
-function clusterConfig(state) {
-  let home = path.join(state, 'pg');
-  try {
-    home = fs.readFileSync(path.join(state, 'pg', 'cluster-home'), 'utf8').trim();
-  } catch (e) {
-    // the cluster's files are in .tmp/pg itself
-  }
-  const password = fs.readFileSync(path.join(state, 'pg', 'password'), 'utf8').trim();
-  return { host: path.join(home, 'run'), port: 5432, user: 'lumivane', database: 'lumivane', password };
-}
-
-module.exports = { clusterConfig };
+// The cluster of run.sh --postgres in a checkout (server/.tmp), as the
+// server's own scripts find it.
+module.exports = require('../../scripts/cluster');

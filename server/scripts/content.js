@@ -1,0 +1,310 @@
+// The node part of content.sh: the operator's content straight in the
+// database the server uses, found as run.sh finds it. Plain statements with
+// parameters: the lists' totals follow by the triggers on the builds' table
+// (src/lib/build-lists.js), and times are written as the framework writes
+// them (SQLite: milliseconds since 1970; PostgreSQL: zoneless UTC, this
+// process keeping UTC like the server's, src/lib/clock.js). A change is an
+// update like any other: the item comes first in its lists, as the
+// framework's own update would have it.
+const fs = require('fs');
+const path = require('path');
+const { clusterConfig } = require('./cluster');
+
+const STATE = path.join(__dirname, '..', '.tmp');
+
+const USAGE = `usage: server/content.sh [--postgres] COMMAND
+  list                                  the videos and the verified builds, newest first
+  video add --title T --user U --link URL --image URL [--build URL] [--description TEXT]
+  video change ID [--title T] [--user U] [--link URL] [--image URL] [--build URL] [--description TEXT]
+                                        (--build '' or --description '' takes it away)
+  video remove ID
+  build verify ID [--title T] [--info TEXT]
+  build unverify ID                     (no longer official either)
+  build official ID                     (verified as well)
+  build unofficial ID
+The database is run.sh's: server/.tmp/data.db, with --postgres run.sh's own
+cluster, or with DATABASE_CLIENT=postgres the one DATABASE_URL or
+DATABASE_HOST/PORT/NAME/USERNAME/PASSWORD name.`;
+
+// A mistake in the command: said with the usage, status 2.
+class UsageError extends Error {}
+// Anything else that stops the command: said alone, status 1.
+class Refused extends Error {}
+
+// ---- the command line ----
+
+const STRING_MAX = 255; // the framework's string columns (varchar(255))
+const TEXT_MAX = 10000;
+const VIDEO_OPTIONS = {
+  '--title': ['title', 'text'],
+  '--user': ['user', 'text'],
+  '--link': ['videolink', 'link'],
+  '--image': ['videoimagelink', 'link'],
+  '--build': ['dbuildlink', 'link', { optional: true }],
+  '--description': ['description', 'long', { optional: true }],
+};
+const VERIFY_OPTIONS = {
+  '--title': ['CNtitle', 'text', { optional: true }],
+  '--info': ['CNinfo', 'long', { optional: true }],
+};
+const REQUIRED = ['--title', '--user', '--link', '--image'];
+
+function checkValue(option, kind, value, { optional = false } = {}) {
+  if (optional && value === '') return null;
+  if (value === undefined) throw new UsageError(`${option} needs a value`);
+  if (value.trim() === '') throw new UsageError(`${option} is empty`);
+  // Line breaks and tabs in a description only; no other control character anywhere.
+  const controls = kind === 'long' ? /[\u0000-\u0008\u000b-\u001f\u007f]/ : /[\u0000-\u001f\u007f]/;
+  if (controls.test(value)) throw new UsageError(`${option} holds a control character`);
+  if (!value.isWellFormed()) throw new UsageError(`${option} is not well-formed text`);
+  const max = kind === 'long' ? TEXT_MAX : STRING_MAX;
+  if ([...value].length > max) throw new UsageError(`${option} is longer than ${max} characters`);
+  if (kind !== 'link') return value;
+  let url;
+  try {
+    url = new URL(value);
+  } catch (e) {
+    throw new UsageError(`${option} is not an address: ${value}`);
+  }
+  if (!['http:', 'https:'].includes(url.protocol) || !url.hostname) throw new UsageError(`${option} must be an http or https address: ${value}`);
+  // As the app will open it (spaces and the like escaped).
+  if (url.href.length > STRING_MAX) throw new UsageError(`${option} is longer than ${STRING_MAX} characters`);
+  return url.href;
+}
+
+function options(args, known) {
+  const values = {};
+  for (let i = 0; i < args.length; i += 2) {
+    const option = args[i];
+    if (!Object.hasOwn(known, option)) throw new UsageError(`unknown option ${option}`);
+    const [field, kind, flags] = known[option];
+    if (Object.hasOwn(values, field)) throw new UsageError(`${option} given twice`);
+    values[field] = checkValue(option, kind, args[i + 1], flags);
+  }
+  return values;
+}
+
+function idOf(word, what) {
+  if (word === undefined) throw new UsageError(`which ${what}? give its id`);
+  if (!/^[1-9][0-9]{0,14}$/.test(word)) throw new UsageError(`${what} ids are whole numbers from 1: not ${word}`);
+  return Number(word);
+}
+
+// What to do, from the words after the options of content.sh itself.
+function parse(args) {
+  const [noun, verb, ...rest] = args;
+  const full = `${noun || ''} ${verb || ''}`.trim();
+  if (noun === 'list') {
+    if (args.length > 1) throw new UsageError(`list takes nothing more: ${args.slice(1).join(' ')}`);
+    return { action: 'list' };
+  }
+  if (noun === 'video' && verb === 'add') {
+    const values = options(rest, VIDEO_OPTIONS);
+    const missing = REQUIRED.filter((option) => !Object.hasOwn(values, VIDEO_OPTIONS[option][0]));
+    if (missing.length) throw new UsageError(`video add needs ${missing.join(', ')}`);
+    return { action: 'video add', values };
+  }
+  if (noun === 'video' && verb === 'change') {
+    const id = idOf(rest[0], 'video');
+    const values = options(rest.slice(1), VIDEO_OPTIONS);
+    if (Object.keys(values).length === 0) throw new UsageError('video change: nothing to change');
+    return { action: full, id, values };
+  }
+  if (noun === 'build' && verb === 'verify') return { action: full, id: idOf(rest[0], 'build'), values: options(rest.slice(1), VERIFY_OPTIONS) };
+  if ((noun === 'video' && verb === 'remove') || (noun === 'build' && ['unverify', 'official', 'unofficial'].includes(verb))) {
+    if (rest.length > 1) throw new UsageError(`${full} takes one id: ${rest.join(' ')}`);
+    return { action: full, id: idOf(rest[0], noun) };
+  }
+  throw new UsageError(args.length ? `unknown command: ${full}` : 'no command');
+}
+
+// ---- the database ----
+
+// Strapi's env() as config/database.js uses it.
+function env(name, fallback) {
+  return process.env[name] === undefined ? fallback : process.env[name];
+}
+env.int = (name, fallback) => (process.env[name] === undefined ? fallback : parseInt(process.env[name], 10));
+env.bool = (name, fallback) => (process.env[name] === undefined ? fallback : process.env[name] === 'true');
+
+// The server's own settings, after run.sh's choices: the SQLite file in
+// .tmp, or with --postgres its cluster (as scripts/run-shared.sh names it).
+function databaseSettings(localCluster) {
+  if (localCluster) {
+    let cluster;
+    try {
+      cluster = clusterConfig(STATE);
+    } catch (e) {
+      throw new Refused(`no cluster of run.sh --postgres in ${STATE} (${e.code || e.message}): start it with server/run.sh --postgres`);
+    }
+    Object.assign(process.env, {
+      DATABASE_CLIENT: 'postgres',
+      DATABASE_HOST: cluster.host,
+      DATABASE_PORT: String(cluster.port),
+      DATABASE_NAME: cluster.database,
+      DATABASE_USERNAME: cluster.user,
+      DATABASE_PASSWORD: cluster.password,
+    });
+    delete process.env.DATABASE_URL;
+    delete process.env.DATABASE_SSL;
+  } else if (env('DATABASE_CLIENT', 'sqlite') === 'sqlite') {
+    process.env.DATABASE_FILENAME = path.join(STATE, 'data.db');
+  }
+  try {
+    // Also sets this process's clock to UTC, before any date is made.
+    return require('../config/database.js')({ env }).connection;
+  } catch (e) {
+    throw new Refused(e.message);
+  }
+}
+
+const quote = (name) => `"${name.replace(/"/g, '""')}"`;
+
+// One interface over both: statements written with ? for their values.
+async function openDatabase(settings) {
+  if (settings.client === 'sqlite') {
+    const file = settings.connection.filename;
+    if (!fs.existsSync(file)) throw new Refused(`no database at ${file}: start the server once (server/run.sh), or add --postgres for run.sh's cluster`);
+    const Database = require('better-sqlite3');
+    // Waits up to 5 s for the server's lock, as its own writes are short.
+    const db = new Database(file, { fileMustExist: true, timeout: 5000 });
+    return {
+      postgres: false,
+      table: quote,
+      flag: (on) => (on ? 1 : 0),
+      now: () => Date.now(),
+      rows: async (sql, values = []) => db.prepare(sql).all(...values),
+      change: async (sql, values = []) => db.prepare(sql).run(...values).changes,
+      close: async () => db.close(),
+    };
+  }
+  const { Client } = require('pg');
+  const { schema = 'public', ...connection } = settings.connection;
+  const client = new Client(connection);
+  try {
+    await client.connect();
+  } catch (e) {
+    throw new Refused(`cannot reach the database (${e.message}): is it running? server/run.sh --postgres starts run.sh's own`);
+  }
+  const numbered = (sql) => {
+    let n = 0;
+    return sql.replace(/\?/g, () => `$${++n}`);
+  };
+  return {
+    postgres: true,
+    table: (name) => `${quote(schema)}.${quote(name)}`,
+    flag: (on) => on,
+    now: () => new Date(),
+    rows: async (sql, values = []) => (await client.query(numbered(sql), values)).rows,
+    change: async (sql, values = []) => (await client.query(numbered(sql), values)).rowCount,
+    close: async () => client.end(),
+  };
+}
+
+// ---- the commands ----
+
+const COLUMNS = { CNtitle: 'c_ntitle', CNinfo: 'c_ninfo' };
+const column = (field) => quote(COLUMNS[field] || field);
+const when = (value) => new Date(typeof value === 'string' && /^[0-9]+$/.test(value) ? Number(value) : value).toISOString().replace(/\.[0-9]+Z$/, 'Z');
+
+async function update(db, table, id, values, what) {
+  const fields = Object.keys(values);
+  const done = await db.change(
+    `UPDATE ${db.table(table)} SET ${[...fields.map((f) => `${column(f)} = ?`), '"updated_at" = ?'].join(', ')} WHERE "id" = ?`,
+    [...fields.map((f) => values[f]), db.now(), id],
+  );
+  if (done === 0) throw new Refused(`no ${what} with id ${id}`);
+}
+
+async function list(db) {
+  const videos = await db.rows(
+    `SELECT "id", "title", "user", "videolink", "videoimagelink", "dbuildlink", "description", "updated_at" FROM ${db.table('d_videos')} ORDER BY "updated_at" DESC, "id" DESC`,
+  );
+  const lines = [`videos: ${videos.length}`];
+  for (const v of videos) {
+    lines.push(`  ${v.id}  ${when(v.updated_at)}  ${JSON.stringify(v.title)} by ${v.user}  ${v.videolink}  image ${v.videoimagelink}${v.dbuildlink != null ? `  build ${v.dbuildlink}` : ''}`);
+    if (v.description != null) lines.push(`      ${JSON.stringify(v.description)}`);
+  }
+  const builds = await db.rows(
+    `SELECT "id", "character", "official", "c_ntitle", "c_ninfo", "updated_at" FROM ${db.table('dbuilds')} WHERE "verified" = ? ORDER BY "updated_at" DESC, "id" DESC`,
+    [db.flag(true)],
+  );
+  lines.push(`verified builds: ${builds.length}`);
+  for (const b of builds) {
+    lines.push(`  ${b.id}  ${when(b.updated_at)}  ${b.character}${b.official ? '  official' : ''}${b.c_ntitle != null ? `  ${JSON.stringify(b.c_ntitle)}` : ''}`);
+    if (b.c_ninfo != null) lines.push(`      ${JSON.stringify(b.c_ninfo)}`);
+  }
+  return lines.join('\n');
+}
+
+async function perform(db, command) {
+  const { action, id, values } = command;
+  switch (action) {
+    case 'list':
+      return list(db);
+    case 'video add': {
+      const fields = Object.keys(values);
+      const now = db.now();
+      const [added] = await db.rows(
+        `INSERT INTO ${db.table('d_videos')} (${[...fields.map(column), '"created_at"', '"updated_at"'].join(', ')}) VALUES (${[...fields, 1, 2].map(() => '?').join(', ')}) RETURNING "id"`,
+        [...fields.map((f) => values[f]), now, now],
+      );
+      return `video ${added.id} added: ${JSON.stringify(values.title)} by ${values.user}`;
+    }
+    case 'video change':
+      await update(db, 'd_videos', id, values, 'video');
+      return `video ${id} changed`;
+    case 'video remove':
+      if ((await db.change(`DELETE FROM ${db.table('d_videos')} WHERE "id" = ?`, [id])) === 0) throw new Refused(`no video with id ${id}`);
+      return `video ${id} removed`;
+    case 'build verify':
+      await update(db, 'dbuilds', id, { verified: db.flag(true), ...values }, 'build');
+      return `build ${id} verified`;
+    case 'build unverify':
+      await update(db, 'dbuilds', id, { verified: db.flag(false), official: db.flag(false) }, 'build');
+      return `build ${id} no longer verified`;
+    case 'build official':
+      await update(db, 'dbuilds', id, { verified: db.flag(true), official: db.flag(true) }, 'build');
+      return `build ${id} official (and verified)`;
+    case 'build unofficial':
+      await update(db, 'dbuilds', id, { official: db.flag(false) }, 'build');
+      return `build ${id} no longer official`;
+    default:
+      throw new Error(`no such action ${action}`);
+  }
+}
+
+async function main(argv) {
+  let args = argv;
+  const localCluster = args[0] === '--postgres';
+  if (localCluster) args = args.slice(1);
+  if (args.length === 1 && ['help', '--help', '-h'].includes(args[0])) return USAGE;
+  const command = parse(args);
+  const db = await openDatabase(databaseSettings(localCluster));
+  try {
+    return await perform(db, command);
+  } catch (e) {
+    if (e instanceof Refused) throw e;
+    if (/SQLITE_BUSY/.test(String(e.code))) throw new Refused('the database stayed locked by another process for 5 s: try again');
+    throw new Refused(`the database refused: ${e.message}`);
+  } finally {
+    await db.close().catch(() => {});
+  }
+}
+
+if (require.main === module) {
+  main(process.argv.slice(2)).then(
+    (text) => console.log(text),
+    (e) => {
+      if (e instanceof UsageError) {
+        console.error(`${e.message}\n\n${USAGE}`);
+        process.exitCode = 2;
+      } else {
+        console.error(e instanceof Refused ? e.message : e.stack);
+        process.exitCode = 1;
+      }
+    },
+  );
+}
+
+module.exports = { parse, USAGE };

@@ -1,0 +1,176 @@
+// node --test server/test: the operator's content command (content.sh) on
+// either database, while the server runs: a video added is in the app's list
+// of videos, a build marked verified or official is in the app's verified
+// list with its totals right, and each undone is gone from them again; bad
+// input is refused with its reason and changes nothing. SQLite offline, on a
+// copy of server/ with a state folder of its own; PostgreSQL on the cluster
+// of run.sh --postgres when dev.sh's pass names it (LUMIVANE_TEST_PG_STATE),
+// in a schema of the test's own.
+const test = require('node:test');
+const assert = require('node:assert');
+const crypto = require('node:crypto');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { spawn } = require('node:child_process');
+const { installed } = require('./support/installed');
+const { clusterConfig } = require('./support/cluster');
+const { startServer, SERVER } = require('./support/strapi');
+const { MARKS } = require('../src/lib/ids.js');
+const { CLOCK_SCHEMA } = require('../src/lib/clock.js');
+
+function content(dir, args, database = {}) {
+  const env = Object.fromEntries(Object.entries(process.env).filter(([name]) => !name.startsWith('DATABASE_')));
+  return new Promise((resolve) => {
+    const child = spawn('bash', [path.join(dir, 'content.sh'), ...args], { env: { ...env, ...database }, stdio: ['ignore', 'pipe', 'pipe'] });
+    let stdout = '';
+    let stderr = '';
+    child.stdout.on('data', (chunk) => (stdout += chunk));
+    child.stderr.on('data', (chunk) => (stderr += chunk));
+    child.on('close', (status) => resolve({ status, stdout, stderr }));
+  });
+}
+
+// The app's own requests: the first page of videos, and of verified builds
+// (of one character or all) and of all builds of a character.
+const PAGE = 'populate=*&sort[0]=updatedAt%3Adesc&pagination[page]=1&pagination[pageSize]=24';
+async function lists(base, character) {
+  const get = async (query) => (await fetch(`${base}${query}`)).json();
+  const [videos, verified, verifiedOfCharacter, ofCharacter] = await Promise.all([
+    get(`/api/d-videos?${PAGE}`),
+    get(`/api/dbuilds?${PAGE}&filters[verified][$eq]=true`),
+    get(`/api/dbuilds?${PAGE}&filters[character][$eq]=${character}&filters[verified][$eq]=true`),
+    get(`/api/dbuilds?${PAGE}&filters[character][$eq]=${character}`),
+  ]);
+  const total = (list) => list.meta.pagination.total;
+  return {
+    videos: videos.data,
+    videoIds: videos.data.map((v) => v.id),
+    verified: verified.data,
+    verifiedIds: verified.data.map((b) => b.id),
+    totals: [total(videos), total(verified), total(verifiedOfCharacter), total(ofCharacter)],
+  };
+}
+
+async function tryContent(t, { base, dir, database = {} }) {
+  const run = async (...args) => {
+    const done = await content(dir, args, database);
+    assert.strictEqual(done.status, 0, `${args.join(' ')}: ${done.stderr}`);
+    return done.stdout;
+  };
+  // A build of the demo content that is not verified.
+  const build = { id: 2, character: 'yoimiya' };
+  const before = await lists(base, build.character);
+  assert.ok(!before.verifiedIds.includes(build.id));
+  const [videos, verified, verifiedOfCharacter, ofCharacter] = before.totals;
+
+  const added = await run('video', 'add', '--title', 'Yoimiya in the rain', '--user', 'curator7', '--link', 'https://video.example/watch/yoimiya',
+    '--image', 'https://img.example/yoimiya.png', '--build', `${base}/build.html?id=${build.id}`, '--description', 'Pyro against\nhydro shields');
+  const id = Number(/^video ([0-9]+) added/.exec(added)[1]);
+  const steps = [
+    // [what, check of the lists after it]
+    ['the video added', [], (now) => {
+      assert.deepStrictEqual(now.videos[0], { id, attributes: { ...now.videos[0].attributes, id, title: 'Yoimiya in the rain', user: 'curator7',
+        videolink: 'https://video.example/watch/yoimiya', videoimagelink: 'https://img.example/yoimiya.png',
+        dbuildlink: `${base}/build.html?id=${build.id}`, description: 'Pyro against\nhydro shields' } });
+      assert.deepStrictEqual(now.totals, [videos + 1, verified, verifiedOfCharacter, ofCharacter]);
+    }],
+    ['the video changed', ['video', 'change', String(id), '--title', 'Yoimiya, second take', '--build', ''], (now) => {
+      assert.deepStrictEqual([now.videos[0].id, now.videos[0].attributes.title, now.videos[0].attributes.dbuildlink, now.videos[0].attributes.user],
+        [id, 'Yoimiya, second take', null, 'curator7']);
+    }],
+    ['the build verified', ['build', 'verify', String(build.id), '--title', 'Yoimiya · Fireworks', '--info', 'Normal attacks in her skill'], (now) => {
+      const { attributes } = now.verified[0];
+      assert.deepStrictEqual([now.verified[0].id, attributes.verified, attributes.official, attributes.CNtitle, attributes.CNinfo],
+        [build.id, true, false, 'Yoimiya · Fireworks', 'Normal attacks in her skill']);
+      assert.deepStrictEqual(now.totals, [videos + 1, verified + 1, verifiedOfCharacter + 1, ofCharacter]);
+    }],
+    ['the build official', ['build', 'official', String(build.id)], (now) => {
+      assert.deepStrictEqual([now.verified[0].id, now.verified[0].attributes.official], [build.id, true]);
+      assert.deepStrictEqual(now.totals, [videos + 1, verified + 1, verifiedOfCharacter + 1, ofCharacter]);
+    }],
+    ['the build no longer verified', ['build', 'unverify', String(build.id)], (now) => {
+      assert.deepStrictEqual([now.verifiedIds, now.totals], [before.verifiedIds, [videos + 1, verified, verifiedOfCharacter, ofCharacter]]);
+    }],
+    ['the video removed', ['video', 'remove', String(id)], (now) => {
+      assert.deepStrictEqual([now.videoIds, now.totals], [before.videoIds, before.totals]);
+    }],
+  ];
+  for (const [what, args, check] of steps) {
+    if (args.length) await run(...args);
+    await t.test(what, async () => check(await lists(base, build.character)));
+  }
+
+  // [arguments, status, what it says]
+  const refusals = [
+    [['video', 'remove', String(id)], 1, new RegExp(`^no video with id ${id}$`, 'm')],
+    [['build', 'verify', '99999'], 1, /^no build with id 99999$/m],
+    [['video', 'add', '--title', 't', '--user', 'u', '--link', 'javascript:alert(1)', '--image', 'https://img.example/a.png'], 2, /^--link must be an http or https address: javascript:alert\(1\)$/m],
+    [['video', 'change', '3', '--image', 'ftp://img.example/a.png'], 2, /^--image must be an http or https address/m],
+    [['video', 'add', '--title', 't', '--link', 'https://video.example/a'], 2, /^video add needs --user, --image$/m],
+    [['build', 'official', '2x'], 2, /^build ids are whole numbers from 1: not 2x$/m],
+    [['video', 'change', '3', '--title', 'x'.repeat(256)], 2, /^--title is longer than 255 characters$/m],
+    [['build', 'publish', '2'], 2, /^unknown command: build publish$/m],
+  ];
+  for (const [args, status, says] of refusals) {
+    const done = await content(dir, args, database);
+    assert.deepStrictEqual([done.status, done.stdout], [status, ''], args.join(' '));
+    assert.match(done.stderr, says, args.join(' '));
+  }
+  assert.deepStrictEqual(await lists(base, build.character), before);
+}
+
+test('on SQLite, while the server runs, the content command adds, changes and removes a video and marks a build verified and official and back, as the app lists them', async (t) => {
+  const modules = installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')));
+  if (!modules) return;
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-content-'));
+  t.after(() => fs.rmSync(work, { recursive: true, force: true }));
+  // A copy of server/ whose state folder (.tmp) is the test's own.
+  const dir = path.join(work, 'server');
+  fs.cpSync(SERVER, dir, { recursive: true, filter: (from) => !['.tmp', 'node_modules'].includes(path.relative(SERVER, from)) });
+  fs.symlinkSync(modules, path.join(dir, 'node_modules'));
+  fs.mkdirSync(path.join(dir, '.tmp'));
+  const missing = await content(dir, ['list']);
+  assert.deepStrictEqual([missing.status, missing.stdout], [1, '']);
+  assert.match(missing.stderr, /^no database at .*\.tmp\/data\.db: start the server once/);
+  const server = await startServer(t, { DATABASE_FILENAME: path.join(dir, '.tmp', 'data.db') });
+  await tryContent(t, { base: server.base, dir });
+});
+
+test('on PostgreSQL, while the server runs, the content command adds, changes and removes a video and marks a build verified and official and back, as the app lists them', async (t) => {
+  const state = process.env.LUMIVANE_TEST_PG_STATE;
+  if (!state) return t.skip('no PostgreSQL cluster named (dev.sh test names the one of run.sh --postgres)');
+  const pg = installed(t, () => require('pg'));
+  if (!pg) return;
+  // run.sh's own cluster, found by --postgres as run.sh finds it: its videos.
+  const found = await content(SERVER, ['--postgres', 'list']);
+  assert.strictEqual(found.status, 0, found.stderr);
+  if (process.env.LUMIVANE_TEST_SERVER) {
+    const listed = await (await fetch(`${process.env.LUMIVANE_TEST_SERVER}/api/d-videos?${PAGE}`)).json();
+    assert.match(found.stdout, new RegExp(`^videos: ${listed.meta.pagination.total}$`, 'm'));
+  }
+
+  const cluster = clusterConfig(state);
+  const client = new pg.Client(cluster);
+  await client.connect();
+  const schema = `content_test_${crypto.randomBytes(4).toString('hex')}`;
+  await client.query(`CREATE SCHEMA ${schema}`);
+  t.after(async () => {
+    await client.query(`DROP SCHEMA IF EXISTS ${schema} CASCADE`);
+    await client.query(`DELETE FROM ${MARKS}.handed_out WHERE table_name = $1`, [`${schema}.dbuilds`]).catch(() => {});
+    await client.query(`DELETE FROM ${CLOCK_SCHEMA}.utc WHERE schema_name = $1`, [schema]).catch(() => {});
+    await client.end();
+  });
+  // A database run elsewhere, named by DATABASE_*, for the server and the command alike.
+  const database = {
+    DATABASE_CLIENT: 'postgres',
+    DATABASE_HOST: cluster.host,
+    DATABASE_PORT: String(cluster.port),
+    DATABASE_NAME: cluster.database,
+    DATABASE_USERNAME: cluster.user,
+    DATABASE_PASSWORD: cluster.password,
+    DATABASE_SCHEMA: schema,
+  };
+  const server = await startServer(t, database);
+  await tryContent(t, { base: server.base, dir: SERVER, database });
+});
