@@ -468,6 +468,34 @@ test('turns: requests whose waits end in one round are all worked on while they 
   }
 });
 
+// The room kept for a request whose wait ended while it fitted does not keep
+// a new client's request from its turn: a flood whose waits end every round
+// would otherwise keep the new clients from every turn.
+test("turns: a new client's request goes before the room kept for one whose wait ended", async (t) => {
+  t.mock.timers.enable({ apis: ['setTimeout'] });
+  const waitMs = 3000;
+  const turns = shareWork({ perAddress: 3, atOnce: 4, waitMs, roundMs: 1000 });
+  const started = [];
+  const ends = {};
+  const take = (client, name) => (ends[name] = turns.take(client, true, () => started.push(name), (status) => started.push(`${name} refused ${status}`)));
+  take('a', 'a1');
+  take('b', 'b1');
+  for (let round = 0; round < 50 && started.length < 2; round++) await new Promise(setImmediate);
+  // Both wait through a stall: a2 has the round's first turn, b2 (not new)
+  // keeps the room left.
+  take('a', 'a2');
+  take('b', 'b2');
+  t.mock.timers.tick(waitMs);
+  await new Promise(setImmediate);
+  take('n', 'n1');
+  for (let round = 0; round < 50 && started.length < 4; round++) await new Promise(setImmediate);
+  assert.deepStrictEqual(started, ['a1', 'b1', 'a2', 'n1']);
+  // b2 is worked on as soon as there is room, never refused.
+  ends.a1();
+  for (let round = 0; round < 50 && started.length < 5; round++) await new Promise(setImmediate);
+  assert.deepStrictEqual(started.slice(4), ['b2']);
+});
+
 test("one client looping on many connections: another client's request is worked on next, not after the loop's waiting ones", async (t) => {
   const handled = [];
   const server = await listen(

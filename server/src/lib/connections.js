@@ -133,9 +133,11 @@ function shareWork({ perAddress, atOnce, waitMs, roundMs = WORK.roundMs }) {
   const due = new Map(); // entry → its jobs whose wait ended, in order
   let deciding = false;
   // An overdue job has its room kept; any other fits only beside the room
-  // kept for them.
-  const fits = (entry, job) => {
-    const kept = job.overdue ? 0 : 1;
+  // kept for them, but for a new client's (nothing in work or waiting since
+  // its last turn): kept room taken by it is only a turn later, where a flood
+  // whose waits end every round would keep it from every turn.
+  const fits = (entry, job, keptFor = !job.overdue && entry.turn > 0) => {
+    const kept = keptFor ? 1 : 0;
     return (!perAddress || entry.working + kept * entry.overdue < perAddress) && (!job.shared || !atOnce || working + kept * overdueShared < atOnce);
   };
   const tidy = (group, entry) => {
@@ -197,7 +199,7 @@ function shareWork({ perAddress, atOnce, waitMs, roundMs = WORK.roundMs }) {
       const jobs = due.get(entry);
       const job = jobs.shift();
       if (!jobs.length) due.delete(entry);
-      if (fits(entry, job)) {
+      if (fits(entry, job, true)) {
         job.overdue = true;
         entry.overdue += 1;
         if (job.shared) overdueShared += 1;
