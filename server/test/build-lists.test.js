@@ -6,16 +6,15 @@
 // running server; the plans: lists.test.js.
 const test = require('node:test');
 const assert = require('node:assert');
-const crypto = require('node:crypto');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { installed } = require('./support/installed');
 const { tableOf } = require('./support/tables');
+const { startServer } = require('./support/server');
 const { ensureListCounts, sqliteStatements } = require('../src/lib/build-lists.js');
 const { indexStatements, LIST_INDEXES, FORMER_INDEXES } = require('../src/lib/list-indexes.js');
 
-const SERVER = path.resolve(__dirname, '..');
 const CHARACTERS = ['hutao', 'ganyu', 'xiao', 'ayaka', 'raiden'];
 
 // Every list's total from the counts, against a plain count of the builds.
@@ -72,6 +71,15 @@ test('on SQLite the totals follow every change of the builds, and are counted ag
   const damages = [
     ['a trigger dropped', async () => knex.raw('DROP TRIGGER "dbuild_counts_insert"'), () => knex('dbuilds').insert(row(61))],
     ['a count off by one', async () => knex('dbuild_counts').where({ character: 'hutao', verified: 0 }).increment('n', 1)],
+    // Their sum still the table's count.
+    [
+      'two counts off by +5 and -5',
+      async () => {
+        await knex('dbuild_counts').where({ character: 'hutao', verified: 0 }).increment('n', 5);
+        await knex('dbuild_counts').where({ character: 'xiao', verified: 1 }).decrement('n', 5);
+      },
+    ],
+    ['a count moved to a character without builds', async () => knex('dbuild_counts').where({ character: 'ganyu', verified: 1 }).update({ character: 'nahida' })],
     ['the table dropped', async () => knex.raw('DROP TABLE "dbuild_counts"')],
   ];
   for (const [what, damage, after = async () => {}] of damages) {
@@ -88,40 +96,6 @@ test('on SQLite the totals follow every change of the builds, and are counted ag
 });
 
 // ---- the server's replies against the framework's ----
-
-// The server in this process on a SQLite file of its own, listening on a
-// loopback port the system picks.
-async function startServer(t) {
-  const strapiOf = installed(t, () => require('@strapi/strapi'));
-  if (!strapiOf) return null;
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-lists-server-'));
-  const secret = () => crypto.randomBytes(16).toString('base64');
-  Object.assign(process.env, {
-    HOST: '127.0.0.1',
-    NODE_ENV: 'production',
-    DATABASE_CLIENT: 'sqlite',
-    DATABASE_FILENAME: path.join(dir, 'data.db'),
-    APP_KEYS: `${secret()},${secret()}`,
-    API_TOKEN_SALT: secret(),
-    ADMIN_JWT_SECRET: secret(),
-    TRANSFER_TOKEN_SALT: secret(),
-    JWT_SECRET: secret(),
-    STRAPI_TELEMETRY_DISABLED: 'true',
-    STRAPI_DISABLE_UPDATE_NOTIFICATION: 'true',
-    STRAPI_HIDE_STARTUP_MESSAGE: 'true',
-    LUMIVANE_ACCESS_TOKEN: crypto.randomBytes(32).toString('hex'),
-    LUMIVANE_SEED: '1',
-    LUMIVANE_UPLOAD_LIMIT: '1000',
-  });
-  const app = await strapiOf({ appDir: SERVER, distDir: SERVER }).load();
-  app.log.level = 'error';
-  await new Promise((resolve) => app.server.listen(0, '127.0.0.1', resolve));
-  t.after(async () => {
-    await app.destroy();
-    fs.rmSync(dir, { recursive: true, force: true });
-  });
-  return { app, base: `http://127.0.0.1:${app.server.httpServer.address().port}` };
-}
 
 test("the server's list replies are the framework's, byte for byte, on every page, and a new upload is in them at once", async (t) => {
   const started = await startServer(t);

@@ -91,10 +91,11 @@ END $body$`,
   return {
     table: `CREATE TABLE IF NOT EXISTS ${counts} ("character" varchar(255) NOT NULL, "verified" boolean NOT NULL, "n" bigint NOT NULL, PRIMARY KEY ("character", "verified"))`,
     functions: POSTGRES_TRIGGERS.map((name) => functions[name].replace('%FN%', fn(name))),
-    triggers: POSTGRES_TRIGGERS.flatMap((name) => [
-      `DROP TRIGGER IF EXISTS ${quote(name)} ON ${builds}`,
-      `CREATE TRIGGER ${quote(name)} ${on[name].replace('%T%', builds)} EXECUTE FUNCTION ${fn(name)}()`,
-    ]),
+    // Replaced, not dropped and made again: a drop takes the table's
+    // strongest lock, which waits for every reader (itself waiting behind
+    // the recount's lock: a deadlock with an upload that has read the table).
+    triggers: POSTGRES_TRIGGERS.map((name) => `CREATE OR REPLACE TRIGGER ${quote(name)} ${on[name].replace('%T%', builds)} EXECUTE FUNCTION ${fn(name)}()`),
+    lock: `LOCK TABLE ${builds} IN SHARE ROW EXCLUSIVE MODE`,
     rebuild: [
       `DELETE FROM ${counts}`,
       `INSERT INTO ${counts} ("character", "verified", "n") SELECT ${key}, count(*) FROM ${builds} GROUP BY 1, 2`,
@@ -102,61 +103,84 @@ END $body$`,
   };
 }
 
-// Every build counted once: the sum of the counts against a count of the
-// table, in one snapshot.
+// Every count against the builds it counts, in one snapshot: the builds
+// grouped as the triggers count them, and the kept rows. The sum alone would
+// pass two rows wrong by +5 and -5.
 const agreeStatement = (schema) =>
-  `SELECT (SELECT count(*) FROM ${tableName('dbuilds', schema)}) AS "rows", (SELECT coalesce(sum("n"), 0) FROM ${tableName(COUNTS, schema)}) AS "counted"`;
+  `SELECT 'builds' AS "side", "character", "verified", count(*) AS "n" FROM ${tableName('dbuilds', schema)} GROUP BY "character", "verified"
+   UNION ALL SELECT 'counts', "character", "verified", "n" FROM ${tableName(COUNTS, schema)}`;
+
+function countsAgree(rows) {
+  const sides = { builds: new Map(), counts: new Map() };
+  for (const { side, character, verified, n } of rows) {
+    const key = `${character || ''}\u0000${verified === true || verified === 1}`;
+    sides[side].set(key, (sides[side].get(key) || 0) + Number(n));
+  }
+  const keys = new Set([...sides.builds.keys(), ...sides.counts.keys()]);
+  return [...keys].every((key) => (sides.builds.get(key) || 0) === (sides.counts.get(key) || 0));
+}
+
+// A recount that met another process's lock (a deadlock on PostgreSQL, a
+// busy file on SQLite) is tried once more.
+const lockedOut = (e) => e && (e.code === '40P01' || e.code === 'SQLITE_BUSY');
 
 // At every start, inside the start-up lock. The counts are made again from
 // the builds when they cannot be trusted: the table or a trigger was missing
 // (a first start, a database restored without them, a schema sync that made
-// the builds' table anew) or their sum is not the table's count. On
-// PostgreSQL the builds' table is locked against writes meanwhile, so no
-// upload of another process falls between the count and the triggers.
+// the builds' table anew) or a count is not its builds'. The recount takes
+// its lock first, so it never waits with a lock held for one it lacks: the
+// builds' table against writes (PostgreSQL; readers go on) or the file's
+// write lock (SQLite). No upload of another process falls between the
+// count and the triggers.
 async function ensureListCounts(strapi) {
+  try {
+    return await checkListCounts(strapi);
+  } catch (e) {
+    if (!lockedOut(e)) throw e;
+    if (strapi.log) strapi.log.warn(`the lists' totals met another process's lock (${e.message}): trying once more`);
+    return checkListCounts(strapi);
+  }
+}
+
+async function checkListCounts(strapi) {
   const config = strapi.config.get('database.connection');
   const postgres = config.client === 'postgres';
   const schema = postgres ? (config.connection && config.connection.schema) || 'public' : undefined;
   const knex = strapi.db.connection;
-  return knex.transaction(async (trx) => {
-    const rows = async (sql, bindings = []) => {
-      const result = await trx.raw(sql, bindings);
-      return postgres ? result.rows : result;
-    };
-    let trusted;
-    if (postgres) {
-      const statements = postgresStatements(schema);
-      const [{ present }] = await rows('SELECT to_regclass(?) IS NOT NULL AS present', [`${quote(schema)}.${quote(COUNTS)}`]);
-      const made = await rows(
-        `SELECT t.tgname AS name FROM pg_trigger t WHERE t.tgrelid = to_regclass(?) AND NOT t.tgisinternal AND t.tgenabled <> 'D'`,
-        [`${quote(schema)}."dbuilds"`],
-      );
-      await trx.raw(statements.table);
-      for (const statement of statements.functions) await trx.raw(statement);
-      trusted = present && POSTGRES_TRIGGERS.every((name) => made.some((t) => t.name === name));
-      if (trusted) {
-        const [agree] = await rows(agreeStatement(schema));
-        trusted = Number(agree.rows) === Number(agree.counted);
-      }
-      if (!trusted) {
-        await trx.raw(`LOCK TABLE ${tableName('dbuilds', schema)} IN SHARE ROW EXCLUSIVE MODE`);
-        for (const statement of [...statements.triggers, ...statements.rebuild]) await trx.raw(statement);
-      }
-    } else {
-      const statements = sqliteStatements();
-      const [present] = await rows("SELECT count(*) AS n FROM sqlite_master WHERE type = 'table' AND name = ?", [COUNTS]);
-      const made = await rows("SELECT name FROM sqlite_master WHERE type = 'trigger' AND tbl_name = 'dbuilds'");
-      trusted = present.n > 0 && TRIGGERS.every((name) => made.some((t) => t.name === name));
-      await trx.raw(statements.table);
-      for (const statement of statements.triggers) await trx.raw(statement);
-      if (trusted) {
-        const [agree] = await rows(agreeStatement());
-        trusted = Number(agree.rows) === Number(agree.counted);
-      }
-      if (!trusted) for (const statement of statements.rebuild) await trx.raw(statement);
-    }
-    return { rebuilt: !trusted };
+  const rowsOf = (result) => (postgres ? result.rows : result);
+  const rows = async (sql, bindings = []) => rowsOf(await knex.raw(sql, bindings));
+  let trusted;
+  let statements;
+  if (postgres) {
+    statements = postgresStatements(schema);
+    const [{ present }] = await rows('SELECT to_regclass(?) IS NOT NULL AS present', [`${quote(schema)}.${quote(COUNTS)}`]);
+    const made = await rows(
+      `SELECT t.tgname AS name FROM pg_trigger t WHERE t.tgrelid = to_regclass(?) AND NOT t.tgisinternal AND t.tgenabled <> 'D'`,
+      [`${quote(schema)}."dbuilds"`],
+    );
+    await knex.raw(statements.table);
+    // The triggers call their functions by name: a new body is used from the
+    // next statement on, and replacing it locks nothing an upload takes.
+    for (const statement of statements.functions) await knex.raw(statement);
+    trusted = present && POSTGRES_TRIGGERS.every((name) => made.some((t) => t.name === name));
+  } else {
+    statements = sqliteStatements();
+    const [present] = await rows("SELECT count(*) AS n FROM sqlite_master WHERE type = 'table' AND name = ?", [COUNTS]);
+    const made = await rows("SELECT name FROM sqlite_master WHERE type = 'trigger' AND tbl_name = 'dbuilds'");
+    trusted = present.n > 0 && TRIGGERS.every((name) => made.some((t) => t.name === name));
+    await knex.raw(statements.table);
+  }
+  if (trusted) trusted = countsAgree(await rows(agreeStatement(schema)));
+  if (trusted) return { rebuilt: false };
+  await knex.transaction(async (trx) => {
+    // The lock first: on SQLite a write as the first statement (emptying the
+    // counts) takes the file's write lock, waiting as any writer does,
+    // before anything is read.
+    const [empty, count] = statements.rebuild;
+    const order = postgres ? [statements.lock, ...statements.triggers, empty, count] : [empty, ...statements.triggers, count];
+    for (const statement of order) await trx.raw(statement);
   });
+  return { rebuilt: true };
 }
 
 // The app's lists and nothing else: a filter of one character, of verified
@@ -276,6 +300,7 @@ module.exports = {
   totalStatement,
   idsStatement,
   agreeStatement,
+  countsAgree,
   sqliteStatements,
   postgresStatements,
 };
