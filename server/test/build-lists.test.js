@@ -97,7 +97,7 @@ test('on SQLite the totals follow every change of the builds, and are counted ag
 
 // ---- the server's replies against the framework's ----
 
-test("the server's list replies are the framework's, byte for byte, on every page, and a new upload is in them at once", async (t) => {
+test("the server's list replies are the framework's, byte for byte, on every page, a new upload is in them at once, and they are read from the kept totals and the lists' indexes", async (t) => {
   const started = await startServer(t);
   if (!started) return;
   const { app, base } = started;
@@ -194,4 +194,44 @@ test("the server's list replies are the framework's, byte for byte, on every pag
   assert.deepStrictEqual([all.data[0].id, all.meta.pagination.total], [added.id, 212]);
   const hutaoBefore = JSON.parse(replies[queries.indexOf(firstPages[1])].slice(4)).meta.pagination.total;
   assert.deepStrictEqual([hutao.data[0].id, hutao.meta.pagination.total], [added.id, hutaoBefore + 1]);
+
+  // The same bytes could come the slow way (the framework's count and sort
+  // of the whole list): what the route sends the database is its total
+  // from the kept counts, its ids from the list's index, then its builds by
+  // id, each found through an index without a sort.
+  const sent = [];
+  const watch = (query) => sent.push(query);
+  knex.on('query', watch);
+  const reads = [
+    ['page 2 of one character', `${LIST}${SORT}&filters[character][$eq]=hutao&pagination[page]=2&pagination[pageSize]=24`],
+    ["the last page of the verified builds, from the oldest end", `${LIST}${SORT}&filters[verified][$eq]=true&pagination[page]=3&pagination[pageSize]=24`],
+    ['page 5 of all', `${LIST}${SORT}&pagination[page]=5&pagination[pageSize]=24`],
+  ];
+  try {
+    for (const [what, query] of reads) {
+      sent.length = 0;
+      const res = await fetch(base + query);
+      assert.strictEqual(res.status, 200, what);
+      assert.ok((await res.json()).data.length > 0, what);
+      const statements = sent.filter(({ sql }) => /"?dbuild/.test(sql));
+      const kinds = statements.map(({ sql }) =>
+        /^select coalesce\(sum\("n"\), 0\) as "total" from "dbuild_counts"/i.test(sql)
+          ? 'total from the counts'
+          : /^select "id" from "dbuilds".* order by "updated_at" (asc|desc), "id" \1 limit \? offset \?$/i.test(sql)
+            ? "ids from the list's index"
+            : /^select `t0`\.\* from `dbuilds` as `t0` where \(`t0`\.`id` in \(/.test(sql)
+              ? 'builds by id'
+              : sql,
+      );
+      assert.deepStrictEqual(kinds, ['total from the counts', "ids from the list's index", 'builds by id'], what);
+      // (The counts are a row or two a character: read whole for all builds.)
+      for (const { sql, bindings } of statements.filter(({ sql }) => /dbuilds/.test(sql))) {
+        const plan = (await knex.raw(`EXPLAIN QUERY PLAN ${sql}`, bindings)).map((row) => row.detail).join('; ');
+        assert.match(plan, /USING (COVERING INDEX|INDEX|INTEGER PRIMARY KEY)/, `${what}: ${sql}: ${plan}`);
+        assert.doesNotMatch(plan, /TEMP B-TREE|^SCAN [^U]*$/, `${what}: ${sql}: ${plan}`);
+      }
+    }
+  } finally {
+    knex.off('query', watch);
+  }
 });

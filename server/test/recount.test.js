@@ -10,6 +10,7 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const crypto = require('node:crypto');
+const http = require('node:http');
 const { spawn } = require('node:child_process');
 const { installed } = require('./support/installed');
 const { clusterConfig } = require('./support/cluster');
@@ -27,11 +28,12 @@ function startAnother(env) {
     let output = '';
     child.stdout.on('data', (chunk) => (output += chunk));
     child.stderr.on('data', (chunk) => (output += chunk));
-    // A start takes seconds; this bounds the test if one hangs.
-    const timer = setTimeout(() => child.kill('SIGKILL'), 120000);
-    child.on('close', (status) => {
+    // A start takes seconds, minutes on a loaded machine; this bounds the
+    // test if one hangs.
+    const timer = setTimeout(() => child.kill('SIGKILL'), 600000);
+    child.on('close', (status, signal) => {
       clearTimeout(timer);
-      resolve({ status, output });
+      resolve({ status, output: `${output}${signal ? `\n(ended by ${signal})` : ''}` });
     });
   });
 }
@@ -74,20 +76,25 @@ test('a process starting with two totals wrong by +5 and -5 beside uploads count
   await client.query(`UPDATE ${counts} SET n = n + 5 WHERE character = $1 AND verified = $2`, [rows[0].character, rows[0].verified]);
   await client.query(`UPDATE ${counts} SET n = n - 5 WHERE character = $1 AND verified = $2`, [rows[1].character, rows[1].verified]);
 
-  // Uploads through the running process, four at a time, until the other has started.
+  // Uploads through the running process, four at a time, until the other
+  // has started; each from a loopback address of its own, so no upload limit
+  // (one count for every process on the cluster) is met.
   const statuses = [];
   let starting = true;
-  const uploader = async (k) => {
-    for (let n = 0; starting; n++) {
-      const buildinfo = `{"character":"hutao","uploader":${k},"n":${n}}`;
-      const res = await fetch(`${base}/api/dbuilds/`, {
-        method: 'POST',
-        headers: { 'content-type': 'application/json', authorization: `Bearer ${process.env.LUMIVANE_ACCESS_TOKEN}` },
-        body: JSON.stringify({ data: { character: 'hutao', buildinfo } }),
+  const { port } = new URL(base);
+  const uploadFrom = (from, buildinfo) =>
+    new Promise((resolve, reject) => {
+      const body = JSON.stringify({ data: { character: 'hutao', buildinfo } });
+      const headers = { 'content-type': 'application/json', authorization: `Bearer ${process.env.LUMIVANE_ACCESS_TOKEN}` };
+      const req = http.request({ host: '127.0.0.1', port, localAddress: from, method: 'POST', path: '/api/dbuilds/', headers, agent: false }, (res) => {
+        res.resume();
+        res.on('end', () => resolve(res.statusCode));
       });
-      await res.arrayBuffer();
-      statuses.push(res.status);
-    }
+      req.on('error', reject);
+      req.end(body);
+    });
+  const uploader = async (k) => {
+    for (let n = 0; starting; n++) statuses.push(await uploadFrom(`127.77.${k}.${(n % 250) + 1}`, `{"character":"hutao","uploader":${k},"n":${n}}`));
   };
   const uploaders = [0, 1, 2, 3].map(uploader);
 
