@@ -11,7 +11,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { installed } = require('./support/installed');
 const { tableOf } = require('./support/tables');
-const { startServer } = require('./support/server');
+const { startServer } = require('./support/strapi');
 const { ensureListCounts, sqliteStatements } = require('../src/lib/build-lists.js');
 const { indexStatements, LIST_INDEXES, FORMER_INDEXES } = require('../src/lib/list-indexes.js');
 
@@ -98,7 +98,9 @@ test('on SQLite the totals follow every change of the builds, and are counted ag
 // ---- the server's replies against the framework's ----
 
 test("the server's list replies are the framework's, byte for byte, on every page, a new upload is in them at once, and they are read from the kept totals and the lists' indexes", async (t) => {
-  const started = await startServer(t);
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-lists-server-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const started = await startServer(t, { DATABASE_FILENAME: path.join(dir, 'data.db') });
   if (!started) return;
   const { app, base } = started;
   // (The framework's own scheduled jobs cannot end the process: lib/database-down.js.)

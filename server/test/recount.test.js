@@ -14,7 +14,7 @@ const http = require('node:http');
 const { spawn } = require('node:child_process');
 const { installed } = require('./support/installed');
 const { clusterConfig } = require('./support/cluster');
-const { startServer, SERVER } = require('./support/server');
+const { startServer, SERVER } = require('./support/strapi');
 const { CLOCK_SCHEMA } = require('../src/lib/clock.js');
 
 // A second server process on the same settings: it loads (the schema sync,
@@ -136,4 +136,5 @@ test('a process starting with two totals wrong by +5 and -5 beside uploads count
   assert.deepStrictEqual(kept.rows, plain.rows);
   const stored = (await client.query(`SELECT count(*)::int AS n FROM ${builds} WHERE buildinfo LIKE '%"uploader"%' OR buildinfo = '{"held":true}'`)).rows[0].n;
   assert.strictEqual(stored, statuses.length + 1);
+  await started.stop();
 });
