@@ -132,8 +132,10 @@ test('a client that goes quiet and never closes is let go by its bound: silent, 
       socket.on('error', () => {});
       socket.resume();
       t.after(() => socket.destroy());
-      const [[ours]] = await Promise.all([once(server, 'connection'), once(socket, 'connect')]);
-      const started = Date.now();
+      // Timed from when the server took the connection, as its bounds are: on
+      // a busy machine the client hears of it later.
+      const taken = once(server, 'connection').then(([socket]) => [socket, Date.now()]);
+      const [[ours, started]] = await Promise.all([taken, once(socket, 'connect')]);
       let ms = null;
       ours.once('close', () => (ms = Date.now() - started));
       if (first) socket.write(first);

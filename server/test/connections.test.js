@@ -76,7 +76,9 @@ test('the per-client cap counts an IPv6 /64 as one client', async () => {
       socket.emit('close');
     };
     server.emit('connection', socket);
-    await sleep(20);
+    // A newcomer's place is decided by a pass two rounds of the event loop
+    // after it came.
+    for (let n = 0; n < 3; n++) await new Promise(setImmediate);
     return socket;
   };
   const first = await connect('2001:db8:1:2::1');
@@ -462,8 +464,11 @@ test('turns: requests whose waits end in one round are all worked on while they 
     for (const client of waiting) turns.take(client, true, () => (started += 1), (status) => refused.push(status));
     // The thread was held past their wait: their timers come before any turn.
     t.mock.timers.tick(waitMs);
-    for (let round = 0; round < 50 && started + refused.length < waiting.length; round++) await new Promise(setImmediate);
+    let rounds = 0;
+    for (; rounds < 50 && started + refused.length < waiting.length; rounds++) await new Promise(setImmediate);
     assert.deepStrictEqual([started, refused.sort()], [starts, refusals], name);
+    // Decided in the round their waits ended, started in the next.
+    assert.ok(rounds <= 2, `${name}: ${rounds} rounds`);
     assert.strictEqual(turns.inWork(), inWork.length + starts, name);
   }
 });
