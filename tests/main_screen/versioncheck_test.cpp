@@ -5,6 +5,8 @@
 #include "testregistry.h"
 
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTest>
 #include <memory>
@@ -97,6 +99,31 @@ private slots:
         QCOMPARE(state.serverversion, serverversion);
         QCOMPARE(state.serverversion.isNull(), serverversion.isNull());
         QCOMPARE(state.updateavailable, updateAfter);
+    }
+
+    // A check cut off before the answer, as its timeout cuts it off, ends as
+    // no answer and reads nothing from the closed reply.
+    void cutOffCheckEndsAsNoAnswer()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("device not open")));
+        HttpFixture server;
+        QVERIFY(server.start());
+        server.setResponder([](const HttpFixture::Request &) {
+            HttpFixture::Reply r{200, versionBody(R"("2.2")")};
+            r.hold = true;
+            return r;
+        });
+        QNetworkAccessManager network;
+        QObject context;
+        std::optional<VersionReply> got;
+        fetchserverversion(network, {server.baseUrl().toString(), QStringLiteral("2.1")}, &context,
+                           [&](const VersionReply &r) { got = r; });
+        QVERIFY(server.waitForRequests(1));
+        const auto replies = network.findChildren<QNetworkReply *>();
+        QCOMPARE(replies.size(), 1);
+        replies.first()->abort();
+        QVERIFY(QTest::qWaitFor([&] { return got.has_value(); }, 30000));
+        QVERIFY(!got->stored);
     }
 
     // A reply that comes after its page is gone touches nothing.

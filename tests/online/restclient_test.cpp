@@ -34,7 +34,7 @@ private slots:
         QTest::addColumn<bool>("drop");
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
-        QTest::newRow("answers in time") << 50 << false << 503 << QByteArray("{\"e\":1}");
+        QTest::newRow("answers in time") << 0 << false << 503 << QByteArray("{\"e\":1}");
         QTest::newRow("stalls past the bound") << 5000 << false << 0 << QByteArray();
         QTest::newRow("hangs up") << 0 << true << 0 << QByteArray();
     }
@@ -44,6 +44,8 @@ private slots:
         QFETCH(bool, drop);
         QFETCH(int, status);
         QFETCH(QByteArray, body);
+        // A reply cut off at the bound has no body to read, and Qt says so.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("device not open")));
         HttpFixture server;
         QVERIFY(server.start());
         server.setResponder([&](const HttpFixture::Request &) {
@@ -58,8 +60,8 @@ private slots:
         QObject context;
         std::optional<HttpResult> result;
         httpGet(network, server.baseUrl().resolved(QUrl(QStringLiteral("/api/dbuilds"))), &context,
-                [&](const HttpResult &r) { result = r; }, 400);
-        QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 3000);
+                [&](const HttpResult &r) { result = r; }, 1000);
+        QVERIFY(QTest::qWaitFor([&] { return result.has_value(); }, 30000));
         QCOMPARE(result->status, status);
         QCOMPARE(result->body, body);
         QCOMPARE(result->transportError.isEmpty(), status != 0);

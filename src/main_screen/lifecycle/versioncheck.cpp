@@ -91,7 +91,8 @@ void fetchserverversion(QNetworkAccessManager &network, const VersionCheckConfig
     QObject::connect(reply, &QNetworkReply::finished, context, [reply, appVersion, done = std::move(done)] {
         const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         const int status = statusAttr.isValid() ? statusAttr.toInt() : 0;
-        const QByteArray body = reply->readAll();
+        // A reply cut off at its timeout is closed: nothing to read.
+        const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
         QString error;
         const VersionReply result = readVersionReply(status, body, appVersion, &error);
         if (!result.stored) {

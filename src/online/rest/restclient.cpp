@@ -37,7 +37,9 @@ void finish(QNetworkReply *reply, QObject *context, HttpDone done)
         HttpResult result;
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         result.status = status.isValid() ? status.toInt() : 0;
-        result.body = reply->readAll();
+        // A reply cut off at its stall bound is closed: nothing to read.
+        if (reply->isOpen())
+            result.body = reply->readAll();
         if (result.status == 0)
             result.transportError = reply->errorString();
         done(result);
