@@ -39,7 +39,11 @@ module.exports = {
       await ensurePublicReads(strapi);
       await closeSignUp(strapi);
       await ensureUploadToken(strapi, process.env.LUMIVANE_ACCESS_TOKEN);
-      if (process.env.LUMIVANE_SEED === '1') await seedIfEmpty(strapi);
+      if (process.env.LUMIVANE_SEED === '1') {
+        await seedIfEmpty(strapi);
+        // The demo content's ids are handed out too: its videos link them.
+        await keepIdsAhead(strapi);
+      }
       // From here on a statement may take seconds, not the minutes an index
       // on a large table may take at start.
       limitStatements();

@@ -133,9 +133,37 @@ test('on SQLite, while the server runs, the content command adds, changes and re
   const missing = await content(dir, ['list']);
   assert.deepStrictEqual([missing.status, missing.stdout], [1, '']);
   assert.match(missing.stderr, /^no database at .*\.tmp\/data\.db: start the server once/);
-  const server = await startServer(t, { DATABASE_FILENAME: path.join(dir, '.tmp', 'data.db') });
+  const file = path.join(dir, '.tmp', 'data.db');
+  const server = await startServer(t, { DATABASE_FILENAME: file });
   await tryContent(t, { base: server.base, dir });
+
+  // An upload while another process writes, as a command does: it waits
+  // for the write lock, and is stored.
+  const holder = spawn(process.execPath, ['-e', HOLD_WRITE_LOCK, path.join(modules, 'better-sqlite3'), file], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const said = [];
+  const heard = (line) =>
+    new Promise((resolve) => {
+      const check = () => said.join('').includes(line) && resolve();
+      holder.stdout.on('data', (chunk) => {
+        said.push(String(chunk));
+        check();
+      });
+      check();
+    });
+  await heard('held\n');
+  const id = await server.upload('yoimiya', JSON.stringify({ note: 'while another process writes' }));
+  await heard('released\n');
+  assert.ok(id > 0);
 });
+
+// Holds SQLite's write lock for a second, as a long write of another process would.
+const HOLD_WRITE_LOCK = `
+const db = new (require(process.argv[1]))(process.argv[2]);
+db.exec('BEGIN IMMEDIATE');
+db.prepare('UPDATE d_videos SET title = title WHERE id = 1').run();
+process.stdout.write('held\\n');
+setTimeout(() => { db.exec('COMMIT'); process.stdout.write('released\\n'); }, 1000);
+`;
 
 test('on PostgreSQL, while the server runs, the content command adds, changes and removes a video and marks a build verified and official and back, as the app lists them', async (t) => {
   const state = process.env.LUMIVANE_TEST_PG_STATE;

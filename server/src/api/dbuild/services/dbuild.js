@@ -25,13 +25,18 @@ module.exports = factories.createCoreService('api::dbuild.dbuild', ({ strapi }) 
     const { client, connection } = strapi.config.get('database.connection');
     const postgres = client === 'postgres';
     return strapi.db.transaction(async ({ trx }) => {
+      // On SQLite a write first (the id sequence's move), so the transaction
+      // takes the write lock before it reads: one that has read and then
+      // meets another process writing (content.sh) fails at once, SQLite's
+      // own rule against a deadlock, where this waits as for any lock.
+      if (!postgres) await ids.beforeInsert(strapi, trx);
       if (postgres) await trx.raw('SELECT pg_advisory_xact_lock(?, ?)', [UPLOAD_LOCK, lockKey(digest)]);
       const { sql, bindings } = earlierCopies(digest, { schema: postgres ? connection.schema : undefined });
       const found = await trx.raw(sql, bindings);
       const copies = postgres ? found.rows : found;
       const earlier = copies.find((build) => build.character === character && build.buildinfo === buildinfo);
       if (earlier) return strapi.db.query('api::dbuild.dbuild').findOne({ where: { id: earlier.id } });
-      await ids.beforeInsert(strapi, trx);
+      if (postgres) await ids.beforeInsert(strapi, trx);
       const created = await super.create({ ...params, data: { ...params.data, recordDigest: digest } });
       await ids.handedOut(strapi, trx, created.id);
       return created;
