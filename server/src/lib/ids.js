@@ -8,8 +8,12 @@
 //   place of data.db leaves as it is;
 // - PostgreSQL: a row in schema lumivane_ids, which the backup leaves out
 //   (pg_dump -N lumivane_ids), so even a restore under running processes
-//   does not take it back. Its lock puts inserts in turn from the move of
-//   the sequence to the commit, so no process moves it back under another.
+//   does not take it back. An upload in work when the restore comes holds
+//   the builds' table (its look-up read it), so the restore waits for it.
+//   Uploads are not put in turn for the move: two that move the sequence at
+//   the same instant after a restore may meet on one id, which the primary
+//   key refuses (that upload fails and is sent again), never a second
+//   build under it.
 // The mark is written in the upload's own transaction before the commit: a
 // commit that fails leaves it ahead (an id skipped), never behind.
 const fs = require('fs');
@@ -99,7 +103,7 @@ async function keepIdsAhead(strapi) {
 async function beforeInsert(strapi, trx) {
   const db = databaseOf(strapi);
   if (!db.postgres) return raiseSqliteSequence(trx, readMark(db.file));
-  const { rows } = await trx.raw(`SELECT last_id FROM ${MARKS}.handed_out WHERE table_name = ? FOR UPDATE`, [db.key]);
+  const { rows } = await trx.raw(`SELECT last_id FROM ${MARKS}.handed_out WHERE table_name = ?`, [db.key]);
   if (rows.length) await raisePostgresSequence(trx, db, Number(rows[0].last_id));
   return undefined;
 }
