@@ -440,29 +440,34 @@ test('turns: a request whose wait ends as room frees is worked on; refused only 
 // After a stall of the thread the waits of many requests end in one round
 // of the event loop, before its turns: every one that fits is worked on in
 // the rounds that follow, not one a round; only those past the room are
-// refused.
-test('turns: requests whose waits end in one round are all worked on while they fit; refused only past the room', async (t) => {
+// refused. Waits that end on time (a flood's, every round) go one a round.
+test('turns: requests whose waits end in one round after a stall are all worked on while they fit; refused only past the room', async (t) => {
   t.mock.timers.enable({ apis: ['setTimeout'] });
   const waitMs = 3000;
   // [clients with a job in work throughout, clients of the jobs that wait
-  // (in the order they came), how many of those start, the statuses of those
-  // refused]; 3 per client, 8 at once.
+  // (in the order they came), whether the thread was held 4 s past their
+  // wait, how many of those start, the statuses of those refused]; 3 per
+  // client, 8 at once.
   const rows = [
-    [['a', 'b'], ['a', 'b', 'c', 'c', 'c', 'd'], 6, []],
-    [['a', 'b'], ['a', 'a', 'a', 'c', 'c', 'c', 'c'], 5, [429, 429]],
-    [['a', 'a', 'b', 'b', 'c', 'c'], ['d', 'e', 'f', 'g'], 2, [503, 503]],
-    [['a', 'a', 'a', 'b'], ['a', 'c', 'c', 'd', 'd', 'e'], 4, [429, 503]],
+    [['a', 'b'], ['a', 'b', 'c', 'c', 'c', 'd'], true, 6, []],
+    [['a', 'b'], ['a', 'a', 'a', 'c', 'c', 'c', 'c'], true, 5, [429, 429]],
+    [['a', 'a', 'b', 'b', 'c', 'c'], ['d', 'e', 'f', 'g'], true, 2, [503, 503]],
+    [['a', 'a', 'a', 'b'], ['a', 'c', 'c', 'd', 'd', 'e'], true, 4, [429, 503]],
+    [['a', 'b'], ['c', 'c', 'd'], false, 1, [503, 503]],
   ];
-  for (const [inWork, waiting, starts, refusals] of rows) {
-    const name = `${inWork.join('')} in work, ${waiting.join('')} waiting`;
-    const turns = shareWork({ perAddress: 3, atOnce: 8, waitMs, roundMs: 1000 });
+  for (const [inWork, waiting, stalled, starts, refusals] of rows) {
+    const name = `${inWork.join('')} in work, ${waiting.join('')} waiting${stalled ? ', stalled' : ''}`;
+    let now = 0;
+    const turns = shareWork({ perAddress: 3, atOnce: 8, waitMs, roundMs: 1000, clock: () => now });
     for (const client of inWork) turns.take(client, true, () => {}, () => assert.fail(`${name}: one in work refused`));
     for (let round = 0; round < 50 && turns.inWork() < inWork.length; round++) await new Promise(setImmediate);
     assert.strictEqual(turns.inWork(), inWork.length, name);
     let started = 0;
     const refused = [];
     for (const client of waiting) turns.take(client, true, () => (started += 1), (status) => refused.push(status));
-    // The thread was held past their wait: their timers come before any turn.
+    // Their timers come before any turn, on time or, the thread held, 4 s
+    // after they were due.
+    now += waitMs + (stalled ? 4000 : 0);
     t.mock.timers.tick(waitMs);
     let rounds = 0;
     for (; rounds < 50 && started + refused.length < waiting.length; rounds++) await new Promise(setImmediate);
@@ -476,10 +481,11 @@ test('turns: requests whose waits end in one round are all worked on while they 
 // The room kept for a request whose wait ended while it fitted does not keep
 // a new client's request from its turn: a flood whose waits end every round
 // would otherwise keep the new clients from every turn.
-test("turns: a new client's request goes before the room kept for one whose wait ended", async (t) => {
+test("turns: a new client's request goes before the room kept for one whose wait ended in a stall", async (t) => {
   t.mock.timers.enable({ apis: ['setTimeout'] });
   const waitMs = 3000;
-  const turns = shareWork({ perAddress: 3, atOnce: 4, waitMs, roundMs: 1000 });
+  let now = 0;
+  const turns = shareWork({ perAddress: 3, atOnce: 4, waitMs, roundMs: 1000, clock: () => now });
   const started = [];
   const ends = {};
   const take = (client, name) => (ends[name] = turns.take(client, true, () => started.push(name), (status) => started.push(`${name} refused ${status}`)));
@@ -490,6 +496,7 @@ test("turns: a new client's request goes before the room kept for one whose wait
   // keeps the room left.
   take('a', 'a2');
   take('b', 'b2');
+  now += waitMs + 4000;
   t.mock.timers.tick(waitMs);
   await new Promise(setImmediate);
   take('n', 'n1');

@@ -11,8 +11,10 @@
 // process's share: its body may take a while to arrive, and uploads have
 // their own limit.
 // Turns go out while a round of the event loop has worked less than roundMs
-// (see shareWork).
-const WORK = { perAddress: 4, atOnce: 8, waitMs: 3000, roundMs: 5 };
+// (see shareWork). A wait that ends stallMs or more late ended while the
+// thread was held (a stall of the process, a long collection), not while
+// others had their turns.
+const WORK = { perAddress: 4, atOnce: 8, waitMs: 3000, roundMs: 5, stallMs: 500 };
 
 // Turns for work: take(group, shared, start, refuse) starts the job when its
 // turn comes (start(release)), or refuses it after waitMs (refuse(status));
@@ -28,16 +30,18 @@ const WORK = { perAddress: 4, atOnce: 8, waitMs: 3000, roundMs: 5 };
 // round of many keep everything else waiting, a newcomer's request too, and
 // the new connections. Cheap requests (a version check, a page whose
 // database is another process) then go many a round.
-function shareWork({ perAddress, atOnce, waitMs, roundMs = WORK.roundMs }) {
+// clock: when it is, in ms (a test's own).
+function shareWork({ perAddress, atOnce, waitMs, roundMs = WORK.roundMs, stallMs = WORK.stallMs, clock = () => performance.now() }) {
   const groups = new Map(); // group → { working, waiting, turn, overdue }, while working or waiting
   let working = 0;
   let waiting = 0;
   let turns = 0;
   let pumps = 0; // callbacks queued for turns
   let roundFrom = null; // when this round's first turn was handed out
-  // Jobs whose wait ended while they fitted keep their room until their
-  // turn (overdue); those whose wait ended this round are decided together
-  // once the round's timers have run (due).
+  let lateTurn = false; // a job whose wait ended on time has had this round's turn
+  // Jobs whose wait ended during a stall keep their room, when they fit,
+  // until their turn (overdue); those whose wait ended so this round are
+  // decided together once the round's timers have run (due).
   let overdueShared = 0;
   const due = new Map(); // entry → its jobs whose wait ended, in order
   let deciding = false;
@@ -162,15 +166,31 @@ function shareWork({ perAddress, atOnce, waitMs, roundMs = WORK.roundMs }) {
     };
     entry.waiting.push(job);
     waiting += 1;
-    // Its time is up: decided with the others whose time is up this round,
-    // after the round's timers (after a stall of the thread many end
-    // together, before the round's turns).
+    // Its time is up. On time (the thread ran while it waited): a job that
+    // fits now and is the next turn is worked on, one such a round (the
+    // timers come before the round's turns), as a round's first turn; any
+    // other is refused: a flood's waits end every round, and its jobs given
+    // every room that freed took the turns of the new clients' requests and
+    // the time of the new connections. After a stall many waits end in one
+    // round that the thread never gave a turn to: decided together, after
+    // the round's timers, each that fits worked on.
+    const deadline = clock() + waitMs;
     job.timer = setTimeout(() => {
+      if (clock() - deadline < stallMs) {
+        if (!lateTurn && fits(entry, job) && nextTurn() === entry && entry.waiting[0] === job) {
+          lateTurn = true;
+          setImmediate(() => (lateTurn = false));
+          return begin(entry, job);
+        }
+        const status = perAddress && entry.working + entry.overdue >= perAddress ? 429 : 503;
+        job.end();
+        return refuse(status);
+      }
       if (!due.has(entry)) due.set(entry, []);
       due.get(entry).push(job);
-      if (deciding) return;
+      if (deciding) return undefined;
       deciding = true;
-      setImmediate(decide);
+      return setImmediate(decide);
     }, waitMs);
     job.timer.unref();
     schedule();
