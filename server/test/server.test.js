@@ -7,6 +7,7 @@ const http = require('node:http');
 const crypto = require('node:crypto');
 const { installed } = require('./support/installed');
 const { clusterConfig } = require('./support/cluster');
+const { until } = require('./support/until');
 
 const BASE = new URL(process.env.LUMIVANE_TEST_SERVER || 'http://127.0.0.1:1337');
 const TOKEN = process.env.LUMIVANE_ACCESS_TOKEN || '';
@@ -465,16 +466,31 @@ test('an upload is refused before its body is read without the token, and before
     statuses.push(status || 400);
   }
   if (!log) return;
-  // One line for each of them, and nothing else: no stack trace.
-  await new Promise((resolve) => setTimeout(resolve, 1000));
-  assert.strictEqual((await request('GET', `/api/version?${after}`)).status, 400);
-  await new Promise((resolve) => setTimeout(resolve, 500));
-  const text = logText(log);
+  // One line for each of them, and nothing else: no stack trace. A line is
+  // written as its request ends (a reset one's when the server notices):
+  // waited for, then a marking request's line, written after them, closes
+  // the stretch.
+  const logNow = () => {
+    try {
+      return logText(log);
+    } catch (e) {
+      if (e.code === 'ENOENT') return ''; // a file turned between the listing and the read
+      throw e;
+    }
+  };
+  const loggedIn = (text) => text.split('\n').map((l) => /POST \/api\/dbuilds\/ \([0-9]+ ms\) ([0-9]{3})$/.exec(l)?.[1]).filter(Boolean).map(Number);
+  const count = (list, status) => list.filter((s) => s === status).length;
+  const allLogged = (text) => text.includes(before) && [...new Set(statuses)].every((status) => count(loggedIn(text.slice(text.indexOf(before))), status) >= count(statuses, status));
+  await until(() => allLogged(logNow()), 30000);
+  // On a connection of its own: one kept from the start may be closed by
+  // the server just as it is used again.
+  assert.strictEqual((await request('GET', `/api/version?${after}`, { from: ownLoopbackAddress() })).status, 400);
+  await until(() => logNow().includes(after), 30000);
+  const text = logNow();
   const lines = text.slice(text.indexOf(before), text.indexOf(after)).split('\n').slice(1, -1);
   for (const line of lines) assert.match(line, /^\[[0-9 :.-]+\] \S+: \S/, `a line of its own: ${line.slice(0, 200)}`);
-  const logged = lines.map((l) => /POST \/api\/dbuilds\/ \([0-9]+ ms\) ([0-9]{3})$/.exec(l)?.[1]).filter(Boolean).map(Number);
-  for (const status of new Set(statuses))
-    assert.ok(logged.filter((s) => s === status).length >= statuses.filter((s) => s === status).length, `${status}: ${logged.join(' ')}`);
+  const logged = loggedIn(lines.join('\n'));
+  for (const status of new Set(statuses)) assert.ok(count(logged, status) >= count(statuses, status), `${status}: ${logged.join(' ')}`);
 });
 
 // The log of the server dev.sh started, whose cap LUMIVANE_LOG_BYTES it set low.
@@ -517,7 +533,11 @@ test('a flood of long paths leaves the log under its cap', async (t) => {
   };
   await Promise.all(Array.from({ length: 16 }, worker));
   agent.destroy();
-  await new Promise((resolve) => setTimeout(resolve, 500));
+  // Lines are written in the order the requests end: a marking request's
+  // line written, the flood's are too.
+  const end = `/flood-end-${crypto.randomBytes(6).toString('hex')}`;
+  assert.strictEqual((await request('GET', end)).status, 404);
+  await until(async () => (await settled(() => files().map((f) => fs.readFileSync(f, 'utf8')).join(''))).includes(end), 30000);
   const sizes = await settled(() => files().map((f) => fs.statSync(f).size));
   assert.ok(sizes.length > 1, `the log was never rotated: ${sizes.length} file`);
   // A file may pass its share by what arrives while it rotates.
