@@ -1,3 +1,4 @@
+#include "eventwaits.h"
 #include "pagecontroller.h"
 #include "pagetaps.h"
 #include "qmlharness.h"
@@ -65,9 +66,9 @@ QQuickItem *optionSliderAt(QmlHarness &h, const QString &character, const QStrin
     if (!QTest::qWaitFor([&] { return h.page->rebuildCount() > rebuilds; }))
         return nullptr;
     auto *slider = h.find<QQuickItem>(sliderId);
-    if (!slider || !QTest::qWaitFor([&] { return slider->isVisible() && slider->width() > 0; }))
+    // Placed where the next frame draws it before the page scrolls to it.
+    if (!slider || !QTest::qWaitFor([&] { return slider->isVisible() && slider->width() > 0; }) || !waitForFrame(h))
         return nullptr;
-    QTest::qWait(20);
     scrollPageTo(h, slider);
     return slider;
 }
@@ -181,13 +182,13 @@ private slots:
         // A click on the thumb takes the focus and leaves the value.
         QTest::mouseClick(h.window(), Qt::LeftButton, {}, sliderThumbPoint(slider));
         QTRY_VERIFY(slider->hasActiveFocus());
-        QTest::qWait(20);
+        QVERIFY(settle()); // what the click set off has run
         QCOMPARE(stored(h, field), start);
         for (int i = 0; i < after.size(); ++i) {
             QTest::keyClick(h.window(), up ? Qt::Key_Right : Qt::Key_Left);
             const QString where = QStringLiteral("press %1: ").arg(i + 1);
             QTRY_VERIFY2(stored(h, field) == after[i], qPrintable(where + QString::number(stored(h, field))));
-            QTest::qWait(20); // a press past the end must not move it later either
+            QVERIFY(settle()); // a press past the end must not move it later either
             QVERIFY2(stored(h, field) == after[i], qPrintable(where + QString::number(stored(h, field))));
         }
         QVERIFY_NO_QML_WARNINGS(h);
@@ -225,7 +226,7 @@ private slots:
             QTRY_VERIFY2(stored(h, field) == after[i], qPrintable(where + QString::number(stored(h, field))));
         }
         QTest::mouseRelease(h.window(), Qt::LeftButton, {}, sliderTrackPoint(slider, stops.last()));
-        QTest::qWait(20);
+        QVERIFY(settle()); // what the release set off has run
         QCOMPARE(stored(h, field), after.last());
         QVERIFY_NO_QML_WARNINGS(h);
     }
