@@ -1,3 +1,4 @@
+#include "eventwaits.h"
 #include "pagecontroller.h"
 #include "pagetaps.h"
 #include "qmlharness.h"
@@ -51,14 +52,14 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(h.window()));
         QObject *dialog = dialogNamed(h, QStringLiteral("weaponPickerDialog"));
         QVERIFY(dialog);
-        QTest::qWait(50);
+        QVERIFY(settle()); // a rebuild queued by the start has run
         const int rebuilds = h.page->rebuildCount();
 
         QMetaObject::invokeMethod(dialog, "open");
         QTRY_VERIFY(dialog->property("opened").toBool());
         QTest::keyClick(h.window(), Qt::Key_Escape);
         QTRY_VERIFY(!dialog->property("visible").toBool());
-        QTest::qWait(50);
+        QVERIFY(settle()); // a rebuild the close had queued would have run
         QCOMPARE(h.page->rebuildCount(), rebuilds);
         QCOMPARE(h.page->state().dialoglabel, QString());
         QCOMPARE(h.page->state().weapon, QStringLiteral("amos"));
