@@ -1,4 +1,5 @@
 #include "buildactions.h"
+#include "eventwaits.h"
 #include "httpfixture.h"
 #include "online/buildrecord/buildrecord.h"
 #include "pagecontroller.h"
@@ -96,7 +97,7 @@ private slots:
         const QString label = s.h.page->state().dialoglabel;
         QMetaObject::invokeMethod(dialog, "close");
         QTRY_VERIFY(!s.h.find(QStringLiteral("shareDialog")));
-        QTest::qWait(20);
+        QVERIFY(settle()); // a rebuild the close had queued would have run
         QCOMPARE(s.h.page->rebuildCount(), rebuilds);
         QCOMPARE(s.h.page->state().dialoglabel, label);
         QVERIFY_NO_QML_WARNINGS(s.h);
@@ -146,10 +147,12 @@ private slots:
             return r;
         });
         QSignalSpy dialogs(s.h.page.get(), &PageController::shareDialogRequested);
+        QSignalSpy replies(&s.network, &QNetworkAccessManager::finished);
         s.actions->shareBuild();
-        // (Qt's network stack sends once more when a connection drops unanswered.)
-        QTRY_VERIFY(!s.server.requests().isEmpty());
-        QTest::qWait(100);
+        // The reply handled, a dropped one too (Qt's network stack sends once
+        // more when a connection drops unanswered, then gives up).
+        QTRY_COMPARE_WITH_TIMEOUT(replies.count(), 1, 30000);
+        QVERIFY(!s.server.requests().isEmpty());
         if (snack.isEmpty())
             QTRY_VERIFY(!s.h.page->snackVisible());
         else
@@ -190,7 +193,9 @@ private slots:
         QCOMPARE(s.h.page->snackKind(), QStringLiteral("error"));
         QCOMPARE(s.server.requests().size(), 1);
         QCOMPARE(s.server.requests().first().headers.value("authorization"), "Bearer " + kToken.toLatin1());
-        QTest::qWait(200);
+        // A request of the test's own through the same network has reached
+        // the other port: one the app sent there before it would have too.
+        QVERIFY(elsewhere.waitForMarker(s.network));
         QCOMPARE(elsewhere.requests().size(), 0);
         QCOMPARE(dialogs.count(), 0);
     }
