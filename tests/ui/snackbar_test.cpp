@@ -1,11 +1,13 @@
 #include "appshell.h"
 #include "core/palette.h"
+#include "eventwaits.h"
 #include "icons.h"
 #include "pagecontroller.h"
 #include "pagetaps.h"
 #include "qmlharness.h"
 #include "testregistry.h"
 
+#include <QElapsedTimer>
 #include <QFont>
 #include <QQuickItem>
 #include <QTest>
@@ -102,27 +104,36 @@ private slots:
         QVERIFY(h.load(false));
         auto *text = h.find<QQuickItem>(QStringLiteral("snackText"));
         QVERIFY(text);
+        // Started no later than this bar shows: the time it stays is
+        // measured from before the call that shows it.
+        QElapsedTimer shown;
+        shown.start();
         if (!first.isEmpty())
             h.page->showSnack(QStringLiteral("first"), first);
         const QString message = h.page->tr(QStringLiteral("Copied to your clipboard !"));
         h.page->showSnack(message, kind);
         QTRY_VERIFY(text->isVisible());
-        // The one before it goes, by its "×" or halfway through its time,
-        // and this one shows at once, with the whole of its own time.
+        // The one before it goes, by its "×" or a quarter through its time
+        // (a pace, 3 s short of its end), and this one shows at once, with
+        // the whole of its own time.
         if (first == u"error") {
+            shown.start();
             clickCentre(h, h.find<QQuickItem>(QStringLiteral("snackClose")));
         } else if (first == u"plain") {
-            QTest::qWait(2000);
+            QTest::qWait(1000);
+            shown.start();
             h.page->closeSnack();
         }
         QTRY_VERIFY(text->isVisible() && text->property("text").toString() == message);
-        QTest::qWait(2500);
-        QVERIFY(text->isVisible());
         if (kind == u"plain") {
-            QTRY_VERIFY_WITH_TIMEOUT(!h.page->snackVisible(), 4000);
+            // Gone by itself, not before its 4 s (a timer may end a little
+            // early), within a bound a loaded machine keeps.
+            QTRY_VERIFY_WITH_TIMEOUT(!h.page->snackVisible(), 30000);
+            QVERIFY2(shown.elapsed() >= 3800, qPrintable(QStringLiteral("gone after %1 ms").arg(shown.elapsed())));
             QTRY_VERIFY(!text->isVisible());
         } else {
-            QTest::qWait(2500);
+            // Still there well past a confirmation's 4 s.
+            QTest::qWait(5000);
             QVERIFY(h.page->snackVisible());
             QVERIFY(text->isVisible());
         }
@@ -220,8 +231,9 @@ private slots:
             clickCentre(h, h.find<QQuickItem>(QStringLiteral("snackClose")));
         }
         QTRY_VERIFY(!text->isVisible());
-        QTest::qWait(100);
+        QVERIFY(settle()); // a bar the queue brought back would show by then
         QVERIFY(!text->isVisible());
+        QVERIFY(!h.page->snackVisible());
         QVERIFY_NO_QML_WARNINGS(h);
     }
 };
