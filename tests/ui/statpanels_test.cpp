@@ -237,7 +237,7 @@ private slots:
         QQuickItem *first = shown(scene.get(), QStringLiteral("statbar:atk:base"));
         QQuickItem *ncText = shown(scene.get(), QStringLiteral("block:nc"));
         QVERIFY(first && ncText);
-        QTest::qWait(50);
+        QVERIFY(waitForFrame(h)); // the scene laid out and drawn
         const QImage frame = h.window()->grabWindow();
 
         // The first bar row starts at the section's left edge, under the legend.
@@ -356,7 +356,7 @@ private slots:
         scene->setParentItem(h.window()->contentItem());
         QQuickItem *last = shown(scene.get(), section ? QStringLiteral("statbar:hp:cup") : QStringLiteral("block:cbar"));
         QVERIFY(last);
-        QTest::qWait(50);
+        QVERIFY(waitForFrame(h)); // the scene laid out and drawn
         const QColor longest(teal), ground(Qt::white);
         const int y = int(last->mapToScene(QPointF(0, 3)).y()); // above a block's scroll bar, drawn over its foot
         const int edge = 210; // the panel's right edge
@@ -380,7 +380,11 @@ private slots:
         for (int step = 1; step <= 20; ++step)
             QTest::mouseMove(h.window(), at - QPoint(step * 20, 0), 16);
         QTest::mouseRelease(h.window(), Qt::LeftButton, {}, at - QPoint(400, 0), 16);
-        QTest::qWait(100);
+        // The flick that the release starts runs to the end, and is drawn there.
+        auto *flick = shown(scene.get(), section ? QStringLiteral("scroller:hp") : QStringLiteral("block"));
+        QVERIFY(flick);
+        QTRY_VERIFY_WITH_TIMEOUT(!flick->property("moving").toBool(), 30000);
+        QVERIFY(waitForFrame(h));
         frame = h.window()->grabWindow();
         // The longest bar's end now stands at the panel's edge, and still nothing past it.
         QVERIFY2(frame.pixelColor(edge - 1, y) == longest && lastDrawn(frame) < edge,
@@ -468,7 +472,7 @@ private slots:
             s.stat3atkpercent = 46.6, s.stat4atkpercent = 5.8;
         });
         QTRY_VERIFY(h.find(QStringLiteral("legend:cr:blizzard4")));
-        QTest::qWait(50); // the rows take their new widths
+        QVERIFY(waitForFrame(h)); // the rows laid out at their new widths
 
         int fitting = 0;
         QList<QQuickItem *> shownBars;
@@ -497,11 +501,12 @@ private slots:
             return bar->property("contentItem").value<QQuickItem *>()->opacity();
         };
         // Drawn at full strength without a touch, and still so after a moving
-        // bar would have faded.
+        // bar would have faded (the style's fade has ended 2.7 s after a
+        // move; a bound past it).
         for (QQuickItem *bar : shownBars)
             QTRY_COMPARE(thumbOpacity(bar), 1.0);
         if (!shownBars.isEmpty())
-            QTest::qWait(2600);
+            QTest::qWait(4000);
         for (QQuickItem *bar : shownBars)
             QVERIFY2(thumbOpacity(bar) == 1.0 && bar->height() > 0, qPrintable(bar->objectName()));
         QVERIFY_NO_QML_WARNINGS(h);
