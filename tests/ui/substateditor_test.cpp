@@ -1,5 +1,6 @@
 #include "core/state/state.h"
 #include "appshell.h"
+#include "eventwaits.h"
 #include "icons.h"
 #include "pagecontroller.h"
 #include "pagetaps.h"
@@ -59,8 +60,11 @@ QObject *editorWith(QmlHarness &h, int piece, const QString &field, const QVaria
 {
     if (!h.load() || !QTest::qWaitForWindowExposed(h.window()))
         return nullptr;
+    const int rebuilds = h.page->rebuildCount();
     h.page->setState([&](MyHomePageState &s) { storeFields(s, {{field, value}}); });
-    QTest::qWait(20);
+    // Rebuilt with the value, and the summary card drawn where it now stands.
+    if (!QTest::qWaitFor([&] { return h.page->rebuildCount() > rebuilds; }) || !waitForFrame(h))
+        return nullptr;
     click(h, QStringLiteral("summary%1").arg(piece));
     QObject *dialog = h.find(QStringLiteral("subStatEditorDialog"));
     if (!dialog || !QTest::qWaitFor([&] { return dialog->property("opened").toBool(); }))
@@ -117,7 +121,7 @@ private slots:
             click(h, name);
         QTRY_COMPARE(h.page->state().stat3count, 4);
         click(h, "subStatCheck:3:9");
-        QTest::qWait(50);
+        QVERIFY(settle()); // what the tap set off, a rebuild too, has run
         QVERIFY(!ticked(h, "subStatCheck:3:9"));
         QVERIFY(!h.page->state().stat3defOn);
         QCOMPARE(h.page->state().stat3count, 4);
@@ -195,7 +199,7 @@ private slots:
             click(h, (up ? QStringLiteral("subStatUp") : QStringLiteral("subStatDown")) + at);
             const QString where = QStringLiteral("press %1: ").arg(i + 1);
             QTRY_VERIFY2(text(h, label).endsWith(u':' + after[i]), qPrintable(where + text(h, label)));
-            QTest::qWait(20); // a press past the bound must not move it later either
+            QVERIFY(settle()); // a press past the bound must not move it later either
             QVERIFY2(text(h, label).endsWith(u':' + after[i]), qPrintable(where + text(h, label)));
             QVERIFY2(fieldValue(h, field) == after[i].toDouble(), qPrintable(where + QString::number(fieldValue(h, field))));
         }
@@ -249,7 +253,7 @@ private slots:
             QTRY_COMPARE(text(h, QStringLiteral("subStatLabel") + at).section(u':', -1).toDouble(), v);
         }
         QTest::mouseRelease(h.window(), Qt::LeftButton, {}, sliderTrackPoint(slider, stops.last()));
-        QTest::qWait(20);
+        QVERIFY(settle()); // what the release set off has run
         QCOMPARE(fieldValue(h, field), std::clamp(stops.last(), 0.0, 1.0) * top);
         QVERIFY_NO_QML_WARNINGS(h);
     }
