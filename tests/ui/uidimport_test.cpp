@@ -1,5 +1,6 @@
 #include "appshell.h"
 #include "core/theme/themetable.h"
+#include "eventwaits.h"
 #include "httpfixture.h"
 #include "online/showcase/showcase.h"
 #include "pagecontroller.h"
@@ -13,6 +14,7 @@
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
 
@@ -168,6 +170,14 @@ struct Server {
         for (const auto &r : http.requests())
             n += r.url.path().startsWith(QLatin1String("/u/")) ? 1 : 0;
         return n;
+    }
+    // A request of the test's own through the app's network, there and
+    // answered back: an answer the fixture sent before it has come and been
+    // handled by then, had it got through.
+    bool roundTrip()
+    {
+        QSignalSpy answered(&network, &QNetworkAccessManager::finished);
+        return http.waitForMarker(network) && QTest::qWaitFor([&] { return answered.count() > 0; }, 30000);
     }
 };
 } // namespace
@@ -601,8 +611,9 @@ private slots:
         QVERIFY(!f.contains(shownRect(menu).center()));
         clickCentre(h, menu);
         QTRY_VERIFY(!h.find(QStringLiteral("uidImportDialog")));
-        QTest::qWait(100);
+        QVERIFY(settle()); // a rebuild the tap had queued would have run
         QVERIFY(!h.find(QStringLiteral("drawer"))->property("opened").toBool());
+        QVERIFY(!h.find(QStringLiteral("drawer"))->property("visible").toBool()); // not opening either
         QCOMPARE(h.page->rebuildCount(), rebuilds);
         QVERIFY_NO_QML_WARNINGS(h);
     }
@@ -896,7 +907,7 @@ private slots:
         // what a card would apply.
         const auto kept = h.page->state().uiddata;
         server.http.release(0);
-        QTest::qWait(300); // long enough for a loopback answer that got through
+        QVERIFY(server.roundTrip());
         QCOMPARE(cardsOnScreen(h), cards);
         QCOMPARE(fieldText(h), second);
         QCOMPARE(hint->isVisible(), !cards.isEmpty());
@@ -960,7 +971,7 @@ private slots:
         dismiss(h, dialog);
         QCOMPARE(barOnScreen(h), QString());
         server.http.release(0);
-        QTest::qWait(300);
+        QVERIFY(server.roundTrip());
         QCOMPARE(barOnScreen(h), QString());
         QVERIFY(!h.page->state().uiddata);
         QVERIFY(openDialog(h));
@@ -1132,7 +1143,7 @@ private slots:
             QTRY_VERIFY(hint->isVisible());
             // "Loading....." went with the answer, and no red bar came.
             QTRY_VERIFY(!bar->isVisible());
-            QTest::qWait(100);
+            QVERIFY(settle()); // a red bar queued behind would show by then
             QVERIFY2(!bar->isVisible(), qPrintable(bar->property("text").toString()));
         } else {
             QTRY_COMPARE(bar->property("text").toString(), QStringLiteral("This profile shows no characters to import."));
