@@ -1,4 +1,5 @@
 #include "appshell.h"
+#include "eventwaits.h"
 #include "pagecontroller.h"
 #include "pagetaps.h"
 #include "qmlharness.h"
@@ -57,7 +58,7 @@ private slots:
         QTest::keyClick(h.window(), '7');
         QCOMPARE(field->property("text").toString(), QStringLiteral("519"));
         QCOMPARE(field->property("cursorPosition").toInt(), 2);
-        QTest::qWait(50);
+        QVERIFY(settle()); // a rebuild the dropped digit had queued would have run
         QCOMPARE(h.page->state().bennetbasicatk, 519);
         QCOMPARE(h.page->state().bennetbasicatkcontroller, QStringLiteral("519"));
         QVERIFY(field->hasActiveFocus());
