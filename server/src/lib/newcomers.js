@@ -10,9 +10,11 @@ const { answerBusy } = require('./work-shares');
 // Of a client at its cap, the connection a newcomer takes the place of: the
 // one idle longest after its replies (no request in work or waiting,
 // nothing of a next one read, no reply being written, not closing
-// already); failing one, the one open longest that has sent nothing since
-// it came, if it came before `silentSince`. A connection whose request has
-// reached us, read or not, is never one.
+// already); failing one, the one open longest that has sent no whole
+// request since it came (nothing, or a request line trickled), if it came
+// before `silentSince`, as a newcomer without one is closed after the
+// grace. A connection whose request has reached us, read or not, is never
+// one.
 function replaceable(members, silentSince) {
   let idle = null;
   let silent = null;
@@ -21,7 +23,7 @@ function replaceable(members, silentSince) {
     if (state.current || state.waiting.length || socket.writableLength || !socket.writable || closing(socket)) continue;
     if (state.answered) {
       if (socket.bytesRead === state.readAtAnswer && (!idle || state.idleFrom < idle[CONNECTION].idleFrom)) idle = socket;
-    } else if (!socket.bytesRead && state.since <= silentSince && (!silent || state.since < silent[CONNECTION].since)) silent = socket;
+    } else if (state.since <= silentSince && (!silent || state.since < silent[CONNECTION].since)) silent = socket;
   }
   return idle || silent;
 }
