@@ -979,6 +979,7 @@ test("the limits a server gets are the operator's guide's", () => {
     ['requests in work per client (`LUMIVANE_REQUESTS_PER_ADDRESS`)', String(ours.work.perAddress)],
     ['reads in work per process (`LUMIVANE_REQUESTS_AT_ONCE`)', String(ours.work.atOnce)],
     ['wait for a turn of work', seconds(ours.work.waitMs)],
+    ['a wait that ends this late ended in a stall of the process: each that fits is worked on', seconds(ours.work.stallMs)],
   ];
   const table = guideTable('| Connection limit |');
   assert.deepStrictEqual([...table.keys()].sort(), rows.map(([label]) => label).sort());

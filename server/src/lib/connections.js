@@ -49,6 +49,7 @@ function connectionLimits(env = process.env, hops = 0) {
       perAddress: read('LUMIVANE_REQUESTS_PER_ADDRESS', WORK.perAddress),
       atOnce: read('LUMIVANE_REQUESTS_AT_ONCE', WORK.atOnce),
       waitMs: WORK.waitMs,
+      stallMs: WORK.stallMs,
       roundMs: WORK.roundMs,
     },
     hops,
