@@ -245,7 +245,7 @@ test('the upload limit settings: whole numbers from 1 to 9999999', (t) => {
 });
 
 test('connection caps: a few per address unless a proxy stands in front, settings in range', () => {
-  const work = { perAddress: 4, atOnce: 8, waitMs: 3000, roundMs: 5 };
+  const work = { perAddress: 4, atOnce: 8, waitMs: 3000, roundMs: 5, stallMs: 500 };
   assert.deepStrictEqual(connectionLimits({}), { max: 1000, perAddress: 64, work, hops: 0 });
   // Behind a proxy a request's work still counts against the client it forwards.
   assert.deepStrictEqual(connectionLimits({}, 1), { max: 1000, perAddress: 0, work, hops: 1 });
