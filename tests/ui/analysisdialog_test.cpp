@@ -1,5 +1,6 @@
 #include "analysis/cards.h"
 #include "analysis/gains.h"
+#include "eventwaits.h"
 #include "pagecontroller.h"
 #include "pagetaps.h"
 #include "qmlharness.h"
@@ -48,7 +49,7 @@ private slots:
         QCOMPARE(h.page->state().currentcharacter, QStringLiteral("ganyu"));
         QObject *dialog = dialogNamed(h, QStringLiteral("panelAnalysisDialog"));
         QVERIFY(dialog);
-        QTest::qWait(50);
+        QVERIFY(settle());
 
         QQuickItem *content = openFromButton(h, dialog);
         QVERIFY(content);
@@ -69,7 +70,7 @@ private slots:
         QTRY_VERIFY(!dialog->property("visible").toBool());
         QTRY_COMPARE(h.page->state().dialoglabel, QStringLiteral("user1"));
         QTRY_COMPARE(h.page->rebuildCount(), rebuilds + 1);
-        QTest::qWait(50);
+        QVERIFY(settle()); // a second rebuild would have run by now
         QCOMPARE(h.page->rebuildCount(), rebuilds + 1);
         QVERIFY_NO_QML_WARNINGS(h);
     }
@@ -81,13 +82,13 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(h.window()));
         QObject *dialog = dialogNamed(h, QStringLiteral("panelAnalysisDialog"));
         QVERIFY(dialog);
-        QTest::qWait(50);
+        QVERIFY(settle()); // the rebuilds under way counted
         const int rebuilds = h.page->rebuildCount();
 
         QVERIFY(openFromButton(h, dialog));
         QTest::keyClick(h.window(), Qt::Key_Escape);
         QTRY_VERIFY(!dialog->property("visible").toBool());
-        QTest::qWait(50);
+        QVERIFY(settle());
         QCOMPARE(h.page->rebuildCount(), rebuilds);
         QCOMPARE(h.page->state().dialoglabel, QString());
         QVERIFY_NO_QML_WARNINGS(h);
