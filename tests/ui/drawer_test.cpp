@@ -2,6 +2,7 @@
 #include "core/config.h"
 #include "core/i18n/localization.h"
 #include "core/theme/themetable.h"
+#include "eventwaits.h"
 #include "pagecontroller.h"
 #include "pagetaps.h"
 #include "qmlharness.h"
@@ -13,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <utility>
 
 namespace {
 // Opens the drawer and waits until it has slid all the way in. The style
@@ -52,17 +54,16 @@ QQuickItem *rowInView(QmlHarness &h, const QString &key)
 }
 
 // The window's pixels in `rect` once two frames in a row show the same
-// (a picture still loading draws itself a moment later).
+// (a picture still loading draws itself a moment later); a loaded machine
+// may take seconds to get there.
 QImage stillPixels(QmlHarness &h, const QRect &rect)
 {
     QImage last = h.window()->grabWindow().copy(rect);
-    for (int i = 0; i < 40; ++i) {
+    QTest::qWaitFor([&] {
         QTest::qWait(25);
         QImage now = h.window()->grabWindow().copy(rect);
-        if (now == last)
-            return now;
-        last = now;
-    }
+        return std::exchange(last, now) == now;
+    }, 30000);
     return last;
 }
 
@@ -101,7 +102,7 @@ private slots:
         QVERIFY(h.load());
         QVERIFY(QTest::qWaitForWindowExposed(h.window()));
         QTRY_VERIFY(h.page->rebuildCount() > 0);
-        QTest::qWait(50);
+        QVERIFY(settle()); // the rebuilds under way counted
         const int before = h.page->rebuildCount();
 
         QMetaObject::invokeMethod(h.find(QStringLiteral("drawer")), "open");
@@ -115,7 +116,7 @@ private slots:
         QCOMPARE(h.theme->themeId(), 5);
         QTRY_COMPARE(h.find(QStringLiteral("appBarVersion"))->property("text").toString(),
                      QStringLiteral("ver ") + h.shell->tr(QStringLiteral("eula")) + appConfig().version);
-        QTest::qWait(50);
+        QVERIFY(settle()); // a second rebuild would have run by now
         QCOMPARE(h.page->rebuildCount(), before + 1);
         QVERIFY(h.find(QStringLiteral("drawer"))->property("opened").toBool()); // stays open
         QVERIFY_NO_QML_WARNINGS(h);
@@ -161,7 +162,7 @@ private slots:
         QTest::mouseClick(h.window(), Qt::LeftButton, {}, back->mapToScene({back->width() / 2, back->height() / 2}).toPoint());
         QTRY_COMPARE(stack->property("depth").toInt(), 1);
         QTRY_VERIFY(!stack->property("busy").toBool());
-        QTest::qWait(50);
+        QVERIFY(settle());
         QVERIFY(!drawer->property("visible").toBool());
         QVERIFY_NO_QML_WARNINGS(h);
     }
@@ -272,7 +273,7 @@ private slots:
         if (effect.isEmpty()) {
             QVERIFY2(!took.startsWith(QLatin1String("drawerTap:")), qPrintable(took));
             QVERIFY2(pressed == before, "the row lights up under the finger");
-            QTest::qWait(100);
+            QVERIFY(settle()); // what a tap would have set off has run
             QCOMPARE(h.page->state().currentcharacter, character);
             QCOMPARE(h.theme->themeId(), theme);
             QCOMPARE(h.localization->locale(), QStringLiteral("en"));
