@@ -3,6 +3,7 @@
 #include "core/i18n/localization.h"
 #include "core/theme/themetable.h"
 #include "equipment/pictures/pictures.h"
+#include "eventwaits.h"
 #include "main_screen/handlers/fieldaccess.h"
 #include "main_screen/panels/cards.h"
 #include "pagecontroller.h"
@@ -75,9 +76,8 @@ QQuickItem *cardSliderAt(QmlHarness &h, const QString &field, int start)
         return nullptr;
     const int rebuilds = h.page->rebuildCount();
     h.page->setState([&](MyHomePageState &s) { storeFields(s, {{field, start}}); });
-    if (!QTest::qWaitFor([&] { return h.page->rebuildCount() > rebuilds; }))
+    if (!QTest::qWaitFor([&] { return h.page->rebuildCount() > rebuilds; }) || !waitForFrame(h))
         return nullptr;
-    QTest::qWait(20);
     auto *slider = h.find<QQuickItem>(QStringLiteral("slider:") + field);
     if (slider)
         scrollPageTo(h, slider);
@@ -159,7 +159,7 @@ private slots:
         for (int off : {-3, 3}) {
             QTest::mouseClick(h.window(), Qt::LeftButton, {}, sliderThumbPoint(slider) + QPoint(off, 0));
             QTRY_VERIFY(slider->hasActiveFocus());
-            QTest::qWait(20);
+            QVERIFY(settle());
             QCOMPARE(storedValue(h, field), start);
         }
         const QString label = QStringLiteral("slider:") + field + QStringLiteral(":label");
@@ -169,7 +169,7 @@ private slots:
             QTest::keyClick(h.window(), up ? Qt::Key_Right : Qt::Key_Left);
             const QString where = QStringLiteral("press %1").arg(i + 1);
             QTRY_COMPARE_WITH_TIMEOUT(storedValue(h, field), after[i], 2000);
-            QTest::qWait(20); // a press past the end must not move it later either
+            QVERIFY(settle()); // a press past the end must not move it later either
             QVERIFY2(storedValue(h, field) == after[i], qPrintable(where));
             QTRY_VERIFY2(!figured || labelShows(textOf(h, label), after[i]),
                          qPrintable(where + u' ' + textOf(h, label)));
@@ -231,7 +231,7 @@ private slots:
             QVERIFY2(slider->mapToScene(QPointF(0, 0)).x() == trackLeft, qPrintable(where));
         }
         QTest::mouseRelease(h.window(), Qt::LeftButton, {}, sliderTrackPoint(slider, stops.last()));
-        QTest::qWait(20);
+        QVERIFY(settle());
         QCOMPARE(storedValue(h, field), stored.last());
         QVERIFY_NO_QML_WARNINGS(h);
     }
@@ -531,7 +531,7 @@ private slots:
         QCOMPARE(h.find(QStringLiteral("slider:weaponref"))->property("value").toDouble(), 4.0);
         QCOMPARE(h.find(QStringLiteral("dropdown:artifact3mainstatcat"))->property("currentIndex").toInt(), -1);
 
-        QTest::qWait(50);
+        QVERIFY(settle());
         QCOMPARE(h.page->state().level, 85);
         QCOMPARE(h.page->state().weaponref, 7);
         QCOMPARE(h.page->state().artifact3mainstatcat, 9);
