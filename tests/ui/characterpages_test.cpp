@@ -1,5 +1,6 @@
 #include "core/bars/bars.h"
 #include "core/data/roster.h"
+#include "eventwaits.h"
 #include "main_screen/stats/buildpass.h"
 #include "pagecontroller.h"
 #include "qmlharness.h"
@@ -90,7 +91,7 @@ private slots:
 
         const MyHomePageState before = h.page->state();
         QMetaObject::invokeMethod(h.page.get(), "applyControl", Q_ARG(QString, chipId), Q_ARG(QVariant, false));
-        QTest::qWait(50);
+        QVERIFY(settle()); // its rebuild, were there one, has run
         QCOMPARE(h.page->state().resolvestack, before.resolvestack);
         QVERIFY(h.find(chipId)->property("selected").toBool());
 
