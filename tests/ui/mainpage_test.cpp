@@ -1,4 +1,5 @@
 #include "appshell.h"
+#include "eventwaits.h"
 #include "pagecontroller.h"
 #include "pagetaps.h"
 #include "qmlharness.h"
@@ -47,7 +48,7 @@ private slots:
 
         // Kept when scrolled away.
         scrollToItem(h.find<QQuickItem>(QStringLiteral("cell1")));
-        QTest::qWait(50);
+        QVERIFY(settle());
         QVERIFY(h.find(QStringLiteral("optionsPanel")));
         QVERIFY_NO_QML_WARNINGS(h);
     }
