@@ -1,5 +1,6 @@
 #include "core/i18n/localization.h"
 #include "core/models/keyedlistmodel.h"
+#include "eventwaits.h"
 #include "httpfixture.h"
 #include "main_screen/lifecycle/unilinks.h"
 #include "pagecontroller.h"
@@ -108,7 +109,7 @@ private slots:
         QTRY_VERIFY(dialog->property("opened").toBool());
 
         emit h.deepLinks.linkReceived(QStringLiteral("tarnwick://widget/open/"));
-        QTest::qWait(20);
+        QVERIFY(settle());
         QCOMPARE(depth(h), 3);
 
         emit h.deepLinks.linkReceived(kAppWidgetLink);
@@ -125,7 +126,7 @@ private slots:
         h.deepLinks.initialLink = kAppWidgetLink;
         QVERIFY(h.load());
         emit h.deepLinks.linkReceived(kAppWidgetLink);
-        QTest::qWait(20);
+        QVERIFY(settle());
         QCOMPARE(h.deepLinks.asked, 0);
         QCOMPARE(depth(h), 1);
     }
