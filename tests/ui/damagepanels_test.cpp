@@ -1,4 +1,5 @@
 #include "core/format/format.h"
+#include "eventwaits.h"
 #include "pagecontroller.h"
 #include "pagetaps.h"
 #include "qmlharness.h"
@@ -177,7 +178,7 @@ private slots:
         QTRY_VERIFY2(block->property("contentX").toReal() > 50,
                      qPrintable(QString::number(block->property("contentX").toReal())));
         QVERIFY(label->property("selectedText").toString().isEmpty());
-        QTest::qWait(100);
+        QVERIFY(settle()); // what a tap would have set off has run
         if (!tile.isEmpty())
             QCOMPARE(h.find(tile)->property("expanded").toBool(), false);
         QVERIFY_NO_QML_WARNINGS(h);
