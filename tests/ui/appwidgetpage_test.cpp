@@ -1,4 +1,5 @@
 #include "appshell.h"
+#include "eventwaits.h"
 #include "online/appwidget/appwidget.h"
 #include "pagecontroller.h"
 #include "pagetaps.h"
@@ -106,7 +107,7 @@ private slots:
         click(h, QStringLiteral("saveButton"));
         QTRY_COMPARE(h.credentials.values.value(kCookieKey, QStringLiteral("unset")), QString());
         QCOMPARE(h.prefs.value(kServerKey), std::optional<QString>(QStringLiteral("0")));
-        QTest::qWait(50);
+        QVERIFY(settle());
         QCOMPARE(depth(h), 2);
         QVERIFY(h.channel.calls.isEmpty());
         QVERIFY_NO_QML_WARNINGS(h);
@@ -211,7 +212,7 @@ private slots:
         QCOMPARE(input->property("text").toString(), bullets(3));
         // A save cannot keep it: nothing is sent and the page stays.
         click(h, QStringLiteral("saveButton"));
-        QTest::qWait(50);
+        QVERIFY(settle());
         QCOMPARE(depth(h), 2);
         QVERIFY(h.channel.calls.isEmpty());
         QCOMPARE(h.prefs.value(kCookieKey), std::optional<QString>(QStringLiteral("plain")));
