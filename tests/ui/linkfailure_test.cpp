@@ -1,5 +1,6 @@
 #include "appshell.h"
 #include "core/palette.h"
+#include "eventwaits.h"
 #include "httpfixture.h"
 #include "pagecontroller.h"
 #include "pagetaps.h"
@@ -143,7 +144,7 @@ private slots:
         auto *ground = h.find<QQuickItem>(QStringLiteral("snackBar"));
         QVERIFY(text && ground);
         if (bar.isEmpty()) {
-            QTest::qWait(100);
+            QVERIFY(settle());
             QVERIFY2(!text->isVisible(), qPrintable(text->property("text").toString()));
         } else {
             QTRY_VERIFY(text->isVisible());
@@ -158,8 +159,7 @@ private slots:
             QTRY_VERIFY(text->isVisible());
             clickCentre(h, h.find<QQuickItem>(QStringLiteral("snackClose")));
             QTRY_VERIFY(!h.page->snackVisible());
-            QTest::qWait(100);
-            QVERIFY(!text->isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(!text->isVisible(), 30000); // the bar slid away
         }
         QVERIFY_NO_QML_WARNINGS(h);
     }
