@@ -14,4 +14,18 @@ function clusterConfig(state) {
   return { host: path.join(home, 'run'), port: 5432, user: 'lumivane', database: 'lumivane', password };
 }
 
-module.exports = { clusterConfig };
+// The server's DATABASE_* settings for that cluster (a schema of its own, if named).
+function databaseEnv(cluster, schema) {
+  const settings = {
+    DATABASE_CLIENT: 'postgres',
+    DATABASE_HOST: cluster.host,
+    DATABASE_PORT: String(cluster.port),
+    DATABASE_NAME: cluster.database,
+    DATABASE_USERNAME: cluster.user,
+    DATABASE_PASSWORD: cluster.password,
+  };
+  if (schema) settings.DATABASE_SCHEMA = schema;
+  return settings;
+}
+
+module.exports = { clusterConfig, databaseEnv };

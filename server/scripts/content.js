@@ -8,7 +8,7 @@
 // framework's own update would have it.
 const fs = require('fs');
 const path = require('path');
-const { clusterConfig } = require('./cluster');
+const { clusterConfig, databaseEnv } = require('./cluster');
 
 const STATE = path.join(__dirname, '..', '.tmp');
 
@@ -137,14 +137,7 @@ function databaseSettings(localCluster) {
     } catch (e) {
       throw new Refused(`no cluster of run.sh --postgres in ${STATE} (${e.code || e.message}): start it with server/run.sh --postgres`);
     }
-    Object.assign(process.env, {
-      DATABASE_CLIENT: 'postgres',
-      DATABASE_HOST: cluster.host,
-      DATABASE_PORT: String(cluster.port),
-      DATABASE_NAME: cluster.database,
-      DATABASE_USERNAME: cluster.user,
-      DATABASE_PASSWORD: cluster.password,
-    });
+    Object.assign(process.env, databaseEnv(cluster));
     delete process.env.DATABASE_URL;
     delete process.env.DATABASE_SSL;
   } else if (env('DATABASE_CLIENT', 'sqlite') === 'sqlite') {

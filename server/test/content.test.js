@@ -8,16 +8,13 @@
 // in a schema of the test's own.
 const test = require('node:test');
 const assert = require('node:assert');
-const crypto = require('node:crypto');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { spawn } = require('node:child_process');
 const { installed } = require('./support/installed');
-const { clusterConfig } = require('./support/cluster');
+const { scratchSchema } = require('./support/cluster');
 const { startServer, SERVER } = require('./support/strapi');
-const { MARKS } = require('../src/lib/ids.js');
-const { CLOCK_SCHEMA } = require('../src/lib/clock.js');
 
 function content(dir, args, database = {}) {
   const env = Object.fromEntries(Object.entries(process.env).filter(([name]) => !name.startsWith('DATABASE_')));
@@ -178,27 +175,8 @@ test('on PostgreSQL, while the server runs, the content command adds, changes an
     assert.match(found.stdout, new RegExp(`^videos: ${listed.meta.pagination.total}$`, 'm'));
   }
 
-  const cluster = clusterConfig(state);
-  const client = new pg.Client(cluster);
-  await client.connect();
-  const schema = `content_test_${crypto.randomBytes(4).toString('hex')}`;
-  await client.query(`CREATE SCHEMA ${schema}`);
-  t.after(async () => {
-    await client.query(`DROP SCHEMA IF EXISTS ${schema} CASCADE`);
-    await client.query(`DELETE FROM ${MARKS}.handed_out WHERE table_name = $1`, [`${schema}.dbuilds`]).catch(() => {});
-    await client.query(`DELETE FROM ${CLOCK_SCHEMA}.utc WHERE schema_name = $1`, [schema]).catch(() => {});
-    await client.end();
-  });
   // A database run elsewhere, named by DATABASE_*, for the server and the command alike.
-  const database = {
-    DATABASE_CLIENT: 'postgres',
-    DATABASE_HOST: cluster.host,
-    DATABASE_PORT: String(cluster.port),
-    DATABASE_NAME: cluster.database,
-    DATABASE_USERNAME: cluster.user,
-    DATABASE_PASSWORD: cluster.password,
-    DATABASE_SCHEMA: schema,
-  };
+  const { database } = await scratchSchema(t, pg, state, 'content_test');
   const server = await startServer(t, database);
   await tryContent(t, { base: server.base, dir: SERVER, database });
 });

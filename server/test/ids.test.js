@@ -7,17 +7,14 @@
 // test's own, restored under the running server.
 const test = require('node:test');
 const assert = require('node:assert');
-const crypto = require('node:crypto');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { execFile } = require('node:child_process');
 const { promisify } = require('node:util');
 const { installed } = require('./support/installed');
-const { clusterConfig } = require('./support/cluster');
+const { scratchSchema } = require('./support/cluster');
 const { startServer } = require('./support/strapi');
-const { MARKS } = require('../src/lib/ids.js');
-const { CLOCK_SCHEMA } = require('../src/lib/clock.js');
 
 const run = promisify(execFile);
 const record = (n) => JSON.stringify({ character: 'ayaka', weaponref: n, note: `upload ${n}` });
@@ -67,26 +64,8 @@ test('on PostgreSQL an upload after a restore under the running server takes an 
   if (!state) return t.skip('no PostgreSQL cluster named (dev.sh test names the one of run.sh --postgres)');
   const pg = installed(t, () => require('pg'));
   if (!pg) return;
-  const cluster = clusterConfig(state);
-  const client = new pg.Client(cluster);
-  await client.connect();
-  const schema = `ids_test_${crypto.randomBytes(4).toString('hex')}`;
-  await client.query(`CREATE SCHEMA ${schema}`);
-  t.after(async () => {
-    await client.query(`DROP SCHEMA IF EXISTS ${schema} CASCADE`);
-    await client.query(`DELETE FROM ${MARKS}.handed_out WHERE table_name = $1`, [`${schema}.dbuilds`]).catch(() => {});
-    await client.query(`DELETE FROM ${CLOCK_SCHEMA}.utc WHERE schema_name = $1`, [schema]).catch(() => {});
-    await client.end();
-  });
-  const server = await startServer(t, {
-    DATABASE_CLIENT: 'postgres',
-    DATABASE_HOST: cluster.host,
-    DATABASE_PORT: String(cluster.port),
-    DATABASE_NAME: cluster.database,
-    DATABASE_USERNAME: cluster.user,
-    DATABASE_PASSWORD: cluster.password,
-    DATABASE_SCHEMA: schema,
-  });
+  const { cluster, schema, database } = await scratchSchema(t, pg, state, 'ids_test');
+  const server = await startServer(t, database);
   const tools = { env: { ...process.env, PGPASSWORD: cluster.password } };
   const connect = ['-h', cluster.host, '-p', String(cluster.port), '-U', cluster.user];
   const dump = path.join(workDir(t), 'copy.dump');

@@ -9,13 +9,11 @@
 // build-lists.test.js.
 const test = require('node:test');
 const assert = require('node:assert');
-const crypto = require('node:crypto');
 const http = require('node:http');
 const { spawn } = require('node:child_process');
 const { installed } = require('./support/installed');
-const { clusterConfig } = require('./support/cluster');
+const { scratchSchema } = require('./support/cluster');
 const { startServer, SERVER } = require('./support/strapi');
-const { CLOCK_SCHEMA } = require('../src/lib/clock.js');
 
 // A second server process on the same settings: it loads (the schema sync,
 // the indexes, the totals' check and recount), then stops. Its output and
@@ -42,28 +40,12 @@ test('a process starting with two totals wrong by +5 and -5 beside uploads count
   if (!process.env.LUMIVANE_TEST_PG_STATE) return t.skip('no PostgreSQL cluster (dev.sh test runs this on the cluster of run.sh --postgres)');
   const pg = installed(t, () => require('pg'));
   if (!pg) return;
-  const cluster = clusterConfig(process.env.LUMIVANE_TEST_PG_STATE);
-  const schema = `recount_test_${crypto.randomBytes(4).toString('hex')}`;
-  const client = new pg.Client(cluster);
-  const upload = new pg.Client(cluster);
-  await client.connect();
+  // The uploads' own connection ends before the schema goes.
+  let upload;
+  t.after(async () => upload && (await upload.end().catch(() => {})));
+  const { cluster, client, schema, database } = await scratchSchema(t, pg, process.env.LUMIVANE_TEST_PG_STATE, 'recount_test');
+  upload = new pg.Client(cluster);
   await upload.connect();
-  await client.query(`CREATE SCHEMA ${schema}`);
-  t.after(async () => {
-    await upload.end().catch(() => {});
-    await client.query(`DROP SCHEMA IF EXISTS ${schema} CASCADE`);
-    await client.query(`DELETE FROM ${CLOCK_SCHEMA}.utc WHERE schema_name = $1`, [schema]).catch(() => {});
-    await client.end();
-  });
-  const database = {
-    DATABASE_CLIENT: 'postgres',
-    DATABASE_HOST: cluster.host,
-    DATABASE_PORT: String(cluster.port),
-    DATABASE_NAME: cluster.database,
-    DATABASE_USERNAME: cluster.user,
-    DATABASE_PASSWORD: cluster.password,
-    DATABASE_SCHEMA: schema,
-  };
   const started = await startServer(t, database);
   if (!started) return;
   const { base } = started;
