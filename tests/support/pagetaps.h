@@ -4,8 +4,12 @@
 
 #include <QColor>
 #include <QImage>
+#include <QJSValue>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <initializer_list>
@@ -80,6 +84,80 @@ inline QRectF seenRect(const QQuickItem *item)
     return seen.isValid() ? seen : QRectF();
 }
 
+// Whether the item puts pixels of its own on the window: it has contents, and
+// is not a rectangle without fill or border, a text without text or an
+// image not loaded.
+inline bool drawsPixels(const QQuickItem *item)
+{
+    if (!(item->flags() & QQuickItem::ItemHasContents))
+        return false;
+    if (item->inherits("QQuickRectangle")) {
+        const auto *border = item->property("border").value<QObject *>();
+        const QJSValue gradient = item->property("gradient").value<QJSValue>();
+        return item->property("color").value<QColor>().alpha() > 0 || !(gradient.isUndefined() || gradient.isNull())
+               || (border && border->property("width").toReal() > 0
+                   && border->property("color").value<QColor>().alpha() > 0);
+    }
+    // The software renderer of offscreen windows leaves out what a layer
+    // effect draws (the style's shadows, a card's ground under its shadow,
+    // reaching far past the card): nothing of it is on the frame a test reads.
+    if ((item->inherits("QQuickShaderEffect") || item->inherits("QQuickShaderEffectSource"))
+        && item->window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software)
+        return false;
+    if (item->inherits("QQuickText") || item->inherits("QQuickTextEdit") || item->inherits("QQuickTextInput"))
+        return !item->property("text").toString().isEmpty();
+    if (item->inherits("QQuickImageBase"))
+        return item->property("status").toInt() == 1; // Image.Ready
+    return true;
+}
+
+// The window's items in the order it paints them: a parent before its
+// children, except those below zero; siblings by z, then in child order.
+inline void inPaintOrder(QQuickItem *item, QList<QQuickItem *> &out)
+{
+    if (!item->isVisible())
+        return;
+    QList<QQuickItem *> children = item->childItems();
+    std::stable_sort(children.begin(), children.end(), [](QQuickItem *a, QQuickItem *b) { return a->z() < b->z(); });
+    for (QQuickItem *child : children)
+        if (child->z() < 0)
+            inPaintOrder(child, out);
+    out.append(item);
+    for (QQuickItem *child : children)
+        if (child->z() >= 0)
+            inPaintOrder(child, out);
+}
+
+// What the window draws over the item where it shows it (within `area`, a
+// window rectangle, when one is given): every item painted after it that is
+// not part of it, draws pixels and overlaps it, as "name x,y wxh"; empty when
+// nothing covers it. `seenRect` cuts an item only by its clipping parents and
+// the window, so a test that reads an item's pixels asks this too.
+inline QString drawnOver(const QQuickItem *item, const QRectF &area = {})
+{
+    const QRectF seen = area.isNull() ? seenRect(item) : seenRect(item) & area;
+    if (seen.isEmpty())
+        return QStringLiteral("not shown");
+    QQuickItem *root = item->window()->contentItem();
+    while (root->parentItem())
+        root = root->parentItem();
+    QList<QQuickItem *> order;
+    inPaintOrder(root, order);
+    QStringList over;
+    for (qsizetype i = order.indexOf(const_cast<QQuickItem *>(item)) + 1; i > 0 && i < order.size(); ++i) {
+        QQuickItem *other = order[i];
+        if (item->isAncestorOf(other) || !drawsPixels(other))
+            continue;
+        const QRectF overlap = seenRect(other) & seen;
+        if (!overlap.isEmpty())
+            over << QStringLiteral("%1 %2,%3 %4x%5")
+                        .arg(other->objectName().isEmpty() ? QLatin1String(other->metaObject()->className())
+                                                           : other->objectName())
+                        .arg(overlap.x()).arg(overlap.y()).arg(overlap.width()).arg(overlap.height());
+    }
+    return over.join(QStringLiteral("; "));
+}
+
 // Whether a window pixel lies on the rectangle; like the window's, its right
 // and bottom edges are outside.
 inline bool pixelIn(const QRectF &r, QPoint p)
@@ -119,6 +197,27 @@ inline bool showsColour(const QImage &frame, const QRectF &rect, const QColor &c
                 return true;
         }
     return false;
+}
+
+// How many pixels of the frame inside `at` differ from `want` (an image of the
+// rectangle's size) by more than `tolerance` in a channel; pixels `want`
+// leaves transparent are not compared. -1 when the sizes differ or the
+// rectangle is not wholly in the frame.
+inline int pixelsApart(const QImage &frame, const QRect &at, const QImage &want, int tolerance = 8)
+{
+    if (want.size() != at.size() || !frame.rect().contains(at))
+        return -1;
+    int apart = 0;
+    for (int y = 0; y < at.height(); ++y)
+        for (int x = 0; x < at.width(); ++x) {
+            const QColor w = want.pixelColor(x, y);
+            if (w.alpha() < 255)
+                continue;
+            const QColor c = frame.pixelColor(at.left() + x, at.top() + y);
+            apart += std::abs(c.red() - w.red()) > tolerance || std::abs(c.green() - w.green()) > tolerance
+                     || std::abs(c.blue() - w.blue()) > tolerance;
+        }
+    return apart;
 }
 
 // The rectangle of a text's laid-out lines in the window.

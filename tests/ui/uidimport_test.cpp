@@ -1,5 +1,8 @@
 #include "appshell.h"
+#include "assetimageprovider.h"
+#include "core/data/roster.h"
 #include "core/theme/themetable.h"
+#include "equipment/pictures/pictures.h"
 #include "eventwaits.h"
 #include "httpfixture.h"
 #include "online/showcase/showcase.h"
@@ -1023,7 +1026,7 @@ private slots:
         auto *row = h.find<QQuickItem>(QStringLiteral("uidCards"));
         QVERIFY(row);
         QTRY_COMPARE(row->property("count").toInt(), int(applied.size()));
-        const QColor ground = drawnAt(h, row, {row->width() / 2, -4}); // the dialog between field and row
+        AssetImageProvider pictures(pictureFor);
         // The row's scroll bar shows under the cards before any swipe, also
         // when they all fit.
         QQuickItem *bar = nullptr;
@@ -1055,9 +1058,14 @@ private slots:
                 QVERIFY2(!before || shownRect(before).right() <= seen.left(),
                          qPrintable(QStringLiteral("card %1 over the one before").arg(slot)));
             }
-            // The character's picture is drawn there, not the dialog's ground.
-            QTRY_VERIFY2(drawnAt(h, card, {card->width() / 2, card->height() / 2}) != ground,
-                         qPrintable(QStringLiteral("card %1 shows nothing").arg(slot)));
+            // The box shows that character's own picture as drawn at its size,
+            // with nothing over it.
+            QTRY_COMPARE(picture->property("status").toInt(), 1); // Image.Ready
+            QCOMPARE(drawnOver(picture), QString());
+            const QImage want = pictures.render(
+                rosterEntry(key)->iconimage.toString() + u'?' + h.shell->locale(), QSize(100, 100));
+            const int apart = pixelsApart(h.window()->grabWindow(), seenRect(picture).toRect(), want);
+            QVERIFY2(apart == 0, qPrintable(QStringLiteral("card %1: %2 pixels not %3's").arg(slot).arg(apart).arg(key)));
             const QPoint at = seen.center().toPoint();
             QVERIFY(pixelIn(seen, at));
             QVERIFY(h.page->state().currentcharacter != key);
