@@ -1,7 +1,10 @@
 #include "appshell.h"
+#include "assetimageprovider.h"
 #include "core/config.h"
+#include "core/data/roster.h"
 #include "core/i18n/localization.h"
 #include "core/theme/themetable.h"
+#include "equipment/pictures/pictures.h"
 #include "eventwaits.h"
 #include "pagecontroller.h"
 #include "pagetaps.h"
@@ -11,6 +14,8 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainter>
+#include <QPainterPath>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -67,6 +72,49 @@ QImage stillPixels(QmlHarness &h, const QRect &rect)
     return last;
 }
 
+// What is wrong with the drawer header's account picture once its frame is
+// drawn: it must be the character's own picture in the page's language, as
+// drawn at its own size and scaled into the 64 px square as the canvas
+// scales it (unsmoothed), read inside the circle short of its smoothed rim,
+// with nothing over it. Empty when it is so.
+QString headerPictureFault(QmlHarness &h, const QString &character)
+{
+    QQuickItem *header = rowInView(h, QStringLiteral("header"));
+    QQuickItem *avatar = header ? itemIn(header, QStringLiteral("drawerAvatar")) : nullptr;
+    if (!avatar)
+        return QStringLiteral("no header picture");
+    const QString id = rosterEntry(character)->iconimage.toString() + u'?' + h.shell->locale();
+    if (!QTest::qWaitFor([&] { return avatar->property("source").toString() == QStringLiteral("image://assets/") + id; }))
+        return QStringLiteral("source %1, not %2").arg(avatar->property("source").toString(), id);
+    const QRect circle = seenRect(avatar).toRect();
+    if (circle.size() != QSize(64, 64))
+        return QStringLiteral("seen %1x%2").arg(circle.width()).arg(circle.height());
+    // Rows the list lays out anew after a jump may overlap the header until it settles.
+    QString over;
+    if (!QTest::qWaitFor([&] { return (over = drawnOver(avatar)).isEmpty(); }))
+        return QStringLiteral("covered by ") + over;
+    AssetImageProvider pictures(pictureFor);
+    const QImage drawing = pictures.render(id, {});
+    QImage want(64, 64, QImage::Format_ARGB32);
+    want.fill(Qt::transparent);
+    {
+        QPainter p(&want);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath inside;
+        inside.addEllipse(QRectF(2, 2, 60, 60));
+        p.setClipPath(inside);
+        p.drawImage(QRectF(0, 0, 64, 64), drawing);
+    }
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            if (want.pixelColor(x, y).alpha() < 255)
+                want.setPixelColor(x, y, Qt::transparent);
+    int apart = -1;
+    if (QTest::qWaitFor([&] { return (apart = pixelsApart(h.window()->grabWindow(), circle, want)) == 0; }))
+        return {};
+    return QStringLiteral("%1 pixels not %2's").arg(apart).arg(character);
+}
+
 // A colour with alpha as drawn on white (the drawer's ground).
 QColor onWhite(const QColor &c)
 {
@@ -119,6 +167,50 @@ private slots:
         QVERIFY(settle()); // a second rebuild would have run by now
         QCOMPARE(h.page->rebuildCount(), before + 1);
         QVERIFY(h.find(QStringLiteral("drawer"))->property("opened").toBool()); // stays open
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    // The header's account picture is the current character's own picture
+    // cut to a circle, once it has loaded: on opening, and after each tap on
+    // a character or a language while the drawer stays open (a picture that
+    // has not loaded yet when the circle is next painted).
+    void headerShowsTheCharactersPicture_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QStringList>("taps"); // the drawer's entries tapped in turn while it is open
+        QTest::newRow("en, yoimiya") << "en" << "yoimiya" << QStringList{};
+        QTest::newRow("en, ganyu, then raiden") << "en" << "ganyu" << QStringList{"char:raiden"};
+        QTest::newRow("en, diy, then each language")
+            << "en" << "diy" << QStringList{"lang:ja", "lang:zh_CN", "lang:en"};
+        QTest::newRow("ja, kokomi, then Chinese, xiao, Japanese")
+            << "ja" << "kokomi" << QStringList{"lang:zh_CN", "char:xiao", "lang:ja"};
+    }
+    void headerShowsTheCharactersPicture()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, first);
+        QFETCH(QStringList, taps);
+        QmlHarness h;
+        QVERIFY(h.load(false));
+        QVERIFY(resizePage(h, 412, 915));
+        h.shell->setLocale(locale);
+        h.page->selectcharacter(first);
+        QTRY_COMPARE(h.page->state().currentcharacter, first);
+        QVERIFY(openDrawer(h));
+        QString fault = headerPictureFault(h, first);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        for (const QString &tap : taps) {
+            QQuickItem *entry = rowInView(h, tap);
+            QVERIFY(entry);
+            clickCentre(h, entry);
+            if (tap.startsWith(QLatin1String("char:")))
+                QTRY_COMPARE(h.page->state().currentcharacter, tap.mid(5));
+            else
+                QTRY_COMPARE(h.shell->locale(), tap.mid(5));
+            fault = headerPictureFault(h, h.page->state().currentcharacter);
+            QVERIFY2(fault.isEmpty(), qPrintable(tap + QStringLiteral(": ") + fault));
+        }
         QVERIFY_NO_QML_WARNINGS(h);
     }
 
