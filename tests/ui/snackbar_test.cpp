@@ -84,6 +84,64 @@ private slots:
         QVERIFY_NO_QML_WARNINGS(h);
     }
 
+    // A message of several lines keeps 12 px of the bar above and below its
+    // ink, in every language: the bar grows with its lines instead of
+    // pressing them against its edges (one line would hide a thinner rim in
+    // the bar's 48 px floor). The text is not covered where it is read.
+    void aLongMessageKeepsItsRim_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("message"); // after "Error: " in the page's language
+        QTest::addColumn<int>("lines"); // at least
+        const QString fault = QStringLiteral("FormatException: Unexpected character (at line 3, character 17) "
+                                             "while decoding the pasted build. ");
+        QTest::newRow("two lines, en 412") << "en" << 412 << fault << 2;
+        QTest::newRow("three lines, en 360") << "en" << 360 << fault + fault << 3;
+        QTest::newRow("two lines, ja 360") << "ja" << 360 << fault << 2;
+        QTest::newRow("three lines, zh 412") << "zh_CN" << 412 << fault + fault + fault << 3;
+    }
+    void aLongMessageKeepsItsRim()
+    {
+        QFETCH(QString, locale);
+        QFETCH(int, width);
+        QFETCH(QString, message);
+        QFETCH(int, lines);
+        QmlHarness h;
+        QVERIFY(h.load(false));
+        QVERIFY(resizePage(h, width, 800));
+        h.shell->setLocale(locale);
+        h.page->showSnack(h.page->tr(QStringLiteral("Error: ")) + message, QStringLiteral("error"));
+        auto *bar = h.find<QQuickItem>(QStringLiteral("snackBar"));
+        auto *text = h.find<QQuickItem>(QStringLiteral("snackText"));
+        auto *close = h.find<QQuickItem>(QStringLiteral("snackClose"));
+        QVERIFY(bar && text && close);
+        QTRY_VERIFY(text->isVisible() && !seenRect(bar).isEmpty());
+        QVERIFY2(text->property("lineCount").toInt() >= lines, qPrintable(text->property("lineCount").toString()));
+        QCOMPARE(drawnOver(text), QString());
+
+        // The rows of the bar, left of its "×", that hold the text's white ink.
+        const QImage frame = h.window()->grabWindow();
+        const QRect b = seenRect(bar).toRect();
+        const QColor ground = bar->property("color").value<QColor>();
+        int top = -1, bottom = -1;
+        for (int y = b.top(); y <= b.bottom(); ++y)
+            for (int x = b.left(); x < int(shownRect(close).left()); ++x)
+                if (frame.pixelColor(x, y).green() > ground.green() + 96) {
+                    top = top < 0 ? y : top;
+                    bottom = y;
+                    break;
+                }
+        QVERIFY2(top >= 0, "no ink");
+        QVERIFY2(top - b.top() >= 12 && b.bottom() - bottom >= 12,
+                 qPrintable(QStringLiteral("ink in rows %1..%2 of a bar %3..%4").arg(top).arg(bottom).arg(b.top()).arg(b.bottom())));
+        // And all of it within the text's own lines.
+        const QRectF laid = inkRect(text);
+        QVERIFY2(top >= laid.top() - 1 && bottom < laid.bottom() + 1,
+                 qPrintable(QStringLiteral("ink in rows %1..%2, lines %3..%4").arg(top).arg(bottom).arg(laid.top()).arg(laid.bottom())));
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
     // A confirmation goes by itself after its 4 s, counted from when it
     // shows; a failure has no time of its own and stays until its "×", long
     // past a confirmation's.
