@@ -196,6 +196,54 @@ private slots:
         QVERIFY_NO_QML_WARNINGS(h);
     }
 
+    // A bar drawn anew in its new colour or form: the colour a row of the
+    // page hands its bar changes while the bar stays (a new character, a new
+    // theme), and a gradient bar paints its coloured end in it as a plain bar
+    // does, also when it turns into one.
+    void aBarFollowsItsColour_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("newKind");
+        QTest::newRow("gradient") << "gradient" << "gradient";
+        QTest::newRow("solid") << "solid" << "solid";
+        QTest::newRow("solid turned gradient") << "solid" << "gradient";
+        QTest::newRow("gradient turned solid") << "gradient" << "solid";
+    }
+    void aBarFollowsItsColour()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, newKind);
+        QmlHarness h;
+        QVERIFY(h.load(false));
+        QVERIFY(showPage(h));
+        QQmlComponent component(h.engine.get());
+        component.setData("import QtQuick\nimport Lumivane\n"
+                          "Rectangle {\n  color: '#9E9E9E'; width: 200; height: 40; z: 1000\n"
+                          "  StatBar { objectName: 'bar'; x: 10; y: 10; length: 150; colour: '#64B5F6' }\n}\n",
+                          QUrl());
+        std::unique_ptr<QQuickItem> scene(qobject_cast<QQuickItem *>(component.createWithInitialProperties({})));
+        QVERIFY2(scene, qPrintable(component.errorString()));
+        auto *bar = scene->findChild<QQuickItem *>(QStringLiteral("bar"));
+        QVERIFY(bar);
+        bar->setProperty("kind", kind);
+        scene->setParentItem(h.window()->contentItem());
+        // Its first pixels (a gradient's white) and its last, past the edge.
+        const QPoint start(10 + 5, 20), end(10 + 145, 20);
+        const QColor white(Qt::white), colour(QStringLiteral("#64B5F6")), next(QStringLiteral("#E53935"));
+        QCOMPARE(drawnOver(bar), QString());
+        QImage frame = h.window()->grabWindow();
+        QCOMPARE(frame.pixelColor(start), kind == u"gradient" ? white : colour);
+        QCOMPARE(frame.pixelColor(end), colour);
+
+        bar->setProperty("colour", next);
+        bar->setProperty("kind", newKind);
+        QCOMPARE(drawnOver(bar), QString());
+        // A shape no longer needed goes at the next turn of the event loop.
+        QTRY_COMPARE(h.window()->grabWindow().pixelColor(start), newKind == u"gradient" ? white : next);
+        QCOMPARE(h.window()->grabWindow().pixelColor(end), next);
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
     // A stat section and a damage block as the window shows them, placed on
     // whole pixels with lengths apart from each other: each bar a run of its
     // own colour as long as its length and 20 high, a row's segments end to
