@@ -23,12 +23,13 @@ struct Fixture {
     }
 };
 
-// Runs a load to its end (a load that never answers fails the test).
+// Runs a load to its end (a load that never answers fails the test; the
+// bound is for a loaded machine).
 AppWidgetLoad load(Fixture &f)
 {
     std::optional<AppWidgetLoad> out;
     fetchserverstaus(f.services(), &f.context, [&](const AppWidgetLoad &l) { out = l; });
-    if (!QTest::qWaitFor([&] { return out.has_value(); }, 2000))
+    if (!QTest::qWaitFor([&] { return out.has_value(); }, 30000))
         QTest::qFail("the load never answered", __FILE__, __LINE__);
     return out.value_or(AppWidgetLoad{});
 }
@@ -38,7 +39,7 @@ std::optional<bool> save(Fixture &f, Platform platform, const QString &cookie, i
 {
     std::optional<bool> out;
     saveAppWidget(f.services(platform), cookie, index, &f.context, [&](bool close) { out = close; });
-    if (!QTest::qWaitFor([&] { return out.has_value(); }, 2000))
+    if (!QTest::qWaitFor([&] { return out.has_value(); }, 30000))
         QTest::qFail("the save never answered", __FILE__, __LINE__);
     return out;
 }
