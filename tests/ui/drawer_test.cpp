@@ -461,6 +461,11 @@ private slots:
 
         QStringList faults;
         const auto fault = [&](const QString &key, const QString &what) { faults.append(key + u' ' + what); };
+        // What is read from the frame is the item's own: nothing is drawn over it.
+        const auto uncovered = [&](const QQuickItem *item) {
+            if (const QString over = drawnOver(item); !over.isEmpty())
+                fault(item->objectName(), QStringLiteral("covered by ") + over);
+        };
         QQuickItem *previous = nullptr;
         for (int i = 0; i < model->count(); ++i) {
             const QString key = model->get(i, QStringLiteral("key")).toString();
@@ -495,6 +500,8 @@ private slots:
                     fault(key, QStringLiteral("missing its picture or texts"));
                     continue;
                 }
+                for (QQuickItem *read : {avatar, name, english})
+                    uncovered(read);
                 // The picture fills its circle; its square's corners keep the fill.
                 const QRectF a = avatar->mapRectToItem(row, QRectF(0, 0, avatar->width(), avatar->height()));
                 if (a.width() != 64 || a.height() != 64 || !QRectF(0, 0, row->width(), row->height()).contains(a))
@@ -525,6 +532,7 @@ private slots:
                     fault(key, QStringLiteral("title not \"%1\"").arg(title));
                     continue;
                 }
+                uncovered(label);
                 const QRectF ink = inkRect(label);
                 if (!at.contains(ink) || std::abs(ink.center().y() - at.center().y()) > 1 || ink.left() < at.left() + 8)
                     fault(key, QStringLiteral("title not inside the row, centred"));
@@ -571,8 +579,12 @@ private slots:
                 for (QQuickItem *other : {character ? icon : picture, symbol.isEmpty() ? icon : nullptr})
                     if (other && other->isVisible() && other->width() > 0)
                         fault(other->objectName(), QStringLiteral("shown"));
+                uncovered(label);
+                if (noticeShown)
+                    uncovered(notice);
                 if (!character && symbol.isEmpty())
                     continue;
+                uncovered(mark);
                 const QRectF m = shownRect(mark);
                 if (!mark->isVisible() || m.width() != 32 || m.height() < 24 || m.height() > 32 || !at.contains(m)
                     || m.right() > ink.left() || std::abs(m.center().y() - at.center().y()) > 1)
