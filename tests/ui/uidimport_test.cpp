@@ -539,6 +539,7 @@ private slots:
                  qPrintable(QStringLiteral("%1 at the corner, %2 beside it").arg(corner.name(), ground.name())));
         auto *word = itemIn(button, QStringLiteral("countDownLabel"));
         QCOMPARE(word->property("text").toString(), label);
+        QCOMPARE(drawnOver(word), QString());
         QVERIFY2(showsColour(grab, seenRect(word), QColor(textOn(themeFill(theme))), 12), qPrintable(label));
         // Drawn at 18 px: the height of its ink on the fill, within a pixel.
         QRect ink;
@@ -565,6 +566,7 @@ private slots:
             noteItem->setOpacity(0);
             const QImage without = h.window()->grabWindow();
             noteItem->setOpacity(1);
+            QCOMPARE(drawnOver(noteItem), QString());
             const QRect area = seenRect(noteItem).toAlignedRect() & with.rect();
             QRect firstLine;
             int darkest = 255;
@@ -593,6 +595,7 @@ private slots:
         QTRY_COMPARE(seenRect(hintItem), shownRect(hintItem));
         grab = h.window()->grabWindow();
         const QColor dark(swatchColor(*themeFor(theme).primary, 700));
+        QCOMPARE(drawnOver(hintItem), QString());
         QVERIFY2(showsColour(grab, seenRect(hintItem), dark, 8), qPrintable(dark.name()));
 
         // The logo strip: 50 high along the frame's foot, in the theme's
@@ -704,6 +707,7 @@ private slots:
         const QImage grab = h.window()->grabWindow();
         QVERIFY(colourGap(grab.pixelColor(badge->mapToScene({13, 2}).toPoint()), ink) <= 3);
         QVERIFY(colourGap(grab.pixelColor(badge->mapToScene({0, 0}).toPoint()), fill) <= 3); // round
+        QCOMPARE(drawnOver(seconds), QString());
         QVERIFY(showsColour(grab, seenRect(seconds), fill, 12));
         QCOMPARE(seconds->property("text").toString(), QStringLiteral("100"));
 
