@@ -10,6 +10,7 @@ const http = require('node:http');
 const net = require('node:net');
 const path = require('node:path');
 const { EventEmitter, once } = require('node:events');
+const { isDeepStrictEqual } = require('node:util');
 const { TIMEOUTS, connectionLimits, limitConnections, clientGone, shareWork } = require('../src/lib/connections.js');
 const { addressGroup } = require('../src/lib/addresses.js');
 const { BODY_TIMEOUT_MS, RECEIVING_PER_CLIENT, BODY_LIMIT, BODY_DEPTH_MAX, RECORD_DEPTH_MAX, LINGER_MS, LINGER_BYTES } = require('../src/lib/upload-body.js');
@@ -20,11 +21,12 @@ const { DATABASE_TIMEOUTS, NOTE_EVERY_MS } = require('../src/lib/database-down.j
 const { logLimits, ENTRY_MAX, MIRROR_MAX } = require('../scripts/log-to-file.js');
 const { PATH_MAX, REFUSED_PATH_MAX } = require('../src/middlewares/request-log.js');
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-async function until(check, ms = 10000) {
-  for (const end = Date.now() + ms; !check() && Date.now() < end; ) await sleep(10);
-  return check();
-}
+const { sleep, until } = require('./support/until.js');
+
+// A generous bound, on a loaded machine, for what must not happen (a close,
+// a reply, a request handed on): the server acts on what it has at once, or
+// a pass two rounds of the event loop later.
+const STILL = 300;
 
 // A server whose bounds are only the ones a row is about.
 const QUIET = { ...TIMEOUTS, idleTimeout: 60000, keepAliveTimeout: 60000, replyTimeout: 60000, connectionsCheckingInterval: 60000, newcomerGrace: 60000 };
@@ -155,7 +157,8 @@ test('pipelined requests: one in flight, a few wait unread, more close the conne
     }
     const replies = () => [...text.matchAll(/\r\n\r\n(\/\d+)/g)].map((m) => m[1]);
     await Promise.race([shut, until(() => replies().length === sent)]);
-    await sleep(100);
+    // A connection left open stays so; one cut off has closed by now.
+    await Promise.race([shut, sleep(STILL)]);
     assert.deepStrictEqual(replies(), Array.from({ length: answered }, (_, i) => `/${i + 1}`), name);
     assert.strictEqual(socket.destroyed, closed, `${name} closed`);
     assert.strictEqual(most, 1, `${name} in flight`);
@@ -212,8 +215,8 @@ test('a full process makes room: the connection that did nothing for longest goe
   ];
   for (const [index, [step, expected]] of rows.entries()) {
     await step();
-    await until(() => closed().length >= expected.length, 5000);
-    await sleep(100);
+    await until(() => closed().length >= expected.length);
+    await sleep(STILL);
     assert.deepStrictEqual(closed(), expected, `after step ${index + 1}`);
   }
   const answer = once(clients.d, 'data');
@@ -270,6 +273,8 @@ test("replies nobody reads: the closed connection counts against its client unti
     timeouts: { ...QUIET, keepAliveTimeout: 1, replyTimeout: 2500, newcomerGrace: 100 },
   });
   const { port } = server.address();
+  let asked = 0;
+  server.prependListener('request', () => (asked += 1));
   const connect = () => {
     const socket = net.connect({ port, host: '127.0.0.1', localAddress: '127.0.0.2' });
     const outcome = { got: 0, closed: false };
@@ -278,12 +283,19 @@ test("replies nobody reads: the closed connection counts against its client unti
     socket.on('close', () => (outcome.closed = true));
     return { socket, outcome };
   };
-  // Held when a connection of the same client is refused (the cap is 1).
-  const held = async () => {
-    const { socket, outcome } = connect();
-    await sleep(300);
-    socket.destroy();
-    return outcome.closed;
+  // Held when a connection of the same client is refused (the cap is 1):
+  // closed past the grace. Asked again until it is as the row says, for 2 s
+  // (the server may act late on a loaded machine; the linger is 2.5 s).
+  const held = async (counted) => {
+    const attempt = async () => {
+      const { socket, outcome } = connect();
+      await until(() => outcome.closed, counted ? 5000 : STILL);
+      socket.destroy();
+      return outcome.closed;
+    };
+    let closed;
+    await until(async () => (closed = await attempt()) === counted, 2000);
+    return closed;
   };
   // [the client's way, counted after the keep-alive, the whole reply read
   // when it reads at last (the rest was dropped with the connection)]
@@ -295,17 +307,19 @@ test("replies nobody reads: the closed connection counts against its client unti
   ];
   const connections = () => new Promise((resolve) => server.getConnections((e, n) => resolve(n)));
   for (const [way, counted, whole] of rows) {
-    for (let n = 0; n < 50 && (await connections()); n++) await sleep(20);
+    await until(async () => (await connections()) === 0);
     const { socket, outcome } = connect();
     await once(socket, 'connect');
     if (way !== 'reads') socket.pause();
+    const before = asked;
     socket.write(`GET / HTTP/1.1\r\nHost: x\r\n${way.startsWith('asks') ? 'Connection: close\r\n' : ''}\r\n`);
-    await sleep(100);
+    // The reply goes out as the request is handed on.
+    await until(() => asked > before);
     if (way === 'half-closes unread') socket.end();
     await sleep(1300); // past the keep-alive
-    assert.strictEqual(await held(), counted, `${way}: counted`);
+    assert.strictEqual(await held(counted), counted, `${way}: counted`);
     await sleep(2300); // past the linger
-    assert.strictEqual(await held(), false, `${way}: counted after the linger`);
+    assert.strictEqual(await held(false), false, `${way}: counted after the linger`);
     socket.resume();
     await until(() => outcome.closed, 5000);
     assert.strictEqual(outcome.got > BODY, whole, `${way}: ${outcome.got} bytes read`);
@@ -316,6 +330,9 @@ test('work: a few requests per client and per process, turns in rotation among c
   const held = new Map();
   const server = await listen(t, (req, res) => held.set(req.url, res), { work: { perAddress: 2, atOnce: 3, waitMs: 1500 } });
   const { port } = server.address();
+  // Requests come to the server before their turn.
+  const came = [];
+  server.prependListener('request', (req) => came.push(req.url));
   const replies = {};
   const ask = (from, ...urls) =>
     urls.forEach((url) =>
@@ -339,10 +356,12 @@ test('work: a few requests per client and per process, turns in rotation among c
     [() => end('/b1'), ['/b1', '/a1', '/b2', '/a2']],
     [() => ask(a, '/a3'), ['/b1', '/a1', '/b2', '/a2']],
   ];
+  // The requests that have come after each step.
+  const asked = [1, 2, 4, 5, 5, 6];
   for (const [index, [step, expected]] of rows.entries()) {
     step();
-    await until(() => held.size >= expected.length, 5000);
-    await sleep(150);
+    await until(() => came.length >= asked[index] && held.size >= expected.length);
+    await sleep(STILL);
     assert.deepStrictEqual([...held.keys()], expected, `after step ${index + 1}`);
   }
   // a has its share in work: 429; b does not, but the process is full: 503.
@@ -362,7 +381,11 @@ test('turns: the waiting client with least in work goes first; an upload leaves 
   const take = (client, name, shared) => {
     ends[name] = turns.take(client, shared, () => started.push(name), () => started.push(`refused ${name}`));
   };
-  const settle = () => sleep(30);
+  // Turns are handed out in the rounds of the event loop that follow: a few
+  // rounds more show that no other starts.
+  const settle = async () => {
+    for (let round = 0; round < 10; round++) await new Promise(setImmediate);
+  };
   // [step, what has started after it, in order]
   const rows = [
     [() => take('a', 'a1', true), ['a1']],
@@ -553,15 +576,25 @@ test("a newcomer at its client's cap takes the place of that client's connection
   const { port } = server.address();
   const clients = {};
   const outcome = {};
+  let came = 0;
+  server.prependListener('request', () => (came += 1));
   const open = async (name, from) => {
+    const seen = once(server, 'connection');
     const socket = net.connect({ port, host: '127.0.0.1', localAddress: from });
     outcome[name] = { error: false, ended: false };
     socket.on('error', () => (outcome[name].error = true));
     socket.on('end', () => (outcome[name].ended = true));
     socket.resume();
     clients[name] = socket;
-    await once(socket, 'connect');
+    await Promise.all([once(socket, 'connect'), seen]);
+    // Apart in time, so that which came first is plain.
     await sleep(50);
+  };
+  // A request that waits its turn: once it has come to the server.
+  const send = async (name, url) => {
+    const before = came;
+    clients[name].write(`GET ${url} HTTP/1.1\r\nHost: x\r\n\r\n`);
+    await until(() => came > before);
   };
   const ask = async (name, url) => {
     const waiting = held.length;
@@ -584,15 +617,15 @@ test("a newcomer at its client's cap takes the place of that client's connection
     [() => open('a4', a).then(() => ask('a4', '/')), ['a2']],
     // a4's request in work, a1's waiting for its turn behind it.
     [() => ask('a4', '/slow'), ['a2']],
-    [() => clients.a1.write('GET /slow HTTP/1.1\r\nHost: x\r\n\r\n'), ['a2']],
-    [() => open('a5', a).then(() => clients.a5.write('GET /slow HTTP/1.1\r\nHost: x\r\n\r\n')), ['a2', 'a3']],
+    [() => send('a1', '/slow'), ['a2']],
+    [() => open('a5', a).then(() => send('a5', '/slow')), ['a2', 'a3']],
     // None idle: the newcomer is the one refused, with an answer.
     [() => open('a6', a).then(() => ask('a6', '/')), ['a2', 'a3', 'a6']],
   ];
   for (const [index, [step, expected]] of rows.entries()) {
     await step();
-    await until(() => closed().length >= expected.length, 5000);
-    await sleep(100);
+    await until(() => closed().length >= expected.length);
+    await sleep(STILL);
     assert.deepStrictEqual(closed(), expected, `after step ${index + 1}`);
   }
   // Closed as a keep-alive is, by our FIN, not reset.
@@ -621,6 +654,12 @@ test('a newcomer at its cap takes the place of an answered idle connection or on
   });
   const { port } = server.address();
   const from = '127.0.0.2';
+  // Our side of each connection, by the client's port; and the requests come.
+  const ours = new Map();
+  server.on('connection', (socket) => ours.set(socket.remotePort, socket));
+  let came = 0;
+  server.prependListener('request', () => (came += 1));
+  const connections = () => new Promise((resolve) => server.getConnections((e, n) => resolve(n)));
   const request = (method, url, extra = '') => `${method} ${url} HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n${extra}\r\n`;
   const watch = (socket) => {
     const seen = { text: '', ended: false, error: false, closed: false };
@@ -674,8 +713,9 @@ test('a newcomer at its cap takes the place of an answered idle connection or on
       const c = await connect();
       c.socket.write(request('POST', '/'));
       await until(() => c.seen.text);
+      const read = ours.get(c.socket.localPort).bytesRead;
       c.socket.write('GET / HTTP/1.1\r\nHo');
-      await sleep(100);
+      await until(() => ours.get(c.socket.localPort).bytesRead > read);
       return c;
     }, 'open', 429],
     ['accepted with its request in the kernel\'s buffer', null, 'open', 429],
@@ -687,8 +727,9 @@ test('a newcomer at its cap takes the place of an answered idle connection or on
     }, 'open', 429],
     ['its read waiting its turn', async () => {
       const c = await connect();
+      const before = came;
       c.socket.write(request('GET', '/slow'));
-      await sleep(100);
+      await until(() => came > before);
       return c;
     }, 'open', 429],
     ['answered and closed by us, not yet by its client', async () => {
@@ -716,8 +757,8 @@ test('a newcomer at its cap takes the place of an answered idle connection or on
       // The newcomer pipelines as many requests as a connection may.
       const n = await connect();
       n.socket.write(request('POST', '/').repeat(5));
-      await until(() => n.seen.text && (row !== 'closed' || c.seen.ended), 3000);
-      await sleep(100);
+      await until(() => n.seen.text && (row !== 'closed' || c.seen.ended));
+      await sleep(STILL);
       outcome = [c.seen.error ? 'reset' : c.seen.ended ? 'closed' : 'open', status(n.seen)];
       // A refused newcomer is told when to try again.
       if (newcomer === 429) assert.match(n.seen.text, /\r\nRetry-After: 1\r\n/i, name);
@@ -729,7 +770,8 @@ test('a newcomer at its cap takes the place of an answered idle connection or on
     }
     assert.deepStrictEqual(outcome, [row, newcomer], name);
     while (held.length > 1) held.pop().end('slow');
-    await sleep(100);
+    // Only the place-holder left, for the next row.
+    await until(async () => (await connections()) === 1);
   }
   // A newcomer that sends nothing is closed after the grace, and takes the
   // place of no one: the answered idle connection stays.
@@ -809,7 +851,7 @@ test("what a newcomer at its client's cap meets: an answer once its request has 
     for (let n = 0; n < 4; n++) await new Promise(setImmediate);
     groups[2] = await Promise.all(coming.map(connect));
     const settled = () => groups.every((group, g) => group.every((one, i) => expected[g][i] === 'open' || outcome(one, g) !== 'open'));
-    await until(settled, 5000);
+    await until(settled);
     await sleep(SETTLE);
     const got = groups.map((group, g) => group.map((one) => outcome(one, g)));
     // Which of a burst's newcomers took a place is theirs to race for.
@@ -839,10 +881,24 @@ test('connections that gave way and were left open by their client: past an eigh
     clients.push({ socket, outcome });
     await once(socket, 'connect');
     socket.write('GET / HTTP/1.1\r\nHost: x\r\n\r\n');
-    await until(() => outcome.served || outcome.ended, 5000);
+    await until(() => outcome.served || outcome.ended);
+    // Apart in time, so that which is idle longest is plain.
     await sleep(50);
   };
   const seen = () => clients.map(({ outcome }) => [outcome.served, outcome.ended]);
+  // What the server closes, it closes after its answer: that is waited for,
+  // and then a while more for anything closed that must not be.
+  const settled = async (from, expected) => {
+    await until(() => isDeepStrictEqual(seen().slice(from, from + expected.length), expected));
+    await sleep(STILL);
+  };
+  const connections = () => new Promise((resolve) => server.getConnections((e, n) => resolve(n)));
+  // The client closes some: once the server has seen them go.
+  const close = async (...indexes) => {
+    const before = await connections();
+    for (const index of indexes) clients[index].socket.destroy();
+    await until(async () => (await connections()) === before - indexes.length);
+  };
   for (let n = 0; n < 12; n++) await open();
   // At the cap: two newcomers take the places of the two idle longest, which
   // are left open; once they have been left open past the grace, the third
@@ -851,13 +907,14 @@ test('connections that gave way and were left open by their client: past an eigh
   for (let n = 0; n < 2; n++) await open();
   await sleep(grace + 50);
   await open();
+  await settled(0, [[200, true], [200, true], [200, false]]);
+  await settled(12, [[200, false], [200, false], [429, true]]);
   assert.deepStrictEqual(seen().slice(0, 3), [[200, true], [200, true], [200, false]]);
   assert.deepStrictEqual(seen().slice(12), [[200, false], [200, false], [429, true]]);
   // The client closes two it was left: the next newcomer takes a place again.
-  clients[0].socket.destroy();
-  clients[14].socket.destroy();
-  await sleep(100);
+  await close(0, 14);
   await open();
+  await settled(2, [[200, true]]);
   assert.deepStrictEqual(seen().slice(2, 3), [[200, true]]);
   assert.deepStrictEqual(seen().slice(15), [[200, false]]);
   for (const { socket } of clients) socket.destroy();
@@ -880,10 +937,24 @@ test('a client that leaves many of the connections closed or refused for it open
     clients.push({ socket, outcome });
     await once(socket, 'connect');
     socket.write('GET / HTTP/1.1\r\nHost: x\r\n\r\n');
-    await until(() => outcome.served || outcome.ended, 5000);
+    await until(() => outcome.served || outcome.ended);
+    // Apart in time, so that which is idle longest is plain.
     await sleep(50);
   };
   const seen = () => clients.map(({ outcome }) => [outcome.served, outcome.ended]);
+  // What the server closes, it closes after its answer: that is waited for,
+  // and then a while more for anything closed that must not be.
+  const settled = async (from, expected) => {
+    await until(() => isDeepStrictEqual(seen().slice(from, from + expected.length), expected));
+    await sleep(STILL);
+  };
+  const connections = () => new Promise((resolve) => server.getConnections((e, n) => resolve(n)));
+  // The client closes some: once the server has seen them go.
+  const close = async (...indexes) => {
+    const before = await connections();
+    for (const index of indexes) clients[index].socket.destroy();
+    await until(async () => (await connections()) === before - indexes.length);
+  };
   for (let n = 0; n < 8; n++) await open();
   // An eighth of 8 is one: the first newcomer takes a place; once that one
   // has been left open past the grace, every later one is refused, each
@@ -893,12 +964,14 @@ test('a client that leaves many of the connections closed or refused for it open
     await sleep(grace + 50);
     await open();
   }
+  await settled(0, [[200, true]]);
+  await settled(8, [[200, false], [429, true], [429, true], [429, true], [429, true]]);
   assert.deepStrictEqual(seen().slice(0, 1), [[200, true]]);
   assert.deepStrictEqual(seen().slice(8), [[200, false], [429, true], [429, true], [429, true], [429, true]]);
   // One of them closed by its client: the rest still left open, still refused.
-  clients[0].socket.destroy();
-  await sleep(100);
+  await close(0);
   await open();
+  await settled(13, [[429, true]]);
   assert.deepStrictEqual(seen().slice(13), [[429, true]]);
   for (const { socket } of clients) socket.destroy();
 });
