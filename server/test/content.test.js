@@ -14,7 +14,7 @@ const path = require('node:path');
 const { spawn } = require('node:child_process');
 const { installed } = require('./support/installed');
 const { scratchSchema } = require('./support/cluster');
-const { startServer, SERVER } = require('./support/strapi');
+const { startServer, copyServer, SERVER } = require('./support/strapi');
 
 function content(dir, args, database = {}) {
   const env = Object.fromEntries(Object.entries(process.env).filter(([name]) => !name.startsWith('DATABASE_')));
@@ -124,7 +124,7 @@ test('on SQLite, while the server runs, the content command adds, changes and re
   t.after(() => fs.rmSync(work, { recursive: true, force: true }));
   // A copy of server/ whose state folder (.tmp) is the test's own.
   const dir = path.join(work, 'server');
-  fs.cpSync(SERVER, dir, { recursive: true, filter: (from) => !['.tmp', 'node_modules'].includes(path.relative(SERVER, from)) });
+  copyServer(dir);
   fs.symlinkSync(modules, path.join(dir, 'node_modules'));
   fs.mkdirSync(path.join(dir, '.tmp'));
   const missing = await content(dir, ['list']);

@@ -10,8 +10,8 @@ const os = require('node:os');
 const path = require('node:path');
 const { spawn } = require('node:child_process');
 const { installed } = require('./support/installed');
+const { copyServer, SERVER } = require('./support/strapi');
 
-const SERVER = path.resolve(__dirname, '..');
 
 function freePort() {
   return new Promise((resolve, reject) => {
@@ -77,7 +77,7 @@ test('a server that cannot start, or a token it would refuse: run.sh exits non-z
   const runs = await Promise.all(
     cases.map(async ([setting], n) => {
       const dir = path.join(work, `server${n}`);
-      fs.cpSync(SERVER, dir, { recursive: true, filter: (from) => !['.tmp', 'node_modules'].includes(path.relative(SERVER, from)) });
+      copyServer(dir);
       const env = { ...process.env, LUMIVANE_SERVER_CACHE: cacheRoot, LUMIVANE_SERVER_PORT: String(await freePort()) };
       for (const name of Object.keys(env)) if (/^(DATABASE_|LUMIVANE_(UPLOAD|MAX|CONNECTIONS|PROXY|LOG))/.test(name)) delete env[name];
       Object.assign(env, { LUMIVANE_ACCESS_TOKEN: 'ab'.repeat(64), LUMIVANE_SEED: '0' }, setting);
@@ -100,7 +100,7 @@ test('run.sh says it waits for another install before it blocks on the install l
   const cacheRoot = path.join(work, 'cache');
   fs.mkdirSync(cacheRoot);
   const dir = path.join(work, 'server');
-  fs.cpSync(SERVER, dir, { recursive: true, filter: (from) => !['.tmp', 'node_modules'].includes(path.relative(SERVER, from)) });
+  copyServer(dir);
   // Another install in progress: the lock held until this test lets go.
   const holder = spawn('flock', [path.join(cacheRoot, '.lock'), '-c', 'echo held; read _'], { stdio: ['pipe', 'pipe', 'inherit'] });
   let starter = null;

@@ -3,6 +3,7 @@
 // (or before, by stop()). Null when the packages are not installed.
 const assert = require('node:assert');
 const crypto = require('node:crypto');
+const fs = require('node:fs');
 const path = require('node:path');
 const { installed } = require('./installed');
 
@@ -54,4 +55,14 @@ async function startServer(t, settings) {
   return { app, base, upload, stop };
 }
 
-module.exports = { startServer, SERVER };
+// A copy of server/ in dir without its state, its packages and what a
+// framework process beside the test writes and renames there as the copy
+// runs (.strapi-updater.json and its temporary files).
+function copyServer(dir) {
+  fs.cpSync(SERVER, dir, {
+    recursive: true,
+    filter: (from) => !['.tmp', 'node_modules'].includes(path.relative(SERVER, from)) && !path.basename(from).startsWith('.strapi-updater.json'),
+  });
+}
+
+module.exports = { startServer, copyServer, SERVER };
