@@ -862,18 +862,15 @@ test("what a newcomer at its client's cap meets: an answer once its request has 
   }
 });
 
-// One that gave way stays in check until its client closes it: what it left
-// unread of its replies stays in the kernel meanwhile. A client that leaves
-// an eighth of its cap of them open past the grace (here two) has its
-// newcomers refused again, until it closes one.
-test('connections that gave way and were left open by their client: past an eighth of its cap, newcomers refused', async (t) => {
-  const grace = 200;
-  const server = await listen(t, (req, res) => res.end('ok'), { perAddress: 12, timeouts: { ...QUIET, newcomerGrace: grace } });
+// Clients of one address that each ask once and read their reply (or are
+// refused), then never close their side: open() adds one, seen() is each
+// one's [status, ended], settled(from, expected) waits for those outcomes
+// and a while more, close(...indexes) closes some once the server sees them go.
+function halfOpenClients(server, address) {
   const { port } = server.address();
   const clients = [];
-  // Each asks once and reads its reply (or is refused), then never closes its side.
   const open = async () => {
-    const socket = net.connect({ port, host: '127.0.0.1', localAddress: '127.0.0.2', allowHalfOpen: true });
+    const socket = net.connect({ port, host: '127.0.0.1', localAddress: address, allowHalfOpen: true });
     const outcome = { served: false, ended: false };
     socket.on('end', () => (outcome.ended = true));
     socket.on('error', () => (outcome.ended = true));
@@ -899,6 +896,17 @@ test('connections that gave way and were left open by their client: past an eigh
     for (const index of indexes) clients[index].socket.destroy();
     await until(async () => (await connections()) === before - indexes.length);
   };
+  return { clients, open, seen, settled, close };
+}
+
+// One that gave way stays in check until its client closes it: what it left
+// unread of its replies stays in the kernel meanwhile. A client that leaves
+// an eighth of its cap of them open past the grace (here two) has its
+// newcomers refused again, until it closes one.
+test('connections that gave way and were left open by their client: past an eighth of its cap, newcomers refused', async (t) => {
+  const grace = 200;
+  const server = await listen(t, (req, res) => res.end('ok'), { perAddress: 12, timeouts: { ...QUIET, newcomerGrace: grace } });
+  const { clients, open, seen, settled, close } = halfOpenClients(server, '127.0.0.2');
   for (let n = 0; n < 12; n++) await open();
   // At the cap: two newcomers take the places of the two idle longest, which
   // are left open; once they have been left open past the grace, the third
@@ -926,35 +934,7 @@ test('connections that gave way and were left open by their client: past an eigh
 test('a client that leaves many of the connections closed or refused for it open: its newcomers still answered 429, never closed unanswered', async (t) => {
   const grace = 200;
   const server = await listen(t, (req, res) => res.end('ok'), { perAddress: 8, timeouts: { ...QUIET, newcomerGrace: grace } });
-  const { port } = server.address();
-  const clients = [];
-  const open = async () => {
-    const socket = net.connect({ port, host: '127.0.0.1', localAddress: '127.0.0.3', allowHalfOpen: true });
-    const outcome = { served: false, ended: false };
-    socket.on('end', () => (outcome.ended = true));
-    socket.on('error', () => (outcome.ended = true));
-    socket.on('data', (data) => (outcome.served = outcome.served || Number(String(data).slice(9, 12))));
-    clients.push({ socket, outcome });
-    await once(socket, 'connect');
-    socket.write('GET / HTTP/1.1\r\nHost: x\r\n\r\n');
-    await until(() => outcome.served || outcome.ended);
-    // Apart in time, so that which is idle longest is plain.
-    await sleep(50);
-  };
-  const seen = () => clients.map(({ outcome }) => [outcome.served, outcome.ended]);
-  // What the server closes, it closes after its answer: that is waited for,
-  // and then a while more for anything closed that must not be.
-  const settled = async (from, expected) => {
-    await until(() => isDeepStrictEqual(seen().slice(from, from + expected.length), expected));
-    await sleep(STILL);
-  };
-  const connections = () => new Promise((resolve) => server.getConnections((e, n) => resolve(n)));
-  // The client closes some: once the server has seen them go.
-  const close = async (...indexes) => {
-    const before = await connections();
-    for (const index of indexes) clients[index].socket.destroy();
-    await until(async () => (await connections()) === before - indexes.length);
-  };
+  const { clients, open, seen, settled, close } = halfOpenClients(server, '127.0.0.3');
   for (let n = 0; n < 8; n++) await open();
   // An eighth of 8 is one: the first newcomer takes a place; once that one
   // has been left open past the grace, every later one is refused, each
