@@ -91,8 +91,8 @@ command -v node >/dev/null || { echo "run.sh needs Node.js 18 to 22" >&2; exit 1
 command -v curl >/dev/null || { echo "run.sh needs curl" >&2; exit 1; }
 
 # A token the server would not take answers every upload 401: say why now
-# rather than start a server that looks well (src/lib/access.js decides).
-if [ -n "${LUMIVANE_ACCESS_TOKEN:-}" ] && ! fault=$(node -e 'const f = require(process.argv[1]).tokenFault(process.env.LUMIVANE_ACCESS_TOKEN); if (f) { process.stdout.write(f); process.exit(1); }' "$HERE/src/lib/access.js"); then
+# rather than start a server that looks well (src/lib/open/access.js decides).
+if [ -n "${LUMIVANE_ACCESS_TOKEN:-}" ] && ! fault=$(node -e 'const f = require(process.argv[1]).tokenFault(process.env.LUMIVANE_ACCESS_TOKEN); if (f) { process.stdout.write(f); process.exit(1); }' "$HERE/src/lib/open/access.js"); then
   echo "$fault: not starting the server (openssl rand -hex 32 makes one)" >&2
   exit 1
 fi

@@ -1,7 +1,7 @@
-// Before anything reads or writes a date: every process keeps UTC (src/lib/clock.js).
-require('../src/lib/clock').useUtc();
+// Before anything reads or writes a date: every process keeps UTC (src/lib/data/clock.js).
+require('../src/lib/data/clock').useUtc();
 const path = require('path');
-const { DATABASE_TIMEOUTS, knexLog, limitStatementTime, limitBusyWait } = require('../src/lib/database-down');
+const { DATABASE_TIMEOUTS, knexLog, limitStatementTime, limitBusyWait } = require('../src/lib/data/database-down');
 
 // SQLite in server/.tmp by default: one machine, one process. With
 // DATABASE_CLIENT=postgres every server process shares one PostgreSQL
@@ -29,7 +29,7 @@ function postgresConnection(env) {
   if (!(url && /[?&]sslmode=/.test(url))) connection.ssl = ssl;
   return {
     client: 'postgres',
-    // A hung database is a 503 within seconds (lib/database-down.js).
+    // A hung database is a 503 within seconds (lib/data/database-down.js).
     connection: { ...connection, schema: env('DATABASE_SCHEMA', 'public'), connectionTimeoutMillis: DATABASE_TIMEOUTS.connect },
     pool: {
       min: env.int('DATABASE_POOL_MIN', 0),

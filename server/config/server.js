@@ -1,4 +1,4 @@
-const { TIMEOUTS } = require('../src/lib/connections');
+const { TIMEOUTS } = require('../src/lib/connections/connections');
 
 // Loopback only unless HOST says otherwise; the app and the tests talk to it there.
 module.exports = ({ env }) => ({

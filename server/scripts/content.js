@@ -1,9 +1,9 @@
 // The node part of content.sh: the operator's content straight in the
 // database the server uses, found as run.sh finds it. Plain statements with
 // parameters: the lists' totals follow by the triggers on the builds' table
-// (src/lib/build-lists.js), and times are written as the framework writes
+// (src/lib/lists/build-lists.js), and times are written as the framework writes
 // them (SQLite: milliseconds since 1970; PostgreSQL: zoneless UTC, this
-// process keeping UTC like the server's, src/lib/clock.js). A change is an
+// process keeping UTC like the server's, src/lib/data/clock.js). A change is an
 // update like any other: the item comes first in its lists, as the
 // framework's own update would have it.
 const fs = require('fs');

@@ -105,7 +105,7 @@ if [ "$local_pg" = 1 ]; then
     (umask 077; node -e "process.stdout.write(require('crypto').randomBytes(24).toString('hex'))" > "$PGSTATE/password")
   fi
   # Written at each start: the checkout may have moved. The sessions' zone is
-  # UTC like the server's (src/lib/clock.js), not the zone of the shell that
+  # UTC like the server's (src/lib/data/clock.js), not the zone of the shell that
   # made the cluster, so the database's own now() means what the server means;
   # its log is stamped in UTC like the server's.
   as_pg sh -c "cat > '$DATA/lumivane.conf'" <<EOF
@@ -159,7 +159,7 @@ SELECT 'CREATE DATABASE lumivane OWNER lumivane'
 EOF
   export DATABASE_CLIENT=postgres DATABASE_HOST="$SOCK" DATABASE_PORT=5432
   # The zone initdb found in the shell that made the cluster: the server warns
-  # when it takes the stored times for another zone's (src/lib/clock.js).
+  # when it takes the stored times for another zone's (src/lib/data/clock.js).
   LUMIVANE_CLUSTER_ZONE=$(as_pg sed -n "s/^timezone = '\([^']*\)'.*/\1/p" "$DATA/postgresql.conf" | tail -n 1)
   export LUMIVANE_CLUSTER_ZONE
   export DATABASE_NAME=lumivane DATABASE_USERNAME=lumivane DATABASE_PASSWORD="$(cat "$PGSTATE/password")"

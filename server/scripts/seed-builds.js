@@ -15,7 +15,7 @@
 // and prints its median of 21 in ms.
 const path = require('path');
 const crypto = require('crypto');
-const { recordDigest, earlierCopies } = require('../src/lib/same-upload');
+const { recordDigest, earlierCopies } = require('../src/lib/uploads/same-upload');
 const { clusterConfig } = require('./cluster');
 
 const STATE = path.join(__dirname, '..', '.tmp');

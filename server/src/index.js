@@ -1,13 +1,13 @@
-const { ensurePublicReads, ensureUploadToken, closeSignUp } = require('./lib/access');
-const { seedIfEmpty } = require('./lib/seed');
-const { holdStartupLock, releaseStartupLock } = require('./lib/startup-lock');
-const { proxyHops, trustProxies } = require('./lib/proxy');
-const { connectionLimits, limitConnections } = require('./lib/connections');
-const { ensureListIndexes } = require('./lib/list-indexes');
-const { ensureListCounts } = require('./lib/build-lists');
-const { keepIdsAhead } = require('./lib/ids');
-const { limitStatements, keepJobsAlive } = require('./lib/database-down');
-const { storeTimesInUtc, clockNotes } = require('./lib/clock');
+const { ensurePublicReads, ensureUploadToken, closeSignUp } = require('./lib/open/access');
+const { seedIfEmpty } = require('./lib/data/seed');
+const { holdStartupLock, releaseStartupLock } = require('./lib/data/startup-lock');
+const { proxyHops, trustProxies } = require('./lib/connections/proxy');
+const { connectionLimits, limitConnections } = require('./lib/connections/connections');
+const { ensureListIndexes } = require('./lib/lists/list-indexes');
+const { ensureListCounts } = require('./lib/lists/build-lists');
+const { keepIdsAhead } = require('./lib/uploads/ids');
+const { limitStatements, keepJobsAlive } = require('./lib/data/database-down');
+const { storeTimesInUtc, clockNotes } = require('./lib/data/clock');
 const { answerClientError, requestLine } = require('./middlewares/request-log');
 
 let startupLock = null;

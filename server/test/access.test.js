@@ -1,9 +1,9 @@
 // node --test server/test: the app's upload token as the server sets it up at
-// start (src/lib/access.js), against a stand-in for the framework's token
+// start (src/lib/open/access.js), against a stand-in for the framework's token
 // service, without a server.
 const test = require('node:test');
 const assert = require('node:assert');
-const { ensureUploadToken, TOKEN_ACTIONS } = require('../src/lib/access.js');
+const { ensureUploadToken, TOKEN_ACTIONS } = require('../src/lib/open/access.js');
 
 function fakeStrapi({ existing }) {
   const seen = { created: [], updated: [], warnings: [] };

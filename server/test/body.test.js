@@ -1,4 +1,4 @@
-// node --test server/test: how an upload's body is read (lib/upload-body.js),
+// node --test server/test: how an upload's body is read (lib/uploads/upload-body.js),
 // without the framework: its nesting counted as it arrives, its size, and
 // the widest record the app can write against the limit.
 const test = require('node:test');
@@ -7,7 +7,7 @@ const fs = require('node:fs');
 const http = require('node:http');
 const net = require('node:net');
 const path = require('node:path');
-const { BODY_LIMIT, BODY_DEPTH_MAX, RECORD_DEPTH_MAX, nestingGuard, bearerToken, readJsonBody, declaredWithin } = require('../src/lib/upload-body.js');
+const { BODY_LIMIT, BODY_DEPTH_MAX, RECORD_DEPTH_MAX, nestingGuard, bearerToken, readJsonBody, declaredWithin } = require('../src/lib/uploads/upload-body.js');
 
 const nested = (depth, inner = '1') => '['.repeat(depth) + inner + ']'.repeat(depth);
 const objects = (depth) => '{"a":'.repeat(depth) + '1' + '}'.repeat(depth);

@@ -1,5 +1,5 @@
 // node --test server/test: the lists of builds with their kept totals and
-// their ids read from an index (src/lib/build-lists.js). The totals follow
+// their ids read from an index (src/lib/lists/build-lists.js). The totals follow
 // every change of the builds' table and are counted again at start when they
 // cannot be trusted; the server's replies are the framework's, byte for
 // byte, page for page, on a table with ties in the time. On SQLite without a
@@ -12,8 +12,8 @@ const path = require('node:path');
 const { installed } = require('./support/installed');
 const { tableOf } = require('./support/tables');
 const { startServer } = require('./support/strapi');
-const { ensureListCounts, sqliteStatements } = require('../src/lib/build-lists.js');
-const { indexStatements, LIST_INDEXES, FORMER_INDEXES } = require('../src/lib/list-indexes.js');
+const { ensureListCounts, sqliteStatements } = require('../src/lib/lists/build-lists.js');
+const { indexStatements, LIST_INDEXES, FORMER_INDEXES } = require('../src/lib/lists/list-indexes.js');
 
 const CHARACTERS = ['hutao', 'ganyu', 'xiao', 'ayaka', 'raiden'];
 
@@ -103,7 +103,7 @@ test("the server's list replies are the framework's, byte for byte, on every pag
   const started = await startServer(t, { DATABASE_FILENAME: path.join(dir, 'data.db') });
   if (!started) return;
   const { app, base } = started;
-  // (The framework's own scheduled jobs cannot end the process: lib/database-down.js.)
+  // (The framework's own scheduled jobs cannot end the process: lib/data/database-down.js.)
   assert.ok(app.cron.jobs.length > 0 && app.cron.jobs.every(({ job }) => job.listenerCount('error') > 0));
   const knex = app.db.connection;
   const UID = 'api::dbuild.dbuild';

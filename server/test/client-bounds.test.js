@@ -8,9 +8,9 @@ const assert = require('node:assert');
 const http = require('node:http');
 const net = require('node:net');
 const { once } = require('node:events');
-const { TIMEOUTS, connectionLimits, limitConnections } = require('../src/lib/connections.js');
+const { TIMEOUTS, connectionLimits, limitConnections } = require('../src/lib/connections/connections.js');
 const { answerClientError } = require('../src/middlewares/request-log.js');
-const { LINGER_MS, refuseUnread } = require('../src/lib/upload-body.js');
+const { LINGER_MS, refuseUnread } = require('../src/lib/uploads/upload-body.js');
 
 const { sleep, until } = require('./support/until');
 

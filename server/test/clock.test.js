@@ -1,5 +1,5 @@
 // node --test server/test: times written before there was one clock read as
-// they did once the database's times are UTC (src/lib/clock.js). Against the
+// they did once the database's times are UTC (src/lib/data/clock.js). Against the
 // cluster of `server/run.sh --postgres` when dev.sh's PostgreSQL pass names it
 // (LUMIVANE_TEST_PG_STATE), in schemas of the test's own; that two processes
 // of different zones store and sort alike: server.test.js.
@@ -10,7 +10,7 @@ const { installed } = require('./support/installed');
 const { clusterConfig } = require('./support/cluster');
 const path = require('node:path');
 const { execFile } = require('node:child_process');
-const { storeTimesInUtc, clockNotes, CLOCK_SCHEMA } = require('../src/lib/clock.js');
+const { storeTimesInUtc, clockNotes, CLOCK_SCHEMA } = require('../src/lib/data/clock.js');
 
 test('a process takes the zone it was started in for the stored times, one with an offset in either season included, and keeps UTC from then on', async () => {
   // [TZ, the zone its stored times move from]: London and Lisbon are at UTC
@@ -24,7 +24,7 @@ test('a process takes the zone it was started in for the stored times, one with 
     ['Atlantic/Reykjavik', 'UTC'],
     ['UTC', 'UTC'],
   ];
-  const clock = path.resolve(__dirname, '../src/lib/clock.js');
+  const clock = path.resolve(__dirname, '../src/lib/data/clock.js');
   // A process of its own per zone: the zone is taken once, at the first call.
   const script = `const c = require(${JSON.stringify(clock)}); const from = c.useUtc();
     process.stdout.write(JSON.stringify([from, c.isUtc(from), c.useUtc(), process.env.TZ, new Date(2026, 0, 15, 12).getTimezoneOffset(), new Date(2026, 6, 15, 12).getTimezoneOffset()]));`;

@@ -1,5 +1,5 @@
 // node --test server/test: which failures of a query read as the database
-// being gone (a 503) and which are the query's own (src/lib/database-down.js),
+// being gone (a 503) and which are the query's own (src/lib/data/database-down.js),
 // with errors the database drivers really throw, without a server.
 const test = require('node:test');
 const assert = require('node:assert');
@@ -8,7 +8,7 @@ const fs = require('node:fs');
 const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
-const { isUnreachable, watchDatabase } = require('../src/lib/database-down.js');
+const { isUnreachable, watchDatabase } = require('../src/lib/data/database-down.js');
 const { installed } = require('./support/installed');
 
 const driver = (name, t) => installed(t, () => require(name));

@@ -10,7 +10,7 @@ const crypto = require('node:crypto');
 const fs = require('node:fs');
 const path = require('node:path');
 const http = require('node:http');
-const { TIMEOUTS } = require('../src/lib/connections.js');
+const { TIMEOUTS } = require('../src/lib/connections/connections.js');
 const { installed } = require('./support/installed');
 
 const bases = [process.env.LUMIVANE_TEST_SERVER, process.env.LUMIVANE_TEST_SERVER_READ].filter(Boolean);

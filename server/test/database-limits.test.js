@@ -1,13 +1,13 @@
 // node --test server/test: how long a request may wait on the database
-// before it is told 503 (lib/database-down.js), without a server.
+// before it is told 503 (lib/data/database-down.js), without a server.
 const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { EventEmitter } = require('node:events');
-const { limitStatementTime, limitBusyWait, isUnreachable, throttledNote, keepJobsAlive, DATABASE_TIMEOUTS } = require('../src/lib/database-down.js');
-const { TIMEOUTS } = require('../src/lib/connections.js');
+const { limitStatementTime, limitBusyWait, isUnreachable, throttledNote, keepJobsAlive, DATABASE_TIMEOUTS } = require('../src/lib/data/database-down.js');
+const { TIMEOUTS } = require('../src/lib/connections/connections.js');
 const databaseConfig = require('../config/database.js');
 const { installed } = require('./support/installed');
 

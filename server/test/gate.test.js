@@ -3,9 +3,9 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const path = require('node:path');
-const { checkRequest, readQuery } = require('../src/lib/public-api.js');
-const { clientKey, requestClient, trustProxies } = require('../src/lib/proxy.js');
-const { connectionLimits, limitConnections } = require('../src/lib/connections.js');
+const { checkRequest, readQuery } = require('../src/lib/open/public-api.js');
+const { clientKey, requestClient, trustProxies } = require('../src/lib/connections/proxy.js');
+const { connectionLimits, limitConnections } = require('../src/lib/connections/connections.js');
 const http = require('node:http');
 const net = require('node:net');
 const { installed } = require('./support/installed');
@@ -203,7 +203,7 @@ test("a request's client before the framework sees it: the address the framework
 });
 
 // rate-limiter-flexible comes with the server's packages.
-const rateLimit = (t) => installed(t, () => require('../src/lib/rate-limit.js'));
+const rateLimit = (t) => installed(t, () => require('../src/lib/uploads/rate-limit.js'));
 
 test('the upload limit: the exact wait, one count per key, a new window after it', async (t) => {
   const lib = rateLimit(t);

@@ -1,5 +1,5 @@
 // node --test server/test: a build's id is never handed out twice, a
-// restored database's included (src/lib/ids.js). Backup, upload, restore,
+// restored database's included (src/lib/uploads/ids.js). Backup, upload, restore,
 // upload: the last upload's id is above the one the restore lost, whose
 // share link then opens nothing. SQLite offline, restored with the server
 // stopped as the guide says; PostgreSQL on the cluster of run.sh --postgres

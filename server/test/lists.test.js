@@ -1,6 +1,6 @@
 // node --test server/test: each list the app reads walks the index made for
-// it (src/lib/list-indexes.js) from the nearer end, and reads its total from
-// the kept counts (src/lib/build-lists.js), so no page sorts or counts the
+// it (src/lib/lists/list-indexes.js) from the nearer end, and reads its total from
+// the kept counts (src/lib/lists/build-lists.js), so no page sorts or counts the
 // whole table or reads the rows it skips. On
 // SQLite without a server, on tables made from the content-type schemas as
 // the framework makes them; on PostgreSQL against the cluster of
@@ -8,11 +8,11 @@
 // (LUMIVANE_TEST_PG_STATE). The page's depth bound: gate.test.js.
 const test = require('node:test');
 const assert = require('node:assert');
-const { indexStatements, INDEXES, FORMER_INDEXES } = require('../src/lib/list-indexes.js');
+const { indexStatements, INDEXES, FORMER_INDEXES } = require('../src/lib/lists/list-indexes.js');
 const { installed } = require('./support/installed');
 const { clusterConfig } = require('./support/cluster');
 const { tableOf } = require('./support/tables');
-const { listOf, pageWalk, totalStatement, idsStatement, postgresStatements } = require('../src/lib/build-lists.js');
+const { listOf, pageWalk, totalStatement, idsStatement, postgresStatements } = require('../src/lib/lists/build-lists.js');
 
 // The lists the app asks for (src/online/rest/serverlists.cpp), as the
 // service reads them, and the index each must walk.
@@ -67,7 +67,7 @@ test('on SQLite each list statement searches its own index, holding all it reads
     db.prepare('SELECT name FROM pragma_table_info(?)').all('dbuilds').map((c) => c.name),
     ['id', 'character', 'buildinfo', 'verified', 'official', 'c_ntitle', 'c_ninfo', 'record_digest', 'created_at', 'updated_at', 'created_by_id', 'updated_by_id'],
   );
-  const { table, triggers } = require('../src/lib/build-lists.js').sqliteStatements();
+  const { table, triggers } = require('../src/lib/lists/build-lists.js').sqliteStatements();
   for (const statement of [table, ...triggers]) db.exec(statement);
   const add = db.prepare('INSERT INTO dbuilds (character, buildinfo, verified, updated_at) VALUES (?, ?, ?, ?)');
   ['hutao', 'ganyu', 'xiao', 'ayaka', 'raiden'].forEach((c, n) => add.run(c, `{"character":"${c}"}`, n % 2, `2026-01-0${n + 1}`));

@@ -10,7 +10,7 @@ const http = require('node:http');
 const path = require('node:path');
 const { EventEmitter } = require('node:events');
 const { installed } = require('./support/installed');
-const { TOKEN_NAME } = require('../src/lib/access.js');
+const { TOKEN_NAME } = require('../src/lib/open/access.js');
 
 const TOKEN = 'c0ffee'.repeat(40);
 const PUBLIC = path.resolve(__dirname, '..', 'public');

@@ -1,7 +1,7 @@
 // node --test server/test: a process that starts with totals it cannot trust
 // beside another that takes uploads, on one PostgreSQL database: it counts
 // them again without a deadlock, every upload is stored, and each total is
-// its builds' after (src/lib/build-lists.js). Against the cluster of
+// its builds' after (src/lib/lists/build-lists.js). Against the cluster of
 // `server/run.sh --postgres` when dev.sh's PostgreSQL pass names it
 // (LUMIVANE_TEST_PG_STATE), in a schema of the test's own, so the other
 // tests' lists are left alone; the process taking uploads runs in this test's

@@ -1,5 +1,5 @@
 // node --test server/test: the upload's look for an earlier copy of its
-// record (src/lib/same-upload.js, src/api/dbuild/services/dbuild.js) reads
+// record (src/lib/uploads/same-upload.js, src/api/dbuild/services/dbuild.js) reads
 // the builds of one digest, not every recent upload of the character, so its
 // cost stays the same with 100 or 10,000 of them. On SQLite without a server:
 // the service itself, on a table made from the content-type schema, through
@@ -14,8 +14,8 @@ const path = require('node:path');
 const { installed } = require('./support/installed');
 const { clusterConfig } = require('./support/cluster');
 const { tableOf, schemaOf, snakeCase } = require('./support/tables');
-const { indexStatements } = require('../src/lib/list-indexes.js');
-const { recordDigest, earlierCopies } = require('../src/lib/same-upload.js');
+const { indexStatements } = require('../src/lib/lists/list-indexes.js');
+const { recordDigest, earlierCopies } = require('../src/lib/uploads/same-upload.js');
 
 const DIGEST_INDEX = 'dbuilds_record_digest_updated_at_index';
 const UID = 'api::dbuild.dbuild';

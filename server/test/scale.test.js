@@ -3,7 +3,7 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const databaseConfig = require('../config/database.js');
-const { proxyHops } = require('../src/lib/proxy.js');
+const { proxyHops } = require('../src/lib/connections/proxy.js');
 
 // Strapi's env() helper, as much of it as the config uses.
 function envOf(vars) {

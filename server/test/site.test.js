@@ -3,7 +3,7 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const { renderBuild, buildIdFrom, escapeHtml } = require('../public/build.js');
-const { checkUpload } = require('../src/lib/upload-check.js');
+const { checkUpload } = require('../src/lib/uploads/upload-check.js');
 
 test('the share page escapes every value it shows', () => {
   const markup = '<img src=x onerror="alert(1)">';

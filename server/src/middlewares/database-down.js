@@ -1,7 +1,7 @@
 // While the database cannot be reached, every request that needs it answers
 // 503 with a JSON error, whatever the framework would have made of it.
-const { watchDatabase, throttledNote } = require('../lib/database-down');
-const { refuse } = require('../lib/refuse');
+const { watchDatabase, throttledNote } = require('../lib/data/database-down');
+const { refuse } = require('../lib/open/refuse');
 
 module.exports = (config, { strapi }) => {
   let watch = null;

@@ -1,7 +1,7 @@
 // Answers every request the app and the website do not make, before any
-// route, body parser or database query sees it (see lib/public-api.js).
-const { checkRequest } = require('../lib/public-api');
-const { refuse } = require('../lib/refuse');
+// route, body parser or database query sees it (see lib/open/public-api.js).
+const { checkRequest } = require('../lib/open/public-api');
+const { refuse } = require('../lib/open/refuse');
 
 module.exports = (config, { strapi }) => {
   const publicDir = strapi.dirs.static.public;

@@ -1,12 +1,12 @@
-// The one body this server takes: a build upload (lib/upload-body.js). The
+// The one body this server takes: a build upload (lib/uploads/upload-body.js). The
 // gate refuses every other request that carries one, so no general body
 // parser runs at all. In order: the token, before a byte of the body is read
 // (a guesser gets nowhere, whatever it sends); the declared size; then the
 // body, measured and its nesting counted as it arrives, parsed only whole,
 // and a few at a time from one client.
-const { BODY_LIMIT, BODY_DEPTH_MAX, RECEIVING_PER_CLIENT, UPLOAD_PATH, declaredWithin, readJsonBody, refuseUnread } = require('../lib/upload-body');
-const { clientKey } = require('../lib/proxy');
-const { refuse } = require('../lib/refuse');
+const { BODY_LIMIT, BODY_DEPTH_MAX, RECEIVING_PER_CLIENT, UPLOAD_PATH, declaredWithin, readJsonBody, refuseUnread } = require('../lib/uploads/upload-body');
+const { clientKey } = require('../lib/connections/proxy');
+const { refuse } = require('../lib/open/refuse');
 
 module.exports = () => {
   // Per client, the uploads whose body is being received now.

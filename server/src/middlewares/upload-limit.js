@@ -3,14 +3,14 @@
 // process's memory, every upload, before the token is checked: a client past
 // the limit costs no query at all, and one without the token no write. Then,
 // where several processes share the database, an upload with the token once
-// more in the count they share (lib/rate-limit.js), so N processes allow the
+// more in the count they share (lib/uploads/rate-limit.js), so N processes allow the
 // limit, not N times it. The body's reader (upload-body.js) refuses an
 // upload without the token.
-const { createUploadLimiter, uploadLimits, storeFor, memoryStore } = require('../lib/rate-limit');
-const { clientKey } = require('../lib/proxy');
-const { throttledNote } = require('../lib/database-down');
-const { UPLOAD_PATH, refuseUnread } = require('../lib/upload-body');
-const { isUploadToken } = require('../lib/access');
+const { createUploadLimiter, uploadLimits, storeFor, memoryStore } = require('../lib/uploads/rate-limit');
+const { clientKey } = require('../lib/connections/proxy');
+const { throttledNote } = require('../lib/data/database-down');
+const { UPLOAD_PATH, refuseUnread } = require('../lib/uploads/upload-body');
+const { isUploadToken } = require('../lib/open/access');
 
 module.exports = (config, { strapi }) => {
   const limits = uploadLimits(); // a bad setting stops the start, not the first upload

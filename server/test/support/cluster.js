@@ -2,8 +2,8 @@
 // server's own scripts find it, and a schema of a test's own on it.
 const crypto = require('node:crypto');
 const { clusterConfig, databaseEnv } = require('../../scripts/cluster');
-const { MARKS } = require('../../src/lib/ids.js');
-const { CLOCK_SCHEMA } = require('../../src/lib/clock.js');
+const { MARKS } = require('../../src/lib/uploads/ids.js');
+const { CLOCK_SCHEMA } = require('../../src/lib/data/clock.js');
 
 // A schema of the test's own on the cluster in state, dropped when the test
 // ends with what the server kept of it elsewhere (its ids' mark, its clock's

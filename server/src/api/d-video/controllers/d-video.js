@@ -1,5 +1,5 @@
 const { factories } = require('@strapi/strapi');
-const { clientGone, CLIENT_GONE } = require('../../../lib/connections');
+const { clientGone, CLIENT_GONE } = require('../../../lib/connections/connections');
 
 // The app reads a video's id among its attributes, so each item carries it there too.
 const withIdInAttributes = (item) => (item && item.attributes ? { ...item, attributes: { id: item.id, ...item.attributes } } : item);

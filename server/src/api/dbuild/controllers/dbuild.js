@@ -1,6 +1,6 @@
 const { factories } = require('@strapi/strapi');
-const { checkUpload } = require('../../../lib/upload-check');
-const { clientGone, CLIENT_GONE } = require('../../../lib/connections');
+const { checkUpload } = require('../../../lib/uploads/upload-check');
+const { clientGone, CLIENT_GONE } = require('../../../lib/connections/connections');
 
 module.exports = factories.createCoreController('api::dbuild.dbuild', () => ({
   // A page costs the most of any request: none for a client that has gone.

@@ -1,7 +1,7 @@
 const { factories } = require('@strapi/strapi');
-const { recordDigest, earlierCopies } = require('../../../lib/same-upload');
-const { findBuildPage } = require('../../../lib/build-lists');
-const ids = require('../../../lib/ids');
+const { recordDigest, earlierCopies } = require('../../../lib/uploads/same-upload');
+const { findBuildPage } = require('../../../lib/lists/build-lists');
+const ids = require('../../../lib/uploads/ids');
 
 // Uploads of one record, in every process, take their turn here (PostgreSQL;
 // SQLite has one connection, one writer).
@@ -10,15 +10,15 @@ const lockKey = (digest) => parseInt(digest.slice(0, 8), 16) | 0;
 
 module.exports = factories.createCoreService('api::dbuild.dbuild', ({ strapi }) => ({
   // The app's lists with their kept totals and their ids read from an index
-  // (lib/build-lists.js); any other query as the framework makes it.
+  // (lib/lists/build-lists.js); any other query as the framework makes it.
   async find(params = {}) {
     const page = await findBuildPage(strapi, params, this.getFetchParams(params));
     return page || super.find(params);
   },
-  // One transaction: the look for the same record (lib/same-upload.js), the
+  // One transaction: the look for the same record (lib/uploads/same-upload.js), the
   // insert and the framework's read of the new row stand or fall together,
   // so a failure anywhere (a 503) leaves nothing stored. The id goes past
-  // every id handed out before, a restored database's included (lib/ids.js).
+  // every id handed out before, a restored database's included (lib/uploads/ids.js).
   async create(params) {
     const { character, buildinfo } = params.data;
     const digest = recordDigest(character, buildinfo);

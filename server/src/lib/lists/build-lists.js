@@ -10,7 +10,7 @@
 //   character. Counting two million builds took SQLite 67 ms for every page,
 //   and PostgreSQL over a second for a popular character.
 // - A page is its ids first, from one index that holds the filter, the time
-//   and the id (lib/list-indexes.js), walked from whichever end of the list
+//   and the id (lib/lists/list-indexes.js), walked from whichever end of the list
 //   is nearer, then its 24 builds by id. The deepest page reads as few index
 //   entries as the first, and no page reads the builds it skips.
 //

@@ -37,7 +37,7 @@ const quote = (name) => `"${name.replace(/"/g, '""')}"`;
 // zoneless timestamp of the schema from the zone that process was started in
 // to UTC, so they read as they did, and marks the schema; a database whose
 // processes ran in UTC keeps its rows as they are. Runs inside the start-up
-// lock (lib/startup-lock.js) on the lock's own connection, before the
+// lock (lib/data/startup-lock.js) on the lock's own connection, before the
 // framework writes anything. Processes that ran in different zones left
 // rows of both: start the first new process with TZ set to the zone most of
 // them were written in. Returns the zone, how many times moved and how many

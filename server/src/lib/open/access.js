@@ -1,6 +1,6 @@
 // Who may do what: everyone reads builds, videos and the version; only the
 // app's token creates builds, and it can do nothing else.
-const { bearerToken } = require('./upload-body');
+const { bearerToken } = require('../uploads/upload-body');
 const PUBLIC_ACTIONS = [
   'api::dbuild.dbuild.find',
   'api::dbuild.dbuild.findOne',

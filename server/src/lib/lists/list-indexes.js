@@ -1,7 +1,7 @@
 // Indexes for the lists the app reads: each filter it sends, then the sort
 // and the id that breaks its ties (newest first, the later id first among
 // builds of one time), so a page's ids are a walk down one index that holds
-// all it reads, whatever its depth (lib/build-lists.js). Without them SQLite
+// all it reads, whatever its depth (lib/lists/build-lists.js). Without them SQLite
 // sorted the whole table (a second or more at 100,000 builds) on the only
 // event loop. The framework's schema sync keeps indexes it did not make, and
 // these are made again at every start, so a database that lost one gets it
@@ -14,7 +14,7 @@ const LIST_INDEXES = [
   ['dbuilds', 'dbuilds_character_verified_updated_at_id_index', ['character', 'verified', 'updated_at', 'id']],
   ['d_videos', 'd_videos_updated_at_index', ['updated_at']],
 ];
-// The upload's look for an earlier copy of its record (lib/same-upload.js):
+// The upload's look for an earlier copy of its record (lib/uploads/same-upload.js):
 // one digest, then the window's time.
 const LOOKUP_INDEXES = [['dbuilds', 'dbuilds_record_digest_updated_at_index', ['record_digest', 'updated_at']]];
 const INDEXES = [...LIST_INDEXES, ...LOOKUP_INDEXES];

@@ -5,7 +5,7 @@
 const fs = require('fs');
 const path = require('path');
 
-const TEMPLATE = fs.readFileSync(path.join(__dirname, '..', '..', 'seed', 'record-template.txt'), 'utf8').trim();
+const TEMPLATE = fs.readFileSync(path.join(__dirname, '..', '..', '..', 'seed', 'record-template.txt'), 'utf8').trim();
 
 function setKey(text, key, value) {
   const re = new RegExp(`("${key}":)("[^"]*"|[^,}]*)`);

@@ -12,7 +12,7 @@
 //   process, the turns and the wait;
 // - sockets.js: holding a socket's requests, closing it behind its replies,
 //   resetting it.
-const { wholeSetting } = require('./settings');
+const { wholeSetting } = require('../settings');
 const { addressGroup } = require('./addresses');
 const { requestClient } = require('./proxy');
 const { CONNECTION, hold, release, reset, closeAfterReplies } = require('./sockets');

@@ -3,7 +3,7 @@
 // measured and their nesting counted as they arrive, so a body that could
 // not be a build upload is refused before the rest is read or any of it is
 // parsed.
-const { refuse } = require('./refuse');
+const { refuse } = require('../open/refuse');
 
 // How large an upload can be. The record the app writes is one flat object
 // of 200 keys (3.9 KB as the seed template has it). At its widest every value
@@ -25,7 +25,7 @@ const RECORD_DEPTH_MAX = 64;
 // How long the body may take to arrive once the server reads it: 8 KiB is
 // one round trip on any link a player has, a few with losses. A client that
 // sends it a byte at a time holds a connection for this long, not for the
-// whole request's bound (lib/connections.js).
+// whole request's bound (lib/connections/connections.js).
 const BODY_TIMEOUT_MS = 10000;
 // Uploads of one client (an IPv4 address or an IPv6 /64) whose body is
 // being received at once. The app sends one upload per press.

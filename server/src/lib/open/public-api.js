@@ -13,7 +13,7 @@ const path = require('path');
 // the framework's default too (config/api.js): a page's cost is mostly its
 // records, a few kilobytes each. The deepest page, 100000 of 24, skips
 // 2,399,976 rows; a sorted page of builds reads its ids from the end of its
-// list's index nearer to it (lib/build-lists.js), so a list's middle page
+// list's index nearer to it (lib/lists/build-lists.js), so a list's middle page
 // costs the most: half the list's index entries, never its rows.
 const PAGE_MAX = 100000;
 const PAGE_SIZE_MAX = 24;

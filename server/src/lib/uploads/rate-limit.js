@@ -2,7 +2,7 @@
 // within LUMIVANE_UPLOAD_WINDOW seconds (60). A player shares a build now and
 // then; a script posting copies of the app's token meets 429 at once.
 const { RateLimiterMemory, RateLimiterPostgres, RateLimiterRes } = require('rate-limiter-flexible');
-const { wholeSetting } = require('./settings');
+const { wholeSetting } = require('../settings');
 
 const DEFAULT_LIMITS = { points: 10, duration: 60 };
 
@@ -48,7 +48,7 @@ const postgresStore = (knex) => async (options) => {
   });
   // A count goes at most a window after its own has ended: one key a client
   // address, and a client that reaches a process directly past the proxy
-  // can name a new address in every upload (lib/proxy.js).
+  // can name a new address in every upload (lib/connections/proxy.js).
   const sweep = setInterval(() => limiter.clearExpired(Date.now()), options.duration * 1000);
   sweep.unref();
   return limiter;

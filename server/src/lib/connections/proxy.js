@@ -4,7 +4,7 @@
 // X-Forwarded-For instead, only the N entries our own proxies appended: what
 // a client writes there itself comes before them and is ignored.
 const net = require('net');
-const { wholeSetting } = require('./settings');
+const { wholeSetting } = require('../settings');
 const { addressGroup } = require('./addresses');
 
 function proxyHops(env = process.env) {

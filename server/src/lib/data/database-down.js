@@ -10,7 +10,7 @@ const { inspect } = require('util');
 // database (stopped, not gone) answers nothing and cannot enforce a
 // statement timeout of its own, so the limits are kept here, on the server's
 // side: together they stay well inside the time a client that has sent its
-// request is kept waiting (lib/connections.js: idleTimeout, no byte either
+// request is kept waiting (lib/connections/connections.js: idleTimeout, no byte either
 // way), so the 503 reaches it before it is cut off.
 const DATABASE_TIMEOUTS = {
   acquire: 3000, // a connection from the pool (PostgreSQL)
