@@ -45,6 +45,8 @@ test("the log says what the move did, and warns when the stored times were taken
     [{ zone: 'America/New_York', moved: 6, stored: 6 }, 'America/New_York', ['info'], /6 stored times moved from America\/New_York to UTC/],
     [{ zone: 'UTC', moved: 0, stored: 9 }, 'America/New_York', ['info', 'warn'], /started in UTC, so its 9 stored times were taken as UTC[^]*taken as written in UTC, but run.sh's cluster was made in America\/New_York[^]*redo the move/],
     [{ zone: 'Europe/London', moved: 4, stored: 4 }, 'Asia/Kolkata', ['info', 'warn'], /moved from Europe\/London[^]*cluster was made in Asia\/Kolkata/],
+    // At UTC in winter only: summer's times would read an hour off.
+    [{ zone: 'UTC', moved: 0, stored: 9 }, 'Europe/London', ['info', 'warn'], /taken as written in UTC, but run.sh's cluster was made in Europe\/London/],
     [{ zone: 'US/Eastern', moved: 3, stored: 3 }, 'America/New_York', ['info'], /moved from US\/Eastern/],
     [{ zone: 'UTC', moved: 0, stored: 9 }, 'Etc/UTC', ['info'], /taken as UTC/],
     [{ zone: 'UTC', moved: 0, stored: 9 }, undefined, ['info'], /taken as UTC/],
