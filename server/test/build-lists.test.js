@@ -25,11 +25,11 @@ async function totalsAgree(knex, what) {
   for (const where of lists) assert.strictEqual(await kept(where), await plain(where), `${what}: ${JSON.stringify(where)}`);
 }
 
-function sqliteKnex(t) {
+function sqliteKnex(t, options = {}) {
   const knexOf = installed(t, () => require('knex'));
   if (!knexOf) return null;
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-lists-'));
-  const knex = knexOf({ client: 'better-sqlite3', connection: { filename: path.join(dir, 'data.db') }, useNullAsDefault: true });
+  const knex = knexOf({ client: 'better-sqlite3', connection: { filename: path.join(dir, 'data.db') }, useNullAsDefault: true, ...options });
   t.after(async () => {
     await knex.destroy();
     fs.rmSync(dir, { recursive: true, force: true });
@@ -79,6 +79,15 @@ test('on SQLite the totals follow every change of the builds, and are counted ag
         await knex('dbuild_counts').where({ character: 'xiao', verified: 1 }).decrement('n', 5);
       },
     ],
+    // One character's verified count and its unverified one, apart: SQLite
+    // keeps the flag as 1 and 0.
+    [
+      'a verified count off by +5 and its unverified one by -5',
+      async () => {
+        await knex('dbuild_counts').where({ character: 'xiao', verified: 1 }).increment('n', 5);
+        await knex('dbuild_counts').where({ character: 'xiao', verified: 0 }).decrement('n', 5);
+      },
+    ],
     ['a count moved to a character without builds', async () => knex('dbuild_counts').where({ character: 'ganyu', verified: 1 }).update({ character: 'nahida' })],
     ['the table dropped', async () => knex.raw('DROP TABLE "dbuild_counts"')],
   ];
@@ -93,6 +102,44 @@ test('on SQLite the totals follow every change of the builds, and are counted ag
     );
   }
   assert.ok(sqliteStatements().triggers.length === 3);
+});
+
+test("on SQLite a start that meets another process's write lock tries once more, and counts", async (t) => {
+  // [what the start finds, the damage done to counts made before]: the lock
+  // met making the counts' table, or emptying it for a recount.
+  const cases = [
+    ['no counts yet', null],
+    ['a count off by one', (knex) => knex('dbuild_counts').where({ character: 'ayaka', verified: 0 }).increment('n', 1)],
+  ];
+  for (const [what, damage] of cases) {
+    // A short wait for the lock, so the first try fails at once.
+    const knex = sqliteKnex(t, { pool: { afterCreate: (db, done) => done(null, db.pragma('busy_timeout = 50') && db) } });
+    if (!knex) return;
+    const Database = installed(t, () => require('better-sqlite3'));
+    if (!Database) return;
+    for (const statement of tableOf('dbuild')) await knex.raw(statement);
+    await knex('dbuilds').insert([2, 3, 8, 14].map((n) => ({ character: CHARACTERS[n % 5], buildinfo: `{"n":${n}}`, verified: n % 2 === 1, updated_at: n })));
+    const fake = { config: { get: (key) => (key === 'database.connection' ? { client: 'sqlite', connection: {} } : undefined) }, db: { connection: knex } };
+    if (damage) {
+      assert.deepStrictEqual(await ensureListCounts(fake), { rebuilt: true }, what);
+      await damage(knex);
+    }
+    const other = new Database(knex.client.connectionSettings.filename);
+    t.after(() => other.close());
+    other.exec('BEGIN IMMEDIATE');
+    // Another process holds the write lock until the first try has failed.
+    const warned = [];
+    fake.log = {
+      warn: (line) => {
+        warned.push(line);
+        if (other.inTransaction) other.exec('ROLLBACK');
+      },
+    };
+    assert.deepStrictEqual(await ensureListCounts(fake), { rebuilt: true }, what);
+    assert.strictEqual(warned.length, 1, what);
+    assert.match(warned[0], /another process's lock \(.*database is locked\): trying once more/, what);
+    await totalsAgree(knex, what);
+  }
 });
 
 // ---- the server's replies against the framework's ----
