@@ -14,13 +14,13 @@ const { isDeepStrictEqual } = require('node:util');
 const { TIMEOUTS, connectionLimits, limitConnections, clientGone, shareWork } = require('../src/lib/connections/connections.js');
 const { addressGroup } = require('../src/lib/connections/addresses.js');
 const { BODY_TIMEOUT_MS, RECEIVING_PER_CLIENT, BODY_LIMIT, BODY_DEPTH_MAX, RECORD_DEPTH_MAX, LINGER_MS, LINGER_BYTES } = require('../src/lib/uploads/upload-body.js');
-const { uploadLimits } = require('../src/lib/uploads/rate-limit.js');
 const { PAGE_MAX, PAGE_SIZE_MAX, ID_MAX } = require('../src/lib/open/public-api.js');
 const { SAME_UPLOAD_MS } = require('../src/lib/uploads/same-upload.js');
 const { DATABASE_TIMEOUTS, NOTE_EVERY_MS } = require('../src/lib/data/database-down.js');
 const { logLimits, ENTRY_MAX, MIRROR_MAX } = require('../scripts/log-to-file.js');
 const { PATH_MAX, REFUSED_PATH_MAX } = require('../src/middlewares/request-log.js');
 
+const { installed } = require('./support/installed');
 const { sleep, until } = require('./support/until.js');
 
 // A generous bound, on a loaded machine, for what must not happen (a close,
@@ -1009,7 +1009,7 @@ function guideTable(header) {
   return table;
 }
 
-test("the limits a server gets are the operator's guide's", () => {
+test("the connection limits a server gets are the operator's guide's", () => {
   const server = http.createServer();
   const ours = limitConnections(server, connectionLimits({}));
   const serverOptions = require('../config/server.js')({ env: Object.assign((name, fallback) => fallback, { int: (name, fallback) => fallback, array: () => [] }) }).http.serverOptions;
@@ -1038,9 +1038,16 @@ test("the limits a server gets are the operator's guide's", () => {
   assert.deepStrictEqual([...table.keys()].sort(), rows.map(([label]) => label).sort());
   for (const [label, figure] of rows) assert.deepStrictEqual(table.get(label), [figure], label);
   assert.strictEqual(ours.checkEvery, serverOptions.connectionsCheckingInterval, 'our sweep and Node\'s checks alike');
+});
 
-  // The others: each figure the code holds, read from where it holds it.
-  const uploads = uploadLimits({});
+test("the other bounds a server gets are the operator's guide's", (t) => {
+  // Each figure the code holds, read from where it holds it; the upload
+  // limit's module loads its store's package.
+  const rateLimit = installed(t, () => require('../src/lib/uploads/rate-limit.js'));
+  if (!rateLimit) return;
+  const uploads = rateLimit.uploadLimits({});
+  const ours = limitConnections(http.createServer(), connectionLimits({}));
+  const seconds = (ms) => `${ms / 1000} s`;
   const pool = require('../config/database.js')({ env: Object.assign((name, fallback) => (name === 'DATABASE_CLIENT' ? 'postgres' : fallback), { int: (name, fallback) => fallback, bool: (name, fallback) => fallback }) }).connection.pool.max;
   const runSh = fs.readFileSync(path.resolve(__dirname, '..', 'run.sh'), 'utf8');
   const [, pgConnections, pgFree] = /PG_MAX_CONNECTIONS=(\d+) PG_HEADROOM=(\d+)/.exec(runSh).map(Number);
