@@ -8,7 +8,7 @@ const fs = require('node:fs');
 const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
-const { spawn } = require('node:child_process');
+const { execFile, spawn } = require('node:child_process');
 const { installed } = require('./support/installed');
 const { copyServer, SERVER } = require('./support/strapi');
 
@@ -92,6 +92,48 @@ test('a server that cannot start, or a token it would refuse: run.sh exits non-z
     assert.doesNotMatch(stdout, /server up at/, what);
     assert.ok(!`${stdout}${stderr}`.includes(setting.LUMIVANE_ACCESS_TOKEN || 'ab'.repeat(64)), `the token shown: ${what}`);
   });
+});
+
+test("run.sh refuses more processes than run.sh's cluster has connections for, each counted with its pool and the one it opens while it starts", async (t) => {
+  if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite');
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-run-'));
+  t.after(() => fs.rmSync(work, { recursive: true, force: true }));
+  const dir = path.join(work, 'server');
+  copyServer(dir);
+  // [--instances, DATABASE_POOL_MAX, the most it takes or null when taken]:
+  // 300 connections, 10 kept free. A count taken goes on to the token's
+  // check, which a token it refuses stops there, before anything starts.
+  const cases = [
+    ['26', undefined, null],
+    ['27', undefined, 26],
+    ['48', '5', null],
+    ['49', '5', 48],
+    ['1', '289', null],
+    ['2', '145', 1],
+  ];
+  const runs = await Promise.all(
+    cases.map(([instances, pool]) => {
+      // A cache of its own: were the token let through, nothing shared is touched.
+      const env = { ...process.env, LUMIVANE_ACCESS_TOKEN: 'not-a-token', LUMIVANE_SERVER_PORT: '1', LUMIVANE_SERVER_CACHE: path.join(work, 'cache') };
+      for (const name of Object.keys(env)) if (/^DATABASE_/.test(name)) delete env[name];
+      if (pool) env.DATABASE_POOL_MAX = pool;
+      return new Promise((resolve) =>
+        execFile('bash', [path.join(dir, 'run.sh'), '--postgres', '--instances', instances], { env, timeout: 60000 }, (error, stdout, stderr) =>
+          resolve({ status: error ? error.code : 0, stdout, stderr }),
+        ),
+      );
+    }),
+  );
+  cases.forEach(([instances, pool, most], n) => {
+    const { status, stdout, stderr } = runs[n];
+    const what = `--instances ${instances}, DATABASE_POOL_MAX ${pool}:\n${stdout}\n${stderr}`;
+    if (most === null) assert.match(stderr, /^LUMIVANE_ACCESS_TOKEN is not usable/, what);
+    else {
+      assert.strictEqual(status, 2, what);
+      assert.match(stderr, new RegExp(`^--instances ${instances} is too many for the cluster's 300 connections: [^\n]* so at most ${most} processes`), what);
+    }
+  });
+  assert.ok(!fs.existsSync(path.join(dir, 'node_modules')), 'nothing installed');
 });
 
 test('run.sh says it waits for another install before it blocks on the install lock', async (t) => {
