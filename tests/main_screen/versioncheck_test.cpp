@@ -18,6 +18,25 @@ QByteArray versionBody(const char *version)
     return QByteArray(R"({"data":{"id":1,"attributes":{"version":)") + version + "}}}";
 }
 
+// A network manager that hands Qt each request with its transfer timeout,
+// when it has one, cut to a second, so a test sees a silent server's check
+// end without waiting the real bound; a request without one still waits for
+// ever. The timeout each request asked for is kept.
+class ShortTimeoutNetwork : public QNetworkAccessManager {
+public:
+    QList<int> asked;
+
+protected:
+    QNetworkReply *createRequest(Operation op, const QNetworkRequest &request, QIODevice *data) override
+    {
+        asked.append(request.transferTimeout());
+        QNetworkRequest shorter(request);
+        if (request.transferTimeout() > 0)
+            shorter.setTransferTimeout(1000);
+        return QNetworkAccessManager::createRequest(op, shorter, data);
+    }
+};
+
 // A loopback address nobody listens on.
 QString closedPortUrl()
 {
@@ -124,6 +143,31 @@ private slots:
         replies.first()->abort();
         QVERIFY(QTest::qWaitFor([&] { return got.has_value(); }, 30000));
         QVERIFY(!got->stored);
+    }
+
+    // A server that takes the request and never answers: the check ends as
+    // no answer once its transfer timeout (at most 30 s) has passed.
+    void silentServerEndsTheCheck()
+    {
+        HttpFixture server;
+        QVERIFY(server.start());
+        server.setResponder([](const HttpFixture::Request &) {
+            HttpFixture::Reply r{200, versionBody(R"("2.2")")};
+            r.hold = true;
+            return r;
+        });
+        ShortTimeoutNetwork network;
+        QObject context;
+        std::optional<VersionReply> got;
+        fetchserverversion(network, {server.baseUrl().toString(), QStringLiteral("2.1")}, &context,
+                           [&](const VersionReply &r) { got = r; });
+        QVERIFY(server.waitForRequests(1));
+        QVERIFY(QTest::qWaitFor([&] { return got.has_value(); }, 30000));
+        QVERIFY(!got->stored);
+        QCOMPARE(server.held(), 1);
+        QCOMPARE(network.asked.size(), 1);
+        QVERIFY2(network.asked.first() > 0 && network.asked.first() <= 30000,
+                 qPrintable(QString::number(network.asked.first())));
     }
 
     // A reply that comes after its page is gone touches nothing.
