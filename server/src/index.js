@@ -1,6 +1,6 @@
 const { ensurePublicReads, ensureUploadToken, closeSignUp } = require('./lib/open/access');
 const { seedIfEmpty } = require('./lib/data/seed');
-const { holdStartupLock, releaseStartupLock } = require('./lib/data/startup-lock');
+const { holdStartupLock, ensureSchema, releaseStartupLock } = require('./lib/data/startup-lock');
 const { proxyHops, trustProxies } = require('./lib/connections/proxy');
 const { connectionLimits, limitConnections } = require('./lib/connections/connections');
 const { ensureListIndexes } = require('./lib/lists/list-indexes');
@@ -22,9 +22,17 @@ module.exports = {
     strapi.server.httpServer.on('clientError', (error, socket) => answerClientError(error, socket, (line) => strapi.log.http(line)));
     startupLock = await holdStartupLock(strapi);
     if (startupLock) {
-      const schema = strapi.config.get('database.connection').connection.schema;
-      const move = await storeTimesInUtc(startupLock, { schema });
-      if (move !== null) for (const [level, line] of clockNotes(move, process.env.LUMIVANE_CLUSTER_ZONE)) strapi.log[level](line);
+      try {
+        const schema = strapi.config.get('database.connection').connection.schema;
+        if (await ensureSchema(startupLock, schema)) strapi.log.info(`made the schema ${JSON.stringify(schema)} (DATABASE_SCHEMA), which did not exist`);
+        const move = await storeTimesInUtc(startupLock, { schema });
+        if (move !== null) for (const [level, line] of clockNotes(move, process.env.LUMIVANE_CLUSTER_ZONE)) strapi.log[level](line);
+      } catch (e) {
+        // Let the other processes on, whether this one stops or not.
+        await releaseStartupLock(startupLock);
+        startupLock = null;
+        throw e;
+      }
     }
   },
 

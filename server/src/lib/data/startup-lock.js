@@ -17,6 +17,31 @@ async function holdStartupLock(strapi) {
   return client;
 }
 
+const quote = (name) => `"${name.replace(/"/g, '""')}"`;
+
+// The server's schema (DATABASE_SCHEMA) is made when it does not exist yet,
+// on the lock's connection before the schema sync, which would otherwise
+// stop on it; its name is a setting, but quoted as any identifier. Every
+// start makes schemas when missing (this one, lumivane_clock and the
+// others), so a role without CREATE on the database stops here, saying so.
+// True when the schema was made.
+async function ensureSchema(client, schema) {
+  const { rows } = await client.query(
+    `SELECT current_user AS role, current_database() AS database, has_database_privilege(current_database(), 'CREATE') AS "mayCreate",
+            EXISTS (SELECT FROM pg_namespace WHERE nspname = $1) AS present`,
+    [schema],
+  );
+  const { role, database, mayCreate, present } = rows[0];
+  if (!mayCreate) {
+    throw new Error(
+      `the role ${role} needs CREATE on the database ${database}: every start makes the schemas it uses when missing (${present ? '' : `${quote(schema)}, `}lumivane_clock, lumivane_limits, lumivane_ids); as the database's owner or an administrator: GRANT CREATE ON DATABASE ${quote(database)} TO ${quote(role)}`,
+    );
+  }
+  if (present) return false;
+  await client.query(`CREATE SCHEMA IF NOT EXISTS ${quote(schema)}`);
+  return true;
+}
+
 async function releaseStartupLock(client) {
   if (!client) return;
   try {
@@ -26,4 +51,4 @@ async function releaseStartupLock(client) {
   }
 }
 
-module.exports = { holdStartupLock, releaseStartupLock };
+module.exports = { holdStartupLock, ensureSchema, releaseStartupLock };
