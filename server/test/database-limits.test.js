@@ -179,6 +179,48 @@ test("SQLite waits for another process's lock a while, then fails at once while 
   holder.exec('COMMIT');
 });
 
+test('on SQLite a busy answered at once, no wait run out, leaves the next statement its wait', (t) => {
+  const Database = installed(t, () => require('better-sqlite3'));
+  if (!Database) return;
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-busy-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const file = path.join(dir, 'data.db');
+  const holder = new Database(file);
+  holder.exec('CREATE TABLE t (a)');
+  const server = limitBusyWait(new Database(file), { busyMs: 400, coolMs: 10000, now: () => 0 });
+  t.after(() => {
+    server.close();
+    holder.close();
+  });
+  const timed = (sql) => {
+    const started = Date.now();
+    try {
+      server.prepare(sql).run();
+      return { ms: Date.now() - started };
+    } catch (e) {
+      return { ms: Date.now() - started, code: e.code };
+    }
+  };
+  // The server's transaction has read; another process takes the write
+  // lock; the server's write is refused at once, SQLite's rule against a
+  // deadlock (waiting, neither would go on).
+  timed('BEGIN');
+  timed('SELECT count(*) FROM t');
+  holder.exec('BEGIN IMMEDIATE');
+  const refused = timed("INSERT INTO t VALUES ('kept out')");
+  timed('ROLLBACK');
+  holder.exec('COMMIT');
+  assert.strictEqual(refused.code, 'SQLITE_BUSY');
+  assert.ok(refused.ms < 200, `${refused.ms} ms`);
+  // Another process then holds the lock a while: the next statement waits
+  // its time (and only then fails), as if the refusal had not been.
+  holder.exec('BEGIN EXCLUSIVE');
+  const next = timed('SELECT count(*) FROM t');
+  holder.exec('COMMIT');
+  assert.strictEqual(next.code, 'SQLITE_BUSY');
+  assert.ok(next.ms >= 350 && next.ms < 2000, `${next.ms} ms`);
+});
+
 test('on SQLite a commit another process keeps out is rolled back, and the connection takes the next transaction', (t) => {
   const Database = installed(t, () => require('better-sqlite3'));
   if (!Database) return;

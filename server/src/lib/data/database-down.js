@@ -66,6 +66,10 @@ function limitStatementTime(connection, limit = statementLimit) {
 // every request waiting in turn would keep the process from answering
 // anything for as many waits. Once a wait has run out, statements fail at
 // once while the lock is still held, for coolMs; then one may wait again.
+// Only a wait that ran out: SQLite also answers busy at once where waiting
+// could deadlock (a transaction that has read and then would write while
+// another process holds the write lock), which says nothing of how long the
+// lock is held; the busy wait sleeps its whole time before it gives up.
 // A COMMIT that fails (another process reads, so the write cannot go in)
 // leaves SQLite's transaction open, and the query builder hands the
 // connection back as it is: every later statement would run inside it and
@@ -75,10 +79,11 @@ function limitBusyWait(db, { busyMs = DATABASE_TIMEOUTS.sqliteBusy, coolMs = DAT
   let quickUntil = -Infinity;
   let current = null;
   const watch = (run, sql = '') => (...args) => {
+    const started = performance.now();
     try {
       return run(...args);
     } catch (e) {
-      if (isBusy(e) && current !== 0) quickUntil = now() + coolMs;
+      if (isBusy(e) && current > 0 && performance.now() - started >= current) quickUntil = now() + coolMs;
       if (/^\s*COMMIT\b/i.test(sql) && db.inTransaction) db.exec('ROLLBACK');
       throw e;
     }
