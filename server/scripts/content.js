@@ -33,6 +33,49 @@ class Refused extends Error {}
 
 // ---- the command line ----
 
+// An argument whose bytes are not UTF-8. Node reads its arguments as UTF-8
+// and puts U+FFFD in place of such bytes, which would be stored as if
+// typed; the kernel keeps the bytes as given (/proc/self/cmdline). Refused
+// where a value is taken; as a word, it reads with U+FFFD and matches none.
+class NotText {
+  constructor(text) {
+    this.text = text;
+  }
+
+  toString() {
+    return this.text;
+  }
+}
+
+// The arguments after the script's name, each a string or a NotText.
+function givenArguments() {
+  const args = process.argv.slice(2);
+  let raw;
+  try {
+    raw = fs.readFileSync('/proc/self/cmdline');
+  } catch (e) {
+    throw new Refused(`cannot read this command's arguments as given (/proc/self/cmdline: ${e.code || e.message})`);
+  }
+  const words = [];
+  for (let at = 0; at < raw.length; ) {
+    const end = raw.indexOf(0, at);
+    words.push(raw.subarray(at, end === -1 ? raw.length : end));
+    at = end === -1 ? raw.length : end + 1;
+  }
+  const given = words.slice(words.length - args.length);
+  const strict = new TextDecoder('utf-8', { fatal: true, ignoreBOM: true });
+  return args.map((arg, i) => {
+    let text;
+    try {
+      text = strict.decode(given[i]);
+    } catch (e) {
+      return new NotText(arg);
+    }
+    if (text !== arg) throw new Refused(`cannot read this command's arguments as given: /proc/self/cmdline holds others`);
+    return text;
+  });
+}
+
 const STRING_MAX = 255; // the framework's string columns (varchar(255))
 const TEXT_MAX = 10000;
 const VIDEO_OPTIONS = {
@@ -49,27 +92,43 @@ const VERIFY_OPTIONS = {
 };
 const REQUIRED = ['--title', '--user', '--link', '--image'];
 
+// A link is stored as given, never mended: what is stored is what the app
+// opens (http or https with a host, nothing else), what the website shows
+// and what a player's browser reads, and each mends a broken one its own
+// way (http:///x was read as http://x/, http:x.example as
+// http://x.example/). So it is an address as written: http:// or https://,
+// a host, no user name or password (players would see them), in the
+// characters an address holds (a space or a letter outside ASCII
+// percent-encoded).
+const LINK_START = /^https?:\/\/([^/?#]*)/i;
+const ADDRESS_CHARACTERS = /^(?:[A-Za-z0-9\-._~!$&'()*+,;=:@/?#[\]]|%[0-9A-Fa-f]{2})*$/;
+
+function checkLink(option, value) {
+  const start = LINK_START.exec(value);
+  if (!start) throw new UsageError(`${option} must be an http or https address: ${value}`);
+  if (!ADDRESS_CHARACTERS.test(value)) {
+    // Only spaces and letters outside ASCII have one escaped form to offer.
+    const escaped = ADDRESS_CHARACTERS.test(value.replace(/[ \u0080-\u{10ffff}]/gu, '')) && URL.canParse(value) ? ` (escaped: ${new URL(value).href})` : '';
+    throw new UsageError(`${option} holds a space or a character an address does not: ${value}${escaped}`);
+  }
+  const authority = start[1];
+  if (authority === '') throw new UsageError(`${option} has no host: ${value}`);
+  if (authority.includes('@')) throw new UsageError(`${option} holds a user name or password, which players would see: give the address without them`);
+  if (!URL.canParse(value)) throw new UsageError(`${option} is not an address: ${value}`);
+  return value;
+}
+
 function checkValue(option, kind, value, { optional = false } = {}) {
   if (optional && value === '') return null;
   if (value === undefined) throw new UsageError(`${option} needs a value`);
+  if (value instanceof NotText) throw new UsageError(`${option} is not UTF-8 text`);
   if (value.trim() === '') throw new UsageError(`${option} is empty`);
   // Line breaks and tabs in a description only; no other control character anywhere.
   const controls = kind === 'long' ? /[\u0000-\u0008\u000b-\u001f\u007f]/ : /[\u0000-\u001f\u007f]/;
   if (controls.test(value)) throw new UsageError(`${option} holds a control character`);
-  if (!value.isWellFormed()) throw new UsageError(`${option} is not well-formed text`);
   const max = kind === 'long' ? TEXT_MAX : STRING_MAX;
   if ([...value].length > max) throw new UsageError(`${option} is longer than ${max} characters`);
-  if (kind !== 'link') return value;
-  let url;
-  try {
-    url = new URL(value);
-  } catch (e) {
-    throw new UsageError(`${option} is not an address: ${value}`);
-  }
-  if (!['http:', 'https:'].includes(url.protocol) || !url.hostname) throw new UsageError(`${option} must be an http or https address: ${value}`);
-  // As the app will open it (spaces and the like escaped).
-  if (url.href.length > STRING_MAX) throw new UsageError(`${option} is longer than ${STRING_MAX} characters`);
-  return url.href;
+  return kind === 'link' ? checkLink(option, value) : value;
 }
 
 function options(args, known) {
@@ -286,7 +345,7 @@ async function main(argv) {
 }
 
 if (require.main === module) {
-  main(process.argv.slice(2)).then(
+  (async () => main(givenArguments()))().then(
     (text) => console.log(text),
     (e) => {
       if (e instanceof UsageError) {

@@ -16,10 +16,19 @@ const { installed } = require('./support/installed');
 const { scratchSchema } = require('./support/cluster');
 const { startServer, copyServer, SERVER } = require('./support/strapi');
 
+// Each argument a string or the bytes themselves (a Buffer): node passes
+// only text on, so every byte is written out as \xHH for bash's printf to
+// put back.
+const AS_BYTES = 'n=$#; for ((i = 0; i < n; i++)); do printf -v a %b "$1"; shift; set -- "$@" "$a"; done; exec bash "$CONTENT" "$@"';
+const written = (arg) => [...Buffer.from(arg)].map((byte) => `\\x${byte.toString(16).padStart(2, '0')}`).join('');
+
 function content(dir, args, database = {}) {
   const env = Object.fromEntries(Object.entries(process.env).filter(([name]) => !name.startsWith('DATABASE_')));
   return new Promise((resolve) => {
-    const child = spawn('bash', [path.join(dir, 'content.sh'), ...args], { env: { ...env, ...database }, stdio: ['ignore', 'pipe', 'pipe'] });
+    const child = spawn('bash', ['-c', AS_BYTES, 'bash', ...args.map(written)], {
+      env: { ...env, ...database, CONTENT: path.join(dir, 'content.sh') },
+      stdio: ['ignore', 'pipe', 'pipe'],
+    });
     let stdout = '';
     let stderr = '';
     child.stdout.on('data', (chunk) => (stdout += chunk));
@@ -61,14 +70,22 @@ async function tryContent(t, { base, dir, database = {} }) {
   assert.ok(!before.verifiedIds.includes(build.id));
   const [videos, verified, verifiedOfCharacter, ofCharacter] = before.totals;
 
-  const added = await run('video', 'add', '--title', 'Yoimiya in the rain', '--user', 'curator7', '--link', 'https://video.example/watch/yoimiya',
-    '--image', 'https://img.example/yoimiya.png', '--build', `${base}/build.html?id=${build.id}`, '--description', 'Pyro against\nhydro shields');
+  // Links stored byte for byte as given: read by the URL parser they would
+  // come back with the host in lower case and without the port 443.
+  const link = 'HTTPS://Video.Example/watch?v=Yoi_9-x&t=1m30s#c%C3%A9';
+  const image = 'https://img.example:443/yoimiya%20rain.png';
+  const added = await run('video', 'add', '--title', 'Yoimiya in the rain', '--user', 'curator7', '--link', link,
+    '--image', image, '--build', `${base}/build.html?id=${build.id}`, '--description', 'Pyro against\nhydro shields');
   const id = Number(/^video ([0-9]+) added/.exec(added)[1]);
+  const official = (now) => {
+    assert.deepStrictEqual([now.verified[0].id, now.verified[0].attributes.official], [build.id, true]);
+    assert.deepStrictEqual(now.totals, [videos + 1, verified + 1, verifiedOfCharacter + 1, ofCharacter]);
+  };
   const steps = [
     // [what, check of the lists after it]
     ['the video added', [], (now) => {
       assert.deepStrictEqual(now.videos[0], { id, attributes: { ...now.videos[0].attributes, id, title: 'Yoimiya in the rain', user: 'curator7',
-        videolink: 'https://video.example/watch/yoimiya', videoimagelink: 'https://img.example/yoimiya.png',
+        videolink: link, videoimagelink: image,
         dbuildlink: `${base}/build.html?id=${build.id}`, description: 'Pyro against\nhydro shields' } });
       assert.deepStrictEqual(now.totals, [videos + 1, verified, verifiedOfCharacter, ofCharacter]);
     }],
@@ -82,12 +99,16 @@ async function tryContent(t, { base, dir, database = {} }) {
         [build.id, true, false, 'Yoimiya · Fireworks', 'Normal attacks in her skill']);
       assert.deepStrictEqual(now.totals, [videos + 1, verified + 1, verifiedOfCharacter + 1, ofCharacter]);
     }],
-    ['the build official', ['build', 'official', String(build.id)], (now) => {
-      assert.deepStrictEqual([now.verified[0].id, now.verified[0].attributes.official], [build.id, true]);
+    ['the build official', ['build', 'official', String(build.id)], official],
+    ['the build no longer official', ['build', 'unofficial', String(build.id)], (now) => {
+      assert.deepStrictEqual([now.verified[0].id, now.verified[0].attributes.verified, now.verified[0].attributes.official], [build.id, true, false]);
       assert.deepStrictEqual(now.totals, [videos + 1, verified + 1, verifiedOfCharacter + 1, ofCharacter]);
     }],
-    ['the build no longer verified', ['build', 'unverify', String(build.id)], (now) => {
+    ['the build official again', ['build', 'official', String(build.id)], official],
+    ['the build no longer verified, nor official', ['build', 'unverify', String(build.id)], async (now) => {
       assert.deepStrictEqual([now.verifiedIds, now.totals], [before.verifiedIds, [videos + 1, verified, verifiedOfCharacter, ofCharacter]]);
+      const { attributes } = (await (await fetch(`${base}/api/dbuilds/${build.id}`)).json()).data;
+      assert.deepStrictEqual([attributes.verified, attributes.official], [false, false]);
     }],
     ['the video removed', ['video', 'remove', String(id)], (now) => {
       assert.deepStrictEqual([now.videoIds, now.totals], [before.videoIds, before.totals]);
@@ -108,6 +129,19 @@ async function tryContent(t, { base, dir, database = {} }) {
     [['build', 'official', '2x'], 2, /^build ids are whole numbers from 1: not 2x$/m],
     [['video', 'change', '3', '--title', 'x'.repeat(256)], 2, /^--title is longer than 255 characters$/m],
     [['build', 'publish', '2'], 2, /^unknown command: build publish$/m],
+    // Bytes that are not UTF-8 (one alone, a sequence cut short, an overlong
+    // slash, a surrogate), refused rather than stored as U+FFFD.
+    [['video', 'change', '3', '--title', Buffer.from('Yoimiya \xff', 'latin1')], 2, /^--title is not UTF-8 text$/m],
+    [['video', 'change', '3', '--description', Buffer.from('Pyro \xe2\x82', 'latin1')], 2, /^--description is not UTF-8 text$/m],
+    [['video', 'change', '3', '--user', Buffer.from('cur\xc0\xafator', 'latin1')], 2, /^--user is not UTF-8 text$/m],
+    [['video', 'change', '3', '--link', Buffer.from('https://video.example/\xed\xa0\x80', 'latin1')], 2, /^--link is not UTF-8 text$/m],
+    // Links stored as given or refused, never mended.
+    [['video', 'change', '3', '--link', 'http:///x'], 2, /^--link has no host: http:\/\/\/x$/m],
+    [['video', 'change', '3', '--build', 'http:x.example'], 2, /^--build must be an http or https address: http:x\.example$/m],
+    [['video', 'change', '3', '--image', 'https://user:pw@x.example/'], 2, /^--image holds a user name or password, which players would see/m],
+    [['video', 'change', '3', '--link', 'https://user@x.example'], 2, /^--link holds a user name or password, which players would see/m],
+    [['video', 'change', '3', '--link', 'https://x.example/a b'], 2, /^--link holds a space or a character an address does not: https:\/\/x\.example\/a b \(escaped: https:\/\/x\.example\/a%20b\)$/m],
+    [['video', 'change', '3', '--link', 'https://vidéo.example/ä'], 2, /^--link holds a space or a character an address does not: .* \(escaped: https:\/\/xn--vido-dpa\.example\/%C3%A4\)$/m],
   ];
   for (const [args, status, says] of refusals) {
     const done = await content(dir, args, database);
