@@ -51,6 +51,12 @@
 //       each sending a request line and one header, then one byte every
 //       TRICKLE s (0: nothing more), made again at once when the server
 //       closes it; counts the users' reads by outcome
+//   slownext SECONDS USERS CONNS TRICKLE PAUSE PORT...  USERS app users as in
+//       users, and from their address CONNS connections, each asking for
+//       /api/version once and, PAUSE ms after the answer, sending its next
+//       request's line and one header, then one byte every TRICKLE s (0:
+//       nothing more), made again at once when the server closes it; counts
+//       the users' reads by outcome
 //   burst SECONDS IDLE NEWCOMERS PORT  from one address (127.0.3.2), IDLE
 //       keep-alive connections each ask for /api/version and stay idle (each
 //       closing its side when the server closes it), then NEWCOMERS new connections ask for it at
@@ -92,7 +98,7 @@ const seconds = Math.min(Number(secondsText), 300);
 const numbers = rest.map(Number);
 const usage = () => {
   console.error(
-    'usage: attack.js pipeline SECONDS CONNS KB PORT... | slots SECONDS ADDRS PORT... | slowread SECONDS PORT | slowbody SECONDS ADDRS PER PORT... | loop|head|unread SECONDS ADDRS CONNS SIZE PORT... | mix SECONDS UPLOADERS LOOPERS UNREADERS CONNS PORT... | users SECONDS USERS ADDRS CONNS PORT... | crowd SECONDS USERS RATE PORT... | slowreq SECONDS USERS CONNS TRICKLE PORT... | burst SECONDS IDLE NEWCOMERS PORT | stall SECONDS ADDRS PER PORT... | churn SECONDS COUNT RATE PORT... | uploads SECONDS UPLOADERS PORT...',
+    'usage: attack.js pipeline SECONDS CONNS KB PORT... | slots SECONDS ADDRS PORT... | slowread SECONDS PORT | slowbody SECONDS ADDRS PER PORT... | loop|head|unread SECONDS ADDRS CONNS SIZE PORT... | mix SECONDS UPLOADERS LOOPERS UNREADERS CONNS PORT... | users SECONDS USERS ADDRS CONNS PORT... | crowd SECONDS USERS RATE PORT... | slowreq SECONDS USERS CONNS TRICKLE PORT... | slownext SECONDS USERS CONNS TRICKLE PAUSE PORT... | burst SECONDS IDLE NEWCOMERS PORT | stall SECONDS ADDRS PER PORT... | churn SECONDS COUNT RATE PORT... | uploads SECONDS UPLOADERS PORT...',
   );
   process.exit(2);
 };
@@ -108,12 +114,13 @@ const PORTS = {
   users: numbers.slice(3),
   crowd: numbers.slice(2),
   slowreq: numbers.slice(3),
+  slownext: numbers.slice(4),
   burst: numbers.slice(2, 3),
   stall: numbers.slice(2),
   churn: numbers.slice(2),
   uploads: numbers.slice(1),
 }[mode];
-const counts0 = mode === 'users' ? [1, 2] : mode === 'crowd' ? [1] : mode === 'slowreq' ? [2] : []; // the figures that may be 0 (no other addresses)
+const counts0 = mode === 'users' ? [1, 2] : mode === 'crowd' ? [1] : mode === 'slowreq' ? [2] : mode === 'slownext' ? [2, 3] : []; // the figures that may be 0 (no other addresses)
 if (!PORTS || !PORTS.length || !(seconds > 0) || numbers.some((n, i) => !((n > 0 || (counts0.includes(i) && n === 0)) && n < (mode === 'churn' && i === 0 ? 1e6 : 65536)))) usage();
 // The attacking addresses are 127.0.0.2 and up, below the probe's.
 if (mode === 'mix' && numbers.slice(0, 3).reduce((a, b) => a + b) > 240) usage();
@@ -439,6 +446,43 @@ function slowreq([people, conns, trickle]) {
   return report;
 }
 
+function slownext([people, conns, trickle, pause]) {
+  const FROM = '127.0.2.2';
+  const report = users([people, 0, 0]);
+  const open = (n) => {
+    if (!attacking()) return;
+    let drip = null;
+    let answered = false;
+    const socket = connect({ port: PORTS[n % PORTS.length], localAddress: FROM }, () => {
+      count('slowConnections');
+      socket.write(`GET /api/version HTTP/1.1\r\nHost: ${HOST}\r\n\r\n`);
+    });
+    socket.resume();
+    socket.on('data', (data) => {
+      const text = String(data);
+      if (!text.startsWith('HTTP/1.1 ')) return;
+      const status = text.slice(9, 12);
+      if (answered) return count(`slowNextAnswered${status}`);
+      answered = true;
+      count(`slowFirstAnswered${status}`);
+      if (status !== '200') return undefined;
+      const next = () => {
+        if (socket.destroyed) return;
+        socket.write(`GET /api/version HTTP/1.1\r\nHost: ${HOST}\r\n`);
+        if (trickle) drip = setInterval(() => !socket.destroyed && socket.write('X'), trickle * 1000);
+      };
+      // Without a pause, in the same turn: never idle for a moment.
+      return pause ? setTimeout(next, pause) : next();
+    });
+    socket.on('close', () => {
+      if (drip) clearInterval(drip);
+      setImmediate(() => open(n));
+    });
+  };
+  for (let n = 0; n < conns; n++) open(n);
+  return report;
+}
+
 function burst([idle, newcomers]) {
   const FROM = '127.0.3.2';
   const port = PORTS[0];
@@ -684,7 +728,7 @@ function uploads([uploaders]) {
   };
 }
 
-const modes = { pipeline, slots, slowread, slowbody, loop, head: (args) => loop(args, 'HEAD'), unread, mix, users, crowd, slowreq, burst, stall, churn, uploads };
+const modes = { pipeline, slots, slowread, slowbody, loop, head: (args) => loop(args, 'HEAD'), unread, mix, users, crowd, slowreq, slownext, burst, stall, churn, uploads };
 const extra = modes[mode](numbers);
 let turn = 0;
 const probeTimer = setInterval(() => {

@@ -718,6 +718,17 @@ test('a newcomer at its cap takes the place of an answered idle connection or on
       await until(() => ours.get(c.socket.localPort).bytesRead > read);
       return c;
     }, 'open', 429],
+    // The grace runs from its last answer, not from when it came.
+    ['open past the grace, answered, part of its next request read', async () => {
+      const c = await connect();
+      await sleep(grace + 300);
+      c.socket.write(request('POST', '/'));
+      await until(() => c.seen.text);
+      const read = ours.get(c.socket.localPort).bytesRead;
+      c.socket.write('GET / HTTP/1.1\r\nHo');
+      await until(() => ours.get(c.socket.localPort).bytesRead > read);
+      return c;
+    }, 'open', 429],
     ['accepted with its request in the kernel\'s buffer', null, 'open', 429],
     ['its request in work', async () => {
       const c = await connect();
@@ -787,8 +798,9 @@ test('a newcomer at its cap takes the place of an answered idle connection or on
 // connections send or hold. The cap is 2, so 8 newcomers may wait for a
 // place. Kinds of connection: 'line' sends a request line only, 'silent'
 // nothing, 'idle' a request it reads the answer to and then stays open
-// (never closing its side, as a slow client), 'work' a request that stays
-// in work (its status sent at once). What each meets: of the newcomers that
+// (never closing its side, as a slow client), 'next' the same and then the
+// line of its next request, 'work' a request that stays in work (its
+// status sent at once). What each meets: of the newcomers that
 // come, the status each reads; of the others, 'closed' (our FIN) or 'open'.
 test("what a newcomer at its client's cap meets: an answer once its request has come, a place while one is idle", async (t) => {
   const requests = {
@@ -797,6 +809,9 @@ test("what a newcomer at its client's cap meets: an answer once its request has 
     idle: 'GET / HTTP/1.1\r\nHost: x\r\n\r\n',
     work: 'GET /work HTTP/1.1\r\nHost: x\r\n\r\n',
   };
+  requests.next = requests.idle;
+  // What the kinds that read an answer send after it.
+  const afterAnswer = { idle: '', next: 'GET /line HTTP/1.1\r\n' };
   // [row, the newcomer's grace (ms), the connections holding the cap, the
   // newcomers waiting for a place (read since they came), the newcomers that
   // come then, at once; what each of the three meets]
@@ -811,6 +826,8 @@ test("what a newcomer at its client's cap meets: an answer once its request has 
       [['closed', 'closed'], [], [200, 200, 429]]],
     ['an idle keep-alive and a connection silent past the grace', 300, ['idle', 'silent'], [], ['work'],
       [['closed', 'open'], [], [200]]],
+    ['next requests trickled past the grace since their answers', 300, ['next', 'next'], [], ['work', 'work', 'work'],
+      [['closed', 'closed'], [], [200, 200, 429]]],
     ['a burst onto idle keep-alives', 60000, ['idle', 'idle'], [], ['work', 'work', 'work', 'work'],
       [['closed', 'closed'], [], [200, 200, 429, 429]]],
   ];
@@ -830,7 +847,10 @@ test("what a newcomer at its client's cap meets: an answer once its request has 
     const connect = async (kind) => {
       const socket = net.connect({ port: server.address().port, host: '127.0.0.1', localAddress: '127.0.0.2', allowHalfOpen: true });
       const seen = { status: null, ended: false, error: false, socket };
-      socket.on('data', (data) => (seen.status = seen.status || Number(String(data).slice(9, 12))));
+      socket.on('data', (data) => {
+        if (!seen.status && afterAnswer[kind]) socket.write(afterAnswer[kind]);
+        seen.status = seen.status || Number(String(data).slice(9, 12));
+      });
       socket.on('end', () => (seen.ended = true));
       socket.on('error', () => (seen.error = true));
       await once(socket, 'connect');
@@ -838,9 +858,10 @@ test("what a newcomer at its client's cap meets: an answer once its request has 
       return seen;
     };
     const outcome = (seen, g) => (g === 2 && seen.status) || (seen.error ? 'reset' : seen.ended ? 'closed' : 'open');
-    // Received by the server (and, for the idle kind, answered).
+    // Received by the server (and, for the kinds that read one, answered).
     const arrived = async (kind, seen) => {
-      await until(() => ours.get(seen.socket.localPort)?.bytesRead >= requests[kind].length && (kind !== 'idle' || seen.status), 5000);
+      const sent = requests[kind].length + (afterAnswer[kind] || '').length;
+      await until(() => ours.get(seen.socket.localPort)?.bytesRead >= sent && (!(kind in afterAnswer) || seen.status), 5000);
       return seen;
     };
     const groups = [[], [], []];

@@ -150,7 +150,7 @@ function limitConnections(server, { max, perAddress, work = WORK, hops = 0, log 
       return;
     }
     const group = addressGroup(socket.remoteAddress);
-    const state = { current: null, handling: false, waiting: [], held: false, progress: 0, replyFrom: 0, idleFrom: ++idleOrder, pending: false, since: performance.now(), answered: 0, readAtAnswer: 0 };
+    const state = { current: null, handling: false, waiting: [], held: false, progress: 0, replyFrom: 0, idleFrom: ++idleOrder, pending: false, since: performance.now(), answered: 0, answeredAt: 0, readAtAnswer: 0 };
     socket[CONNECTION] = state;
     state.pending = places.arrive(group, socket);
     open.add(socket, state);
@@ -199,6 +199,7 @@ function limitConnections(server, { max, perAddress, work = WORK, hops = 0, log 
       state.current = null;
       state.handling = false;
       state.answered += 1;
+      state.answeredAt = performance.now();
       state.readAtAnswer = socket.bytesRead;
       if (socket.destroyed || !socket.writable) {
         state.waiting.length = 0;

@@ -10,20 +10,27 @@ const { answerBusy } = require('./work-shares');
 // Of a client at its cap, the connection a newcomer takes the place of: the
 // one idle longest after its replies (no request in work or waiting,
 // nothing of a next one read, no reply being written, not closing
-// already); failing one, the one open longest that has sent no whole
-// request since it came (nothing, or a request line trickled), if it came
-// before `silentSince`, as a newcomer without one is closed after the
-// grace. A connection whose request has reached us, read or not, is never
-// one.
+// already); failing one, the one that has gone longest without a whole
+// request since it came or since its last answer (nothing, or a request
+// line trickled), if since before `silentSince`, as a newcomer without one
+// is closed after the grace. A connection whose request has reached us,
+// read or not, is never one.
 function replaceable(members, silentSince) {
   let idle = null;
   let silent = null;
+  let silentFrom = Infinity;
   for (const socket of members) {
     const state = socket[CONNECTION];
     if (state.current || state.waiting.length || socket.writableLength || !socket.writable || closing(socket)) continue;
-    if (state.answered) {
-      if (socket.bytesRead === state.readAtAnswer && (!idle || state.idleFrom < idle[CONNECTION].idleFrom)) idle = socket;
-    } else if (state.since <= silentSince && (!silent || state.since < silent[CONNECTION].since)) silent = socket;
+    if (state.answered && socket.bytesRead === state.readAtAnswer) {
+      if (!idle || state.idleFrom < idle[CONNECTION].idleFrom) idle = socket;
+      continue;
+    }
+    const from = state.answered ? state.answeredAt : state.since;
+    if (from <= silentSince && from < silentFrom) {
+      silent = socket;
+      silentFrom = from;
+    }
   }
   return idle || silent;
 }
