@@ -113,6 +113,32 @@ test("newcomers accepted together past their client's queue are kept to be answe
   assert.deepStrictEqual(sockets.filter((socket) => socket.destroyed).length, 0);
 });
 
+// A client whose counted connections have all closed keeps its record while
+// a newcomer of its waits: the newcomer's request, come later, is placed.
+test("a newcomer waiting at its client's cap is answered once the client's other connections have closed", async (t) => {
+  const server = await listen(t, (req, res) => res.end('ok'), { perAddress: 1 });
+  const ours = [];
+  server.on('connection', (socket) => ours.push(socket));
+  const connect = async () => {
+    const socket = net.connect({ port: server.address().port, host: '127.0.0.1', localAddress: '127.0.0.4' });
+    socket.on('error', () => {});
+    await once(socket, 'connect');
+    return socket;
+  };
+  const counted = await connect();
+  const newcomer = await connect();
+  let answer = '';
+  newcomer.setEncoding('utf8').on('data', (chunk) => (answer += chunk));
+  await until(() => ours.length === 2);
+  const gone = once(ours[0], 'close');
+  counted.destroy();
+  await gone;
+  newcomer.write('GET / HTTP/1.1\r\nHost: x\r\n\r\n');
+  await until(() => answer.endsWith('ok'), 5000);
+  assert.match(answer, /^HTTP\/1\.1 200 /);
+  newcomer.destroy();
+});
+
 test('pipelined requests: one in flight, a few wait unread, more close the connection', async (t) => {
   // [batches written one after another (the later ones once the first request
   // is being answered), the request whose reply closes the connection (0:
