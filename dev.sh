@@ -186,6 +186,10 @@ test_on_postgres() {
   (export LUMIVANE_TEST_PG_STATE="$PWD/server/.tmp" && cd "$BUILD_DIR" &&
     LUMIVANE_TEST_SERVER="http://127.0.0.1:$port" LUMIVANE_TEST_SERVER_READ="http://127.0.0.1:$((port + 1))" LUMIVANE_PROXY_HOPS=1 \
       LUMIVANE_TEST_SERVER_LOG= ctest --output-on-failure -R "$SERVER_TESTS")
+  # A copy restored beside uploads through both processes, apart from the
+  # other tests: it replaces every table they use.
+  LUMIVANE_TEST_RESTORE_STATE="$PWD/server/.tmp" LUMIVANE_TEST_SERVER="http://127.0.0.1:$port" LUMIVANE_TEST_SERVER_READ="http://127.0.0.1:$((port + 1))" \
+    node --test server/test/restore.test.js
   local pg pids hung=0
   if ! pid_ours "$PWD/server" server/.tmp/pg/cluster.pid; then
     echo "the cluster that run.sh started is gone: the tests of the database hanging and going away are skipped" >&2

@@ -26,11 +26,14 @@ const path = require('path');
 const { spawn, spawnSync } = require('child_process');
 const { postgresStatements } = require('../src/lib/lists/build-lists');
 const { MARKS } = require('../src/lib/uploads/ids');
+const { clusterConfig, databaseEnv } = require('./cluster');
 
-const USAGE = `usage: server/scripts/restore-postgres.sh FILE
+const STATE = path.join(__dirname, '..', '.tmp');
+
+const USAGE = `usage: server/scripts/restore-postgres.sh [--postgres] FILE
 FILE is a copy written by server/backup.sh (pg_dump -Fc -N lumivane_ids);
-the database is the one DATABASE_URL or DATABASE_HOST/PORT/NAME/USERNAME/
-PASSWORD name (server/restore.sh --postgres names run.sh's cluster).`;
+the database is run.sh's own cluster with --postgres, else the one
+DATABASE_URL or DATABASE_HOST/PORT/NAME/USERNAME/PASSWORD name.`;
 
 // How long the restore waits for the builds' table, and then for the
 // others, before it gives up with nothing changed. An upload holds the
@@ -204,9 +207,21 @@ function restoreOnce(file, tables, schema, libpq) {
 }
 
 async function main(args) {
+  const localCluster = args[0] === '--postgres';
+  if (localCluster) args = args.slice(1);
   if (args.length !== 1 || args[0].startsWith('-')) throw new Refused(USAGE);
   const file = path.resolve(args[0]);
   if (!fs.existsSync(file)) throw new Refused(`no such file: ${file}`);
+  if (localCluster) {
+    let cluster;
+    try {
+      cluster = clusterConfig(STATE);
+    } catch (e) {
+      throw new Refused(`no cluster of run.sh --postgres in ${STATE} (${e.code || e.message}): start it with server/run.sh --postgres`);
+    }
+    for (const name of Object.keys(process.env)) if (name.startsWith('DATABASE_')) delete process.env[name];
+    Object.assign(process.env, databaseEnv(cluster));
+  }
   if (env('DATABASE_CLIENT', 'sqlite') !== 'postgres') throw new Refused('DATABASE_CLIENT is not postgres: server/restore.sh restores SQLite');
   let connection;
   try {

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# server/scripts/restore-postgres.sh FILE — puts a copy written by
-# server/backup.sh back into the PostgreSQL database named by the server's
-# DATABASE_* settings, beside its running processes: one transaction, the
-# tables locked first, the lists' totals counted and the ids kept ahead in
-# it (scripts/restore-postgres.js). server/restore.sh runs it.
+# server/scripts/restore-postgres.sh [--postgres] FILE — puts a copy written
+# by server/backup.sh back into run.sh's cluster (--postgres) or the
+# PostgreSQL database the server's DATABASE_* settings name, beside its
+# running processes: one transaction, the tables locked first, the lists'
+# totals counted and the ids kept ahead in it (scripts/restore-postgres.js).
+# server/restore.sh runs it.
 set -euo pipefail
 # FILE is taken from where it was run, not from server/.
 HERE=$(cd "$(dirname "$0")/.." && pwd)
