@@ -2,7 +2,8 @@
 # server/run.sh [--fresh] [--postgres] [--instances N] — installs the server's
 # packages (once per machine, cached outside the checkout), starts it on
 # 127.0.0.1, waits until it answers and seeds a new database with demo
-# content. --fresh starts from an empty database. server/stop.sh stops it.
+# content. --fresh starts from an empty database, build ids from 1 again (a
+# test database only). server/stop.sh stops it.
 #
 # --postgres runs a PostgreSQL cluster of its own (data in .tmp/pg, Unix
 # socket only) instead of SQLite; DATABASE_CLIENT=postgres with DATABASE_URL
