@@ -78,7 +78,7 @@ async function timed(base, [method, path], token, from) {
       body: method === 'POST' ? JSON.stringify({ data: { character: 'ganyu', buildinfo: '{}' } }) : undefined,
       signal: AbortSignal.timeout(40000),
     });
-    return { status: r.status, text: await r.text(), ms: Date.now() - started };
+    return { status: r.status, retryAfter: r.headers.get('retry-after'), text: await r.text(), ms: Date.now() - started };
   } catch (e) {
     return { status: null, text: String(e.cause?.code || e.message), ms: Date.now() - started };
   }
@@ -107,10 +107,11 @@ test('while the database hangs, every request that needs it is a 503 before the 
   } finally {
     signal('SIGCONT');
   }
-  for (const [base, [method, path], { status, text, ms }] of replies) {
+  for (const [base, [method, path], { status, retryAfter, text, ms }] of replies) {
     const name = `${base} ${method} ${path}`;
     assert.strictEqual(status, 503, `${name}: ${status} ${text.slice(0, 200)} after ${ms} ms`);
     assert.strictEqual(JSON.parse(text).error.status, 503, `${name}: ${text.slice(0, 200)}`);
+    assert.ok(Number(retryAfter) > 0, `${name}: Retry-After ${retryAfter}`);
     assert.ok(ms < TIMEOUTS.idleTimeout, `${name}: ${ms} ms`);
   }
   // The log says so once, not once a request.

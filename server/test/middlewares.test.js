@@ -16,21 +16,29 @@ const TOKEN = 'c0ffee'.repeat(40);
 const PUBLIC = path.resolve(__dirname, '..', 'public');
 const UPLOAD_LIMIT = 10;
 
-// The database: every use takes a connection; while `down` holds an error,
-// taking one fails with it, as a pool does when the database is away.
+// The database: every use takes a connection and runs a statement; while
+// `down` holds an error, taking one fails with it, as a pool does when the
+// database is away; the statements fail in turn with the errors in `failing`.
 function database() {
   const knex = new EventEmitter();
-  knex.down = null;
-  knex.used = 0;
+  Object.assign(knex, { down: null, failing: [], used: 0 });
   knex.client = {
     acquireConnection: async () => {
       knex.used += 1;
       if (knex.down) throw knex.down;
       return {};
     },
+    query: async (connection, statement) => {
+      const error = knex.failing.shift();
+      if (error) {
+        knex.emit('query-error', error, statement);
+        throw error;
+      }
+      return [];
+    },
   };
-  // Looked up at each use: the database-down middleware wraps it in place.
-  knex.use = () => knex.client.acquireConnection();
+  // Looked up at each use: the database-down middleware wraps both in place.
+  knex.use = async () => knex.client.query(await knex.client.acquireConnection(), { sql: 'select 1' });
   return knex;
 }
 
@@ -174,8 +182,12 @@ test('the middlewares in their order: each refusal before any body is read or pa
   const visitor = '127.0.3.3';
   const sender = '127.0.3.4';
   const wrong = bearer('0'.repeat(256));
-  // [what, request, the database away, status, body read, reached the
-  //  framework's parsers, used the database]
+  const failure = (code, message) => Object.assign(new Error(message), { code });
+  const DEADLOCK = failure('40P01', 'deadlock detected');
+  const BUSY = failure('SQLITE_BUSY', 'database is locked');
+  const LOCK_TIMEOUT = failure('55P03', 'canceling statement due to lock timeout');
+  // [what, request, the database (away, or its statements' failures in
+  //  turn), status, body read, reached the framework's parsers, used the database]
   const rows = [
     // Token guessers are counted: every upload is, before its token is looked at.
     ...Array.from({ length: UPLOAD_LIMIT }, (_, n) => [`wrong token ${n + 1}`, { method: 'POST', path: '/api/dbuilds/', headers: wrong, body: upload('ayaka'), from: guesser }, false, 401, false, true, true]),
@@ -198,15 +210,23 @@ test('the middlewares in their order: each refusal before any body is read or pa
     ['an upload, the database away', { method: 'POST', path: '/api/dbuilds/', headers: bearer(TOKEN), body: upload('eula'), from: player }, true, 503, false, false, true],
     ['a bad record id, the database away', { path: '/api/dbuilds/0', from: visitor }, true, 400, false, false, false],
     ['a page of the site, the database away', { path: '/cookie.html', from: visitor }, true, 200, false, true, false],
+    // Another transaction's locks: the work is tried once more, then a 503.
+    ['a list, a deadlock once', { path: '/api/dbuilds?populate=*&pagination[pageSize]=24', from: visitor }, [DEADLOCK], 200, false, true, true],
+    ['a list, a deadlock twice', { path: '/api/dbuilds?populate=*&pagination[pageSize]=24', from: visitor }, [DEADLOCK, DEADLOCK], 503, false, true, true],
+    ['an upload, SQLite busy once', { method: 'POST', path: '/api/dbuilds/', headers: bearer(TOKEN), body: upload('eula'), from: player }, [BUSY], 200, true, true, true],
+    ['an upload, a lock timeout', { method: 'POST', path: '/api/dbuilds/', headers: bearer(TOKEN), body: upload('eula'), from: player }, [LOCK_TIMEOUT], 503, false, false, true],
   ];
   const DOWN = Object.assign(new Error(`select "t0".* from "dbuilds" as "t0" where ${'"t0"."id" = $1 and '.repeat(20)}1 - connect ECONNREFUSED /run/postgresql/.s.PGSQL.5432`), { code: 'ECONNREFUSED' });
   for (const [what, request, away, status, bodyRead, parsed, used] of rows) {
-    served.knex.down = away ? DOWN : null;
+    served.knex.down = away === true ? DOWN : null;
+    served.knex.failing = Array.isArray(away) ? [...away] : [];
     const usedBefore = served.knex.used;
     const linesBefore = served.logged.length;
     const reply = await ask(served, request);
     assert.strictEqual(reply.status, status, `${what}: ${reply.text.slice(0, 200)}`);
     if (reply.status >= 400) assert.strictEqual(JSON.parse(reply.text).error.status, status, what);
+    // The database's refusal says when to come again.
+    if (status === 503) assert.strictEqual(reply.headers['retry-after'], '1', what);
     assert.strictEqual(reply.bodyRead, bodyRead, `${what}: the body read before the answer`);
     assert.strictEqual(reply.reached.includes('query'), parsed, `${what}: reached ${reply.reached.join(', ')}`);
     assert.strictEqual(served.knex.used > usedBefore, used, `${what}: the database used`);

@@ -8,7 +8,7 @@
 // upload without the token.
 const { createUploadLimiter, uploadLimits, storeFor, memoryStore } = require('../lib/uploads/rate-limit');
 const { clientKey } = require('../lib/connections/proxy');
-const { throttledNote } = require('../lib/data/database-down');
+const { throttledNote, RETRY_AFTER_S } = require('../lib/data/database-down');
 const { UPLOAD_PATH, refuseUnread } = require('../lib/uploads/upload-body');
 const { isUploadToken } = require('../lib/open/access');
 
@@ -48,6 +48,7 @@ module.exports = (config, { strapi }) => {
         shared = await (await limiter(sharedStore)).take(client);
       } catch (e) {
         note(`upload limit unavailable: ${String(e.message || e).slice(0, 200)}`);
+        ctx.set('Retry-After', String(RETRY_AFTER_S));
         return refuseUnread(ctx, 503, 'Service Unavailable');
       }
       if (!shared.allowed) return tooMany(ctx, shared);

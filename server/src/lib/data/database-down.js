@@ -115,6 +115,28 @@ function isUnreachable(error) {
   );
 }
 
+// A failure another transaction's locks caused, gone once they are: tried
+// once more (onceMore), then a 503. PostgreSQL's deadlock victim (40P01)
+// and serialization failure (40001); SQLite's busy or locked file (a
+// SQLite wait that ran out comes back at once, limitBusyWait).
+function isTransient(error) {
+  const code = error && typeof error.code === 'string' ? error.code : '';
+  return code === '40P01' || code === '40001' || /^SQLITE_(BUSY|LOCKED)/.test(code);
+}
+
+// A statement PostgreSQL gave up on after a wait: its lock not granted
+// within a lock_timeout (55P03), or cancelled (57014: a statement_timeout
+// set on the database, an operator's pg_cancel_backend). Tried again it
+// would wait as long: a 503 at once.
+function isGivenUp(error) {
+  const code = error && typeof error.code === 'string' ? error.code : '';
+  return code === '55P03' || code === '57014';
+}
+
+// What a client told 503 by the database is asked to wait before it tries
+// again, as the work shares' 503 (lib/connections/work-shares.js).
+const RETRY_AFTER_S = 1;
+
 // A note logged at most once per everyMs, not once per request while the
 // database is away; the next one says how many were left out.
 const NOTE_EVERY_MS = 60000;
@@ -146,8 +168,42 @@ function knexLog(write = (level, line) => (global.strapi ? global.strapi.log[lev
   return { warn: to('warn'), error: to('error'), deprecate: to('warn') };
 }
 
+// The request being served: { error } once its work met a failure of the
+// database (watchDatabase).
+const requests = new AsyncLocalStorage();
+
+// Whether a failed attempt at a request's work is made once more: the
+// failure is transient and the request met nothing worse before it. Its
+// mark is taken back, so a second attempt that succeeds answers as usual.
+function tryAgain(error) {
+  if (!isTransient(error)) return false;
+  const seen = requests.getStore();
+  if (seen && seen.error && !isTransient(seen.error)) return false;
+  if (seen) seen.error = null;
+  return true;
+}
+
+// A piece of a request's work that holds together, a transaction above all:
+// tried whole once more when it failed on a transient error. A transaction
+// that failed was rolled back, so the second attempt starts from nothing;
+// where the first committed after all, the same-record rule answers its
+// build (lib/uploads/same-upload.js).
+async function onceMore(work) {
+  try {
+    return await work();
+  } catch (e) {
+    if (!tryAgain(e)) throw e;
+    return work();
+  }
+}
+
+// Every failure of the database is credited to the request it happened in,
+// whatever the framework makes of it. A statement of a request outside a
+// transaction is its own transaction: one that failed on a transient error
+// is run once more there and then (reads above all; the framework's own
+// too). A statement inside a transaction is not (on PostgreSQL the
+// transaction is spoilt by then): the transaction is, by onceMore.
 function watchDatabase(knex) {
-  const requests = new AsyncLocalStorage();
   const mark = (error) => {
     const seen = requests.getStore();
     if (seen && !seen.error) seen.error = error;
@@ -161,10 +217,24 @@ function watchDatabase(knex) {
       throw e;
     }
   };
+  // A transaction's statements go through a client of its own, made from
+  // the query builder's classes: this one runs only statements outside one.
+  const query = knex.client.query.bind(knex.client);
+  knex.client.query = async (connection, statement) => {
+    // The query builder fills the statement in as it runs it (PostgreSQL's
+    // $1 for ?): the second attempt gets it as it came.
+    const asCame = statement && typeof statement === 'object' ? { ...statement } : statement;
+    try {
+      return await query(connection, statement);
+    } catch (e) {
+      if (!requests.getStore() || !tryAgain(e)) throw e;
+      return query(connection, asCame);
+    }
+  };
   knex.on('query-error', (error) => {
-    if (isUnreachable(error)) mark(error);
+    if (isUnreachable(error) || isTransient(error) || isGivenUp(error)) mark(error);
   });
-  // run(fn) → { error: the failure to reach the database, or null; result or thrown }
+  // run(fn) → { error: the database's failure, or null; result or thrown }
   return async (fn) => {
     const seen = { error: null };
     try {
@@ -186,4 +256,4 @@ function keepJobsAlive(strapi) {
     if (job.listenerCount('error') === 0) job.on('error', (error) => strapi.log.warn(`a scheduled job of the framework failed: ${error.message}`));
 }
 
-module.exports = { keepJobsAlive, watchDatabase, knexLog, isUnreachable, limitStatementTime, limitStatements, limitBusyWait, queryTimeout, throttledNote, DATABASE_TIMEOUTS, NOTE_EVERY_MS };
+module.exports = { keepJobsAlive, watchDatabase, onceMore, knexLog, isUnreachable, isTransient, isGivenUp, RETRY_AFTER_S, limitStatementTime, limitStatements, limitBusyWait, queryTimeout, throttledNote, DATABASE_TIMEOUTS, NOTE_EVERY_MS };
