@@ -169,7 +169,8 @@ if [ "$shared_db" = 1 ]; then
 fi
 
 # A fresh database starts its ids anew too: the demo content links ids 1 to 26.
-[ "$fresh" = 1 ] && rm -f "$STATE/data.db" "$STATE/data.db-journal" "$STATE/data.db.ids"
+# Its WAL goes with it: left beside a new file it would be read into it.
+[ "$fresh" = 1 ] && rm -f "$STATE/data.db" "$STATE/data.db-journal" "$STATE/data.db-wal" "$STATE/data.db-shm" "$STATE/data.db.ids"
 
 export HOST=127.0.0.1 PORT NODE_ENV=production
 export DATABASE_FILENAME="$STATE/data.db"

@@ -57,9 +57,17 @@ module.exports = ({ env }) => {
       log: knexLog(),
       // SQLite waits for another process's lock on the event loop itself:
       // briefly, then the request is a 503 (the driver's own wait is 5 s).
+      // In WAL mode a reader (backup.sh's copy) and the writer go on side by
+      // side; kept in the file, so this changes it once (server/DEVELOPING.md,
+      // Data and backup).
       pool: {
         afterCreate(db, done) {
-          done(null, limitBusyWait(db));
+          try {
+            db.pragma('journal_mode = WAL');
+          } catch (e) {
+            return done(e);
+          }
+          return done(null, limitBusyWait(db));
         },
       },
     },

@@ -4,7 +4,7 @@
 // requests, whichever ends first. KIND: read (the app's first page of
 // builds), last (page 4166 of 24, the last full page of 100,000 builds),
 // deepest (the deepest page the gate allows), version, or upload. Prints one
-// JSON line: requests per second (of answered requests), p50/p95 latency in
+// JSON line: requests per second (of answered requests), p50/p95/max latency in
 // ms, the count of each status and, with LUMIVANE_LOAD_PIDS (server PIDs),
 // the CPU milliseconds those processes spent per answered request.
 //
@@ -129,6 +129,6 @@ async function worker() {
   const at = (q) => (latencies.length ? latencies[Math.min(latencies.length - 1, Math.floor(q * latencies.length))] : NaN);
   const ok = statuses[200] || 0;
   const cpu = pids.length && ok ? +((cpuMs() - cpuBefore) / ok).toFixed(1) : undefined;
-  console.log(JSON.stringify({ kind, ports: ports.length, perSecond: +(ok / elapsed).toFixed(1), p50: +at(0.5).toFixed(1), p95: +at(0.95).toFixed(1), cpuMsPerRequest: cpu, statuses }));
+  console.log(JSON.stringify({ kind, ports: ports.length, perSecond: +(ok / elapsed).toFixed(1), p50: +at(0.5).toFixed(1), p95: +at(0.95).toFixed(1), max: +at(1).toFixed(1), cpuMsPerRequest: cpu, statuses }));
   for (const agent of agents) agent.destroy();
 })();

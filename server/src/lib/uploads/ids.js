@@ -122,4 +122,4 @@ async function handedOut(strapi, trx, id) {
   );
 }
 
-module.exports = { keepIdsAhead, beforeInsert, handedOut, markFile, MARKS };
+module.exports = { keepIdsAhead, beforeInsert, handedOut, markFile, readMark, writeMark, MARKS };

@@ -1,0 +1,344 @@
+// The node part of backup.sh and restore.sh: a copy of the database run.sh
+// uses, found as content.sh finds it (.tmp/data.db; --postgres run.sh's
+// cluster; DATABASE_CLIENT=postgres with DATABASE_URL or DATABASE_HOST/...
+// one elsewhere), made while the server runs, and on SQLite put back.
+//
+// A copy is written beside its name, private from its first byte, and takes
+// the name only once it is whole and checked: a copy that fails half-way (a
+// full disk) leaves the name as it was. SQLite: SQLite's backup of the
+// database in WAL mode, one read the server's writes go on beside
+// (config/database.js), then an integrity check of the copy. PostgreSQL:
+// pg_dump, whose locks no upload or read waits for, then pg_restore --list.
+const fs = require('fs');
+const path = require('path');
+const { spawnSync } = require('child_process');
+const { clusterConfig, databaseEnv } = require('./cluster');
+
+const SERVER = path.join(__dirname, '..');
+const STATE = path.join(SERVER, '.tmp');
+
+// What stops the command: said alone, status 1 (2 for a mistake in the command).
+class Refused extends Error {
+  constructor(message, status = 1) {
+    super(message);
+    this.status = status;
+  }
+}
+
+// ---- the database, as the server finds it ----
+
+// Strapi's env() as config/database.js uses it.
+function env(name, fallback) {
+  return process.env[name] === undefined ? fallback : process.env[name];
+}
+env.int = (name, fallback) => (process.env[name] === undefined ? fallback : parseInt(process.env[name], 10));
+env.bool = (name, fallback) => (process.env[name] === undefined ? fallback : process.env[name] === 'true');
+
+function localClusterEnv() {
+  try {
+    return databaseEnv(clusterConfig(STATE));
+  } catch (e) {
+    throw new Refused(`no cluster of run.sh --postgres in ${STATE} (${e.code || e.message}): start it with server/run.sh --postgres`);
+  }
+}
+
+function databaseSettings(localCluster) {
+  if (localCluster) {
+    Object.assign(process.env, localClusterEnv());
+    delete process.env.DATABASE_URL;
+    delete process.env.DATABASE_SSL;
+  } else if (env('DATABASE_CLIENT', 'sqlite') === 'sqlite') {
+    process.env.DATABASE_FILENAME = path.join(STATE, 'data.db');
+  }
+  try {
+    return require('../config/database.js')({ env }).connection;
+  } catch (e) {
+    throw new Refused(e.message);
+  }
+}
+
+// ---- a file put in place whole ----
+
+const partBeside = (target, what = 'part') => path.join(path.dirname(target), `.${path.basename(target)}.${what}-${process.pid}`);
+const sqliteFiles = (file) => [file, `${file}-journal`, `${file}-wal`, `${file}-shm`];
+const removeAll = (files) => files.forEach((f) => fs.rmSync(f, { force: true }));
+
+function sync(file, flags = 'r') {
+  const fd = fs.openSync(file, flags);
+  try {
+    fs.fsyncSync(fd);
+  } finally {
+    fs.closeSync(fd);
+  }
+}
+
+// Made by this process alone (never one already there) and private.
+function createPrivate(file) {
+  fs.closeSync(fs.openSync(file, 'wx', 0o600));
+}
+
+function putInPlace(part, target) {
+  fs.chmodSync(part, 0o600);
+  sync(part, 'r+');
+  fs.renameSync(part, target);
+  sync(path.dirname(target));
+}
+
+// The name given on the command line: a file (new or to be replaced) in a
+// folder that exists, and none of the live database's own files.
+function targetOf(file, live = []) {
+  if (!file) throw new Refused('name the file', 2);
+  const target = path.resolve(file);
+  const dir = path.dirname(target);
+  if (!fs.existsSync(dir) || !fs.statSync(dir).isDirectory()) throw new Refused(`no folder ${dir}`);
+  if (fs.existsSync(target) && !fs.statSync(target).isFile()) throw new Refused(`${target} is not a file`);
+  const real = path.join(fs.realpathSync(dir), path.basename(target));
+  for (const f of live) if (fs.existsSync(path.dirname(f)) && real === path.join(fs.realpathSync(path.dirname(f)), path.basename(f))) throw new Refused(`${target} is the live database's own file`);
+  return target;
+}
+
+const size = (file) => `${(fs.statSync(file).size / 1048576).toFixed(1)} MB`;
+const seconds = (since) => `${((Date.now() - since) / 1000).toFixed(1)} s`;
+
+// A part left behind by a signal would be a copy nobody removes.
+function removeOnSignal(files) {
+  const handlers = {};
+  for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
+    handlers[signal] = () => {
+      removeAll(files);
+      console.error(`stopped by ${signal}: nothing written`);
+      process.exit(130);
+    };
+    process.on(signal, handlers[signal]);
+  }
+  return () => Object.entries(handlers).forEach(([signal, handler]) => process.off(signal, handler));
+}
+
+// ---- SQLite ----
+
+const BUILDS = 'dbuilds';
+
+// The copy is whole (SQLite's integrity check finds nothing) and is the
+// server's; it is left in rollback-journal mode, a file complete in itself.
+// Returns its count of builds and highest id.
+function checkSqliteCopy(file) {
+  const Database = require('better-sqlite3');
+  let db;
+  try {
+    db = new Database(file, { fileMustExist: true });
+    if (db.pragma('journal_mode', { simple: true }) !== 'delete') db.pragma('journal_mode = DELETE');
+    const problems = db.pragma('integrity_check', { simple: false }).map((row) => Object.values(row)[0]);
+    if (problems.length !== 1 || problems[0] !== 'ok') throw new Refused(`the copy fails SQLite's integrity check: ${problems.slice(0, 5).join('; ')}`);
+    const table = db.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?").get(BUILDS);
+    if (!table) throw new Refused(`the copy holds no table of builds (${BUILDS}): not the server's database`);
+    return db.prepare(`SELECT count(*) AS builds, coalesce(max(id), 0) AS top FROM ${BUILDS}`).get();
+  } catch (e) {
+    if (e instanceof Refused) throw e;
+    throw new Refused(`the copy cannot be read as a database: ${e.message}`);
+  } finally {
+    if (db) db.close();
+  }
+}
+
+// One read of the database, from its first page to its last (the copy is as
+// of its start), written in steps each flushed to the disk before the next:
+// written in one go (VACUUM INTO), hundreds of MB waited to be flushed at
+// once and the server's commits waited behind them (a write and fsync of
+// 4 KB beside the copy of 200,000 builds took up to 0.75 to 1.5 s, against
+// 0.2 s so). What the server writes meanwhile waits in the WAL until the
+// read ends; written into the database here then, not in an upload's commit.
+const STEP_BYTES = 8 * 1048576;
+async function copySqlite(db, part) {
+  db.exec('BEGIN');
+  db.prepare('SELECT count(*) FROM sqlite_master').get();
+  const fd = fs.openSync(part, 'r');
+  try {
+    const pages = Math.max(1, Math.floor(STEP_BYTES / db.pragma('page_size', { simple: true })));
+    await db.backup(part, {
+      progress: () => {
+        fs.fdatasyncSync(fd);
+        return pages;
+      },
+    });
+    fs.fsyncSync(fd);
+  } finally {
+    fs.closeSync(fd);
+    db.exec('COMMIT');
+  }
+  db.pragma('wal_checkpoint(PASSIVE)');
+}
+
+async function backupSqlite(source, file) {
+  const target = targetOf(file, sqliteFiles(source).concat(`${source}.ids`));
+  if (!fs.existsSync(source)) throw new Refused(`no database at ${source}: start the server once (server/run.sh), or add --postgres for run.sh's cluster`);
+  const started = Date.now();
+  const part = partBeside(target);
+  const stopHandling = removeOnSignal(sqliteFiles(part));
+  const Database = require('better-sqlite3');
+  let db;
+  try {
+    db = new Database(source, { fileMustExist: true, timeout: 2000 });
+    // A database of a server from before WAL mode, which the copy's read
+    // would keep uploads out of, takes it now (once, kept in the file).
+    db.pragma('journal_mode = WAL');
+    createPrivate(part);
+    await copySqlite(db, part);
+    db.close();
+    db = null;
+    const { builds } = checkSqliteCopy(part);
+    putInPlace(part, target);
+    return `backed up ${builds} builds into ${target} (${size(target)}, ${seconds(started)})`;
+  } catch (e) {
+    if (db) db.close();
+    removeAll(sqliteFiles(part));
+    if (e instanceof Refused) throw e;
+    throw new Refused(`the copy failed, nothing written under ${target}: ${e.message}${e.code ? ` (${e.code})` : ''}`);
+  } finally {
+    stopHandling();
+  }
+}
+
+// ---- PostgreSQL ----
+
+// The newest client programs installed (Debian keeps one folder a version;
+// pg_dump must not be older than the server).
+function postgresProgram(name) {
+  const folders = [];
+  try {
+    const versions = fs.readdirSync('/usr/lib/postgresql').filter((v) => /^[0-9]+$/.test(v));
+    versions.sort((a, b) => Number(b) - Number(a));
+    folders.push(...versions.map((v) => `/usr/lib/postgresql/${v}/bin`));
+  } catch (e) {
+    // not Debian's layout
+  }
+  folders.push(...(process.env.PATH || '').split(':').filter(Boolean));
+  for (const folder of folders) {
+    const program = path.join(folder, name);
+    try {
+      fs.accessSync(program, fs.constants.X_OK);
+      return program;
+    } catch (e) {
+      // not here
+    }
+  }
+  throw new Refused(`${name} is missing: install Debian's postgresql-client package (of the server's version or newer)`);
+}
+
+// The server's connection settings as libpq's environment, so no password
+// shows on a command line. DATABASE_SSL_CA goes into a private file.
+function libpqEnv(connection, scratch) {
+  let settings = connection;
+  if (connection.connectionString) {
+    const url = new URL(connection.connectionString);
+    const part = (text) => (text ? decodeURIComponent(text) : undefined);
+    settings = {
+      host: url.searchParams.get('host') || part(url.hostname.replace(/^\[(.*)\]$/, '$1')),
+      port: url.port || undefined,
+      database: part(url.pathname.slice(1)),
+      user: part(url.username),
+      password: part(url.password),
+      ssl: connection.ssl,
+    };
+  }
+  const out = { PGCONNECT_TIMEOUT: '10', PGAPPNAME: 'lumivane-backup' };
+  const put = (name, value) => {
+    if (value !== undefined && value !== null && value !== '') out[name] = String(value);
+  };
+  put('PGHOST', settings.host);
+  put('PGPORT', settings.port);
+  put('PGDATABASE', settings.database);
+  put('PGUSER', settings.user);
+  put('PGPASSWORD', settings.password);
+  const ssl = settings.ssl;
+  if (connection.connectionString && /[?&]sslmode=/.test(connection.connectionString)) {
+    put('PGSSLMODE', new URL(connection.connectionString).searchParams.get('sslmode'));
+  } else if (ssl && typeof ssl === 'object') {
+    // As the server's driver: the certificate and the host name checked, unless told otherwise.
+    out.PGSSLMODE = ssl.rejectUnauthorized === false ? 'require' : 'verify-full';
+    if (ssl.ca) {
+      const ca = path.join(scratch, 'ca.pem');
+      fs.writeFileSync(ca, ssl.ca, { mode: 0o600 });
+      out.PGSSLROOTCERT = ca;
+    }
+  } else if (ssl === true) {
+    out.PGSSLMODE = 'require';
+  } else {
+    out.PGSSLMODE = 'disable';
+  }
+  return out;
+}
+
+function backupPostgres(connection, file) {
+  const target = targetOf(file);
+  const pgDump = postgresProgram('pg_dump');
+  const pgRestore = postgresProgram('pg_restore');
+  const started = Date.now();
+  const part = partBeside(target);
+  const scratch = fs.mkdtempSync(path.join(require('os').tmpdir(), 'lumivane-backup-'));
+  const stopHandling = removeOnSignal([part]);
+  try {
+    const childEnv = { ...process.env, ...libpqEnv(connection, scratch) };
+    createPrivate(part);
+    // The id mark stays out (src/lib/uploads/ids.js): a restore never takes it back.
+    const dump = spawnSync(pgDump, ['--format=custom', '--exclude-schema=lumivane_ids', '--no-password', '--file', part], { env: childEnv, stdio: ['ignore', 'inherit', 'inherit'] });
+    if (dump.error) throw dump.error;
+    if (dump.status !== 0) throw new Refused(`pg_dump failed (${dump.signal || `exit ${dump.status}`}), nothing written under ${target}`);
+    const list = spawnSync(pgRestore, ['--list', part], { env: childEnv, stdio: ['ignore', 'pipe', 'pipe'], maxBuffer: 64 * 1048576 });
+    if (list.error) throw list.error;
+    if (list.status !== 0) throw new Refused(`the dump does not read back (pg_restore --list: ${String(list.stderr).trim()}), nothing written under ${target}`);
+    if (!/ TABLE DATA \S+ dbuilds /.test(String(list.stdout))) throw new Refused(`the dump holds no table of builds (${BUILDS}): not the server's database, nothing written under ${target}`);
+    putInPlace(part, target);
+    return `backed up into ${target} (${size(target)}, ${seconds(started)})`;
+  } catch (e) {
+    removeAll([part]);
+    if (e instanceof Refused) throw e;
+    throw new Refused(`the copy failed, nothing written under ${target}: ${e.message}`);
+  } finally {
+    stopHandling();
+    fs.rmSync(scratch, { recursive: true, force: true });
+  }
+}
+
+// ---- the command ----
+
+const USAGE = `usage: server/backup.sh [--postgres] FILE
+Copies the database run.sh uses into FILE (private), the server running or
+not: server/.tmp/data.db, with --postgres run.sh's own cluster, or with
+DATABASE_CLIENT=postgres the one DATABASE_URL or DATABASE_HOST/... name.`;
+
+function parseArgs(argv, usage) {
+  const args = [...argv];
+  const localCluster = args[0] === '--postgres';
+  if (localCluster) args.shift();
+  if (args.length === 1 && ['help', '--help', '-h'].includes(args[0])) return { help: true };
+  if (args.length !== 1 || args[0].startsWith('-')) throw new Refused(args.length ? `unknown arguments: ${args.join(' ')}\n\n${usage}` : `name the file\n\n${usage}`, 2);
+  return { localCluster, file: args[0] };
+}
+
+function backup(argv) {
+  const { help, localCluster, file } = parseArgs(argv, USAGE);
+  if (help) return USAGE;
+  const settings = databaseSettings(localCluster);
+  if (settings.client === 'sqlite') return backupSqlite(settings.connection.filename, file);
+  return backupPostgres(settings.connection, file);
+}
+
+function main(run, argv) {
+  // Private whatever the shell's umask, the copy's journal too. A file size
+  // limit (ulimit -f) is then a failed write, not the end of the process.
+  process.umask(0o077);
+  process.on('SIGXFSZ', () => {});
+  Promise.resolve()
+    .then(() => run(argv))
+    .then(
+      (text) => text && console.log(text),
+      (e) => {
+        console.error(e instanceof Refused ? e.message : e.stack);
+        process.exitCode = e instanceof Refused ? e.status : 1;
+      },
+    );
+}
+
+if (require.main === module) main(backup, process.argv.slice(2));
+
+module.exports = { Refused, STATE, SERVER, databaseSettings, checkSqliteCopy, createPrivate, putInPlace, partBeside, sqliteFiles, removeAll, removeOnSignal, parseArgs, seconds, main };
