@@ -183,11 +183,10 @@ test('an upload answered 503 while the database hangs, stored or not, is stored 
     if (!Database) return;
     const db = new Database(file, { timeout: 10000 });
     t.after(() => db.close());
-    // Once holding the write lock, once a read left open: the uploads'
-    // commits cannot go in then.
+    // The write lock held, exclusive and then reserved: the uploads cannot
+    // write then. (A read left open keeps no upload out in WAL mode.)
     hang = async (round) => {
-      db.exec(round === 0 ? 'BEGIN EXCLUSIVE' : 'BEGIN');
-      if (round > 0) db.prepare('SELECT count(*) FROM dbuilds').get();
+      db.exec(round === 0 ? 'BEGIN EXCLUSIVE' : 'BEGIN IMMEDIATE');
       await sleep(2500);
       db.exec('ROLLBACK');
     };

@@ -36,14 +36,14 @@ test('every wait on the database ends well before a waiting client is cut off', 
   assert.strictEqual(made.error, null);
   assert.strictEqual(made.client, plain);
   assert.notStrictEqual(plain.query, unlimited);
-  // SQLite's wait for another process's lock, set on each connection made.
+  // SQLite's WAL mode and its wait for another process's lock, set on each connection made.
   const sqlite = databaseConfig({ env: envOf({ DATABASE_FILENAME: '/tmp/x.db' }) }).connection;
   const pragmas = [];
   const statement = { run() {}, get() {}, all() {}, iterate() {} };
   sqlite.pool.afterCreate({ pragma: (text) => pragmas.push(text), prepare: () => statement }, (error, db) => (made = { error, db }));
   assert.strictEqual(made.error, null);
   made.db.prepare('SELECT 1');
-  assert.deepStrictEqual(pragmas, [`busy_timeout = ${sqliteBusy}`]);
+  assert.deepStrictEqual(pragmas, ['journal_mode = WAL', `busy_timeout = ${sqliteBusy}`]);
 });
 
 // A PostgreSQL client as much as the limit sees of it: a statement answers
