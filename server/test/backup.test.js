@@ -17,6 +17,10 @@ const { copyServer, SERVER } = require('./support/strapi');
 // each unlike the others, and a connection to it made as the server makes
 // its own (config/database.js).
 function serverWithBuilds(t, builds) {
+  if (process.env.LUMIVANE_TEST_PG_STATE) {
+    t.skip('tried in the pass on SQLite');
+    return null;
+  }
   const modules = installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')));
   if (!modules) return null;
   const Database = require('better-sqlite3');
