@@ -35,10 +35,11 @@ FILE is a copy written by server/backup.sh (pg_dump -Fc -N lumivane_ids);
 the database is run.sh's own cluster with --postgres, else the one
 DATABASE_URL or DATABASE_HOST/PORT/NAME/USERNAME/PASSWORD name.`;
 
-// How long the restore waits for the builds' table, and then for the
-// others, before it gives up with nothing changed. An upload holds the
-// builds for milliseconds; a statement of the server's gives up after 5 s.
-const WAIT_SECONDS = { builds: 30, others: 30 };
+// How long one round waits for the builds' table, then for the others
+// (an upload holds the builds for milliseconds), and how long the restore
+// goes on trying before it gives up with nothing changed.
+const ROUND = { builds: 2, others: 1 };
+const WAIT_SECONDS = 30;
 // A restore that met a deadlock anyway (a process starting beside it reads
 // the id sequence before the builds) changed nothing: it is tried again.
 const TRIES = 3;
@@ -101,7 +102,9 @@ function tablesOf(file) {
   return tables;
 }
 
-// Before pg_restore's statements: the locks, as said at the top.
+// Before pg_restore's statements: the locks, as said at the top. A round
+// that cannot have them all soon (another session holding a table) lets go
+// of what it took, so requests go on, and tries again a second later.
 function lockFirst(tables, schema) {
   const builds = `${quote(schema)}.${quote('dbuilds')}`;
   const names = tables.map((t) => `(${literal(t.schema)}, ${literal(t.name)})`).join(',\n    ');
@@ -110,29 +113,34 @@ function lockFirst(tables, schema) {
 DO $lock$
 DECLARE
   others text;
-  since timestamptz;
+  since timestamptz := clock_timestamp();
+  tried timestamptz;
 BEGIN
-  IF to_regclass(${literal(builds)}) IS NOT NULL THEN
-    BEGIN
-      SET LOCAL lock_timeout = '${WAIT_SECONDS.builds}s';
-      LOCK TABLE ${builds} IN ACCESS EXCLUSIVE MODE;
-    EXCEPTION WHEN lock_not_available THEN
-      RAISE EXCEPTION 'the builds stayed in use for ${WAIT_SECONDS.builds} s: nothing was restored';
-    END;
-  END IF;
   SELECT string_agg(format('%I.%I', s, n), ', ') INTO others FROM (VALUES
     ${names}) AS t (s, n)
-  WHERE to_regclass(format('%I.%I', s, n)) IS NOT NULL;
-  since := clock_timestamp();
-  WHILE others IS NOT NULL LOOP
+  WHERE to_regclass(format('%I.%I', s, n)) IS NOT NULL AND (s, n) <> (${literal(schema)}, 'dbuilds');
+  LOOP
     BEGIN
-      EXECUTE format('LOCK TABLE %s IN ACCESS EXCLUSIVE MODE NOWAIT', others);
+      IF to_regclass(${literal(builds)}) IS NOT NULL THEN
+        SET LOCAL lock_timeout = '${ROUND.builds}s';
+        LOCK TABLE ${builds} IN ACCESS EXCLUSIVE MODE;
+      END IF;
+      tried := clock_timestamp();
+      WHILE others IS NOT NULL LOOP
+        BEGIN
+          EXECUTE format('LOCK TABLE %s IN ACCESS EXCLUSIVE MODE NOWAIT', others);
+          EXIT;
+        EXCEPTION WHEN lock_not_available THEN
+          IF clock_timestamp() - tried > interval '${ROUND.others} s' THEN RAISE; END IF;
+          PERFORM pg_sleep(0.005);
+        END;
+      END LOOP;
       EXIT;
     EXCEPTION WHEN lock_not_available THEN
-      IF clock_timestamp() - since > interval '${WAIT_SECONDS.others} s' THEN
-        RAISE EXCEPTION 'the tables stayed in use for ${WAIT_SECONDS.others} s: nothing was restored';
+      IF clock_timestamp() - since > interval '${WAIT_SECONDS} s' THEN
+        RAISE EXCEPTION 'the tables stayed in use for ${WAIT_SECONDS} s: nothing was restored';
       END IF;
-      PERFORM pg_sleep(0.005);
+      PERFORM pg_sleep(1);
     END;
   END LOOP;
 END $lock$;
@@ -189,8 +197,10 @@ function restoreOnce(file, tables, schema, libpq) {
     dump.stdout.pipe(psql.stdin, { end: false });
     // A copy pg_restore could not read to its end must not be committed in
     // part: psql is stopped before its input ends, which rolls it all back.
+    let dumpClosed = false;
     const dumpDone = new Promise((res) => {
       dump.on('close', (code) => {
+        dumpClosed = true;
         if (code === 0) psql.stdin.end(afterwards(schema));
         else psql.kill();
         res(code);
@@ -198,6 +208,12 @@ function restoreOnce(file, tables, schema, libpq) {
     });
     psql.on('error', reject);
     psql.on('close', async (code) => {
+      // psql stopped at an error: what pg_restore wrote has nowhere to go,
+      // and its output would wait for a reader for ever.
+      if (!dumpClosed) {
+        dump.kill();
+        dump.stdout.destroy();
+      }
       const dumpCode = await dumpDone;
       // psql's error first: pg_restore stops too once psql has gone.
       const errors = psqlErrors.trim() || (dumpCode !== 0 ? `pg_restore could not read the copy: ${dumpErrors.trim()}` : '');

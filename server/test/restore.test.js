@@ -42,7 +42,7 @@ async function ask(base, method, url, body) {
   } catch (e) {
     // an HTML or empty body: the status says enough
   }
-  return { status: res.status, json, text };
+  return { status: res.status, json, text, retryAfter: res.headers.get('retry-after') };
 }
 
 // Records of this run only: the same record sent again within 10 minutes
@@ -51,7 +51,7 @@ const RUN = `${process.pid}.${Date.now()}`;
 
 async function upload(base, character, note) {
   const res = await ask(base, 'POST', '/api/dbuilds/', { character, buildinfo: JSON.stringify({ character, note, run: RUN }) });
-  return { status: res.status, id: res.status === 200 ? res.json.data.id : null, text: res.text };
+  return { ...res, id: res.status === 200 ? res.json.data.id : null };
 }
 
 async function stored(base, character, note) {
@@ -140,7 +140,8 @@ test('a copy restored beside uploads through both processes: first try, no uploa
     for (let n = 0; after < 1 && Date.now() < deadline; n++) {
       if (!restoring) after++;
       const res = await work(base, k, n);
-      statuses.push(res.status);
+      // A 503 says when to come back.
+      statuses.push(res.status === 503 && !res.retryAfter ? '503 without Retry-After' : res.status);
       if (res.id) answered.push(res.id);
     }
   };
@@ -180,7 +181,7 @@ test('a copy restored beside uploads through both processes: first try, no uploa
   assert.deepStrictEqual(
     statuses.filter((s) => s !== 200 && s !== 503),
     [],
-    `every request answered 200 or 503 (${statuses.filter((s) => s === 503).length} of ${statuses.length} were 503)`,
+    `every request answered 200 or 503 with Retry-After (${statuses.filter((s) => s === 503).length} of ${statuses.length} were 503)`,
   );
 
   for (const base of [WRITE, READ]) {
@@ -201,26 +202,51 @@ test('a copy restored beside uploads through both processes: first try, no uploa
   }
 });
 
-test('a copy cut short changes nothing: pg_restore stops in its data, the transaction is rolled back', async (t) => {
+// A restore that fails part way changes nothing and says why: a copy cut
+// short in its data (pg_restore stops), and a view of the operator's on the
+// builds (psql stops at the builds' drop, pg_restore's output left unread).
+const FAILURES = [
+  {
+    name: 'a copy cut short in its data',
+    prepare: async (dump) => {
+      const whole = fs.readFileSync(dump);
+      fs.writeFileSync(dump, whole.subarray(0, Math.floor(whole.length * 0.9)));
+    },
+    says: /could not read the copy/,
+  },
+  {
+    name: 'a view that depends on the builds',
+    prepare: async (dump, db) => db.query('CREATE VIEW public.restore_test_view AS SELECT id FROM public.dbuilds'),
+    undo: (db) => db.query('DROP VIEW IF EXISTS public.restore_test_view'),
+    says: /cannot drop table public\.dbuilds because other objects depend on it/,
+  },
+];
+
+test('a restore that fails part way changes nothing and says why', async (t) => {
   if (!STATE || !WRITE) return t.skip('no PostgreSQL pass (dev.sh test runs this against run.sh --postgres --instances 2)');
   const pg = installed(t, () => require('pg'));
   if (!pg) return;
   const cluster = clusterConfig(STATE);
-  await alone(t, pg, cluster);
+  const db = await alone(t, pg, cluster);
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-restore-'));
   t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
-  const dump = path.join(dir, 'copy.dump');
-  await run(postgresBin('pg_dump'), ['-h', cluster.host, '-p', String(cluster.port), '-U', cluster.user, '-Fc', '-N', MARKS, '-f', dump, cluster.database], {
-    env: { ...process.env, PGPASSWORD: cluster.password },
-  });
-  const after = await stored(WRITE, 'ayaka', 'after the copy');
-  const totalBefore = await total(READ);
-  // Its table of contents whole, the builds' rows near its end cut off.
-  const whole = fs.readFileSync(dump);
-  fs.writeFileSync(dump, whole.subarray(0, Math.floor(whole.length * 0.9)));
-  const { status, output } = await restore(dump, databaseEnv(cluster));
-  assert.notStrictEqual(status, 0, output);
-  assert.match(output, /could not read the copy/);
-  assert.strictEqual((await ask(READ, 'GET', `/api/dbuilds/${after}`)).status, 200);
-  assert.strictEqual(await total(READ), totalBefore);
+  for (const failure of FAILURES) {
+    const dump = path.join(dir, 'copy.dump');
+    await run(postgresBin('pg_dump'), ['-h', cluster.host, '-p', String(cluster.port), '-U', cluster.user, '-Fc', '-N', MARKS, '-f', dump, cluster.database], {
+      env: { ...process.env, PGPASSWORD: cluster.password },
+    });
+    const after = await stored(WRITE, 'ayaka', `after the copy, ${failure.name}`);
+    const totalBefore = await total(READ);
+    await failure.prepare(dump, db);
+    try {
+      const { status, output } = await restore(dump, databaseEnv(cluster));
+      assert.strictEqual(status, 1, `${failure.name}: ${output}`);
+      assert.match(output, /nothing was restored/, failure.name);
+      assert.match(output, failure.says, failure.name);
+    } finally {
+      if (failure.undo) await failure.undo(db);
+    }
+    assert.strictEqual((await ask(READ, 'GET', `/api/dbuilds/${after}`)).status, 200, failure.name);
+    assert.strictEqual(await total(READ), totalBefore, failure.name);
+  }
 });

@@ -8,12 +8,12 @@
 //   place of data.db leaves as it is;
 // - PostgreSQL: a row in schema lumivane_ids, which the backup leaves out
 //   (pg_dump -N lumivane_ids), so even a restore under running processes
-//   does not take it back. An upload in work when the restore comes holds
-//   the builds' table (its look-up read it), so the restore waits for it.
-//   Uploads are not put in turn for the move: two that move the sequence at
-//   the same instant after a restore may meet on one id, which the primary
-//   key refuses (that upload fails and is sent again), never a second
-//   build under it.
+//   does not take it back. restore.sh moves the sequence past it in the
+//   restore's own transaction (scripts/restore-postgres.js). Uploads are
+//   not put in turn for the move: after a restore by other means two that
+//   move the sequence at the same instant may meet on one id, which the
+//   primary key refuses (that upload fails and is sent again), never a
+//   second build under it.
 // The mark is written in the upload's own transaction before the commit: a
 // commit that fails leaves it ahead (an id skipped), never behind.
 const fs = require('fs');
