@@ -59,11 +59,13 @@ module.exports = ({ env }) => {
       // briefly, then the request is a 503 (the driver's own wait is 5 s).
       // In WAL mode a reader (backup.sh's copy) and the writer go on side by
       // side; kept in the file, so this changes it once (server/DEVELOPING.md,
-      // Data and backup).
+      // Data and backup). The WAL keeps every write made while a copy reads
+      // and its file keeps that size: cut back to 64 MiB once written back.
       pool: {
         afterCreate(db, done) {
           try {
             db.pragma('journal_mode = WAL');
+            db.pragma(`journal_size_limit = ${64 * 1048576}`);
           } catch (e) {
             return done(e);
           }

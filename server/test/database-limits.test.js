@@ -43,7 +43,7 @@ test('every wait on the database ends well before a waiting client is cut off', 
   sqlite.pool.afterCreate({ pragma: (text) => pragmas.push(text), prepare: () => statement }, (error, db) => (made = { error, db }));
   assert.strictEqual(made.error, null);
   made.db.prepare('SELECT 1');
-  assert.deepStrictEqual(pragmas, ['journal_mode = WAL', `busy_timeout = ${sqliteBusy}`]);
+  assert.deepStrictEqual(pragmas, ['journal_mode = WAL', `journal_size_limit = ${64 * 1048576}`, `busy_timeout = ${sqliteBusy}`]);
 });
 
 // A PostgreSQL client as much as the limit sees of it: a statement answers
