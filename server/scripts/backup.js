@@ -341,4 +341,4 @@ function main(run, argv) {
 
 if (require.main === module) main(backup, process.argv.slice(2));
 
-module.exports = { Refused, STATE, SERVER, databaseSettings, checkSqliteCopy, createPrivate, putInPlace, partBeside, sqliteFiles, removeAll, removeOnSignal, parseArgs, seconds, main };
+module.exports = { Refused, STATE, SERVER, STEP_BYTES, databaseSettings, checkSqliteCopy, createPrivate, putInPlace, partBeside, sqliteFiles, removeAll, removeOnSignal, parseArgs, seconds, main };

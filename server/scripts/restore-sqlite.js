@@ -13,7 +13,7 @@
 const fs = require('fs');
 const path = require('path');
 const { spawnSync } = require('child_process');
-const { Refused, STATE, SERVER, databaseSettings, checkSqliteCopy, createPrivate, putInPlace, partBeside, sqliteFiles, removeAll, removeOnSignal, parseArgs, seconds, main } = require('./backup');
+const { Refused, STATE, SERVER, STEP_BYTES, databaseSettings, checkSqliteCopy, createPrivate, putInPlace, partBeside, sqliteFiles, removeAll, removeOnSignal, parseArgs, seconds, main } = require('./backup');
 const { readMark, writeMark, markFile } = require('../src/lib/uploads/ids');
 
 const USAGE = `usage: server/restore.sh FILE
@@ -59,6 +59,29 @@ function keepMark(database) {
   return top;
 }
 
+// In steps each flushed to the disk, as backup.sh writes its copy: the
+// copy of 2,000,000 builds (8.5 GB) in one go kept the server's uploads
+// waiting up to 3 s behind its flush.
+function copyFlushed(from, to) {
+  const input = fs.openSync(from, 'r');
+  const output = fs.openSync(to, 'r+');
+  const buffer = Buffer.allocUnsafe(STEP_BYTES);
+  try {
+    let at = 0;
+    for (;;) {
+      const read = fs.readSync(input, buffer, 0, buffer.length, at);
+      if (read === 0) break;
+      for (let written = 0; written < read; ) written += fs.writeSync(output, buffer, written, read - written, at + written);
+      at += read;
+      fs.fdatasyncSync(output);
+    }
+    fs.ftruncateSync(output, at);
+  } finally {
+    fs.closeSync(input);
+    fs.closeSync(output);
+  }
+}
+
 function restoreSqlite(database, file) {
   const copy = path.resolve(file);
   if (!fs.existsSync(copy) || !fs.statSync(copy).isFile()) throw new Refused(`no file ${copy}`);
@@ -70,7 +93,7 @@ function restoreSqlite(database, file) {
   let builds;
   try {
     createPrivate(part);
-    fs.copyFileSync(copy, part);
+    copyFlushed(copy, part);
     ({ builds } = checkSqliteCopy(part));
   } catch (e) {
     removeAll(sqliteFiles(part));
