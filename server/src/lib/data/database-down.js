@@ -70,10 +70,12 @@ function limitStatementTime(connection, limit = statementLimit) {
 // could deadlock (a transaction that has read and then would write while
 // another process holds the write lock), which says nothing of how long the
 // lock is held; the busy wait sleeps its whole time before it gives up.
-// A COMMIT that fails (another process reads, so the write cannot go in)
-// leaves SQLite's transaction open, and the query builder hands the
-// connection back as it is: every later statement would run inside it and
-// every later transaction fail. It is rolled back there and then.
+// A COMMIT that fails (in rollback-journal mode another process reads, so
+// the write cannot go in; in the WAL mode the server keeps, a reader no
+// longer keeps it out) leaves SQLite's transaction open, and the query
+// builder hands the connection back as it is: every later statement would
+// run inside it and every later transaction fail. It is rolled back there
+// and then.
 const isBusy = (error) => Boolean(error && /^SQLITE_BUSY/.test(String(error.code)));
 function limitBusyWait(db, { busyMs = DATABASE_TIMEOUTS.sqliteBusy, coolMs = DATABASE_TIMEOUTS.sqliteCool, now = Date.now } = {}) {
   let quickUntil = -Infinity;
