@@ -12,7 +12,7 @@
 const fs = require('fs');
 const path = require('path');
 const { spawnSync } = require('child_process');
-const { clusterConfig, databaseEnv } = require('./cluster');
+const { serverDatabase } = require('./cluster');
 
 const SERVER = path.join(__dirname, '..');
 const STATE = path.join(SERVER, '.tmp');
@@ -27,31 +27,9 @@ class Refused extends Error {
 
 // ---- the database, as the server finds it ----
 
-// Strapi's env() as config/database.js uses it.
-function env(name, fallback) {
-  return process.env[name] === undefined ? fallback : process.env[name];
-}
-env.int = (name, fallback) => (process.env[name] === undefined ? fallback : parseInt(process.env[name], 10));
-env.bool = (name, fallback) => (process.env[name] === undefined ? fallback : process.env[name] === 'true');
-
-function localClusterEnv() {
-  try {
-    return databaseEnv(clusterConfig(STATE));
-  } catch (e) {
-    throw new Refused(`no cluster of run.sh --postgres in ${STATE} (${e.code || e.message}): start it with server/run.sh --postgres`);
-  }
-}
-
 function databaseSettings(localCluster) {
-  if (localCluster) {
-    Object.assign(process.env, localClusterEnv());
-    delete process.env.DATABASE_URL;
-    delete process.env.DATABASE_SSL;
-  } else if (env('DATABASE_CLIENT', 'sqlite') === 'sqlite') {
-    process.env.DATABASE_FILENAME = path.join(STATE, 'data.db');
-  }
   try {
-    return require('../config/database.js')({ env }).connection;
+    return serverDatabase(STATE, localCluster);
   } catch (e) {
     throw new Refused(e.message);
   }

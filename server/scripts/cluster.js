@@ -28,4 +28,33 @@ function databaseEnv(cluster, schema) {
   return settings;
 }
 
-module.exports = { clusterConfig, databaseEnv };
+// Strapi's env() as config/database.js uses it.
+function env(name, fallback) {
+  return process.env[name] === undefined ? fallback : process.env[name];
+}
+env.int = (name, fallback) => (process.env[name] === undefined ? fallback : parseInt(process.env[name], 10));
+env.bool = (name, fallback) => (process.env[name] === undefined ? fallback : process.env[name] === 'true');
+
+// The database the server of this checkout uses, as run.sh chooses it: the
+// SQLite file in STATE, with localCluster the cluster of run.sh --postgres
+// (named as scripts/run-shared.sh names it, DATABASE_SCHEMA kept), otherwise
+// DATABASE_* from the environment. Its knex settings; throws with the reason.
+function serverDatabase(state, localCluster) {
+  if (localCluster) {
+    let cluster;
+    try {
+      cluster = clusterConfig(state);
+    } catch (e) {
+      throw new Error(`no cluster of run.sh --postgres in ${state} (${e.code || e.message}): start it with server/run.sh --postgres`);
+    }
+    Object.assign(process.env, databaseEnv(cluster));
+    delete process.env.DATABASE_URL;
+    delete process.env.DATABASE_SSL;
+  } else if (env('DATABASE_CLIENT', 'sqlite') === 'sqlite') {
+    process.env.DATABASE_FILENAME = path.join(state, 'data.db');
+  }
+  // Also sets this process's clock to UTC, before any date is made.
+  return require('../config/database.js')({ env }).connection;
+}
+
+module.exports = { clusterConfig, databaseEnv, env, serverDatabase };

@@ -8,7 +8,7 @@
 // framework's own update would have it.
 const fs = require('fs');
 const path = require('path');
-const { clusterConfig, databaseEnv } = require('./cluster');
+const { serverDatabase } = require('./cluster');
 
 const STATE = path.join(__dirname, '..', '.tmp');
 
@@ -179,37 +179,6 @@ function parse(args) {
 
 // ---- the database ----
 
-// Strapi's env() as config/database.js uses it.
-function env(name, fallback) {
-  return process.env[name] === undefined ? fallback : process.env[name];
-}
-env.int = (name, fallback) => (process.env[name] === undefined ? fallback : parseInt(process.env[name], 10));
-env.bool = (name, fallback) => (process.env[name] === undefined ? fallback : process.env[name] === 'true');
-
-// The server's own settings, after run.sh's choices: the SQLite file in
-// .tmp, or with --postgres its cluster (as scripts/run-shared.sh names it).
-function databaseSettings(localCluster) {
-  if (localCluster) {
-    let cluster;
-    try {
-      cluster = clusterConfig(STATE);
-    } catch (e) {
-      throw new Refused(`no cluster of run.sh --postgres in ${STATE} (${e.code || e.message}): start it with server/run.sh --postgres`);
-    }
-    Object.assign(process.env, databaseEnv(cluster));
-    delete process.env.DATABASE_URL;
-    delete process.env.DATABASE_SSL;
-  } else if (env('DATABASE_CLIENT', 'sqlite') === 'sqlite') {
-    process.env.DATABASE_FILENAME = path.join(STATE, 'data.db');
-  }
-  try {
-    // Also sets this process's clock to UTC, before any date is made.
-    return require('../config/database.js')({ env }).connection;
-  } catch (e) {
-    throw new Refused(e.message);
-  }
-}
-
 const quote = (name) => `"${name.replace(/"/g, '""')}"`;
 
 // One interface over both: statements written with ? for their values.
@@ -332,7 +301,13 @@ async function main(argv) {
   if (localCluster) args = args.slice(1);
   if (args.length === 1 && ['help', '--help', '-h'].includes(args[0])) return USAGE;
   const command = parse(args);
-  const db = await openDatabase(databaseSettings(localCluster));
+  let settings;
+  try {
+    settings = serverDatabase(STATE, localCluster);
+  } catch (e) {
+    throw new Refused(e.message);
+  }
+  const db = await openDatabase(settings);
   try {
     return await perform(db, command);
   } catch (e) {

@@ -26,7 +26,7 @@ const path = require('path');
 const { spawn, spawnSync } = require('child_process');
 const { postgresStatements } = require('../src/lib/lists/build-lists');
 const { MARKS } = require('../src/lib/uploads/ids');
-const { clusterConfig, databaseEnv } = require('./cluster');
+const { env, serverDatabase } = require('./cluster');
 
 const STATE = path.join(__dirname, '..', '.tmp');
 
@@ -45,12 +45,6 @@ const WAIT_SECONDS = 30;
 const TRIES = 3;
 
 class Refused extends Error {}
-
-function env(name, fallback) {
-  return process.env[name] === undefined ? fallback : process.env[name];
-}
-env.int = (name, fallback) => (process.env[name] === undefined ? fallback : parseInt(process.env[name], 10));
-env.bool = (name, fallback) => (process.env[name] === undefined ? fallback : process.env[name] === 'true');
 
 // The newest PostgreSQL's programs of the machine: a copy made by a newer
 // pg_dump than the PATH's is still read.
@@ -228,20 +222,10 @@ async function main(args) {
   if (args.length !== 1 || args[0].startsWith('-')) throw new Refused(USAGE);
   const file = path.resolve(args[0]);
   if (!fs.existsSync(file)) throw new Refused(`no such file: ${file}`);
-  if (localCluster) {
-    let cluster;
-    try {
-      cluster = clusterConfig(STATE);
-    } catch (e) {
-      throw new Refused(`no cluster of run.sh --postgres in ${STATE} (${e.code || e.message}): start it with server/run.sh --postgres`);
-    }
-    for (const name of Object.keys(process.env)) if (name.startsWith('DATABASE_')) delete process.env[name];
-    Object.assign(process.env, databaseEnv(cluster));
-  }
-  if (env('DATABASE_CLIENT', 'sqlite') !== 'postgres') throw new Refused('DATABASE_CLIENT is not postgres: server/restore.sh restores SQLite');
+  if (!localCluster && env('DATABASE_CLIENT', 'sqlite') !== 'postgres') throw new Refused('DATABASE_CLIENT is not postgres: server/restore.sh restores SQLite');
   let connection;
   try {
-    ({ connection } = require('../config/database.js')({ env }).connection);
+    ({ connection } = serverDatabase(STATE, localCluster));
   } catch (e) {
     throw new Refused(e.message);
   }
