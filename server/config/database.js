@@ -30,7 +30,17 @@ function postgresConnection(env) {
   return {
     client: 'postgres',
     // A hung database is a 503 within seconds (lib/data/database-down.js).
-    connection: { ...connection, schema: env('DATABASE_SCHEMA', 'public'), connectionTimeoutMillis: DATABASE_TIMEOUTS.connect },
+    // A statement given up on closes its connection under it, but the
+    // session would go on waiting for a lock (a restore's) until it got it,
+    // while the pool opens others: behind a long restore they piled up
+    // towards the cluster's cap. The session checks every second that its
+    // client is still there, and ends when it is not (PostgreSQL 14).
+    connection: {
+      ...connection,
+      schema: env('DATABASE_SCHEMA', 'public'),
+      connectionTimeoutMillis: DATABASE_TIMEOUTS.connect,
+      options: '-c client_connection_check_interval=1000',
+    },
     pool: {
       min: env.int('DATABASE_POOL_MIN', 0),
       max: env.int('DATABASE_POOL_MAX', 10),

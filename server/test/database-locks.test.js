@@ -19,22 +19,31 @@ async function post(base, character, buildinfo) {
   return { status: res.status, retryAfter: res.headers.get('retry-after'), body: await res.json() };
 }
 
-test("on PostgreSQL an upload chosen as a deadlock's victim is tried once more; chosen again, it is a 503 with Retry-After; either way stored once", async (t) => {
+// A server on a schema of the test's own, and a session of the test's that
+// takes locks (the holder); null where no cluster is named.
+async function setUp(t) {
   const state = process.env.LUMIVANE_TEST_PG_STATE;
   if (!state) return t.skip('no PostgreSQL cluster named (dev.sh test names the one of run.sh --postgres)');
   const pg = installed(t, () => require('pg'));
-  if (!pg) return;
+  if (!pg) return null;
   const { cluster, client, schema, database } = await scratchSchema(t, pg, state, 'locks_test');
   const server = await startServer(t, database);
   const holder = new pg.Client(cluster);
   await holder.connect();
   t.after(() => holder.end());
   const [{ pid: holderPid }] = (await holder.query('SELECT pg_backend_pid() AS pid')).rows;
-  const builds = `${schema}.dbuilds`;
-  const counts = `${schema}.dbuild_counts`;
   // The session other than the test's that waits for a lock on the table.
   const waitingOn = (table) =>
     until(async () => (await client.query('SELECT pid FROM pg_locks WHERE NOT granted AND relation = to_regclass($1) AND pid <> $2', [table, holderPid])).rows[0]?.pid);
+  return { client, schema, server, holder, waitingOn };
+}
+
+test("on PostgreSQL an upload chosen as a deadlock's victim is tried once more; chosen again, it is a 503 with Retry-After; either way stored once", async (t) => {
+  const setup = await setUp(t);
+  if (!setup) return;
+  const { client, schema, server, holder, waitingOn } = setup;
+  const builds = `${schema}.dbuilds`;
+  const counts = `${schema}.dbuild_counts`;
   const stored = async (character, buildinfo) =>
     (await client.query(`SELECT id FROM ${builds} WHERE character = $1 AND buildinfo = $2`, [character, buildinfo])).rows.map((r) => r.id);
 
@@ -97,5 +106,29 @@ test("on PostgreSQL an upload chosen as a deadlock's victim is tried once more; 
     // Sent again, it is the same build.
     const again = await post(server.base, character, record);
     assert.strictEqual(again.body.data.id, reply.body.data.id, `${name}, sent again`);
+  }
+});
+
+// A read given up on behind a lock (a restore's) is a 503 at 5 s and its
+// connection is closed; its session must end too, not wait on for the lock
+// while the pool opens new ones: behind a restore of 30 s two processes had
+// 65 sessions waiting and climbing.
+test('on PostgreSQL a read given up on behind a held lock ends its session while the lock is still held', async (t) => {
+  const setup = await setUp(t);
+  if (!setup) return;
+  const { client, schema, server, holder, waitingOn } = setup;
+  await holder.query('BEGIN');
+  try {
+    await holder.query(`LOCK TABLE ${schema}.dbuilds IN ACCESS EXCLUSIVE MODE`);
+    const answer = fetch(`${server.base}/api/dbuilds/1`);
+    const pid = await waitingOn(`${schema}.dbuilds`);
+    assert.ok(pid, 'the read did not wait for the lock');
+    const reply = await answer;
+    assert.strictEqual(reply.status, 503);
+    assert.ok(Number(reply.headers.get('retry-after')) > 0);
+    const gone = await until(async () => (await client.query('SELECT 1 FROM pg_stat_activity WHERE pid = $1', [pid])).rows.length === 0, 15000);
+    assert.ok(gone, `session ${pid} still waits for the lock after its read was answered`);
+  } finally {
+    await holder.query('ROLLBACK');
   }
 });
