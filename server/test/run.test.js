@@ -5,40 +5,15 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
-const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
 const { execFile, spawn } = require('node:child_process');
 const { installed } = require('./support/installed');
-const { copyServer, SERVER } = require('./support/strapi');
+const { copyServer, freePort, runCommand, SERVER } = require('./support/strapi');
 
 
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const probe = net.createServer();
-    probe.on('error', reject);
-    probe.listen(0, '127.0.0.1', () => {
-      const { port } = probe.address();
-      probe.close(() => resolve(port));
-    });
-  });
-}
-
-function run(dir, env) {
-  return new Promise((resolve) => {
-    const child = spawn('bash', [path.join(dir, 'run.sh')], { env, stdio: ['ignore', 'pipe', 'pipe'] });
-    let stdout = '';
-    let stderr = '';
-    child.stdout.on('data', (chunk) => (stdout += chunk));
-    child.stderr.on('data', (chunk) => (stderr += chunk));
-    // run.sh waits two minutes at most for a server; this bounds the test too.
-    const timer = setTimeout(() => child.kill('SIGKILL'), 150000);
-    child.on('close', (status) => {
-      clearTimeout(timer);
-      resolve({ status, stdout, stderr });
-    });
-  });
-}
+// run.sh of a copy; it waits two minutes at most for a server.
+const run = (dir, env) => runCommand(dir, 'run.sh', [], env, { ms: 150000 });
 
 test('a server that cannot start, or a token it would refuse: run.sh exits non-zero and prints the reason', async (t) => {
   // Nothing here depends on the server under test: once per dev.sh test is enough.

@@ -4,7 +4,9 @@
 const assert = require('node:assert');
 const crypto = require('node:crypto');
 const fs = require('node:fs');
+const net = require('node:net');
 const path = require('node:path');
+const { spawn } = require('node:child_process');
 const { installed } = require('./installed');
 
 const SERVER = path.resolve(__dirname, '..', '..');
@@ -65,4 +67,33 @@ function copyServer(dir) {
   });
 }
 
-module.exports = { startServer, copyServer, SERVER };
+// A port nobody listens on at the moment, for a copy's server.
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const probe = net.createServer();
+    probe.on('error', reject);
+    probe.listen(0, '127.0.0.1', () => {
+      const { port } = probe.address();
+      probe.close(() => resolve(port));
+    });
+  });
+}
+
+// One of a copy's commands (run.sh, restore.sh, ...), killed after ms: run.sh
+// waits two minutes at most for a server, and the bound ends the test too.
+function runCommand(dir, name, args, env, { cwd, ms }) {
+  return new Promise((resolve) => {
+    const child = spawn('bash', [path.join(dir, name), ...args], { env, cwd, stdio: ['ignore', 'pipe', 'pipe'] });
+    let stdout = '';
+    let stderr = '';
+    child.stdout.on('data', (chunk) => (stdout += chunk));
+    child.stderr.on('data', (chunk) => (stderr += chunk));
+    const timer = setTimeout(() => child.kill('SIGKILL'), ms);
+    child.on('close', (status) => {
+      clearTimeout(timer);
+      resolve({ status, stdout, stderr });
+    });
+  });
+}
+
+module.exports = { startServer, copyServer, freePort, runCommand, SERVER };
