@@ -11,7 +11,6 @@ const { execFile, spawn } = require('node:child_process');
 const { installed } = require('./support/installed');
 const { copyServer, freePort, runCommand, SERVER } = require('./support/strapi');
 
-
 // run.sh of a copy; it waits two minutes at most for a server.
 const run = (dir, env) => runCommand(dir, 'run.sh', [], env, { ms: 150000 });
 
