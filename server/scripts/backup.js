@@ -13,6 +13,7 @@ const fs = require('fs');
 const path = require('path');
 const { spawnSync } = require('child_process');
 const { serverDatabase } = require('./cluster');
+const { postgresProgram, libpqSettings } = require('./libpq');
 
 const SERVER = path.join(__dirname, '..');
 const STATE = path.join(SERVER, '.tmp');
@@ -178,87 +179,19 @@ async function backupSqlite(source, file) {
 
 // ---- PostgreSQL ----
 
-// The newest client programs installed (Debian keeps one folder a version;
-// pg_dump must not be older than the server).
-function postgresProgram(name) {
-  const folders = [];
-  try {
-    const versions = fs.readdirSync('/usr/lib/postgresql').filter((v) => /^[0-9]+$/.test(v));
-    versions.sort((a, b) => Number(b) - Number(a));
-    folders.push(...versions.map((v) => `/usr/lib/postgresql/${v}/bin`));
-  } catch (e) {
-    // not Debian's layout
-  }
-  folders.push(...(process.env.PATH || '').split(':').filter(Boolean));
-  for (const folder of folders) {
-    const program = path.join(folder, name);
-    try {
-      fs.accessSync(program, fs.constants.X_OK);
-      return program;
-    } catch (e) {
-      // not here
-    }
-  }
-  throw new Refused(`${name} is missing: install Debian's postgresql-client package (of the server's version or newer)`);
-}
-
-// The server's connection settings as libpq's environment, so no password
-// shows on a command line. DATABASE_SSL_CA goes into a private file.
-function libpqEnv(connection, scratch) {
-  let settings = connection;
-  if (connection.connectionString) {
-    const url = new URL(connection.connectionString);
-    const part = (text) => (text ? decodeURIComponent(text) : undefined);
-    settings = {
-      host: url.searchParams.get('host') || part(url.hostname.replace(/^\[(.*)\]$/, '$1')),
-      port: url.port || undefined,
-      database: part(url.pathname.slice(1)),
-      user: part(url.username),
-      password: part(url.password),
-      ssl: connection.ssl,
-    };
-  }
-  const out = { PGCONNECT_TIMEOUT: '10', PGAPPNAME: 'lumivane-backup' };
-  const put = (name, value) => {
-    if (value !== undefined && value !== null && value !== '') out[name] = String(value);
-  };
-  put('PGHOST', settings.host);
-  put('PGPORT', settings.port);
-  put('PGDATABASE', settings.database);
-  put('PGUSER', settings.user);
-  put('PGPASSWORD', settings.password);
-  const ssl = settings.ssl;
-  if (connection.connectionString && /[?&]sslmode=/.test(connection.connectionString)) {
-    put('PGSSLMODE', new URL(connection.connectionString).searchParams.get('sslmode'));
-  } else if (ssl && typeof ssl === 'object') {
-    // As the server's driver: the certificate and the host name checked, unless told otherwise.
-    out.PGSSLMODE = ssl.rejectUnauthorized === false ? 'require' : 'verify-full';
-    if (ssl.ca) {
-      const ca = path.join(scratch, 'ca.pem');
-      fs.writeFileSync(ca, ssl.ca, { mode: 0o600 });
-      out.PGSSLROOTCERT = ca;
-    }
-  } else if (ssl === true) {
-    out.PGSSLMODE = 'require';
-  } else {
-    out.PGSSLMODE = 'disable';
-  }
-  return out;
-}
-
 function backupPostgres(connection, file) {
   const target = targetOf(file);
-  const pgDump = postgresProgram('pg_dump');
-  const pgRestore = postgresProgram('pg_restore');
+  const pgDump = postgresProgram('pg_dump', Refused);
+  const pgRestore = postgresProgram('pg_restore', Refused);
   const started = Date.now();
   const part = partBeside(target);
   const scratch = fs.mkdtempSync(path.join(require('os').tmpdir(), 'lumivane-backup-'));
   const stopHandling = removeOnSignal([part]);
   try {
-    const childEnv = { ...process.env, ...libpqEnv(connection, scratch) };
+    const { env: childEnv, dbname } = libpqSettings(connection, scratch, 'lumivane-backup');
     createPrivate(part);
     // The id mark stays out (src/lib/uploads/ids.js): a restore never takes it back.
-    const dump = spawnSync(pgDump, ['--format=custom', '--exclude-schema=lumivane_ids', '--no-password', '--file', part], { env: childEnv, stdio: ['ignore', 'inherit', 'inherit'] });
+    const dump = spawnSync(pgDump, ['--format=custom', '--exclude-schema=lumivane_ids', '--no-password', '--file', part, '--dbname', dbname], { env: childEnv, stdio: ['ignore', 'inherit', 'inherit'] });
     if (dump.error) throw dump.error;
     if (dump.status !== 0) throw new Refused(`pg_dump failed (${dump.signal || `exit ${dump.status}`}), nothing written under ${target}`);
     const list = spawnSync(pgRestore, ['--list', part], { env: childEnv, stdio: ['ignore', 'pipe', 'pipe'], maxBuffer: 64 * 1048576 });

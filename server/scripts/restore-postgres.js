@@ -27,6 +27,7 @@ const { spawn, spawnSync } = require('child_process');
 const { postgresStatements } = require('../src/lib/lists/build-lists');
 const { MARKS } = require('../src/lib/uploads/ids');
 const { env, serverDatabase } = require('./cluster');
+const { postgresProgram, libpqSettings } = require('./libpq');
 
 const STATE = path.join(__dirname, '..', '.tmp');
 
@@ -46,46 +47,12 @@ const TRIES = 3;
 
 class Refused extends Error {}
 
-// The newest PostgreSQL's programs of the machine: a copy made by a newer
-// pg_dump than the PATH's is still read.
-function program(name) {
-  const root = '/usr/lib/postgresql';
-  const versions = fs.existsSync(root) ? fs.readdirSync(root).sort((a, b) => Number(b) - Number(a)) : [];
-  const found = versions.map((v) => path.join(root, v, 'bin', name)).find((file) => fs.existsSync(file));
-  return found || name;
-}
-
-// libpq's settings for the connection the server makes (config/database.js).
-function libpqSettings(connection, scratch) {
-  const settings = { ...process.env, PGAPPNAME: 'lumivane-restore', PGCONNECT_TIMEOUT: '10' };
-  for (const name of ['PGHOST', 'PGPORT', 'PGUSER', 'PGDATABASE', 'PGPASSWORD', 'PGSSLMODE', 'PGSSLROOTCERT', 'PGSERVICE', 'PGOPTIONS']) delete settings[name];
-  let dbname;
-  if (connection.connectionString) {
-    dbname = connection.connectionString;
-  } else {
-    Object.assign(settings, { PGHOST: connection.host, PGPORT: String(connection.port), PGUSER: connection.user, PGPASSWORD: connection.password });
-    dbname = connection.database;
-  }
-  if (connection.ssl) {
-    settings.PGSSLMODE = connection.ssl.rejectUnauthorized === false ? 'require' : 'verify-full';
-    if (connection.ssl.ca) {
-      const file = path.join(scratch, 'ca.pem');
-      fs.writeFileSync(file, connection.ssl.ca, { mode: 0o600 });
-      settings.PGSSLROOTCERT = file;
-    } else if (fs.existsSync('/etc/ssl/certs/ca-certificates.crt')) {
-      // The authorities node trusts, as the server's connection does.
-      settings.PGSSLROOTCERT = '/etc/ssl/certs/ca-certificates.crt';
-    }
-  }
-  return { settings, dbname };
-}
-
 const literal = (text) => `'${String(text).replace(/'/g, "''")}'`;
 const quote = (name) => `"${name.replace(/"/g, '""')}"`;
 
 // The tables the copy replaces, from its table of contents.
 function tablesOf(file) {
-  const listed = spawnSync(program('pg_restore'), ['-l', '-N', MARKS, file], { encoding: 'utf8' });
+  const listed = spawnSync(postgresProgram('pg_restore', Refused), ['-l', '-N', MARKS, file], { encoding: 'utf8' });
   if (listed.status !== 0) throw new Refused(`${file} is not a copy pg_restore reads: ${(listed.stderr || '').trim()}`);
   const tables = [];
   for (const line of listed.stdout.split('\n')) {
@@ -173,11 +140,11 @@ SELECT count(*) AS restored, (SELECT last_id FROM ${MARKS}.handed_out WHERE tabl
 // them as one transaction or nothing.
 function restoreOnce(file, tables, schema, libpq) {
   return new Promise((resolve, reject) => {
-    const psql = spawn(program('psql'), ['-X', '-q', '-1', '-v', 'ON_ERROR_STOP=1', '-d', libpq.dbname, '-f', '-'], {
-      env: libpq.settings,
+    const psql = spawn(postgresProgram('psql', Refused), ['-X', '-q', '-1', '-v', 'ON_ERROR_STOP=1', '-d', libpq.dbname, '-f', '-'], {
+      env: libpq.env,
       stdio: ['pipe', 'inherit', 'pipe'],
     });
-    const dump = spawn(program('pg_restore'), ['--clean', '--if-exists', '-N', MARKS, '-f', '-', file], { stdio: ['ignore', 'pipe', 'pipe'] });
+    const dump = spawn(postgresProgram('pg_restore', Refused), ['--clean', '--if-exists', '-N', MARKS, '-f', '-', file], { stdio: ['ignore', 'pipe', 'pipe'] });
     let psqlErrors = '';
     let dumpErrors = '';
     psql.stderr.on('data', (d) => {
@@ -233,7 +200,7 @@ async function main(args) {
   const tables = tablesOf(file);
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-restore-'));
   try {
-    const libpq = libpqSettings(connection, scratch);
+    const libpq = libpqSettings(connection, scratch, 'lumivane-restore');
     for (let n = 1; ; n += 1) {
       const started = Date.now();
       const result = await restoreOnce(file, tables, schema, libpq);

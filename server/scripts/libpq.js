@@ -1,0 +1,69 @@
+// PostgreSQL's client programs for backup.sh and restore.sh, and how they
+// reach the database the server uses (config/database.js): its settings as
+// libpq's environment, so the password never stands on a command line,
+// where every user of the machine can read it.
+const fs = require('fs');
+const path = require('path');
+
+// The newest programs installed (Debian keeps one folder a version): pg_dump
+// must not be older than the server, and pg_restore reads what a newer
+// pg_dump wrote. Else the PATH's; none is said as a Refusal.
+function postgresProgram(name, Refusal = Error) {
+  const folders = [];
+  try {
+    const versions = fs.readdirSync('/usr/lib/postgresql').filter((v) => /^[0-9]+$/.test(v));
+    versions.sort((a, b) => Number(b) - Number(a));
+    folders.push(...versions.map((v) => `/usr/lib/postgresql/${v}/bin`));
+  } catch (e) {
+    // not Debian's layout
+  }
+  folders.push(...(process.env.PATH || '').split(':').filter(Boolean));
+  for (const folder of folders) {
+    const program = path.join(folder, name);
+    try {
+      fs.accessSync(program, fs.constants.X_OK);
+      return program;
+    } catch (e) {
+      // not here
+    }
+  }
+  throw new Refusal(`${name} is missing: install Debian's postgresql-client package (of the server's version or newer)`);
+}
+
+// A client program's environment (env) and its -d argument (dbname) for the
+// server's connection; a CA of DATABASE_SSL_CA goes into a private file in
+// scratch.
+function libpqSettings(connection, scratch, application) {
+  const env = { ...process.env, PGAPPNAME: application, PGCONNECT_TIMEOUT: '10' };
+  // The server's settings only, none of the shell's own.
+  for (const name of ['PGHOST', 'PGPORT', 'PGUSER', 'PGDATABASE', 'PGPASSWORD', 'PGSSLMODE', 'PGSSLROOTCERT', 'PGSERVICE', 'PGOPTIONS']) delete env[name];
+  let dbname;
+  if (connection.connectionString) {
+    // DATABASE_URL as written, but for its password.
+    const url = connection.connectionString;
+    const secret = /^(postgres(?:ql)?:\/\/[^:@/?#]*):([^@/?#]*)@/.exec(url);
+    dbname = secret ? `${secret[1]}@${url.slice(secret[0].length)}` : url;
+    if (secret) env.PGPASSWORD = decodeURIComponent(secret[2]);
+  } else {
+    Object.assign(env, { PGHOST: connection.host, PGPORT: String(connection.port), PGUSER: connection.user, PGPASSWORD: connection.password });
+    dbname = connection.database;
+  }
+  // As the server's driver: the certificate and the host name checked unless
+  // told otherwise (an sslmode in DATABASE_URL decides for itself).
+  if (connection.ssl) {
+    env.PGSSLMODE = connection.ssl.rejectUnauthorized === false ? 'require' : 'verify-full';
+    if (connection.ssl.ca) {
+      const file = path.join(scratch, 'ca.pem');
+      fs.writeFileSync(file, connection.ssl.ca, { mode: 0o600 });
+      env.PGSSLROOTCERT = file;
+    } else if (fs.existsSync('/etc/ssl/certs/ca-certificates.crt')) {
+      // The machine's authorities: libpq has none of its own to check with.
+      env.PGSSLROOTCERT = '/etc/ssl/certs/ca-certificates.crt';
+    }
+  } else if (connection.ssl === false) {
+    env.PGSSLMODE = 'disable';
+  }
+  return { env, dbname };
+}
+
+module.exports = { postgresProgram, libpqSettings };
