@@ -19,6 +19,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -94,7 +95,11 @@ QString headerPictureFault(QmlHarness &h, const QString &character)
     if (!QTest::qWaitFor([&] { return (over = drawnOver(avatar)).isEmpty(); }))
         return QStringLiteral("covered by ") + over;
     AssetImageProvider pictures(pictureFor);
-    const QImage drawing = pictures.render(id, {});
+    // Drawn on a thread of its own, as QML's image loader draws it: drawn on
+    // this one, with the font engines the window's text had made, the
+    // initials came out a shade apart now and then.
+    QImage drawing;
+    std::thread([&] { drawing = pictures.render(id, {}); }).join();
     QImage want(64, 64, QImage::Format_ARGB32);
     want.fill(Qt::transparent);
     {
