@@ -10,15 +10,6 @@ const { scratchSchema } = require('./support/cluster');
 const { startServer } = require('./support/strapi');
 const { until } = require('./support/until');
 
-async function post(base, character, buildinfo) {
-  const res = await fetch(`${base}/api/dbuilds/`, {
-    method: 'POST',
-    headers: { 'content-type': 'application/json', Authorization: `Bearer ${process.env.LUMIVANE_ACCESS_TOKEN}` },
-    body: JSON.stringify({ data: { character, buildinfo } }),
-  });
-  return { status: res.status, retryAfter: res.headers.get('retry-after'), body: await res.json() };
-}
-
 // A server on a schema of the test's own, and a session of the test's that
 // takes locks (the holder); null where no cluster is named.
 async function setUp(t) {
@@ -69,7 +60,7 @@ test("on PostgreSQL an upload chosen as a deadlock's victim is tried once more; 
       record = JSON.stringify({ character, note: `${deadlocks} deadlocks, round ${round}`, n: crypto.randomBytes(4).toString('hex') });
       await holder.query('BEGIN');
       await holder.query(`LOCK TABLE ${counts} IN EXCLUSIVE MODE`);
-      const answer = post(server.base, character, record);
+      const answer = server.send(character, record);
       let victim = false;
       try {
         assert.ok(await waitingOn(counts), 'the upload did not wait for the totals');
@@ -99,12 +90,12 @@ test("on PostgreSQL an upload chosen as a deadlock's victim is tried once more; 
       assert.strictEqual(reply.body.error.status, 503, name);
       assert.ok(Number(reply.retryAfter) > 0, `${name}: Retry-After ${reply.retryAfter}`);
       // The player sends it again.
-      reply = await post(server.base, character, record);
+      reply = await server.send(character, record);
       assert.strictEqual(reply.status, 200, `${name}, sent again: ${JSON.stringify(reply.body)}`);
     }
     assert.deepStrictEqual(await stored(character, record), [reply.body.data.id], name);
     // Sent again, it is the same build.
-    const again = await post(server.base, character, record);
+    const again = await server.send(character, record);
     assert.strictEqual(again.body.data.id, reply.body.data.id, `${name}, sent again`);
   }
 });

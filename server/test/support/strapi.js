@@ -4,6 +4,7 @@
 const assert = require('node:assert');
 const crypto = require('node:crypto');
 const fs = require('node:fs');
+const http = require('node:http');
 const net = require('node:net');
 const path = require('node:path');
 const { spawn } = require('node:child_process');
@@ -43,18 +44,32 @@ async function startServer(t, settings) {
   const stop = () => (stopped = stopped || app.destroy());
   t.after(stop);
   const base = `http://127.0.0.1:${app.server.httpServer.address().port}`;
-  // The app's upload, stored: the build's id.
-  const upload = async (character, buildinfo) => {
-    const res = await fetch(`${base}/api/dbuilds/`, {
-      method: 'POST',
-      headers: { 'content-type': 'application/json', Authorization: `Bearer ${token}` },
-      body: JSON.stringify({ data: { character, buildinfo } }),
+  // The app's upload: { status, retryAfter, body }. From a loopback address
+  // of this server's own: on PostgreSQL the upload count is the cluster's,
+  // and the app's tests upload from 127.0.0.1 to the servers of the pass.
+  const bytes = crypto.randomBytes(3);
+  const from = `127.${bytes[0]}.${bytes[1]}.${Math.max(2, bytes[2] % 255)}`;
+  const send = (character, buildinfo) =>
+    new Promise((resolve, reject) => {
+      const data = JSON.stringify({ data: { character, buildinfo } });
+      const { port } = new URL(base);
+      const headers = { 'content-type': 'application/json', 'content-length': Buffer.byteLength(data), Authorization: `Bearer ${token}` };
+      const req = http.request({ host: '127.0.0.1', port, localAddress: from, method: 'POST', path: '/api/dbuilds/', headers, agent: false }, (res) => {
+        let text = '';
+        res.setEncoding('utf8');
+        res.on('data', (chunk) => (text += chunk));
+        res.on('end', () => resolve({ status: res.statusCode, retryAfter: res.headers['retry-after'], body: JSON.parse(text) }));
+      });
+      req.on('error', reject);
+      req.end(data);
     });
-    const body = await res.json();
-    assert.strictEqual(res.status, 200, JSON.stringify(body));
+  // The same, stored: the build's id.
+  const upload = async (character, buildinfo) => {
+    const { status, body } = await send(character, buildinfo);
+    assert.strictEqual(status, 200, JSON.stringify(body));
     return body.data.id;
   };
-  return { app, base, upload, stop };
+  return { app, base, send, upload, stop };
 }
 
 // A copy of server/ in dir without its state, its packages and what a
