@@ -159,8 +159,8 @@ SERVER_TESTS='ServerIntegration|server\.site'
 test_on_postgres() {
   command -v node >/dev/null || return 0
   local port=${LUMIVANE_PG_SERVER_PORT:-$((SERVER_PORT + 1))} f
-  # shellcheck source=server/scripts/pidfile.sh
-  . server/scripts/pidfile.sh
+  # shellcheck source=server/operator/pidfile.sh
+  . server/operator/pidfile.sh
   for f in server/.tmp/server-*.pid server/.tmp/pg/cluster.pid; do
     if [ -s "$f" ] && pid_ours "$PWD/server" "$f"; then
       echo "server/run.sh --postgres is running here: its integration tests on a fresh PostgreSQL are skipped (server/stop.sh --postgres stops it)" >&2

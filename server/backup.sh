@@ -4,7 +4,7 @@
 # DATABASE_URL or DATABASE_HOST/... one run elsewhere) into FILE, private,
 # while the server runs and players upload. The copy takes FILE's name only
 # once whole and checked; a failure says why, exits non-zero and leaves FILE
-# as it was (scripts/backup.js). PostgreSQL needs pg_dump (postgresql-client).
+# as it was (operator/backup.js). PostgreSQL needs pg_dump (postgresql-client).
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 umask 077
@@ -14,4 +14,4 @@ if [ ! -e "$HERE/node_modules/better-sqlite3" ] || [ ! -e "$HERE/node_modules/pg
   exit 1
 fi
 # FILE is taken from where the command is run.
-exec node "$HERE/scripts/backup.js" "$@"
+exec node "$HERE/operator/backup.js" "$@"

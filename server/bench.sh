@@ -20,7 +20,7 @@
 # character (sqlite and pg2 by default): for each count of
 # LUMIVANE_BENCH_RECENT ("10000 100000") fresh servers, that many recent
 # uploads of one character added straight into the database
-# (scripts/seed-builds.js CHARACTER, which times one same-upload look-up),
+# (tools/seed-builds.js CHARACTER, which times one same-upload look-up),
 # then eight uploaders from eight addresses upload new records of it for
 # SECONDS while a client from another address asks for /api/version (0.1 s
 # between its reply and its next request); with the server processes' CPU
@@ -29,8 +29,8 @@
 # server/bench.sh --scale [CONFIG...] — what each list the app asks for costs
 # at 100 builds and at LUMIVANE_BENCH_SCALE (2000000), sqlite and pg1 by
 # default: a fresh server, builds added straight into the database
-# (scripts/seed-builds.js) up to 100, the lists timed one request at a time
-# (scripts/list-costs.js: the first page of all, of LUMIVANE_BENCH_CHARACTER
+# (tools/seed-builds.js) up to 100, the lists timed one request at a time
+# (tools/list-costs.js: the first page of all, of LUMIVANE_BENCH_CHARACTER
 # (hutao, the demo content's most common) and of the verified builds, the
 # deepest page of all and of the character, the middle page of all; median
 # of 15), then builds added up to the large count and the same again; prints
@@ -56,8 +56,8 @@ BUILDS=${LUMIVANE_BENCH_BUILDS:-100000}
 read -r -a RECENT <<<"${LUMIVANE_BENCH_RECENT:-10000 100000}"
 for r in "${RECENT[@]}"; do [[ "$r" =~ ^[1-9][0-9]{0,6}$ ]] || { echo "LUMIVANE_BENCH_RECENT: counts from 1 to 9999999" >&2; exit 2; }; done
 
-# shellcheck source=scripts/pidfile.sh
-. scripts/pidfile.sh
+# shellcheck source=operator/pidfile.sh
+. operator/pidfile.sh
 for f in .tmp/server.pid .tmp/server-*.pid .tmp/pg/cluster.pid; do
   if [ -s "$f" ] && pid_ours "$PWD" "$f"; then
     echo "run.sh's servers are running: bench.sh starts fresh ones, so stop them first (server/stop.sh)" >&2
@@ -89,8 +89,8 @@ if [ "$scale" = 1 ]; then
     figures=()
     for builds in 100 "$SCALE"; do
       have=$(total)
-      [ "$builds" -gt "$have" ] && node scripts/seed-builds.js "$db" $((builds - have)) >&2
-      figures+=("$(node scripts/list-costs.js "$PORT" "$CHARACTER")")
+      [ "$builds" -gt "$have" ] && node tools/seed-builds.js "$db" $((builds - have)) >&2
+      figures+=("$(node tools/list-costs.js "$PORT" "$CHARACTER")")
       echo "$name, $builds builds: ${figures[-1]} (load $(cut -d' ' -f1-3 /proc/loadavg))" >&2
     done
     rows+=("$(node -e '
@@ -118,16 +118,16 @@ if [ "$recent" = 1 ]; then
       LUMIVANE_ACCESS_TOKEN=$(cat .tmp/access-token)
       export LUMIVANE_ACCESS_TOKEN
       ports=$(seq "$PORT" $((PORT + n - 1)))
-      lookup=$(node scripts/seed-builds.js "$db" "$count" hutao | sed -n 's/.*look-up: \([0-9.]*\) ms/\1/p')
+      lookup=$(node tools/seed-builds.js "$db" "$count" hutao | sed -n 's/.*look-up: \([0-9.]*\) ms/\1/p')
       # shellcheck disable=SC2086
-      LUMIVANE_LOAD_CHARACTER=hutao node scripts/load.js upload 2 2 20 $ports >/dev/null # warm-up
+      LUMIVANE_LOAD_CHARACTER=hutao node tools/load.js upload 2 2 20 $ports >/dev/null # warm-up
       # shellcheck disable=SC2086
-      LUMIVANE_LOAD_FROM=127.0.0.2 LUMIVANE_LOAD_PAUSE_MS=100 node scripts/load.js version "$seconds" 1 100000 $ports >.tmp/bench-version.json &
+      LUMIVANE_LOAD_FROM=127.0.0.2 LUMIVANE_LOAD_PAUSE_MS=100 node tools/load.js version "$seconds" 1 100000 $ports >.tmp/bench-version.json &
       probe=$!
       # shellcheck disable=SC2086
       pids=$(for p in $ports; do cat ".tmp/server-$p.pid" 2>/dev/null || cat .tmp/server.pid; done | tr '\n' ' ')
       # shellcheck disable=SC2086
-      upload=$(LUMIVANE_LOAD_PIDS=$pids LUMIVANE_LOAD_CHARACTER=hutao LUMIVANE_LOAD_FROM="$(echo 127.0.1.{2..9})" node scripts/load.js upload "$seconds" 8 100000 $ports)
+      upload=$(LUMIVANE_LOAD_PIDS=$pids LUMIVANE_LOAD_CHARACTER=hutao LUMIVANE_LOAD_FROM="$(echo 127.0.1.{2..9})" node tools/load.js upload "$seconds" 8 100000 $ports)
       wait "$probe"
       rows+=("$(node -e '
         const [config, n, count, lookup, u, v] = process.argv.slice(1); const a = JSON.parse(u), b = JSON.parse(v);
@@ -156,22 +156,22 @@ for config in "${configs[@]}"; do
   ports=$(seq "$PORT" $((PORT + n - 1)))
   if [ "$large" = 1 ]; then
     if [ "$config" = sqlite ]; then db=sqlite; else db=postgres; fi
-    node scripts/seed-builds.js "$db" "$BUILDS" >/dev/null
+    node tools/seed-builds.js "$db" "$BUILDS" >/dev/null
     LUMIVANE_LOAD_PIDS=$(for p in $ports; do cat ".tmp/server-$p.pid" 2>/dev/null || cat .tmp/server.pid; done | tr '\n' ' ')
     export LUMIVANE_LOAD_PIDS
     # shellcheck disable=SC2086
-    node scripts/load.js last 2 2 50 $ports >/dev/null # warm-up
+    node tools/load.js last 2 2 50 $ports >/dev/null # warm-up
     figures=()
     for kind in read last deepest version; do
       # shellcheck disable=SC2086
-      figures+=("$(node scripts/load.js "$kind" "$seconds" 1 100000 $ports)")
+      figures+=("$(node tools/load.js "$kind" "$seconds" 1 100000 $ports)")
     done
     for clients in 1 4; do
       # shellcheck disable=SC2086
-      node scripts/load.js last "$seconds" "$clients" 100000 $ports >/dev/null &
+      node tools/load.js last "$seconds" "$clients" 100000 $ports >/dev/null &
       loop=$!
       # shellcheck disable=SC2086
-      figures+=("$(LUMIVANE_LOAD_PIDS= node scripts/load.js version "$seconds" 1 100000 $ports)")
+      figures+=("$(LUMIVANE_LOAD_PIDS= node tools/load.js version "$seconds" 1 100000 $ports)")
       wait "$loop"
     done
     rows+=("$(node -e '
@@ -185,11 +185,11 @@ for config in "${configs[@]}"; do
     continue
   fi
   # shellcheck disable=SC2086
-  node scripts/load.js read 2 4 200 $ports >/dev/null # warm-up
+  node tools/load.js read 2 4 200 $ports >/dev/null # warm-up
   # shellcheck disable=SC2086
-  read=$(node scripts/load.js read "$seconds" 16 100000 $ports)
+  read=$(node tools/load.js read "$seconds" 16 100000 $ports)
   # shellcheck disable=SC2086
-  upload=$(node scripts/load.js upload "$seconds" 8 50000 $ports)
+  upload=$(node tools/load.js upload "$seconds" 8 50000 $ports)
   rows+=("$(node -e '
     const [config, n, r, u] = process.argv.slice(1); const a = JSON.parse(r), b = JSON.parse(u);
     const other = (s) => Object.entries(s).filter(([k]) => k !== "200").map(([k, v]) => `${v}×${k}`).join(" ");

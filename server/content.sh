@@ -5,7 +5,7 @@
 # --postgres its own cluster; DATABASE_CLIENT=postgres with DATABASE_URL or
 # DATABASE_HOST/... one run elsewhere), whether the server runs or not. The
 # app sees a change on its next list. Local access only: nothing goes over
-# HTTP. `server/content.sh help` lists the commands (scripts/content.js).
+# HTTP. `server/content.sh help` lists the commands (operator/content.js).
 set -euo pipefail
 cd "$(dirname "$0")"
 umask 077
@@ -14,4 +14,4 @@ if [ ! -e node_modules/better-sqlite3 ] || [ ! -e node_modules/pg ]; then
   echo "the server's packages are not installed here: run server/run.sh once" >&2
   exit 1
 fi
-exec node scripts/content.js "$@"
+exec node operator/content.js "$@"

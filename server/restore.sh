@@ -2,12 +2,12 @@
 # server/restore.sh [--postgres] FILE — puts a copy written by backup.sh back
 # into the database run.sh uses: with --postgres run.sh's own cluster, with
 # DATABASE_CLIENT=postgres (DATABASE_URL or DATABASE_HOST/...) one run
-# elsewhere, beside the running processes (scripts/restore-postgres.sh);
+# elsewhere, beside the running processes (operator/restore-postgres.sh);
 # otherwise SQLite, the running server stopped and started again
-# (scripts/restore-sqlite.sh).
+# (operator/restore-sqlite.sh).
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 if [ "${1:-}" = "--postgres" ] || [ "${DATABASE_CLIENT:-sqlite}" = "postgres" ]; then
-  exec "$HERE/scripts/restore-postgres.sh" "$@"
+  exec "$HERE/operator/restore-postgres.sh" "$@"
 fi
-exec "$HERE/scripts/restore-sqlite.sh" "$@"
+exec "$HERE/operator/restore-sqlite.sh" "$@"

@@ -28,8 +28,8 @@ cd "$(dirname "$0")"
 # The database, logs and secrets under .tmp are for this user alone.
 umask 077
 HERE=$(pwd)
-# shellcheck source=scripts/pidfile.sh
-. "$HERE/scripts/pidfile.sh"
+# shellcheck source=operator/pidfile.sh
+. "$HERE/operator/pidfile.sh"
 PORT=${LUMIVANE_SERVER_PORT:-1337}
 STATE="$HERE/.tmp"
 mkdir -p "$STATE"
@@ -112,7 +112,7 @@ mkdir -p "$CACHE_ROOT"
 # The install itself, not only its mark: npm run inside server/ empties the
 # cache through the node_modules link and leaves the mark behind, and a
 # package may go missing deep inside. Prints what is missing.
-install_damage() { node "$HERE/scripts/install-check.js" check "$1"; }
+install_damage() { node "$HERE/operator/install-check.js" check "$1"; }
 (
   # Say so before blocking: another checkout's first install holds the lock
   # for minutes, and a silent wait looks like a hang.
@@ -140,7 +140,7 @@ install_damage() { node "$HERE/scripts/install-check.js" check "$1"; }
       env STRAPI_TELEMETRY_DISABLED=true npm ci --ignore-scripts --no-audit --no-fund --loglevel=error
     step "building better-sqlite3 from source (a C++ compile, the longest step)" \
       env npm_config_build_from_source=true npm rebuild better-sqlite3 --nodedir=/usr --loglevel=error
-    step "checking the installed packages" node "$HERE/scripts/install-check.js" write "$CACHE.part"
+    step "checking the installed packages" node "$HERE/operator/install-check.js" write "$CACHE.part"
     rm -rf "$CACHE"
     mv "$CACHE.part" "$CACHE"
     touch "$CACHE/.complete"
@@ -165,7 +165,7 @@ fi
 
 if [ "$shared_db" = 1 ]; then
   export LUMIVANE_ACCESS_TOKEN
-  exec "$HERE/scripts/run-shared.sh" "$fresh" "$local_pg" "$instances" "$PG_MAX_CONNECTIONS"
+  exec "$HERE/operator/run-shared.sh" "$fresh" "$local_pg" "$instances" "$PG_MAX_CONNECTIONS"
 fi
 
 # A fresh database starts its ids anew too: the demo content links ids 1 to 26.
@@ -181,12 +181,12 @@ export LUMIVANE_ACCESS_TOKEN LUMIVANE_SEED=${LUMIVANE_SEED:-1}
 export LUMIVANE_PUBLIC_URL="http://127.0.0.1:$PORT"
 
 # Everything the process prints goes to the log through a transport that
-# rotates it by size (scripts/log-to-file.js); server.out keeps only what node
+# rotates it by size (operator/log-to-file.js); server.out keeps only what node
 # itself prints before that is in place or as it dies.
 LOG="$STATE/server.log" OUT="$STATE/server.out"
 [ -f "$OUT" ] && mv -f "$OUT" "$OUT.1"
 echo "---- $(date -u +%Y-%m-%dT%H:%M:%SZ) start on port $PORT" >> "$LOG"
-LUMIVANE_LOG_FILE="$LOG" nohup node -r "$HERE/scripts/log-to-file.js" node_modules/@strapi/strapi/bin/strapi.js start \
+LUMIVANE_LOG_FILE="$LOG" nohup node -r "$HERE/operator/log-to-file.js" node_modules/@strapi/strapi/bin/strapi.js start \
   > "$OUT" 2>&1 < /dev/null &
 pid=$!
 echo "$pid" > "$STATE/server.pid"

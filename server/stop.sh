@@ -4,8 +4,8 @@
 # --instances and then their PostgreSQL cluster. Both unless one is named.
 set -euo pipefail
 cd "$(dirname "$0")"
-# shellcheck source=scripts/pidfile.sh
-. scripts/pidfile.sh
+# shellcheck source=operator/pidfile.sh
+. operator/pidfile.sh
 which=${1:-all}
 case "$which" in --sqlite | --postgres | all) ;; *) echo "usage: $0 [--sqlite | --postgres]" >&2; exit 2 ;; esac
 

@@ -32,7 +32,7 @@ test('each package the server requires is declared, at the version the lockfile 
   const lock = JSON.parse(fs.readFileSync(path.join(SERVER, 'package-lock.json'), 'utf8'));
   assert.deepStrictEqual(lock.packages[''].dependencies, dependencies, 'package-lock.json is of this package.json');
   const required = new Map();
-  for (const file of ['src', 'config', 'scripts'].flatMap((dir) => sources(path.join(SERVER, dir)))) {
+  for (const file of ['src', 'config', 'operator', 'tools'].flatMap((dir) => sources(path.join(SERVER, dir)))) {
     for (const name of requiredPackages(fs.readFileSync(file, 'utf8'))) required.set(name, path.relative(SERVER, file));
   }
   // What the server is made of, at least: the framework, both databases' drivers, the log.

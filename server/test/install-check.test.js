@@ -1,11 +1,11 @@
 // node --test server/test: run.sh's record of an install and its check at
-// start (scripts/install-check.js), on a small made-up install.
+// start (operator/install-check.js), on a small made-up install.
 const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { damage, writeRecord, summary, RECORD } = require('../scripts/install-check.js');
+const { damage, writeRecord, summary, RECORD } = require('../operator/install-check.js');
 
 // [where under the install, version]: direct, nested, scoped and hoisted.
 const PACKAGES = [

@@ -1,5 +1,5 @@
 // node --test server/test: what backup.sh and restore.sh hand PostgreSQL's
-// programs for the server's connection (scripts/libpq.js). The password goes
+// programs for the server's connection (operator/libpq.js). The password goes
 // only into their environment: a command line is open to every user of the
 // machine.
 const test = require('node:test');
@@ -7,7 +7,7 @@ const assert = require('node:assert');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { libpqSettings } = require('../scripts/libpq');
+const { libpqSettings } = require('../operator/libpq');
 
 test("the server's connection reaches pg_dump and psql as libpq's environment, the password never in their -d argument", (t) => {
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-libpq-'));

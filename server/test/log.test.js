@@ -1,5 +1,5 @@
 // node --test server/test: the server's output through the rotating log
-// transport (scripts/log-to-file.js), in a child process, without a server.
+// transport (operator/log-to-file.js), in a child process, without a server.
 const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
@@ -7,7 +7,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
 
-const PRELOAD = path.resolve(__dirname, '..', 'scripts', 'log-to-file.js');
+const PRELOAD = path.resolve(__dirname, '..', 'operator', 'log-to-file.js');
 
 test('whatever a process prints, its log files stay under their cap', (t) => {
   try {

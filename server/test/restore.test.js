@@ -1,7 +1,7 @@
 // node --test server/test/restore.test.js, in dev.sh's PostgreSQL pass
 // (LUMIVANE_TEST_RESTORE_STATE names run.sh's cluster; LUMIVANE_TEST_SERVER
 // and LUMIVANE_TEST_SERVER_READ its two processes): a copy put back with
-// scripts/restore-postgres.sh while both processes take uploads and reads.
+// operator/restore-postgres.sh while both processes take uploads and reads.
 // It replaces every table the servers use, so it runs apart from the other
 // tests. An upload's transaction is held open by the test between its look
 // at the builds and its insert, as the guide's pg_restore deadlocked with:
@@ -23,7 +23,7 @@ const STATE = process.env.LUMIVANE_TEST_RESTORE_STATE;
 const WRITE = process.env.LUMIVANE_TEST_SERVER;
 const READ = process.env.LUMIVANE_TEST_SERVER_READ || WRITE;
 const TOKEN = process.env.LUMIVANE_ACCESS_TOKEN;
-const SCRIPT = path.join(__dirname, '..', 'scripts', 'restore-postgres.sh');
+const SCRIPT = path.join(__dirname, '..', 'operator', 'restore-postgres.sh');
 const run = promisify(execFile);
 
 // Each request from a client of its own (the processes trust one proxy hop),

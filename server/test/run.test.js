@@ -33,7 +33,7 @@ test('a server that cannot start, or a token it would refuse: run.sh exits non-z
     fs.rmSync(work, { recursive: true, force: true });
   });
   // [setting that stops the start, what run.sh must show of why]: SQLite
-  // goes through run.sh itself, PostgreSQL through scripts/run-shared.sh.
+  // goes through run.sh itself, PostgreSQL through operator/run-shared.sh.
   const cases = [
     [{ LUMIVANE_UPLOAD_LIMIT: 'abc' }, /the server stopped while starting[^]*LUMIVANE_UPLOAD_LIMIT must be a whole number from 1 to [0-9]+ \(got "abc"\)/],
     [

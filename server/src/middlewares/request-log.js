@@ -1,6 +1,6 @@
 // One short line per request. A client picks its path: a long one is cut, and
 // a refused one keeps only its start, so a flood of junk paths costs the log
-// little (the log's total size is bounded besides: scripts/log-to-file.js).
+// little (the log's total size is bounded besides: operator/log-to-file.js).
 const http = require('http');
 
 const PATH_MAX = 256;

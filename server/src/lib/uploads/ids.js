@@ -9,7 +9,7 @@
 // - PostgreSQL: a row in schema lumivane_ids, which the backup leaves out
 //   (pg_dump -N lumivane_ids), so even a restore under running processes
 //   does not take it back. restore.sh moves the sequence past it in the
-//   restore's own transaction (scripts/restore-postgres.js). Uploads are
+//   restore's own transaction (operator/restore-postgres.js). Uploads are
 //   not put in turn for the move: after a restore by other means two that
 //   move the sequence at the same instant may meet on one id, which the
 //   primary key refuses (that upload fails and is sent again), never a

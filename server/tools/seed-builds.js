@@ -1,4 +1,4 @@
-// node scripts/seed-builds.js sqlite|postgres COUNT [CHARACTER] — adds COUNT
+// node tools/seed-builds.js sqlite|postgres COUNT [CHARACTER] — adds COUNT
 // shared builds straight into the database of run.sh (server/.tmp/data.db, or
 // the cluster of run.sh --postgres), for measuring lists over a large table:
 // copies of the builds already there (the demo content), each tenth verified,
@@ -16,7 +16,7 @@
 const path = require('path');
 const crypto = require('crypto');
 const { recordDigest, earlierCopies } = require('../src/lib/uploads/same-upload');
-const { clusterConfig } = require('./cluster');
+const { clusterConfig } = require('../operator/cluster');
 
 const STATE = path.join(__dirname, '..', '.tmp');
 const [kind, countText, character] = process.argv.slice(2);
@@ -49,7 +49,7 @@ FROM generate_series(1, $1::int) AS i, total, oldest, templates WHERE templates.
 // Upload n of the popular character: 4 KB like the app's, equal to the
 // others up to its last bytes and as long (the costliest to tell apart by
 // comparing), and as hard to compress as the app's numbers (PostgreSQL keeps
-// it out of line, as it keeps theirs). scripts/load.js makes the same.
+// it out of line, as it keeps theirs). tools/load.js makes the same.
 const PAD = Array.from({ length: 62 }, (_, i) => crypto.createHash('sha256').update(`pad${i}`).digest('hex')).join('').slice(0, 3900);
 const recentRecord = (n) => `{"character":"${character}","pad":"${PAD}","n":"${String(n).padStart(12, '0')}"}`;
 const WINDOW_MS = 10 * 60 * 1000;

@@ -1,4 +1,4 @@
-// node scripts/nested-attack.js MODE PORT... — what deeply nested upload
+// node tools/nested-attack.js MODE PORT... — what deeply nested upload
 // bodies cost the other clients (not in CI). 240 uploads of a body of
 // "[[[…" from 24 loopback addresses (127.N.M.10 to .33, a fresh N.M each
 // run; ten each, within the upload limit), one at a time per address, spread

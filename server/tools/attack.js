@@ -1,4 +1,4 @@
-// node scripts/attack.js MODE SECONDS ... PORT... — what one client can do to
+// node tools/attack.js MODE SECONDS ... PORT... — what one client can do to
 // the server's connections, tried by hand on this machine's loopback (not in
 // CI). Every mode stops by itself after SECONDS (at most 300).
 //   pipeline SECONDS CONNS KB PORT...  CONNS connections from 127.0.0.2, each

@@ -15,7 +15,7 @@ HERE=$(pwd)
 STATE="$HERE/.tmp"
 PGSTATE="$STATE/pg"
 # shellcheck source=pidfile.sh
-. "$HERE/scripts/pidfile.sh"
+. "$HERE/operator/pidfile.sh"
 PORT=${LUMIVANE_SERVER_PORT:-1337}
 fresh=$1 local_pg=$2 instances=$3 max_connections=$4
 
@@ -199,12 +199,12 @@ for port in $(ports); do
   fi
 done
 for port in "${to_start[@]}"; do
-  # The log is rotated by size as the process runs (scripts/log-to-file.js);
+  # The log is rotated by size as the process runs (operator/log-to-file.js);
   # the .out file holds only what node prints before that or as it dies.
   log="$STATE/server-$port.log" out="$STATE/server-$port.out"
   [ -f "$out" ] && mv -f "$out" "$out.1"
   echo "---- $(date -u +%Y-%m-%dT%H:%M:%SZ) start on port $port" >> "$log"
-  PORT=$port LUMIVANE_LOG_FILE="$log" nohup node -r "$HERE/scripts/log-to-file.js" node_modules/@strapi/strapi/bin/strapi.js start \
+  PORT=$port LUMIVANE_LOG_FILE="$log" nohup node -r "$HERE/operator/log-to-file.js" node_modules/@strapi/strapi/bin/strapi.js start \
     > "$out" 2>&1 < /dev/null &
   echo $! > "$STATE/server-$port.pid"
 done

@@ -1,4 +1,4 @@
-// The node part of scripts/restore-postgres.sh: a copy made by backup.sh
+// The node part of operator/restore-postgres.sh: a copy made by backup.sh
 // (pg_dump -Fc -N lumivane_ids) put back into the PostgreSQL database the
 // server uses, found by its DATABASE_* settings, while its processes run.
 //
@@ -31,7 +31,7 @@ const { postgresProgram, libpqSettings } = require('./libpq');
 
 const STATE = path.join(__dirname, '..', '.tmp');
 
-const USAGE = `usage: server/scripts/restore-postgres.sh [--postgres] FILE
+const USAGE = `usage: server/operator/restore-postgres.sh [--postgres] FILE
 FILE is a copy written by server/backup.sh (pg_dump -Fc -N lumivane_ids);
 the database is run.sh's own cluster with --postgres, else the one
 DATABASE_URL or DATABASE_HOST/PORT/NAME/USERNAME/PASSWORD name.`;

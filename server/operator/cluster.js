@@ -37,7 +37,7 @@ env.bool = (name, fallback) => (process.env[name] === undefined ? fallback : pro
 
 // The database the server of this checkout uses, as run.sh chooses it: the
 // SQLite file in STATE, with localCluster the cluster of run.sh --postgres
-// (named as scripts/run-shared.sh names it, DATABASE_SCHEMA kept), otherwise
+// (named as operator/run-shared.sh names it, DATABASE_SCHEMA kept), otherwise
 // DATABASE_* from the environment. Its knex settings; throws with the reason.
 function serverDatabase(state, localCluster) {
   if (localCluster) {

@@ -1,4 +1,4 @@
-// node scripts/list-costs.js PORT CHARACTER [REPEATS] — what each list the
+// node tools/list-costs.js PORT CHARACTER [REPEATS] — what each list the
 // app asks for costs the server on 127.0.0.1:PORT, one request at a time
 // over one keep-alive connection: the first page of all builds, of one
 // character's and of the verified ones, the deepest page of all and of the

@@ -23,7 +23,7 @@ server/.tmp/data.db; a running server is stopped and started again.`;
 // The server run.sh started here, when it runs: its PID and environment.
 function runningServer() {
   const pidFile = path.join(STATE, 'server.pid');
-  const state = spawnSync('bash', ['-c', '. "$1/scripts/pidfile.sh" && pid_state "$1" "$2"', '-', SERVER, pidFile], { encoding: 'utf8' });
+  const state = spawnSync('bash', ['-c', '. "$1/operator/pidfile.sh" && pid_state "$1" "$2"', '-', SERVER, pidFile], { encoding: 'utf8' });
   if (state.stdout.trim() !== 'ours') return null;
   const pid = fs.readFileSync(pidFile, 'utf8').trim();
   const environ = fs.readFileSync(`/proc/${pid}/environ`);

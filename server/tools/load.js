@@ -1,4 +1,4 @@
-// node scripts/load.js KIND SECONDS CONCURRENCY MAX PORT... — a small load
+// node tools/load.js KIND SECONDS CONCURRENCY MAX PORT... — a small load
 // generator for bench.sh: CONCURRENCY requests in flight over keep-alive
 // connections to 127.0.0.1, spread in turn over the ports, for SECONDS or MAX
 // requests, whichever ends first. KIND: read (the app's first page of
@@ -41,7 +41,7 @@ if (kind === 'same' && character === undefined) {
   console.error('same: name the character (LUMIVANE_LOAD_CHARACTER)');
   process.exit(2);
 }
-// As scripts/seed-builds.js CHARACTER makes them: n of 12 digits.
+// As tools/seed-builds.js CHARACTER makes them: n of 12 digits.
 const PAD = Array.from({ length: 62 }, (_, i) => crypto.createHash('sha256').update(`pad${i}`).digest('hex')).join('').slice(0, 3900);
 const run = String(Date.now() % 1e7).padStart(7, '0');
 const LIST = '/api/dbuilds?populate=*&sort[0]=updatedAt%3Adesc';

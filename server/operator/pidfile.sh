@@ -1,4 +1,4 @@
-# Sourced by run.sh, stop.sh, scripts/run-shared.sh, bench.sh and dev.sh.
+# Sourced by run.sh, stop.sh, operator/run-shared.sh, bench.sh and dev.sh.
 #
 # A recorded PID is trusted only while it is still the process recorded: a
 # PID file outlives a reboot or a crash, and its number may by then belong to
