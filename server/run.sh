@@ -12,16 +12,8 @@
 # the database and the secrets in .tmp/secrets.env. Behind a load balancer,
 # LUMIVANE_PROXY_HOPS=1 counts uploads by the address it forwards.
 #
-# Environment: LUMIVANE_SERVER_PORT (1337), LUMIVANE_ACCESS_TOKEN (the app's
-# upload token; made up and kept in .tmp/access-token when unset),
-# LUMIVANE_SERVER_CACHE (where the install is cached), LUMIVANE_SEED (1),
-# LUMIVANE_UPLOAD_LIMIT (10) uploads per client address in
-# LUMIVANE_UPLOAD_WINDOW seconds (60), LUMIVANE_WEBSITE_ORIGIN (the one origin
-# whose pages may read the API from a browser; the server's own by default),
-# LUMIVANE_LOG_BYTES (20 MiB: the most one process's log files take in all),
-# LUMIVANE_MAX_CONNECTIONS (1000) and LUMIVANE_CONNECTIONS_PER_ADDRESS (64)
-# per process, LUMIVANE_REQUESTS_PER_ADDRESS (4) and LUMIVANE_REQUESTS_AT_ONCE
-# (8) requests in work at once per client and per process.
+# Its settings come from the environment; each, with its default and
+# meaning, is a row of the table in README.md#settings.
 # Exits non-zero when the port is taken or the server does not come up.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -30,6 +22,9 @@ umask 077
 HERE=$(pwd)
 # shellcheck source=operator/pidfile.sh
 . "$HERE/operator/pidfile.sh"
+# PORT and DATABASE_FILENAME are run.sh's own (README.md#settings): one
+# given otherwise is not used, and run.sh says so below.
+given_port=${PORT:-} given_file=${DATABASE_FILENAME:-}
 PORT=${LUMIVANE_SERVER_PORT:-1337}
 STATE="$HERE/.tmp"
 mkdir -p "$STATE"
@@ -48,6 +43,10 @@ done
 [[ "$instances" =~ ^[1-9][0-9]?$ ]] || { echo "--instances takes a number from 1 to 99" >&2; exit 2; }
 shared_db=$local_pg
 [ "${DATABASE_CLIENT:-sqlite}" = postgres ] && shared_db=1
+[ -z "$given_port" ] || [ "$given_port" = "$PORT" ] ||
+  echo "PORT=$given_port is not used: the server's port is LUMIVANE_SERVER_PORT ($PORT)" >&2
+[ "$shared_db" = 1 ] || [ -z "$given_file" ] || [ "$given_file" = "$STATE/data.db" ] ||
+  echo "DATABASE_FILENAME=$given_file is not used: run.sh keeps the SQLite database in $STATE/data.db" >&2
 if [ "$instances" -gt 1 ] && [ "$shared_db" = 0 ]; then
   echo "several processes need a shared database: add --postgres (SQLite has one writer)" >&2
   exit 2
@@ -178,7 +177,8 @@ export APP_KEYS="$(secret),$(secret)" API_TOKEN_SALT="$(secret)" ADMIN_JWT_SECRE
 export TRANSFER_TOKEN_SALT="$(secret)" JWT_SECRET="$(secret)"
 export STRAPI_TELEMETRY_DISABLED=true STRAPI_DISABLE_UPDATE_NOTIFICATION=true STRAPI_HIDE_STARTUP_MESSAGE=true
 export LUMIVANE_ACCESS_TOKEN LUMIVANE_SEED=${LUMIVANE_SEED:-1}
-export LUMIVANE_PUBLIC_URL="http://127.0.0.1:$PORT"
+# Links in the seeded records: behind a proxy, set its address here.
+export LUMIVANE_PUBLIC_URL=${LUMIVANE_PUBLIC_URL:-http://127.0.0.1:$PORT}
 
 # Everything the process prints goes to the log through a transport that
 # rotates it by size (operator/log-to-file.js); server.out keeps only what node
