@@ -8,12 +8,12 @@ const path = require('path');
 // The newest programs installed (Debian keeps one folder a version): pg_dump
 // must not be older than the server, and pg_restore reads what a newer
 // pg_dump wrote. Else the PATH's; none is said as a Refusal.
-function postgresProgram(name, Refusal = Error) {
+function postgresProgram(name, Refusal = Error, installed = '/usr/lib/postgresql') {
   const folders = [];
   try {
-    const versions = fs.readdirSync('/usr/lib/postgresql').filter((v) => /^[0-9]+$/.test(v));
+    const versions = fs.readdirSync(installed).filter((v) => /^[0-9]+$/.test(v));
     versions.sort((a, b) => Number(b) - Number(a));
-    folders.push(...versions.map((v) => `/usr/lib/postgresql/${v}/bin`));
+    folders.push(...versions.map((v) => path.join(installed, v, 'bin')));
   } catch (e) {
     // not Debian's layout
   }
@@ -39,11 +39,21 @@ function libpqSettings(connection, scratch, application) {
   for (const name of ['PGHOST', 'PGPORT', 'PGUSER', 'PGDATABASE', 'PGPASSWORD', 'PGSSLMODE', 'PGSSLROOTCERT', 'PGSERVICE', 'PGOPTIONS']) delete env[name];
   let dbname;
   if (connection.connectionString) {
-    // DATABASE_URL as written, but for its password.
+    // DATABASE_URL as written, but for its password, before the host or as
+    // ?password= (which libpq takes over the first).
     const url = connection.connectionString;
     const secret = /^(postgres(?:ql)?:\/\/[^:@/?#]*):([^@/?#]*)@/.exec(url);
     dbname = secret ? `${secret[1]}@${url.slice(secret[0].length)}` : url;
     if (secret) env.PGPASSWORD = decodeURIComponent(secret[2]);
+    const query = dbname.indexOf('?');
+    if (query >= 0) {
+      const kept = [];
+      for (const parameter of dbname.slice(query + 1).split('&')) {
+        if (parameter.startsWith('password=')) env.PGPASSWORD = decodeURIComponent(parameter.slice('password='.length));
+        else kept.push(parameter);
+      }
+      dbname = dbname.slice(0, query) + (kept.length ? `?${kept.join('&')}` : '');
+    }
   } else {
     Object.assign(env, { PGHOST: connection.host, PGPORT: String(connection.port), PGUSER: connection.user, PGPASSWORD: connection.password });
     dbname = connection.database;

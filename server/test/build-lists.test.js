@@ -70,6 +70,8 @@ test('on SQLite the totals follow every change of the builds, and are counted ag
   // A lost trigger, a miscount, the counts' table gone: made again at start.
   const damages = [
     ['a trigger dropped', async () => knex.raw('DROP TRIGGER "dbuild_counts_insert"'), () => knex('dbuilds').insert(row(61))],
+    // The counts still right: only the missing trigger says they will not stay so.
+    ['a trigger dropped, the counts still right', async () => knex.raw('DROP TRIGGER "dbuild_counts_delete"')],
     ['a count off by one', async () => knex('dbuild_counts').where({ character: 'hutao', verified: 0 }).increment('n', 1)],
     // Their sum still the table's count.
     [
@@ -89,6 +91,8 @@ test('on SQLite the totals follow every change of the builds, and are counted ag
       },
     ],
     ['a count moved to a character without builds', async () => knex('dbuild_counts').where({ character: 'ganyu', verified: 1 }).update({ character: 'nahida' })],
+    // Every character with builds counted right; one without any given a count.
+    ['a count for a character without builds', async () => knex('dbuild_counts').insert({ character: 'nahida', verified: 0, n: 3 })],
     ['the table dropped', async () => knex.raw('DROP TABLE "dbuild_counts"')],
   ];
   for (const [what, damage, after = async () => {}] of damages) {
@@ -100,6 +104,10 @@ test('on SQLite the totals follow every change of the builds, and are counted ag
       (await knex.raw("SELECT name FROM sqlite_master WHERE type = 'trigger' ORDER BY name")).map((r) => r.name),
       ['dbuild_counts_delete', 'dbuild_counts_insert', 'dbuild_counts_update'],
     );
+    // And they follow the builds from then on.
+    await knex('dbuilds').whereIn('id', knex('dbuilds').max('id')).del();
+    await knex('dbuilds').insert(row(62 + damages.findIndex(([name]) => name === what)));
+    await totalsAgree(knex, `${what}, then a removal and an upload`);
   }
   assert.ok(sqliteStatements().triggers.length === 3);
 });

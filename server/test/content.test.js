@@ -142,6 +142,9 @@ async function tryContent(t, { base, dir, database = {} }) {
     [['video', 'change', '3', '--link', 'https://user@x.example'], 2, /^--link holds a user name or password, which players would see/m],
     [['video', 'change', '3', '--link', 'https://x.example/a b'], 2, /^--link holds a space or a character an address does not: https:\/\/x\.example\/a b \(escaped: https:\/\/x\.example\/a%20b\)$/m],
     [['video', 'change', '3', '--link', 'https://vidéo.example/ä'], 2, /^--link holds a space or a character an address does not: .* \(escaped: https:\/\/xn--vido-dpa\.example\/%C3%A4\)$/m],
+    // A % that starts no escape (two hex digits): browsers and the app read it each their own way.
+    [['video', 'change', '3', '--link', 'https://video.example/50%off'], 2, /^--link holds a space or a character an address does not: https:\/\/video\.example\/50%off$/m],
+    [['video', 'change', '3', '--image', 'https://img.example/a%2.png'], 2, /^--image holds a space or a character an address does not: https:\/\/img\.example\/a%2\.png$/m],
   ];
   for (const [args, status, says] of refusals) {
     const done = await content(dir, args, database);

@@ -52,6 +52,26 @@ test('on SQLite a constraint or a bad query is the query\'s failure; a locked da
   db.exec('BEGIN IMMEDIATE');
   cases.push(['locked by another writer', thrownBy(() => other.exec("INSERT INTO builds (character) VALUES ('ayaka')")), 'gone, transient']);
   db.exec('ROLLBACK');
+  // In WAL mode, a transaction that has read and then writes after another
+  // connection's commit: its snapshot is old (SQLITE_BUSY_SNAPSHOT); a new
+  // transaction goes through.
+  db.pragma('journal_mode = WAL');
+  other.exec('BEGIN');
+  other.prepare('SELECT count(*) FROM builds').get();
+  db.exec("INSERT INTO builds (character) VALUES ('keqing')");
+  cases.push(['a snapshot a commit has passed', thrownBy(() => other.exec("INSERT INTO builds (character) VALUES ('nahida')")), 'gone, transient']);
+  other.exec('ROLLBACK');
+  // A table in use by a statement of the same connection (SQLITE_LOCKED),
+  // and its kin of the shared cache, as SQLite names them.
+  db.unsafeMode(true);
+  const reading = db.prepare('SELECT id FROM builds').iterate();
+  reading.next();
+  cases.push(['a table in use by another statement', thrownBy(() => db.exec('DROP TABLE builds')), 'transient']);
+  reading.return();
+  db.unsafeMode(false);
+  const named = (code) => Object.assign(new Error('database table is locked'), { code });
+  cases.push(['a table locked in the shared cache', named('SQLITE_LOCKED_SHAREDCACHE'), 'transient']);
+  assert.deepStrictEqual(cases.slice(-4, -1).map(([, error]) => error.code), ['SQLITE_BUSY', 'SQLITE_BUSY_SNAPSHOT', 'SQLITE_LOCKED']);
   for (const [what, error, kind] of cases) {
     assert.match(error.code, /^SQLITE_/, what);
     assert.strictEqual(kindOf(error), kind, `${what}: ${error.code} ${error.message}`);

@@ -7,12 +7,13 @@ const assert = require('node:assert');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { libpqSettings } = require('../operator/libpq');
+const { libpqSettings, postgresProgram } = require('../operator/libpq');
+const { serverDatabase } = require('../operator/cluster');
 
 test("the server's connection reaches pg_dump and psql as libpq's environment, the password never in their -d argument", (t) => {
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-libpq-'));
   t.after(() => fs.rmSync(scratch, { recursive: true, force: true }));
-  const shell = { PGHOST: 'shell.example', PGPASSWORD: 'the-shell-s', PGSERVICE: 'other' };
+  const shell = { PGHOST: 'shell.example', PGPASSWORD: 'the-shell-s', PGSERVICE: 'other', PGOPTIONS: '-c default_transaction_read_only=on' };
   const saved = { ...process.env };
   Object.assign(process.env, shell);
   t.after(() => {
@@ -25,6 +26,17 @@ test("the server's connection reaches pg_dump and psql as libpq's environment, t
       { connectionString: 'postgres://maker:p%40ss%2Fw0rd@db.example:6432/lumi?sslmode=verify-full' },
       'postgres://maker@db.example:6432/lumi?sslmode=verify-full',
       { PGPASSWORD: 'p@ss/w0rd', PGHOST: undefined, PGSSLMODE: undefined, PGSERVICE: undefined },
+    ],
+    // The password as a parameter: only where it stands, the others kept in their order.
+    [
+      { connectionString: 'postgres://maker@db.example/lumi?sslmode=require&password=s%26cr%3Dt+1&application_name=x' },
+      'postgres://maker@db.example/lumi?sslmode=require&application_name=x',
+      { PGPASSWORD: 's&cr=t+1' },
+    ],
+    [
+      { connectionString: 'postgresql://maker:first@db.example/lumi?password=second' },
+      'postgresql://maker@db.example/lumi',
+      { PGPASSWORD: 'second' },
     ],
     [
       { connectionString: 'postgresql://maker@/lumi?host=/run/pg', ssl: false },
@@ -47,7 +59,53 @@ test("the server's connection reaches pg_dump and psql as libpq's environment, t
     const name = connection.connectionString || connection.host;
     assert.strictEqual(got.dbname, dbname, name);
     for (const [key, value] of Object.entries(expected)) assert.strictEqual(got.env[key], value, `${name}: ${key}`);
+    // None of the shell's own settings reaches the programs.
+    for (const [key, value] of Object.entries(shell)) assert.notStrictEqual(got.env[key], value, `${name}: the shell's ${key}`);
+    assert.doesNotMatch(got.dbname, /password|s%26cr|first|second/, name);
     assert.strictEqual(got.env.PGAPPNAME, 'lumivane-test', name);
   }
   assert.strictEqual(fs.statSync(path.join(scratch, 'ca.pem')).mode & 0o777, 0o600);
+});
+
+test('the programs of the newest PostgreSQL installed are used, by version number, each from the newest that has it', (t) => {
+  const installed = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-pg-versions-'));
+  t.after(() => fs.rmSync(installed, { recursive: true, force: true }));
+  // [version folder, programs in its bin]: 9 sorts after 16 as text.
+  const layout = [
+    ['9', ['pg_dump', 'pg_restore', 'psql']],
+    ['15', ['pg_dump', 'psql']],
+    ['16', ['pg_restore']],
+    ['17beta', ['pg_dump', 'pg_restore', 'psql']],
+  ];
+  for (const [version, programs] of layout) {
+    fs.mkdirSync(path.join(installed, version, 'bin'), { recursive: true });
+    for (const program of programs) fs.writeFileSync(path.join(installed, version, 'bin', program), '#!/bin/sh\n', { mode: 0o755 });
+  }
+  // Not runnable: passed over.
+  fs.writeFileSync(path.join(installed, '16', 'bin', 'psql'), '', { mode: 0o644 });
+  const chosen = Object.fromEntries(['pg_dump', 'pg_restore', 'psql'].map((name) => [name, path.relative(installed, postgresProgram(name, Error, installed))]));
+  assert.deepStrictEqual(chosen, { pg_dump: '15/bin/pg_dump', pg_restore: '16/bin/pg_restore', psql: '15/bin/psql' });
+});
+
+test("--postgres reaches run.sh's cluster whatever the shell exports for another database", (t) => {
+  const state = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-state-'));
+  t.after(() => fs.rmSync(state, { recursive: true, force: true }));
+  fs.mkdirSync(path.join(state, 'pg'));
+  fs.writeFileSync(path.join(state, 'pg', 'password'), 'cluster-pw-7\n');
+  fs.writeFileSync(path.join(state, 'pg', 'cluster-home'), '/srv/lumivane-pg\n');
+  const shell = { DATABASE_CLIENT: 'postgres', DATABASE_URL: 'postgres://other:elsewhere@other.example:6432/otherdb', DATABASE_SSL: 'true', DATABASE_NAME: 'otherdb', DATABASE_PASSWORD: 'not-ours' };
+  const saved = { ...process.env };
+  Object.assign(process.env, shell);
+  t.after(() => {
+    for (const name of Object.keys(process.env)) if (!(name in saved)) delete process.env[name];
+    Object.assign(process.env, saved);
+  });
+  const settings = serverDatabase(state, true);
+  assert.strictEqual(settings.client, 'postgres');
+  const { host, port, database, user, password, connectionString, ssl } = settings.connection;
+  assert.deepStrictEqual(
+    { host, port, database, user, password, connectionString, ssl },
+    { host: '/srv/lumivane-pg/run', port: 5432, database: 'lumivane', user: 'lumivane', password: 'cluster-pw-7', connectionString: undefined, ssl: false },
+  );
+  assert.deepStrictEqual(libpqSettings(settings.connection, state, 'lumivane-test').dbname, 'lumivane');
 });
