@@ -11,7 +11,8 @@
 // pg_dump, whose locks no upload or read waits for, then pg_restore --list.
 const fs = require('fs');
 const path = require('path');
-const { spawnSync } = require('child_process');
+const { spawn, spawnSync } = require('child_process');
+const { pipeline } = require('stream/promises');
 const { serverDatabase } = require('./cluster');
 const { postgresProgram, libpqSettings } = require('./libpq');
 
@@ -74,6 +75,37 @@ function targetOf(file, live = []) {
   const real = path.join(fs.realpathSync(dir), path.basename(target));
   for (const f of live) if (fs.existsSync(path.dirname(f)) && real === path.join(fs.realpathSync(path.dirname(f)), path.basename(f))) throw new Refused(`${target} is the live database's own file`);
   return target;
+}
+
+// What a backup killed outright (kill -9) left beside the name: its part
+// (`.NAME.part-PID`) and, on SQLite, that part's journal. Removed once PID
+// is no backup running (a backup to the same name at this moment keeps its own).
+function backupRunning(pid) {
+  try {
+    return fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0').some((arg) => arg.endsWith(path.join('operator', 'backup.js')));
+  } catch (e) {
+    if (fs.existsSync('/proc/self/cmdline')) return false;
+    // No /proc to ask: any process of that id may be one.
+    try {
+      process.kill(pid, 0);
+      return true;
+    } catch (k) {
+      return k.code === 'EPERM';
+    }
+  }
+}
+
+function clearLeftovers(target) {
+  const folder = path.dirname(target);
+  const start = `.${path.basename(target)}.part-`;
+  const removed = [];
+  for (const name of fs.readdirSync(folder)) {
+    const m = name.startsWith(start) && /^([0-9]+)(-journal|-wal|-shm)?$/.exec(name.slice(start.length));
+    if (!m || Number(m[1]) === process.pid || backupRunning(Number(m[1]))) continue;
+    fs.rmSync(path.join(folder, name), { force: true });
+    removed.push(name);
+  }
+  if (removed.length) console.error(`removed what a backup killed earlier left: ${removed.join(', ')}`);
 }
 
 const size = (file) => `${(fs.statSync(file).size / 1048576).toFixed(1)} MB`;
@@ -151,6 +183,7 @@ async function backupSqlite(source, file) {
   const target = targetOf(file, sqliteFiles(source).concat(`${source}.ids`));
   if (!fs.existsSync(source)) throw new Refused(`no database at ${source}: start the server once (server/run.sh), or add --postgres for run.sh's cluster`);
   const started = Date.now();
+  clearLeftovers(target);
   const part = partBeside(target);
   const stopHandling = removeOnSignal(sqliteFiles(part));
   const Database = require('better-sqlite3');
@@ -179,11 +212,42 @@ async function backupSqlite(source, file) {
 
 // ---- PostgreSQL ----
 
-function backupPostgres(connection, file) {
+// pg_dump ends with this process, however it ends: killed outright, it
+// would go on to write a whole dump nobody removes, holding the tables it
+// has read (a restore waits for them). Its output comes through this
+// process, so it meets a closed pipe at its next write; and where the
+// system can (setpriv --pdeathsig), it is killed with this process, even
+// while it waits for a lock and writes nothing.
+let deathSignal;
+function endingWithUs(program, args) {
+  if (deathSignal === undefined) deathSignal = spawnSync('setpriv', ['--pdeathsig', 'KILL', '--', 'true'], { stdio: 'ignore' }).status === 0;
+  return deathSignal ? ['setpriv', ['--pdeathsig', 'KILL', '--', program, ...args]] : [program, args];
+}
+
+async function dumpInto(pgDump, args, env, part) {
+  const [command, argv] = endingWithUs(pgDump, args);
+  const dump = spawn(command, argv, { env, stdio: ['ignore', 'pipe', 'inherit'] });
+  const ended = new Promise((resolve) => {
+    dump.on('error', (error) => resolve({ error }));
+    dump.on('close', (status, signal) => resolve({ status, signal }));
+  });
+  try {
+    await pipeline(dump.stdout, fs.createWriteStream(part, { flags: 'r+' }));
+  } catch (e) {
+    // The part could not be written (a full disk): the dump is of no use.
+    dump.kill('SIGKILL');
+    await ended;
+    throw e;
+  }
+  return ended;
+}
+
+async function backupPostgres(connection, file) {
   const target = targetOf(file);
   const pgDump = postgresProgram('pg_dump', Refused);
   const pgRestore = postgresProgram('pg_restore', Refused);
   const started = Date.now();
+  clearLeftovers(target);
   const part = partBeside(target);
   const scratch = fs.mkdtempSync(path.join(require('os').tmpdir(), 'lumivane-backup-'));
   const stopHandling = removeOnSignal([part]);
@@ -191,7 +255,7 @@ function backupPostgres(connection, file) {
     const { env: childEnv, dbname } = libpqSettings(connection, scratch, 'lumivane-backup');
     createPrivate(part);
     // The id mark stays out (src/lib/uploads/ids.js): a restore never takes it back.
-    const dump = spawnSync(pgDump, ['--format=custom', '--exclude-schema=lumivane_ids', '--no-password', '--file', part, '--dbname', dbname], { env: childEnv, stdio: ['ignore', 'inherit', 'inherit'] });
+    const dump = await dumpInto(pgDump, ['--format=custom', '--exclude-schema=lumivane_ids', '--no-password', '--dbname', dbname], childEnv, part);
     if (dump.error) throw dump.error;
     if (dump.status !== 0) throw new Refused(`pg_dump failed (${dump.signal || `exit ${dump.status}`}), nothing written under ${target}`);
     const list = spawnSync(pgRestore, ['--list', part], { env: childEnv, stdio: ['ignore', 'pipe', 'pipe'], maxBuffer: 64 * 1048576 });

@@ -58,6 +58,9 @@ function libpqSettings(connection, scratch, application) {
     Object.assign(env, { PGHOST: connection.host, PGPORT: String(connection.port), PGUSER: connection.user, PGPASSWORD: connection.password });
     dbname = connection.database;
   }
+  // The server's own session settings (config/database.js): a session whose
+  // program has gone ends within a second, even while it waits for a lock.
+  if (connection.options) env.PGOPTIONS = connection.options;
   // As the server's driver: the certificate and the host name checked unless
   // told otherwise (an sslmode in DATABASE_URL decides for itself).
   if (connection.ssl) {

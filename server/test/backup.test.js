@@ -66,8 +66,8 @@ function mountsAllowed() {
 // size of any file the command writes; earlier is put under the name before
 // (inside that disk), and what is left in the folder and under the name is
 // written into the file after.
-function backup(dir, target, { room, earlier = '', after = '' } = {}) {
-  const env = Object.fromEntries(Object.entries(process.env).filter(([name]) => !name.startsWith('DATABASE_')));
+function backup(dir, target, { room, earlier = '', after = '', env: more = {} } = {}) {
+  const env = { ...Object.fromEntries(Object.entries(process.env).filter(([name]) => !name.startsWith('DATABASE_'))), ...more };
   const run = 'umask 022; [ -z "$4" ] || printf %s "$4" > "$1"; bash "$0" "$1"; status=$?; [ -z "$5" ] || { ls -A "$2"; cat "$1" 2>/dev/null; } > "$5"; exit $status';
   const args = [path.join(dir, 'backup.sh'), target, path.dirname(target), run, earlier, after];
   let command = ['bash', '-c', run];
@@ -171,4 +171,115 @@ test('on SQLite a copy that runs out of room fails, says why, and leaves the bac
     // The folder holds the earlier copy as it was, or nothing.
     assert.strictEqual(fs.readFileSync(after, 'utf8'), earlier ? `lumivane.db\n${earlier}` : '', what);
   }
+});
+
+// The calls an operator command made, noted by support/record-calls.js.
+const RECORD = path.join(__dirname, 'support', 'record-calls.js');
+function recorded(work) {
+  const file = path.join(work, `calls-${crypto.randomBytes(4).toString('hex')}`);
+  return {
+    env: { NODE_OPTIONS: `--require ${RECORD}`, LUMIVANE_TEST_CALLS: file },
+    calls: () => fs.readFileSync(file, 'utf8').trim().split('\n').map((line) => JSON.parse(line)),
+  };
+}
+
+test("on SQLite a copy takes the backup's name once flushed to the disk, and the folder is flushed after the rename", async (t) => {
+  const made = serverWithBuilds(t, 300);
+  if (!made) return;
+  const { work, dir } = made;
+  const target = path.join(work, 'lumivane.db');
+  const { env, calls } = recorded(work);
+  const done = await backup(dir, target, { env });
+  assert.strictEqual(done.status, 0, done.stderr);
+  const noted = calls();
+  const renamed = noted.findIndex((c) => c.renamed && c.renamed[1] === target);
+  assert.ok(renamed > 0, JSON.stringify(noted));
+  const part = noted[renamed].renamed[0];
+  assert.strictEqual(path.dirname(part), work);
+  // Its last bytes before the rename, and the rename itself after it.
+  assert.ok(noted.slice(0, renamed).some((c) => c.flushed === part), `the copy flushed before its rename: ${JSON.stringify(noted)}`);
+  assert.ok(noted.slice(renamed + 1).some((c) => c.flushed === work), `the folder flushed after the rename: ${JSON.stringify(noted)}`);
+});
+
+test("on SQLite backup.sh refuses the live database's own files as the backup, named or through a linked folder, changing nothing", async (t) => {
+  const made = serverWithBuilds(t, 300);
+  if (!made) return;
+  const { work, dir, file, db } = made;
+  const { writeMark, readMark } = require('../src/lib/uploads/ids');
+  writeMark(`${file}.ids`, 4242);
+  fs.symlinkSync(path.join(dir, '.tmp'), path.join(work, 'linked'));
+  const builds = db.prepare('SELECT count(*) AS n, sum(length(buildinfo)) AS bytes FROM dbuilds').get();
+  // [the name given, whether it is refused]
+  const rows = [
+    [file, true],
+    [`${file}.ids`, true],
+    [`${file}-wal`, true],
+    [path.join(work, 'linked', 'data.db'), true],
+    [path.join(work, 'linked', 'data.db.ids'), true],
+    // A link under the name is replaced by the copy, never written through.
+    [path.join(work, 'link-to-data.db'), false],
+  ];
+  fs.symlinkSync(file, path.join(work, 'link-to-data.db'));
+  for (const [target, refused] of rows) {
+    const done = await backup(dir, target);
+    if (refused) {
+      assert.strictEqual(done.status, 1, `${target}: ${done.stdout}`);
+      assert.match(done.stderr, /is the live database's own file/, target);
+    } else {
+      assert.strictEqual(done.status, 0, `${target}: ${done.stderr}`);
+      assert.ok(fs.lstatSync(target).isFile(), target);
+    }
+    assert.deepStrictEqual(db.prepare('SELECT count(*) AS n, sum(length(buildinfo)) AS bytes FROM dbuilds').get(), builds, target);
+    assert.strictEqual(db.pragma('integrity_check', { simple: true }), 'ok', target);
+    assert.strictEqual(readMark(`${file}.ids`), 4242, target);
+    assert.deepStrictEqual(partsIn(path.join(dir, '.tmp')), [], target);
+  }
+});
+
+test("on SQLite a copy of a damaged database is refused, saying why, and the last good copy keeps the backup's name", async (t) => {
+  const made = serverWithBuilds(t, 300);
+  if (!made) return;
+  const { work, dir, file, db } = made;
+  // An index whose entries no longer match their builds: SQLite reads on,
+  // only its integrity check sees it.
+  db.exec('CREATE INDEX dbuilds_character ON dbuilds (character)');
+  const { rootpage } = db.prepare("SELECT rootpage FROM sqlite_master WHERE name = 'dbuilds_character'").get();
+  const pageSize = db.pragma('page_size', { simple: true });
+  db.pragma('wal_checkpoint(TRUNCATE)');
+  const fd = fs.openSync(file, 'r+');
+  const page = Buffer.alloc(pageSize);
+  fs.readSync(fd, page, 0, pageSize, (rootpage - 1) * pageSize);
+  const at = page.indexOf('c17');
+  assert.ok(at > 0, 'the index holds c17');
+  fs.writeSync(fd, Buffer.from('c71'), 0, 3, (rootpage - 1) * pageSize + at);
+  fs.closeSync(fd);
+  fs.mkdirSync(path.join(work, 'backups'));
+  const target = path.join(work, 'backups', 'lumivane.db');
+  const after = path.join(work, 'after');
+  const failed = await backup(dir, target, { earlier: 'the last good copy', after });
+  assert.strictEqual(failed.status, 1, failed.stdout);
+  assert.match(failed.stderr, /^the copy fails SQLite's integrity check: /);
+  assert.strictEqual(fs.readFileSync(after, 'utf8'), 'lumivane.db\nthe last good copy');
+});
+
+test('on SQLite what a backup killed outright left beside the name is cleared by the next backup to it, once no backup runs under its id', async (t) => {
+  const made = serverWithBuilds(t, 300);
+  if (!made) return;
+  const { work, dir } = made;
+  const target = path.join(work, 'lumivane.db');
+  // The id of a process that has ended, of one running that is no backup,
+  // and of one that stands for a backup running (its command is backup.js).
+  const ended = spawnSync(process.execPath, ['-e', 'process.stdout.write(String(process.pid))'], { encoding: 'utf8' }).stdout;
+  const wait = ['-e', 'setTimeout(() => {}, 60000)'];
+  const other = spawn(process.execPath, wait, { stdio: 'ignore' });
+  const running = spawn(process.execPath, [...wait, path.join(dir, 'operator', 'backup.js')], { stdio: 'ignore' });
+  t.after(() => [other, running].forEach((child) => child.kill()));
+  const left = [`.lumivane.db.part-${ended}`, `.lumivane.db.part-${ended}-journal`, `.lumivane.db.part-${other.pid}`, `.lumivane.db.part-${other.pid}-wal`];
+  // Not a leftover of a backup under this name: kept.
+  const kept = [`.lumivane.db.part-${running.pid}`, `.other.db.part-${ended}`, `.lumivane.db.part-${ended}.note`, 'lumivane.db.part-1'];
+  for (const name of [...left, ...kept]) fs.writeFileSync(path.join(work, name), name);
+  const done = await backup(dir, target);
+  assert.strictEqual(done.status, 0, done.stderr);
+  for (const name of left) assert.match(done.stderr, new RegExp(name.replace(/[.]/g, '\\.')));
+  assert.deepStrictEqual(fs.readdirSync(work).filter((name) => name.includes('.part')).sort(), kept.sort());
 });

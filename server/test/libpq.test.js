@@ -44,9 +44,9 @@ test("the server's connection reaches pg_dump and psql as libpq's environment, t
       { PGPASSWORD: undefined, PGHOST: undefined, PGSSLMODE: 'disable' },
     ],
     [
-      { host: '/tmp/cluster/run', port: 5433, user: 'lumivane', password: 'c1uster-pw', database: 'builds', ssl: { rejectUnauthorized: false } },
+      { host: '/tmp/cluster/run', port: 5433, user: 'lumivane', password: 'c1uster-pw', database: 'builds', ssl: { rejectUnauthorized: false }, options: '-c client_connection_check_interval=1000' },
       'builds',
-      { PGHOST: '/tmp/cluster/run', PGPORT: '5433', PGUSER: 'lumivane', PGPASSWORD: 'c1uster-pw', PGSSLMODE: 'require' },
+      { PGHOST: '/tmp/cluster/run', PGPORT: '5433', PGUSER: 'lumivane', PGPASSWORD: 'c1uster-pw', PGSSLMODE: 'require', PGOPTIONS: '-c client_connection_check_interval=1000' },
     ],
     [
       { host: 'db.example', port: 5432, user: 'u', password: 'x', database: 'd', ssl: { rejectUnauthorized: true, ca: '-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----' } },

@@ -87,7 +87,7 @@ const routes = (knex) => async (ctx) => {
 };
 
 // The chain as config/middlewares.js orders it, serving on loopback.
-async function chain(t) {
+async function chain(t, { client = 'sqlite' } = {}) {
   const Koa = installed(t, () => require('koa'));
   if (!Koa) return null;
   const env = Object.assign((name, fallback) => fallback, { int: (name, fallback) => fallback, bool: (name, fallback) => fallback });
@@ -100,7 +100,7 @@ async function chain(t) {
     log: { http: (line) => logged.push(line), error: (line) => logged.push(line), warn: (line) => logged.push(line), info: () => {} },
     db: { connection: knex },
     dirs: { static: { public: PUBLIC } },
-    config: { get: (key) => (key === 'database.connection.client' ? 'sqlite' : undefined) },
+    config: { get: (key) => (key === 'database.connection.client' ? client : undefined) },
     service: (name) => {
       assert.strictEqual(name, 'admin::api-token');
       return {
@@ -244,4 +244,29 @@ test('the middlewares in their order: each refusal before any body is read or pa
   assert.strictEqual(notes.length, 1, notes.join('\n'));
   assert.match(notes[0], /connect ECONNREFUSED \/run\/postgresql\/\.s\.PGSQL\.5432$/);
   assert.ok(notes[0].length < 300, notes[0]);
+});
+
+test('on PostgreSQL an upload whose count shared by the processes cannot be taken is a 503 with Retry-After, its body unread, noted once', async (t) => {
+  const served = await chain(t, { client: 'postgres' });
+  if (!served) return;
+  // The token's look-up goes through; the shared count's table cannot be reached.
+  let tried = 0;
+  served.knex.transaction = async () => {
+    tried += 1;
+    throw Object.assign(new Error('read ECONNRESET'), { code: 'ECONNRESET' });
+  };
+  for (const [n, from] of [[1, '127.0.4.1'], [2, '127.0.4.2']]) {
+    const reply = await ask(served, { method: 'POST', path: '/api/dbuilds/', headers: bearer(TOKEN), body: upload('ayaka'), from });
+    assert.strictEqual(reply.status, 503, `upload ${n}: ${reply.text}`);
+    assert.strictEqual(JSON.parse(reply.text).error.status, 503);
+    assert.strictEqual(reply.headers['retry-after'], '1', `upload ${n}`);
+    assert.strictEqual(reply.bodyRead, false, `upload ${n}`);
+    assert.deepStrictEqual(reply.reached, [], `upload ${n}`);
+    assert.strictEqual(tried, n, `upload ${n}: the count tried anew`);
+  }
+  const notes = served.logged.filter((line) => line.startsWith('upload limit unavailable'));
+  assert.deepStrictEqual(notes, ['upload limit unavailable: read ECONNRESET']);
+  // Without the token the shared count is never asked: 401.
+  const guessed = await ask(served, { method: 'POST', path: '/api/dbuilds/', headers: bearer('0'.repeat(256)), body: upload('ayaka'), from: '127.0.4.3' });
+  assert.deepStrictEqual([guessed.status, tried], [401, 2]);
 });

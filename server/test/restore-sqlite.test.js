@@ -90,3 +90,33 @@ test('on SQLite restore.sh refuses a file that is no whole copy, changing nothin
   assert.strictEqual(await total(), db.prepare('SELECT count(*) AS n FROM dbuilds').get().n);
   assert.deepStrictEqual(fs.readdirSync(path.join(dir, '.tmp')).filter((f) => f.includes('.restore-')), []);
 });
+
+test('on SQLite a restore whose swap fails (a folder where data.db goes) exits non-zero, says why, and changes nothing', async (t) => {
+  if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite');
+  const modules = installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')));
+  if (!modules) return;
+  const Database = require('better-sqlite3');
+  const { tableOf } = require('./support/tables');
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-restore-'));
+  t.after(() => fs.rmSync(work, { recursive: true, force: true }));
+  const dir = path.join(work, 'server');
+  copyServer(dir);
+  fs.symlinkSync(modules, path.join(dir, 'node_modules'));
+  const state = path.join(dir, '.tmp');
+  fs.mkdirSync(path.join(state, 'data.db'), { recursive: true });
+  fs.writeFileSync(path.join(state, 'data.db', 'kept'), 'an operator\'s file');
+  // A copy as backup.sh leaves it: the server's tables, whole.
+  const copy = path.join(work, 'lumivane.db');
+  const db = new Database(copy);
+  for (const statement of [...tableOf('dbuild'), ...tableOf('d-video')]) db.exec(statement);
+  db.prepare("INSERT INTO dbuilds (character, buildinfo) VALUES ('ayaka', '{}'), ('hutao', '{}')").run();
+  db.close();
+  const before = fs.readdirSync(state).sort();
+  const env = Object.fromEntries(Object.entries(process.env).filter(([name]) => !name.startsWith('DATABASE_')));
+  const failed = await command(dir, 'restore.sh', [copy], env);
+  assert.strictEqual(failed.status, 1, failed.stdout);
+  assert.doesNotMatch(failed.stdout, /restored/);
+  assert.match(failed.stderr, /^the database was not replaced, the old one goes on: /);
+  assert.deepStrictEqual(fs.readdirSync(state).sort(), before);
+  assert.strictEqual(fs.readFileSync(path.join(state, 'data.db', 'kept'), 'utf8'), 'an operator\'s file');
+});
