@@ -6,6 +6,9 @@
 # benchmarks (an optimised build in build-bench, under a virtual X server).
 set -euo pipefail
 cd "$(dirname "$0")"
+# The tests' servers start --fresh in the checkout's own server/.tmp, never
+# in an operator's data folder named in this shell.
+unset LUMIVANE_DATA_DIR
 
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config

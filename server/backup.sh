@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # server/backup.sh [--postgres] FILE — a copy of the database run.sh uses
-# (.tmp/data.db; --postgres its own cluster; DATABASE_CLIENT=postgres with
-# DATABASE_URL or DATABASE_HOST/... one run elsewhere) into FILE, private,
+# (data.db in the data folder, LUMIVANE_DATA_DIR or server/.tmp; --postgres
+# its own cluster; DATABASE_CLIENT=postgres with DATABASE_URL or
+# DATABASE_HOST/... one run elsewhere) into FILE, private,
 # while the server runs and players upload. The copy takes FILE's name only
 # once whole and checked; a failure says why, exits non-zero and leaves FILE
 # as it was (operator/backup.js). PostgreSQL needs pg_dump (postgresql-client).
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 umask 077
+# A data folder named as the node part would refuse it, said plainly.
+# shellcheck source=operator/data-dir.sh
+. "$HERE/operator/data-dir.sh"
+data_dir "$HERE" >/dev/null || exit 2
 command -v node >/dev/null || { echo "backup.sh needs Node.js 18 to 22" >&2; exit 1; }
 if [ ! -e "$HERE/node_modules/better-sqlite3" ] || [ ! -e "$HERE/node_modules/pg" ]; then
   echo "the server's packages are not installed here: run server/run.sh once" >&2

@@ -37,6 +37,9 @@
 # each figure and its ratio. Minutes, and some 8 GB for SQLite's file.
 set -euo pipefail
 cd "$(dirname "$0")"
+# Its fresh servers wipe their database: the checkout's own server/.tmp,
+# never an operator's data folder named in this shell.
+unset LUMIVANE_DATA_DIR
 large=0 recent=0 scale=0
 if [ "${1:-}" = --large ]; then large=1; shift; fi
 if [ "${1:-}" = --scale ]; then scale=1; shift; fi

@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # server/restore.sh [--postgres] FILE — puts a copy written by backup.sh back
-# into the database run.sh uses: with --postgres run.sh's own cluster, with
+# into the database run.sh uses (its data folder LUMIVANE_DATA_DIR, else
+# server/.tmp): with --postgres run.sh's own cluster, with
 # DATABASE_CLIENT=postgres (DATABASE_URL or DATABASE_HOST/...) one run
 # elsewhere, beside the running processes (operator/restore-postgres.sh);
 # otherwise SQLite, the running server stopped and started again
 # (operator/restore-sqlite.sh).
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
+# A data folder named as the node part would refuse it, said plainly.
+# shellcheck source=operator/data-dir.sh
+. "$HERE/operator/data-dir.sh"
+data_dir "$HERE" >/dev/null || exit 2
 if [ "${1:-}" = "--postgres" ] || [ "${DATABASE_CLIENT:-sqlite}" = "postgres" ]; then
   exec "$HERE/operator/restore-postgres.sh" "$@"
 fi

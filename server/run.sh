@@ -5,11 +5,17 @@
 # content. --fresh starts from an empty database, build ids from 1 again (a
 # test database only). server/stop.sh stops it.
 #
-# --postgres runs a PostgreSQL cluster of its own (data in .tmp/pg, Unix
+# The data (the SQLite database, the cluster, secrets.env, the token, logs
+# and PID files) is in the data folder: LUMIVANE_DATA_DIR, an absolute path,
+# made private when missing; server/.tmp by default, inside the checkout,
+# where a git clean -fdx erases it (operator/data-dir.sh). Every operator
+# command finds it by the same setting.
+#
+# --postgres runs a PostgreSQL cluster of its own (data in DATA/pg, Unix
 # socket only) instead of SQLite; DATABASE_CLIENT=postgres with DATABASE_URL
 # or DATABASE_HOST/... uses a server run elsewhere. On PostgreSQL,
 # --instances N starts N server processes on ports PORT..PORT+N-1 sharing
-# the database and the secrets in .tmp/secrets.env. Behind a load balancer,
+# the database and the secrets in DATA/secrets.env. Behind a load balancer,
 # LUMIVANE_PROXY_HOPS=1 counts uploads by the address it forwards.
 #
 # Its settings come from the environment; each, with its default and
@@ -17,7 +23,7 @@
 # Exits non-zero when the port is taken or the server does not come up.
 set -euo pipefail
 cd "$(dirname "$0")"
-# The database, logs and secrets under .tmp are for this user alone.
+# The database, logs and secrets in the data folder are for this user alone.
 umask 077
 HERE=$(pwd)
 # shellcheck source=operator/pidfile.sh
@@ -26,8 +32,7 @@ HERE=$(pwd)
 # given otherwise is not used, and run.sh says so below.
 given_port=${PORT:-} given_file=${DATABASE_FILENAME:-}
 PORT=${LUMIVANE_SERVER_PORT:-1337}
-STATE="$HERE/.tmp"
-mkdir -p "$STATE"
+STATE=$(data_dir "$HERE") || exit 2
 
 fresh=0 local_pg=0 instances=1
 while [ $# -gt 0 ]; do
@@ -63,6 +68,7 @@ if [ "$local_pg" = 1 ]; then
     exit 2
   fi
 fi
+mkdir -p "$STATE"
 # The cluster runs as the postgres user when we are root: it has to reach
 # its folder, while everything else in here stays private (files are 600).
 if [ -d "$STATE/pg" ] || { [ "$local_pg" = 1 ] && [ "$(id -u)" = 0 ]; }; then

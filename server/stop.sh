@@ -2,12 +2,14 @@
 # server/stop.sh [--sqlite | --postgres] — stops what run.sh started, by the
 # PIDs it recorded: the SQLite server, the processes of run.sh --postgres /
 # --instances and then their PostgreSQL cluster. Both unless one is named.
+# The PID files are in the data folder (LUMIVANE_DATA_DIR, as for run.sh).
 set -euo pipefail
 cd "$(dirname "$0")"
 # shellcheck source=operator/pidfile.sh
 . operator/pidfile.sh
 which=${1:-all}
 case "$which" in --sqlite | --postgres | all) ;; *) echo "usage: $0 [--sqlite | --postgres]" >&2; exit 2 ;; esac
+STATE=$(data_dir "$PWD") || exit 2
 
 # Alive and not a zombie: a killed daemon may wait a while to be reaped.
 running() { [ -r "/proc/$1/stat" ] && [ "$(sed 's/.*) //' "/proc/$1/stat" | cut -c1)" != Z ]; }
@@ -34,17 +36,17 @@ stop_pid() {
 
 stopped=0
 if [ "$which" != --postgres ]; then
-  stop_pid .tmp/server.pid TERM 10 && { echo "server stopped"; stopped=1; }
+  stop_pid "$STATE/server.pid" TERM 10 && { echo "server stopped"; stopped=1; }
 fi
 if [ "$which" != --sqlite ]; then
-  for f in .tmp/server-*.pid; do
+  for f in "$STATE"/server-*.pid; do
     [ -e "$f" ] || continue
-    port=${f#.tmp/server-}
+    port=${f#"$STATE"/server-}
     stop_pid "$f" TERM 10 && { echo "server on port ${port%.pid} stopped"; stopped=1; }
   done
   # Fast shutdown (SIGINT): open sessions end, committed data stays. Should
   # it hang, SIGKILL still loses nothing committed; the next start recovers.
-  stop_pid .tmp/pg/cluster.pid INT 30 && { echo "PostgreSQL stopped"; stopped=1; }
+  stop_pid "$STATE/pg/cluster.pid" INT 30 && { echo "PostgreSQL stopped"; stopped=1; }
 fi
-[ "$stopped" = 1 ] || echo "no server started by run.sh"
+[ "$stopped" = 1 ] || echo "no server started by run.sh with the data folder $STATE"
 exit 0

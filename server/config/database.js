@@ -1,9 +1,11 @@
 // Before anything reads or writes a date: every process keeps UTC (src/lib/data/clock.js).
 require('../src/lib/data/clock').useUtc();
 const path = require('path');
+const { dataDir } = require('../operator/data-dir');
 const { DATABASE_TIMEOUTS, knexLog, limitStatementTime, limitBusyWait } = require('../src/lib/data/database-down');
 
-// SQLite in server/.tmp by default: one machine, one process. With
+// SQLite in the data folder by default (data.db, operator/data-dir.js): one
+// machine, one process. With
 // DATABASE_CLIENT=postgres every server process shares one PostgreSQL
 // database, named by DATABASE_URL or by the DATABASE_HOST/PORT/NAME/USERNAME/
 // PASSWORD settings (DATABASE_HOST may be the directory of a Unix socket).
@@ -61,7 +63,7 @@ module.exports = ({ env }) => {
     connection: {
       client: 'sqlite',
       connection: {
-        filename: path.resolve(env('DATABASE_FILENAME', path.join(__dirname, '..', '.tmp', 'data.db'))),
+        filename: path.resolve(env('DATABASE_FILENAME', path.join(dataDir(), 'data.db'))),
       },
       useNullAsDefault: true,
       log: knexLog(),

@@ -1,5 +1,5 @@
 // The node part of backup.sh and restore.sh: a copy of the database run.sh
-// uses, found as content.sh finds it (.tmp/data.db; --postgres run.sh's
+// uses, found as content.sh finds it (data.db in the data folder; --postgres run.sh's
 // cluster; DATABASE_CLIENT=postgres with DATABASE_URL or DATABASE_HOST/...
 // one elsewhere), made while the server runs, and on SQLite put back.
 //
@@ -14,10 +14,11 @@ const path = require('path');
 const { spawn, spawnSync } = require('child_process');
 const { pipeline } = require('stream/promises');
 const { serverDatabase } = require('./cluster');
+const { dataDir } = require('./data-dir');
 const { postgresProgram, libpqSettings } = require('./libpq');
 
 const SERVER = path.join(__dirname, '..');
-const STATE = path.join(SERVER, '.tmp');
+const STATE = dataDir();
 
 // What stops the command: said alone, status 1 (2 for a mistake in the command).
 class Refused extends Error {
@@ -278,7 +279,8 @@ async function backupPostgres(connection, file) {
 
 const USAGE = `usage: server/backup.sh [--postgres] FILE
 Copies the database run.sh uses into FILE (private), the server running or
-not: server/.tmp/data.db, with --postgres run.sh's own cluster, or with
+not: data.db in the data folder (LUMIVANE_DATA_DIR, server/.tmp by
+default), with --postgres run.sh's own cluster, or with
 DATABASE_CLIENT=postgres the one DATABASE_URL or DATABASE_HOST/... name.`;
 
 function parseArgs(argv, usage) {

@@ -1,5 +1,5 @@
-// The cluster of run.sh --postgres in a checkout, from the state folder it
-// keeps (server/.tmp): its socket folder and the server's role.
+// The cluster of run.sh --postgres, from the data folder it keeps
+// (operator/data-dir.js): its socket folder and the server's role.
 const fs = require('fs');
 const path = require('path');
 
@@ -8,7 +8,7 @@ function clusterConfig(state) {
   try {
     home = fs.readFileSync(path.join(state, 'pg', 'cluster-home'), 'utf8').trim();
   } catch (e) {
-    // the cluster's files are in .tmp/pg itself
+    // the cluster's files are in DATA/pg itself
   }
   const password = fs.readFileSync(path.join(state, 'pg', 'password'), 'utf8').trim();
   return { host: path.join(home, 'run'), port: 5432, user: 'lumivane', database: 'lumivane', password };

@@ -9,8 +9,9 @@
 const fs = require('fs');
 const path = require('path');
 const { serverDatabase } = require('./cluster');
+const { dataDir } = require('./data-dir');
 
-const STATE = path.join(__dirname, '..', '.tmp');
+const STATE = dataDir();
 
 const USAGE = `usage: server/content.sh [--postgres] COMMAND
   list                                  the videos and the verified builds, newest first
@@ -22,7 +23,8 @@ const USAGE = `usage: server/content.sh [--postgres] COMMAND
   build unverify ID                     (no longer official either)
   build official ID                     (verified as well)
   build unofficial ID
-The database is run.sh's: server/.tmp/data.db, with --postgres run.sh's own
+The database is run.sh's: data.db in the data folder (LUMIVANE_DATA_DIR,
+server/.tmp by default), with --postgres run.sh's own
 cluster, or with DATABASE_CLIENT=postgres the one DATABASE_URL or
 DATABASE_HOST/PORT/NAME/USERNAME/PASSWORD name.`;
 

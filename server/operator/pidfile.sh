@@ -1,4 +1,7 @@
-# Sourced by run.sh, stop.sh, operator/run-shared.sh, bench.sh and dev.sh.
+# Sourced by run.sh, stop.sh, operator/run-shared.sh, bench.sh and dev.sh,
+# with the data folder's rule (data_dir).
+# shellcheck source=data-dir.sh
+. "$(dirname "${BASH_SOURCE[0]}")/data-dir.sh"
 #
 # A recorded PID is trusted only while it is still the process recorded: a
 # PID file outlives a reboot or a crash, and its number may by then belong to
@@ -7,12 +10,11 @@
 
 # pid_state SERVER_DIR FILE — prints "ours", "gone" (no such process, or a
 # zombie waiting to be reaped) or "other" (alive, but not what the file
-# names). server*.pid names a node process that runs the framework's entry
+# names; "unknown" when the data folder cannot be named). server*.pid names a node process that runs the framework's entry
 # file from SERVER_DIR; pg/cluster.pid (and the cluster's own postmaster.pid)
-# the postmaster of the cluster whose data folder run-shared.sh keeps for
-# SERVER_DIR.
+# the postmaster of the cluster run-shared.sh keeps in the data folder.
 pid_state() {
-  local dir=$1 file=$2 pid args data
+  local dir=$1 file=$2 pid args data state
   pid=$(head -1 "$file" 2>/dev/null | head -c 32 | tr -d '[:space:]')
   [[ "$pid" =~ ^[1-9][0-9]{0,9}$ ]] || { echo gone; return; }
   if [ ! -r "/proc/$pid/stat" ] || [ "$(sed 's/.*) //' "/proc/$pid/stat" 2>/dev/null | cut -c1)" = Z ]; then
@@ -22,7 +24,9 @@ pid_state() {
   args=$(tr '\0' '\n' < "/proc/$pid/cmdline" 2>/dev/null) || true
   case "$(basename "$file")" in
     cluster.pid | postmaster.pid)
-      data="$(cat "$dir/.tmp/pg/cluster-home" 2>/dev/null || echo "$dir/.tmp/pg")/data"
+      # The commands refuse a data folder they cannot name before they get here.
+      state=$(data_dir "$dir") || { echo unknown; return; }
+      data="$(cat "$state/pg/cluster-home" 2>/dev/null || echo "$state/pg")/data"
       if [ "$(basename "$(head -1 <<<"$args")")" = postgres ] && grep -qxF -- "$data" <<<"$args"; then
         echo ours
         return

@@ -29,7 +29,7 @@ const { MARKS } = require('../src/lib/uploads/ids');
 const { env, serverDatabase } = require('./cluster');
 const { postgresProgram, libpqSettings } = require('./libpq');
 
-const STATE = path.join(__dirname, '..', '.tmp');
+const STATE = require('./data-dir').dataDir();
 
 const USAGE = `usage: server/operator/restore-postgres.sh [--postgres] FILE
 FILE is a copy written by server/backup.sh (pg_dump -Fc -N lumivane_ids);

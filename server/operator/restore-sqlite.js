@@ -1,5 +1,5 @@
 // The node part of restore-sqlite.sh (server/restore.sh on SQLite): a copy
-// made by backup.sh put back in place of .tmp/data.db, the server running
+// made by backup.sh put back in place of data.db in the data folder, the server running
 // or not.
 //
 // The copy is copied beside data.db and checked first; then a running
@@ -17,8 +17,9 @@ const { Refused, STATE, SERVER, STEP_BYTES, databaseSettings, checkSqliteCopy, c
 const { readMark, writeMark, markFile } = require('../src/lib/uploads/ids');
 
 const USAGE = `usage: server/restore.sh FILE
-Puts FILE, a copy made by server/backup.sh, back in place of
-server/.tmp/data.db; a running server is stopped and started again.`;
+Puts FILE, a copy made by server/backup.sh, back in place of data.db in
+the data folder (LUMIVANE_DATA_DIR, server/.tmp by default); a running
+server is stopped and started again.`;
 
 // The server run.sh started here, when it runs: its PID and environment.
 function runningServer() {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # server/operator/restore-sqlite.sh FILE — puts a copy written by
-# server/backup.sh back in place of .tmp/data.db: checked first, then a
+# server/backup.sh back in place of data.db in the data folder: checked first, then a
 # running server stopped, the copy renamed into place and the server started
 # again on its port with the environment it ran with; the id mark
 # (data.db.ids) kept (operator/restore-sqlite.js). server/restore.sh runs it.

@@ -1,21 +1,21 @@
 #!/usr/bin/env bash
 # The PostgreSQL half of run.sh, called by it once the packages are installed:
 #   run-shared.sh FRESH LOCAL_PG INSTANCES MAX_CONNECTIONS
-# With LOCAL_PG=1 it starts a cluster of its own in .tmp/pg (initdb on first
-# use, Unix socket in .tmp/pg/run, no TCP; both in the cluster user's home
-# when that user cannot reach .tmp), owned by the postgres user when run as
-# root, with a role "lumivane" whose random password is in
-# .tmp/pg/password; otherwise DATABASE_* from the environment name the server.
-# Then INSTANCES server processes on PORT.. share that database and the
-# secrets in .tmp/secrets.env. Whatever already runs is kept; what is missing
+# With LOCAL_PG=1 it starts a cluster of its own in DATA/pg, DATA the data
+# folder (initdb on first use, Unix socket in DATA/pg/run, no TCP; both in
+# the cluster user's home when that user cannot reach DATA), owned by the
+# postgres user when run as root, with a role "lumivane" whose random
+# password is in DATA/pg/password; otherwise DATABASE_* from the environment
+# name the server. Then INSTANCES server processes on PORT.. share that
+# database and the secrets in DATA/secrets.env. Whatever already runs is kept; what is missing
 # (a process killed, the cluster stopped) is started again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 HERE=$(pwd)
-STATE="$HERE/.tmp"
-PGSTATE="$STATE/pg"
 # shellcheck source=pidfile.sh
 . "$HERE/operator/pidfile.sh"
+STATE=$(data_dir "$HERE") || exit 2
+PGSTATE="$STATE/pg"
 PORT=${LUMIVANE_SERVER_PORT:-1337}
 fresh=$1 local_pg=$2 instances=$3 max_connections=$4
 
@@ -72,11 +72,15 @@ if [ "$local_pg" = 1 ]; then
   chmod 711 "$PGSTATE"
   # The cluster's own files (data, socket, log) live here, unless its user
   # cannot pass through the folders above (a checkout in /root) or the socket
-  # path would be too long: then in that user's home, one folder per checkout.
+  # path would be too long: then in that user's home, one folder per data
+  # folder, so two never share a cluster. The checkout's own .tmp keeps the
+  # name it had when that was the only data folder, keyed by the checkout.
   PGHOME=$PGSTATE
   if ! as_pg test -x "$PGSTATE" || [ ${#PGSTATE} -gt 80 ]; then
     home=$(getent passwd "$PGUSER_OS" | cut -d: -f6)
-    PGHOME="$home/lumivane-$(printf '%s' "$HERE" | sha256sum | cut -c1-16)"
+    key=$STATE
+    [ "$STATE" = "$HERE/.tmp" ] && key=$HERE
+    PGHOME="$home/lumivane-$(printf '%s' "$key" | sha256sum | cut -c1-16)"
     as_pg mkdir -p "$PGHOME" || { echo "the $PGUSER_OS user can reach neither $PGSTATE nor $PGHOME" >&2; exit 1; }
     as_pg chmod 700 "$PGHOME"
     echo "$PGHOME" > "$PGSTATE/cluster-home"

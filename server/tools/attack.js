@@ -13,8 +13,8 @@
 //       server kept it open
 //   slowbody SECONDS ADDRS PER PORT...  from each of 127.0.0.2 ..
 //       127.0.0.(ADDRS+1), PER uploads to each port with the app's token
-//       (LUMIVANE_ACCESS_TOKEN, else server/.tmp/access-token), each declaring
-//       8,000 bytes and sending one of them a second; each sent again a second
+//       (LUMIVANE_ACCESS_TOKEN, else access-token in run.sh's data folder),
+//       each declaring 8,000 bytes and sending one of them a second; each sent again a second
 //       after it is cut off, or after the Retry-After of its answer (10 s
 //       without one); counts the answers by status
 //   loop SECONDS ADDRS CONNS SIZE PORT...  from each of 127.0.0.2 ..
@@ -91,7 +91,9 @@
 const fs = require('fs');
 const http = require('http');
 const net = require('net');
+const path = require('path');
 const { execFileSync } = require('child_process');
+const { dataDir } = require('../operator/data-dir');
 
 const [mode, secondsText, ...rest] = process.argv.slice(2);
 const seconds = Math.min(Number(secondsText), 300);
@@ -270,7 +272,7 @@ const page = (size) => `/api/dbuilds?pagination[page]=1&pagination[pageSize]=${s
 const tagged = (tag) => (name, n) => count(tag ? `${tag}.${name}` : name, n);
 
 function slowbody([addrs, per], first = 0, note = count) {
-  const token = process.env.LUMIVANE_ACCESS_TOKEN || fs.readFileSync(`${__dirname}/../.tmp/access-token`, 'utf8').trim();
+  const token = process.env.LUMIVANE_ACCESS_TOKEN || fs.readFileSync(path.join(dataDir(), 'access-token'), 'utf8').trim();
   const DECLARED = 8000;
   const open = (address, n) => {
     if (!attacking()) return;
@@ -383,7 +385,7 @@ function users([people, addrs, conns]) {
 function crowd([people, rate]) {
   const FROM = '127.0.2.2';
   const report = users([people, 0, 0]);
-  const token = process.env.LUMIVANE_ACCESS_TOKEN || fs.readFileSync(`${__dirname}/../.tmp/access-token`, 'utf8').trim();
+  const token = process.env.LUMIVANE_ACCESS_TOKEN || fs.readFileSync(path.join(dataDir(), 'access-token'), 'utf8').trim();
   const sent = tally();
   let cutAfterBody = 0;
   const upload = (n, k) => {
@@ -651,7 +653,7 @@ function send(port, from, method, path, headers, body) {
 }
 
 function uploads([uploaders]) {
-  const token = process.env.LUMIVANE_ACCESS_TOKEN || fs.readFileSync(`${__dirname}/../.tmp/access-token`, 'utf8').trim();
+  const token = process.env.LUMIVANE_ACCESS_TOKEN || fs.readFileSync(path.join(dataDir(), 'access-token'), 'utf8').trim();
   const headers = { 'content-type': 'application/json; charset=UTF-8', Authorization: `Bearer ${token}` };
   const letters = (n) => n.toString(26).split('').map((d) => String.fromCharCode(97 + parseInt(d, 26))).join('');
   const run = `${letters(Date.now() % 1e9)}x`;

@@ -1,5 +1,5 @@
 // node tools/seed-builds.js sqlite|postgres COUNT [CHARACTER] — adds COUNT
-// shared builds straight into the database of run.sh (server/.tmp/data.db, or
+// shared builds straight into the database of run.sh (data.db in its data folder, or
 // the cluster of run.sh --postgres), for measuring lists over a large table:
 // copies of the builds already there (the demo content), each tenth verified,
 // updated one second apart before the oldest. One statement, seconds for
@@ -18,7 +18,7 @@ const crypto = require('crypto');
 const { recordDigest, earlierCopies } = require('../src/lib/uploads/same-upload');
 const { clusterConfig } = require('../operator/cluster');
 
-const STATE = path.join(__dirname, '..', '.tmp');
+const STATE = require('../operator/data-dir').dataDir();
 const [kind, countText, character] = process.argv.slice(2);
 const count = Number(countText);
 if (!['sqlite', 'postgres'].includes(kind) || !Number.isInteger(count) || count < 1 || count > 10000000 || (character !== undefined && !/^[a-z]{1,32}$/.test(character))) {

@@ -11,6 +11,10 @@ const { spawn } = require('node:child_process');
 const { installed } = require('./installed');
 
 const SERVER = path.resolve(__dirname, '..', '..');
+// The tests' commands and servers keep to the copies' and the checkout's own
+// .tmp, never an operator's data folder named in the shell that runs them;
+// a test that wants a data folder names its own.
+delete process.env.LUMIVANE_DATA_DIR;
 
 async function startServer(t, settings) {
   const strapiOf = installed(t, () => require('@strapi/strapi'));

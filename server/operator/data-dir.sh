@@ -1,0 +1,21 @@
+# Sourced by the operator's commands (through pidfile.sh): where the server's
+# data lives. operator/data-dir.js decides the same for the node parts.
+#
+# data_dir SERVER_DIR — prints the data folder: LUMIVANE_DATA_DIR, else
+# SERVER_DIR/.tmp (inside the checkout, where a git clean -fdx erases it).
+# A relative LUMIVANE_DATA_DIR is refused (status 2, the reason on stderr):
+# each command changes folder as it runs, and a start from cron or another
+# shell would meet a new, empty folder rather than the server's data.
+data_dir() {
+  local dir=${LUMIVANE_DATA_DIR:-}
+  if [ -z "$dir" ]; then
+    printf '%s\n' "$1/.tmp"
+    return 0
+  fi
+  if [ "${dir#/}" = "$dir" ]; then
+    echo "LUMIVANE_DATA_DIR must be an absolute path, not $dir (as in LUMIVANE_DATA_DIR=/var/lib/lumivane)" >&2
+    return 2
+  fi
+  # Written one way (no //, /./ or trailing /) wherever it is compared or hashed.
+  realpath -ms -- "$dir"
+}

@@ -1,0 +1,110 @@
+// node --test server/test: the data folder LUMIVANE_DATA_DIR names, outside
+// a copy of server/ (a free port, the install this checkout uses). run.sh
+// makes it private and keeps everything there; content.sh, backup.sh,
+// restore.sh and stop.sh, run from another folder, act on that server and
+// its database; nothing is written into the copy's own .tmp. A relative
+// path is refused by every command before it touches anything.
+const test = require('node:test');
+const assert = require('node:assert');
+const crypto = require('node:crypto');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { installed } = require('./support/installed');
+const { copyServer, freePort, runCommand, SERVER } = require('./support/strapi');
+
+test('every operator command finds the data folder LUMIVANE_DATA_DIR names outside the checkout, and refuses a relative one', async (t) => {
+  if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite');
+  const modules = installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')));
+  if (!modules) return;
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-data-dir-'));
+  const dir = path.join(work, 'server');
+  copyServer(dir);
+  // Missing, two levels deep: run.sh makes it.
+  const data = path.join(work, 'srv', 'lumivane');
+  // Run from a folder of their own, as an operator's shell would be.
+  const shellDir = path.join(work, 'shell');
+  fs.mkdirSync(shellDir);
+  const command = (name, args, env) => runCommand(dir, name, args, env, { cwd: shellDir, ms: 300000 });
+  const port = await freePort();
+  const env = { ...process.env, LUMIVANE_SERVER_CACHE: path.dirname(path.dirname(modules)), LUMIVANE_SERVER_PORT: String(port), LUMIVANE_DATA_DIR: data };
+  for (const name of Object.keys(env)) if (/^(DATABASE_|LUMIVANE_(ACCESS_TOKEN|SEED|UPLOAD|MAX|CONNECTIONS|PROXY|LOG))/.test(name)) delete env[name];
+  t.after(async () => {
+    await command('stop.sh', [], env);
+    fs.rmSync(work, { recursive: true, force: true });
+  });
+
+  // [command, its arguments]: each refuses "data" (which would be
+  // shell/data here and server/data once run.sh changed folder).
+  const commands = [
+    ['run.sh', []],
+    ['stop.sh', []],
+    ['content.sh', ['list']],
+    ['backup.sh', [path.join(work, 'never.db')]],
+    ['restore.sh', [path.join(work, 'never.db')]],
+  ];
+  const relative = await Promise.all(commands.map(([name, args]) => command(name, args, { ...env, LUMIVANE_DATA_DIR: 'data' })));
+  commands.forEach(([name], n) => {
+    const { status, stdout, stderr } = relative[n];
+    assert.strictEqual(status, 2, `${name}: ${stdout}${stderr}`);
+    assert.match(stderr, /^LUMIVANE_DATA_DIR must be an absolute path, not data /, name);
+  });
+  assert.deepStrictEqual(fs.readdirSync(shellDir), []);
+  assert.ok(!fs.existsSync(path.join(dir, 'data')) && !fs.existsSync(data), 'a refused folder made');
+
+  // Named with a trailing slash, as a shell's completion writes it.
+  const started = await command('run.sh', [], { ...env, LUMIVANE_DATA_DIR: `${data}/` });
+  assert.strictEqual(started.status, 0, started.stderr);
+  assert.match(started.stdout, new RegExp(`server up at http://127\\.0\\.0\\.1:${port} .*log ${data}/server\\.log\\)`));
+  assert.strictEqual(fs.statSync(data).mode & 0o777, 0o700);
+  const token = fs.readFileSync(path.join(data, 'access-token'), 'utf8');
+  const base = `http://127.0.0.1:${port}`;
+  const upload = async (note) => {
+    const res = await fetch(`${base}/api/dbuilds/`, {
+      method: 'POST',
+      headers: { 'content-type': 'application/json', Authorization: `Bearer ${token}` },
+      body: JSON.stringify({ data: { character: 'ayaka', buildinfo: JSON.stringify({ note }) } }),
+    });
+    const text = await res.text();
+    assert.strictEqual(res.status, 200, text);
+    return JSON.parse(text).data.id;
+  };
+  const opens = async (id) => {
+    const res = await fetch(`${base}/api/dbuilds/${id}`);
+    if (res.status !== 200) return res.status;
+    const { attributes } = (await res.json()).data;
+    return `${JSON.parse(attributes.buildinfo).note}${attributes.verified ? ` verified as ${attributes.CNtitle}` : ''}`;
+  };
+
+  const kept = await upload('kept');
+  // content.sh changes the database the running server reads.
+  const verified = await command('content.sh', ['build', 'verify', String(kept), '--title', 'Freeze team'], env);
+  assert.strictEqual(verified.status, 0, verified.stderr);
+  assert.strictEqual(await opens(kept), 'kept verified as Freeze team');
+  const listed = await command('content.sh', ['list'], env);
+  assert.match(listed.stdout, new RegExp(`^ +${kept} .*"Freeze team"`, 'm'));
+
+  const copy = path.join(work, 'copy.db');
+  const backedUp = await command('backup.sh', [copy], env);
+  assert.strictEqual(backedUp.status, 0, backedUp.stderr);
+  assert.match(backedUp.stdout, new RegExp(`^backed up [0-9]+ builds into ${copy} `));
+  const lost = await upload('lost');
+
+  // restore.sh finds the database and the running server, stops it and
+  // starts it again with the same folder.
+  const pid = fs.readFileSync(path.join(data, 'server.pid'), 'utf8');
+  const restored = await command('restore.sh', [copy], env);
+  assert.strictEqual(restored.status, 0, restored.stderr);
+  assert.notStrictEqual(fs.readFileSync(path.join(data, 'server.pid'), 'utf8'), pid);
+  assert.deepStrictEqual([await opens(kept), await opens(lost)], ['kept verified as Freeze team', 404]);
+  assert.ok((await upload('after')) > lost, 'an id handed out twice');
+
+  const stopped = await command('stop.sh', [], env);
+  assert.strictEqual(stopped.status, 0, stopped.stderr);
+  assert.match(stopped.stdout, /^server stopped$/m);
+  await assert.rejects(fetch(`${base}/api/version`));
+  assert.ok(!fs.existsSync(path.join(data, 'server.pid')), 'the PID file left');
+
+  assert.ok(!fs.existsSync(path.join(dir, '.tmp')), `written into the checkout: ${fs.existsSync(path.join(dir, '.tmp')) && fs.readdirSync(path.join(dir, '.tmp'))}`);
+  for (const file of ['data.db', 'data.db.ids', 'access-token', 'server.log']) assert.ok(fs.existsSync(path.join(data, file)), `${file} is not in the data folder`);
+});
