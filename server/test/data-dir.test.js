@@ -31,6 +31,12 @@ test('every operator command finds the data folder LUMIVANE_DATA_DIR names outsi
   for (const name of Object.keys(env)) if (/^(DATABASE_|LUMIVANE_(ACCESS_TOKEN|SEED|UPLOAD|MAX|CONNECTIONS|PROXY|LOG))/.test(name)) delete env[name];
   t.after(async () => {
     await command('stop.sh', [], env);
+    // A server stop.sh did not find (a case failing) is stopped all the same.
+    try {
+      process.kill(Number(fs.readFileSync(path.join(data, 'server.pid'), 'utf8')));
+    } catch (e) {
+      // none left
+    }
     fs.rmSync(work, { recursive: true, force: true });
   });
 
