@@ -1,38 +1,49 @@
-// The node part of operator/restore-postgres.sh: a copy made by backup.sh
-// (pg_dump -Fc -N lumivane_ids) put back into the PostgreSQL database the
-// server uses, found by its DATABASE_* settings, while its processes run.
+// The node part of operator/restore-postgres.sh: the content of a copy put
+// back into the PostgreSQL database the server uses, found by its
+// DATABASE_* settings, while its processes run. The copy is a dump made by
+// backup.sh (pg_dump -Fc -N lumivane_ids) or an SQLite copy made by
+// backup.sh on SQLite (the move from SQLite to PostgreSQL).
 //
-// pg_restore --clean --single-transaction on its own deadlocked with
-// uploads: it dropped the tables one by one, holding admin_users while it
-// wanted dbuilds, as an upload's insert held dbuilds and wanted admin_users
-// for its foreign-key check. So the copy goes through psql as SQL in one
-// transaction, with every table it replaces locked first:
+// Only the content is replaced: the builds, the videos and the version
+// (operator/copy-check.js). The server's own tables stay as they are, the
+// upload token's row among them, so the token the processes were started
+// with goes on working at once. A copy that is not this server's kind is
+// refused before anything is touched.
+//
+// The content goes through psql as SQL in one transaction: a restore at work
+// already refuses this one (an advisory lock), then the content's tables are
+// locked first:
 // - dbuilds alone, waiting its turn: every request that touches the builds
 //   starts there and holds nothing of ours before it, so the restore waits
 //   for the uploads in work to commit while the later ones queue behind it
 //   (they do not pass it, so it is not starved);
-// - then all the others at once without waiting (NOWAIT), tried again every
+// - then the others at once without waiting (NOWAIT), tried again every
 //   few milliseconds: a reader holding one of them ends in a moment and
 //   never waits for the restore, so no lock order of the framework's
 //   statements can close a cycle with it.
-// Then pg_restore's statements, then, in the same transaction, the lists'
-// totals counted from the builds restored with their triggers in place
+// Then the tables are emptied and the copy's rows copied in (the creator
+// links, which point at the server's own admin users, left empty); then,
+// in the same transaction, the lists' totals counted from the builds
 // (src/lib/lists/build-lists.js) and the id sequence moved past every id
-// handed out before (src/lib/uploads/ids.js), so no upload after the commit
-// sees the restored tables without them.
+// handed out by either server (src/lib/uploads/ids.js), so no upload after
+// the commit sees the restored tables without them.
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
+const readline = require('readline');
 const { spawn, spawnSync } = require('child_process');
 const { postgresStatements } = require('../src/lib/lists/build-lists');
-const { MARKS } = require('../src/lib/uploads/ids');
+const { MARKS, readMark, markFile } = require('../src/lib/uploads/ids');
+const { CLOCK_SCHEMA } = require('../src/lib/data/clock');
 const { env, serverDatabase } = require('./cluster');
 const { postgresProgram, libpqSettings } = require('./libpq');
+const { CONTENT, COUNTS, BUILDS, CREATORS, copyFaults, sqliteTables, dumpTables, identifiers, said } = require('./copy-check');
 
 const STATE = require('./data-dir').dataDir();
 
 const USAGE = `usage: server/operator/restore-postgres.sh [--postgres] FILE
-FILE is a copy written by server/backup.sh (pg_dump -Fc -N lumivane_ids);
+FILE is a copy written by server/backup.sh: a PostgreSQL dump, or an SQLite
+copy to move into PostgreSQL (its id mark is read from FILE.ids when there);
 the database is run.sh's own cluster with --postgres, else the one
 DATABASE_URL or DATABASE_HOST/PORT/NAME/USERNAME/PASSWORD name.`;
 
@@ -44,52 +55,250 @@ const WAIT_SECONDS = 30;
 // A restore that met a deadlock anyway (a process starting beside it reads
 // the id sequence before the builds) changed nothing: it is tried again.
 const TRIES = 3;
+const ANOTHER = 'another restore is at work on this database';
 
 class Refused extends Error {}
 
 const literal = (text) => `'${String(text).replace(/'/g, "''")}'`;
 const quote = (name) => `"${name.replace(/"/g, '""')}"`;
 
-// The tables the copy replaces, from its table of contents.
-function tablesOf(file) {
-  const listed = spawnSync(postgresProgram('pg_restore', Refused), ['-l', '-N', MARKS, file], { encoding: 'utf8' });
-  if (listed.status !== 0) throw new Refused(`${file} is not a copy pg_restore reads: ${(listed.stderr || '').trim()}`);
-  const tables = [];
-  for (const line of listed.stdout.split('\n')) {
-    const m = /^\d+; \d+ \d+ TABLE (\S+) (\S+) /.exec(line);
-    if (m) tables.push({ schema: m[1], name: m[2] });
+// ---- the live server's tables ----
+
+// Map of table to [{ name, type }], the base tables of the server's schema.
+async function liveTables(connection, schema) {
+  const pg = require('pg');
+  // The server's own settings but for the schema (knex's) and options.
+  const settings = { ...connection };
+  delete settings.schema;
+  delete settings.options;
+  const client = new pg.Client(settings);
+  await client.connect();
+  try {
+    const { rows } = await client.query(
+      `SELECT c.table_name, c.column_name, c.data_type FROM information_schema.columns c
+       JOIN information_schema.tables t USING (table_schema, table_name)
+       WHERE c.table_schema = $1 AND t.table_type = 'BASE TABLE' ORDER BY c.table_name, c.ordinal_position`,
+      [schema],
+    );
+    const tables = new Map();
+    for (const row of rows) {
+      if (!tables.has(row.table_name)) tables.set(row.table_name, []);
+      tables.get(row.table_name).push({ name: row.column_name, type: row.data_type });
+    }
+    return tables;
+  } finally {
+    await client.end();
   }
-  if (!tables.length) throw new Refused(`${file} holds no table`);
-  return tables;
 }
 
-// Before pg_restore's statements: the locks, as said at the top. A round
-// that cannot have them all soon (another session holding a table) lets go
-// of what it took, so requests go on, and tries again a second later.
+const namesOf = (tables) => new Map([...tables].map(([table, columns]) => [table, columns.map((c) => c.name)]));
+
+// ---- the copy: a dump ----
+
+const COPY_LINE = /^COPY (.+?) \((.*)\) FROM stdin;$/;
+const columnList = (text) => [...text.matchAll(/"((?:[^"]|"")*)"|([^,\s]+)/g)].map((m) => (m[1] !== undefined ? m[1].replace(/""/g, '"') : m[2]));
+
+// Written as psql takes it; psql gone (an error), the writing stops.
+async function writeOut(out, text) {
+  if (!out.destroyed && !out.write(text)) {
+    await new Promise((resolve) => {
+      const done = () => {
+        out.off('drain', done);
+        out.off('close', done);
+        resolve();
+      };
+      out.on('drain', done);
+      out.on('close', done);
+    });
+  }
+  if (out.destroyed) throw new Refused('psql has stopped');
+}
+
+function dumpSource(file) {
+  const read = spawnSync(postgresProgram('pg_restore', Refused), ['--schema-only', '-f', '-', file], { encoding: 'utf8', maxBuffer: 256 * 1048576 });
+  if (read.status !== 0) throw new Refused(`${file} is not a copy pg_restore reads: ${(read.stderr || '').trim()}`);
+  let found;
+  try {
+    found = dumpTables(read.stdout);
+  } catch (e) {
+    throw new Refused(`${file}: ${e.message}`);
+  }
+  const builds = found.find((t) => t.name === BUILDS);
+  const home = builds ? builds.schema : 'public';
+  const tables = new Map();
+  const faults = [];
+  for (const t of found) {
+    // The ids' and the clock's marks are the server's own, wherever they are.
+    if (t.schema === home) tables.set(t.name, t.columns);
+    else if (![MARKS, CLOCK_SCHEMA].includes(t.schema)) faults.push(`it holds a table this server has not: ${said(`${t.schema}.${t.name}`)}`);
+  }
+  let mark = 0;
+  return {
+    tables,
+    faults,
+    copyMark: () => mark,
+    // pg_restore's COPY blocks of the content, into the server's schema,
+    // the creator links emptied; its other statements are not run.
+    write(out, schema) {
+      const names = CONTENT.filter((t) => tables.has(t)).flatMap((t) => ['-t', t]);
+      const dump = spawn(postgresProgram('pg_restore', Refused), ['--data-only', ...names, '-t', `${BUILDS}_id_seq`, '-f', '-', file], { stdio: ['ignore', 'pipe', 'pipe'] });
+      let errors = '';
+      dump.stderr.on('data', (d) => (errors += d));
+      const closed = new Promise((resolve) => dump.on('close', (code) => resolve(code)));
+      const copied = (async () => {
+        let table = null;
+        let creators = [];
+        for await (const line of readline.createInterface({ input: dump.stdout, crlfDelay: Infinity })) {
+          if (table) {
+            if (line === '\\.') {
+              table = null;
+              await writeOut(out, '\\.\n');
+            } else if (creators.length) {
+              const fields = line.split('\t');
+              for (const k of creators) fields[k] = '\\N';
+              await writeOut(out, `${fields.join('\t')}\n`);
+            } else {
+              await writeOut(out, `${line}\n`);
+            }
+            continue;
+          }
+          const header = COPY_LINE.exec(line);
+          if (header) {
+            const name = identifiers(header[1]);
+            if (!name || name.length !== 2) throw new Refused(`the copy's data for ${said(header[1])} cannot be read`);
+            const columns = columnList(header[2]);
+            if (name[0] !== home || !CONTENT.includes(name[1]) || columns.some((c) => !tables.get(name[1]).includes(c))) throw new Refused(`the copy's data for ${said(header[1])} is not its tables'`);
+            table = name[1];
+            creators = columns.map((c, k) => (CREATORS.includes(c) ? k : -1)).filter((k) => k >= 0);
+            await writeOut(out, `COPY ${quote(schema)}.${quote(table)} (${columns.map(quote).join(', ')}) FROM stdin;\n`);
+            continue;
+          }
+          const sequence = /^SELECT pg_catalog\.setval\('(.*)', ([0-9]+), (true|false)\);$/.exec(line);
+          if (sequence && identifiers(sequence[1].replace(/''/g, "'"))?.pop() === `${BUILDS}_id_seq`) mark = Number(sequence[2]);
+        }
+      })();
+      return Promise.all([copied.catch((e) => (dump.kill(), Promise.reject(e))), closed]).then(([, code]) => {
+        if (code !== 0) throw new Refused(`pg_restore could not read the copy: ${errors.trim()}`);
+      });
+    },
+  };
+}
+
+// ---- the copy: an SQLite database ----
+
+const isSqlite = (file) => {
+  const fd = fs.openSync(file, 'r');
+  try {
+    const head = Buffer.alloc(16);
+    fs.readSync(fd, head, 0, 16, 0);
+    return head.toString('latin1') === 'SQLite format 3\0';
+  } finally {
+    fs.closeSync(fd);
+  }
+};
+
+// COPY's text form of one SQLite value for a column of the live type.
+const escapeText = (text) => text.replace(/[\\\n\r\t]/g, (c) => ({ '\\': '\\\\', '\n': '\\n', '\r': '\\r', '\t': '\\t' })[c]);
+function copyValue(value, type, where) {
+  if (value === null || value === undefined) return '\\N';
+  if (Buffer.isBuffer(value)) throw new Refused(`${where} holds bytes, not a value of ${type}`);
+  if (type === 'boolean') return value === 1 || value === 1n || value === true || value === '1' || value === 'true' || value === 't' ? 't' : 'f';
+  if (type.startsWith('timestamp') || type === 'date') {
+    // The framework keeps SQLite's times as milliseconds since 1970 (UTC);
+    // this process's clock is UTC, so a written time is read as UTC too.
+    const date = new Date(typeof value === 'string' && /^[0-9]+$/.test(value) ? Number(value) : typeof value === 'bigint' ? Number(value) : value);
+    if (Number.isNaN(date.getTime())) throw new Refused(`${where} is no time: ${said(value)}`);
+    return date.toISOString();
+  }
+  return escapeText(String(value));
+}
+
+function sqliteSource(file) {
+  const Database = require('better-sqlite3');
+  let db;
+  try {
+    db = new Database(file, { readonly: true, fileMustExist: true });
+    // The structure only: the move reads every row of the tables it takes.
+    const problems = db.pragma('quick_check', { simple: false }).map((row) => Object.values(row)[0]);
+    if (problems.length !== 1 || problems[0] !== 'ok') throw new Refused(`${file} fails SQLite's check: ${problems.slice(0, 5).join('; ')}`);
+  } catch (e) {
+    if (db) db.close();
+    if (e instanceof Refused) throw e;
+    throw new Refused(`${file} cannot be read as a database: ${e.message}`);
+  }
+  const tables = sqliteTables(db);
+  let mark = 0;
+  if (tables.has(BUILDS)) {
+    const { seq, top } = db
+      .prepare(`SELECT coalesce((SELECT seq FROM sqlite_sequence WHERE name = '${BUILDS}'), 0) AS seq, coalesce((SELECT max(id) FROM ${BUILDS}), 0) AS top`)
+      .get();
+    mark = Math.max(Number(seq), Number(top));
+  }
+  // The old server's mark, given beside the copy as FILE.ids.
+  try {
+    mark = Math.max(mark, readMark(markFile(file)));
+  } catch (e) {
+    throw new Refused(e.message);
+  }
+  return {
+    tables,
+    faults: [],
+    copyMark: () => mark,
+    close: () => db.close(),
+    async write(out, schema, live) {
+      for (const table of CONTENT.filter((t) => tables.has(t))) {
+        const columns = tables.get(table);
+        const types = columns.map((c) => live.get(table).find((l) => l.name === c).type);
+        const creators = columns.map((c) => CREATORS.includes(c));
+        await writeOut(out, `COPY ${quote(schema)}.${quote(table)} (${columns.map(quote).join(', ')}) FROM stdin;\n`);
+        const rows = db.prepare(`SELECT ${columns.map(quote).join(', ')} FROM ${quote(table)}`).raw(true);
+        let chunk = '';
+        for (const row of rows.iterate()) {
+          chunk += `${row.map((v, k) => (creators[k] ? '\\N' : copyValue(v, types[k], `${table} ${row[0]}, ${columns[k]},`))).join('\t')}\n`;
+          if (chunk.length > 1048576) {
+            await writeOut(out, chunk);
+            chunk = '';
+          }
+        }
+        await writeOut(out, `${chunk}\\.\n`);
+      }
+    },
+  };
+}
+
+// ---- the transaction ----
+
+// Before the copy's rows: no other restore at work, then the locks, as said
+// at the top. A round that cannot have them all soon (another session
+// holding a table) lets go of what it took, so requests go on, and tries
+// again a second later.
 function lockFirst(tables, schema) {
-  const builds = `${quote(schema)}.${quote('dbuilds')}`;
-  const names = tables.map((t) => `(${literal(t.schema)}, ${literal(t.name)})`).join(',\n    ');
+  const builds = `${quote(schema)}.${quote(BUILDS)}`;
+  const others = tables
+    .filter((t) => t !== BUILDS)
+    .map((t) => `${quote(schema)}.${quote(t)}`)
+    .join(', ');
   return `\\set ON_ERROR_STOP on
 \\o /dev/null
+SET client_min_messages = warning;
+DO $one$ BEGIN
+  IF NOT pg_try_advisory_xact_lock(hashtext(${literal(`lumivane restore.sh ${schema}`)})) THEN
+    RAISE EXCEPTION '${ANOTHER}: nothing was restored';
+  END IF;
+END $one$;
 DO $lock$
 DECLARE
-  others text;
   since timestamptz := clock_timestamp();
   tried timestamptz;
 BEGIN
-  SELECT string_agg(format('%I.%I', s, n), ', ') INTO others FROM (VALUES
-    ${names}) AS t (s, n)
-  WHERE to_regclass(format('%I.%I', s, n)) IS NOT NULL AND (s, n) <> (${literal(schema)}, 'dbuilds');
   LOOP
     BEGIN
-      IF to_regclass(${literal(builds)}) IS NOT NULL THEN
-        SET LOCAL lock_timeout = '${ROUND.builds}s';
-        LOCK TABLE ${builds} IN ACCESS EXCLUSIVE MODE;
-      END IF;
+      SET LOCAL lock_timeout = '${ROUND.builds}s';
+      LOCK TABLE ${builds} IN ACCESS EXCLUSIVE MODE;
       tried := clock_timestamp();
-      WHILE others IS NOT NULL LOOP
+      LOOP
         BEGIN
-          EXECUTE format('LOCK TABLE %s IN ACCESS EXCLUSIVE MODE NOWAIT', others);
+          ${others ? `LOCK TABLE ${others} IN ACCESS EXCLUSIVE MODE NOWAIT;` : ''}
           EXIT;
         EXCEPTION WHEN lock_not_available THEN
           IF clock_timestamp() - tried > interval '${ROUND.others} s' THEN RAISE; END IF;
@@ -108,77 +317,90 @@ END $lock$;
 `;
 }
 
-// After them, in the same transaction: the totals and the ids.
-function afterwards(schema) {
+// The content emptied; the totals are counted again at the end, so the
+// triggers that keep them are off meanwhile (in this transaction only: no
+// other session sees the table before the commit).
+function emptied(tables, schema) {
+  const names = tables.map((t) => `${quote(schema)}.${quote(t)}`).join(', ');
+  return `ALTER TABLE ${quote(schema)}.${quote(BUILDS)} DISABLE TRIGGER USER;
+TRUNCATE TABLE ${names};
+`;
+}
+
+// After the rows, in the same transaction: the totals, the ids, the other
+// tables' sequences, and a line for the message.
+function afterwards(tables, schema, copyMark) {
   const statements = postgresStatements(schema);
-  const builds = `${quote(schema)}.${quote('dbuilds')}`;
-  const key = literal(`${schema}.dbuilds`);
-  const sequence = `pg_get_serial_sequence(${literal(builds)}, 'id')::regclass`;
+  const table = (name) => `${quote(schema)}.${quote(name)}`;
+  const builds = table(BUILDS);
+  const key = literal(`${schema}.${BUILDS}`);
+  const sequence = (name) => `pg_get_serial_sequence(${literal(table(name))}, 'id')::regclass`;
   const sql = [
+    `ALTER TABLE ${builds} ENABLE TRIGGER USER`,
     statements.table,
     ...statements.functions,
     ...statements.triggers,
     ...statements.rebuild,
     `CREATE SCHEMA IF NOT EXISTS ${MARKS}`,
     `CREATE TABLE IF NOT EXISTS ${MARKS}.handed_out (table_name text PRIMARY KEY, last_id bigint NOT NULL)`,
+    // Every id either server handed out: the live sequence (never set back),
+    // the live mark, the copy's builds and its sequence or mark.
     `INSERT INTO ${MARKS}.handed_out AS h (table_name, last_id)
-       SELECT ${key}, greatest(coalesce(pg_sequence_last_value(${sequence}), 0), coalesce((SELECT max(id) FROM ${builds}), 0))
+       SELECT ${key}, greatest(coalesce(pg_sequence_last_value(${sequence(BUILDS)}), 0), coalesce((SELECT max(id) FROM ${builds}), 0), ${Number(copyMark)})
      ON CONFLICT (table_name) DO UPDATE SET last_id = greatest(h.last_id, excluded.last_id)`,
-    `SELECT setval(${sequence}, last_id) FROM ${MARKS}.handed_out WHERE table_name = ${key} AND last_id > 0`,
+    `SELECT setval(${sequence(BUILDS)}, last_id) FROM ${MARKS}.handed_out WHERE table_name = ${key} AND last_id > 0`,
+    ...tables
+      .filter((t) => t !== BUILDS)
+      .map((t) => `SELECT setval(${sequence(t)}, top) FROM (SELECT greatest(coalesce(pg_sequence_last_value(${sequence(t)}), 0), coalesce(max(id), 0)) AS top FROM ${table(t)}) AS s WHERE top > 0`),
   ];
-  // Only where the copy brought the server's builds.
-  return `SELECT to_regclass(${literal(builds)}) IS NOT NULL AS builds \\gset
-\\if :builds
-${sql.map((s) => `${s};`).join('\n')}
-SELECT count(*) AS restored, (SELECT last_id FROM ${MARKS}.handed_out WHERE table_name = ${key}) AS mark FROM ${builds} \\gset
-\\echo restored :restored builds, new uploads take ids above :mark
-\\endif
+  const count = (name) => (tables.includes(name) ? `(SELECT count(*) FROM ${table(name)})` : '-1');
+  return `${sql.map((s) => `${s};`).join('\n')}
+SELECT ${count(BUILDS)} AS builds, ${count('d_videos')} AS videos, (SELECT last_id + 1 FROM ${MARKS}.handed_out WHERE table_name = ${key}) AS next \\gset
+\\echo :builds :videos :next
 `;
 }
 
-// One try: psql reads the locks, pg_restore's SQL, the rest, and commits
-// them as one transaction or nothing.
-function restoreOnce(file, tables, schema, libpq) {
+// One try: psql reads the locks, the rows, the rest, and commits them as one
+// transaction or nothing.
+function restoreOnce(source, tables, schema, live, libpq) {
   return new Promise((resolve, reject) => {
     const psql = spawn(postgresProgram('psql', Refused), ['-X', '-q', '-1', '-v', 'ON_ERROR_STOP=1', '-d', libpq.dbname, '-f', '-'], {
       env: libpq.env,
-      stdio: ['pipe', 'inherit', 'pipe'],
+      stdio: ['pipe', 'pipe', 'pipe'],
     });
-    const dump = spawn(postgresProgram('pg_restore', Refused), ['--clean', '--if-exists', '-N', MARKS, '-f', '-', file], { stdio: ['ignore', 'pipe', 'pipe'] });
     let psqlErrors = '';
-    let dumpErrors = '';
+    let output = '';
+    psql.stdout.on('data', (d) => (output += d));
     psql.stderr.on('data', (d) => {
       psqlErrors += d;
       process.stderr.write(d);
     });
-    dump.stderr.on('data', (d) => (dumpErrors += d));
-    // psql gone early (an error): the rest of the SQL has nowhere to go.
+    let psqlClosed = false;
+    // psql gone early (an error): the rest has nowhere to go.
     psql.stdin.on('error', () => {});
-    psql.stdin.write(lockFirst(tables, schema));
-    dump.stdout.pipe(psql.stdin, { end: false });
-    // A copy pg_restore could not read to its end must not be committed in
+    psql.stdin.write(lockFirst([...tables, COUNTS], schema) + emptied(tables, schema));
+    // A copy that could not be read to its end must not be committed in
     // part: psql is stopped before its input ends, which rolls it all back.
-    let dumpClosed = false;
-    const dumpDone = new Promise((res) => {
-      dump.on('close', (code) => {
-        dumpClosed = true;
-        if (code === 0) psql.stdin.end(afterwards(schema));
-        else psql.kill();
-        res(code);
-      });
-    });
+    let copyError = null;
+    const copied = source.write(psql.stdin, schema, live).then(
+      () => {
+        if (!psqlClosed) psql.stdin.end(afterwards(tables, schema, source.copyMark()));
+      },
+      (e) => {
+        copyError = e;
+        psql.kill();
+      },
+    );
     psql.on('error', reject);
     psql.on('close', async (code) => {
-      // psql stopped at an error: what pg_restore wrote has nowhere to go,
-      // and its output would wait for a reader for ever.
-      if (!dumpClosed) {
-        dump.kill();
-        dump.stdout.destroy();
-      }
-      const dumpCode = await dumpDone;
-      // psql's error first: pg_restore stops too once psql has gone.
-      const errors = psqlErrors.trim() || (dumpCode !== 0 ? `pg_restore could not read the copy: ${dumpErrors.trim()}` : '');
-      resolve({ ok: code === 0 && dumpCode === 0, deadlock: /deadlock detected/.test(psqlErrors), errors });
+      psqlClosed = true;
+      // psql stopped at an error: what is still being written has nowhere
+      // to go, and would wait for a reader for ever.
+      psql.stdin.destroy();
+      await copied;
+      // psql's error first: the copy's writing stops too once psql has gone.
+      const errors = psqlErrors.trim() || (copyError ? copyError.message : '');
+      resolve({ ok: code === 0 && !copyError, deadlock: /deadlock detected/.test(psqlErrors), errors, said: output.trim() });
     });
   });
 }
@@ -188,7 +410,7 @@ async function main(args) {
   if (localCluster) args = args.slice(1);
   if (args.length !== 1 || args[0].startsWith('-')) throw new Refused(USAGE);
   const file = path.resolve(args[0]);
-  if (!fs.existsSync(file)) throw new Refused(`no such file: ${file}`);
+  if (!fs.existsSync(file) || !fs.statSync(file).isFile()) throw new Refused(`no such file: ${file}`);
   if (!localCluster && env('DATABASE_CLIENT', 'sqlite') !== 'postgres') throw new Refused('DATABASE_CLIENT is not postgres: server/restore.sh restores SQLite');
   let connection;
   try {
@@ -197,18 +419,36 @@ async function main(args) {
     throw new Refused(e.message);
   }
   const schema = connection.schema || 'public';
-  const tables = tablesOf(file);
+  let live;
+  try {
+    live = await liveTables(connection, schema);
+  } catch (e) {
+    throw new Refused(`the database cannot be read: ${e.message}`);
+  }
+  if (!live.has(BUILDS)) throw new Refused(`the server's tables are not in the database yet (schema ${said(schema)}): start the server once (server/run.sh), then restore`);
+  const source = isSqlite(file) ? sqliteSource(file) : dumpSource(file);
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-restore-'));
   try {
+    const faults = [...source.faults, ...copyFaults(source.tables, namesOf(live))];
+    if (faults.length) throw new Refused(`${file} is not a copy of this server's database: ${faults.join('; ')}. Nothing changed`);
+    const tables = CONTENT.filter((t) => source.tables.has(t) && live.has(t));
     const libpq = libpqSettings(connection, scratch, 'lumivane-restore');
     for (let n = 1; ; n += 1) {
       const started = Date.now();
-      const result = await restoreOnce(file, tables, schema, libpq);
-      if (result.ok) return `restored ${file} in ${((Date.now() - started) / 1000).toFixed(1)} s`;
-      if (!result.deadlock || n === TRIES) throw new Refused(`nothing was restored: ${result.errors.split('\n').filter((l) => /ERROR|FATAL|error:/.test(l))[0] || result.errors}`);
+      const result = await restoreOnce(source, tables, schema, live, libpq);
+      if (result.ok) {
+        const [builds, videos, next] = result.said.split(' ');
+        const kept = videos === '-1' ? ' (the copy holds no videos: the server\'s stay)' : ` and ${videos} videos`;
+        return `restored ${builds} builds${kept} from ${file} in ${((Date.now() - started) / 1000).toFixed(1)} s; the next upload takes id ${next}`;
+      }
+      if (!result.deadlock || n === TRIES) {
+        const first = result.errors.split('\n').filter((l) => /ERROR|FATAL|error:/.test(l))[0] || result.errors;
+        throw new Refused(first.includes(ANOTHER) ? `${ANOTHER}: nothing was restored; try again once it has ended` : `nothing was restored: ${first}`);
+      }
       console.error(`the restore met a deadlock and changed nothing: trying again (${n + 1} of ${TRIES})`);
     }
   } finally {
+    if (source.close) source.close();
     fs.rmSync(scratch, { recursive: true, force: true });
   }
 }
@@ -223,4 +463,4 @@ if (require.main === module) {
   );
 }
 
-module.exports = { lockFirst, afterwards, tablesOf };
+module.exports = { lockFirst, afterwards, copyValue };

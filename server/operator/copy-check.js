@@ -1,0 +1,111 @@
+// What restore.sh takes from a copy, and whether the copy is this server's
+// kind at all (operator/restore-sqlite.js, operator/restore-postgres.js).
+//
+// A copy holds two kinds of tables. The content is the players' and the
+// maker's: the builds (with their lists' totals, counted again from them),
+// the videos and the version; a restore puts the copy's in place. Every
+// other table is the server's own: the upload token's row (its hash salted
+// with this server's API_TOKEN_SALT, from secrets.env), the public role's
+// permissions, the framework's settings and schema. Those stay the live
+// server's: taken from another server's copy, the token row would be salted
+// with the other server's secret, and no upload would pass until every
+// process restarted.
+//
+// A copy is refused, with nothing changed, unless every table it holds is
+// one of the live server's with none but its columns, and it holds the
+// builds. Older copies may lack columns the server added since.
+const CONTENT = ['dbuilds', 'd_videos', 'versions'];
+const COUNTS = 'dbuild_counts';
+const BUILDS = 'dbuilds';
+const NEEDED = { dbuilds: ['id', 'character', 'buildinfo'] };
+// The framework's creator links point at admin users, who are the server's
+// own: a restored row keeps none.
+const CREATORS = ['created_by_id', 'updated_by_id'];
+
+// A name from a copy, said safely on one line.
+const said = (name) => JSON.stringify(String(name));
+
+// copy and live: Map of table name to its column names. The reasons the copy
+// is not this server's kind; none for one it is.
+function copyFaults(copy, live) {
+  const faults = [];
+  if (!copy.has(BUILDS)) faults.push(`it holds no table of builds (${BUILDS})`);
+  for (const [table, columns] of copy) {
+    if (!live.has(table)) {
+      faults.push(`it holds a table this server has not: ${said(table)}`);
+      continue;
+    }
+    const known = new Set(live.get(table));
+    const foreign = columns.filter((c) => !known.has(c));
+    if (foreign.length) faults.push(`its table ${said(table)} has columns this server's has not: ${foreign.map(said).join(', ')}`);
+    const missing = (NEEDED[table] || []).filter((c) => !columns.includes(c));
+    if (missing.length) faults.push(`its table ${said(table)} lacks ${missing.map(said).join(', ')}`);
+  }
+  return faults;
+}
+
+// ---- SQLite: a database's tables, and its triggers and views ----
+
+// schema: 'main' or an attached database's name (an identifier of ours).
+function sqliteTables(db, schema = 'main') {
+  const tables = new Map();
+  const names = db.prepare(`SELECT name FROM ${schema}.sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name`).all();
+  const columns = db.prepare('SELECT name FROM pragma_table_info(?, ?) ORDER BY cid');
+  for (const { name } of names) tables.set(name, columns.all(name, schema).map((c) => c.name));
+  return tables;
+}
+
+// A trigger or view runs or answers as written: the copy's must each be one
+// of the live database's, word for word.
+function sqliteObjectFaults(db, copySchema, liveSchema) {
+  const objects = (schema) => db.prepare(`SELECT type, name, sql FROM ${schema}.sqlite_master WHERE type IN ('trigger', 'view') ORDER BY name`).all();
+  const live = new Map(objects(liveSchema).map((o) => [`${o.type} ${o.name}`, o.sql]));
+  return objects(copySchema)
+    .filter((o) => live.get(`${o.type} ${o.name}`) !== o.sql)
+    .map((o) => `its ${o.type} ${said(o.name)} is none of this server's`);
+}
+
+// ---- PostgreSQL: the tables of a dump, from pg_restore --schema-only ----
+
+// One identifier as pg_dump writes it: bare, or quoted with "" inside.
+function identifiers(text) {
+  const names = [];
+  const re = /"((?:[^"]|"")*)"|([^".\s]+)/gy;
+  let at = 0;
+  for (;;) {
+    re.lastIndex = at;
+    const m = re.exec(text);
+    if (!m) return null;
+    names.push(m[1] !== undefined ? m[1].replace(/""/g, '"') : m[2]);
+    at = re.lastIndex;
+    if (at === text.length) return names;
+    if (text[at] !== '.') return null;
+    at += 1;
+  }
+}
+
+// { schema, name, columns } for each CREATE TABLE of the schema-only SQL.
+function dumpTables(sql) {
+  const tables = [];
+  let table = null;
+  for (const line of sql.split('\n')) {
+    if (!table) {
+      const m = /^CREATE (?:UNLOGGED )?TABLE (.+) \($/.exec(line);
+      if (!m) continue;
+      const name = identifiers(m[1]);
+      if (!name || name.length !== 2) throw new Error(`the copy's table ${said(m[1])} cannot be read`);
+      table = { schema: name[0], name: name[1], columns: [] };
+    } else if (/^\)/.test(line)) {
+      tables.push(table);
+      table = null;
+    } else {
+      const m = /^ {4}("(?:[^"]|"")*"|\S+) /.exec(line);
+      // A check of the table's (unquoted CONSTRAINT is a keyword), no column.
+      if (!m || m[1] === 'CONSTRAINT') continue;
+      table.columns.push(m[1].startsWith('"') ? m[1].slice(1, -1).replace(/""/g, '"') : m[1]);
+    }
+  }
+  return tables;
+}
+
+module.exports = { CONTENT, COUNTS, BUILDS, CREATORS, copyFaults, sqliteTables, sqliteObjectFaults, dumpTables, identifiers, said };
