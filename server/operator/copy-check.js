@@ -44,7 +44,7 @@ function copyFaults(copy, live) {
   return faults;
 }
 
-// ---- SQLite: a database's tables, and its triggers and views ----
+// ---- SQLite: a database's tables ----
 
 // schema: 'main' or an attached database's name (an identifier of ours).
 function sqliteTables(db, schema = 'main') {
@@ -53,16 +53,6 @@ function sqliteTables(db, schema = 'main') {
   const columns = db.prepare('SELECT name FROM pragma_table_info(?, ?) ORDER BY cid');
   for (const { name } of names) tables.set(name, columns.all(name, schema).map((c) => c.name));
   return tables;
-}
-
-// A trigger or view runs or answers as written: the copy's must each be one
-// of the live database's, word for word.
-function sqliteObjectFaults(db, copySchema, liveSchema) {
-  const objects = (schema) => db.prepare(`SELECT type, name, sql FROM ${schema}.sqlite_master WHERE type IN ('trigger', 'view') ORDER BY name`).all();
-  const live = new Map(objects(liveSchema).map((o) => [`${o.type} ${o.name}`, o.sql]));
-  return objects(copySchema)
-    .filter((o) => live.get(`${o.type} ${o.name}`) !== o.sql)
-    .map((o) => `its ${o.type} ${said(o.name)} is none of this server's`);
 }
 
 // ---- PostgreSQL: the tables of a dump, from pg_restore --schema-only ----
@@ -108,4 +98,4 @@ function dumpTables(sql) {
   return tables;
 }
 
-module.exports = { CONTENT, COUNTS, BUILDS, CREATORS, copyFaults, sqliteTables, sqliteObjectFaults, dumpTables, identifiers, said };
+module.exports = { CONTENT, COUNTS, BUILDS, CREATORS, copyFaults, sqliteTables, dumpTables, identifiers, said };

@@ -1,20 +1,27 @@
 // The node part of restore-sqlite.sh (server/restore.sh on SQLite): a copy
-// made by backup.sh put back in place of data.db in the data folder, the server running
-// or not.
+// made by backup.sh put back in place of data.db in the data folder, the
+// server running or not. One restore at a time: a second one started
+// meanwhile is refused.
 //
-// The copy is copied beside data.db and checked first; then a running
-// server is stopped (stop.sh), the old database's WAL is taken in and
-// dropped (left beside the copy it would be read into it), the copy takes
-// data.db's name in one rename and the server is started again (run.sh)
-// with the environment it ran with, on its port. Players meet a closed port
-// from the stop until it answers. The id mark (data.db.ids) is kept and
-// raised to the old database's ids, so no id is handed out twice
-// (src/lib/uploads/ids.js).
+// The copy is copied beside data.db and checked first: whole, and this
+// server's kind (operator/copy-check.js). Then a running server is stopped
+// (stop.sh); the copy takes the live database's own tables (the token's
+// row, the permissions, the framework's settings: a copy of another server
+// would bring the token salted with that server's secret), its triggers and
+// views, and any column the server added since the copy; the old database's
+// WAL is taken in and dropped (left beside the copy it would be read into
+// it), the copy takes data.db's name in one rename and the server is
+// started again (run.sh) with the environment it ran with, on its port.
+// Players meet a closed port from the stop until it answers. The id mark
+// (data.db.ids) is kept and raised to every id either database handed out
+// (the copy's own mark given beside it as FILE.ids), so no id is handed out
+// twice (src/lib/uploads/ids.js).
 const fs = require('fs');
 const path = require('path');
 const { spawnSync } = require('child_process');
 const { Refused, STATE, SERVER, STEP_BYTES, databaseSettings, checkSqliteCopy, createPrivate, putInPlace, partBeside, sqliteFiles, removeAll, removeOnSignal, parseArgs, seconds, main } = require('./backup');
 const { readMark, writeMark, markFile } = require('../src/lib/uploads/ids');
+const { CONTENT, COUNTS, BUILDS, copyFaults, sqliteTables } = require('./copy-check');
 
 const USAGE = `usage: server/restore.sh FILE
 Puts FILE, a copy made by server/backup.sh, back in place of data.db in
@@ -60,6 +67,92 @@ function keepMark(database) {
   return top;
 }
 
+const quote = (name) => `"${name.replace(/"/g, '""')}"`;
+
+// Held from the start to the end: a second restore meanwhile is refused,
+// nothing changed. SQLite's lock on a file of its own, which the system
+// lets go of when the process ends, however it ends.
+function holdRestoreLock(folder) {
+  const Database = require('better-sqlite3');
+  let lock;
+  try {
+    lock = new Database(path.join(folder, 'restore.lock'), { timeout: 0 });
+    lock.pragma('locking_mode = EXCLUSIVE');
+    lock.exec('BEGIN EXCLUSIVE');
+    return lock;
+  } catch (e) {
+    if (lock) lock.close();
+    if (e.code === 'SQLITE_BUSY') throw new Refused('another restore is at work here: nothing changed; try again once it has ended');
+    throw e;
+  }
+}
+
+// The copy is this server's kind: checked against the live database's tables.
+function checkAgainstLive(part, database) {
+  if (!fs.existsSync(database)) throw new Refused(`no database at ${database} to know the server's tables by: start the server once (server/run.sh), then restore`);
+  const Database = require('better-sqlite3');
+  const copy = new Database(part, { readonly: true, fileMustExist: true });
+  const live = new Database(database, { readonly: true, fileMustExist: true, timeout: 5000 });
+  try {
+    const faults = copyFaults(sqliteTables(copy), sqliteTables(live));
+    if (faults.length) throw new Refused(`it is not a copy of this server's database: ${faults.join('; ')}`);
+    // The highest id the copy's server handed out, as far as the copy tells.
+    const { seq, top } = copy
+      .prepare(`SELECT coalesce((SELECT seq FROM sqlite_sequence WHERE name = '${BUILDS}'), 0) AS seq, coalesce((SELECT max(id) FROM ${BUILDS}), 0) AS top`)
+      .get();
+    return Math.max(Number(seq), Number(top));
+  } finally {
+    copy.close();
+    live.close();
+  }
+}
+
+// With the server stopped: the copy takes the live database's own tables
+// whole, its triggers and views, the columns and indexes it added to the
+// content since the copy was made, and the ids' sequence at the mark.
+function takeServersOwn(part, database, mark) {
+  const Database = require('better-sqlite3');
+  const db = new Database(part, { fileMustExist: true });
+  try {
+    // Off, or a table dropped to be made again would empty the links that
+    // point at it, in the copy and in tables already taken.
+    db.pragma('foreign_keys = OFF');
+    db.prepare('ATTACH DATABASE ? AS live').run(database);
+    const live = sqliteTables(db, 'live');
+    const copy = sqliteTables(db, 'main');
+    const liveSql = (type, table) => db.prepare("SELECT name, sql FROM live.sqlite_master WHERE type = ? AND tbl_name = ? AND sql IS NOT NULL").all(type, table);
+    db.transaction(() => {
+      for (const { type, name } of db.prepare("SELECT type, name FROM main.sqlite_master WHERE type IN ('trigger', 'view')").all()) db.exec(`DROP ${type.toUpperCase()} main.${quote(name)}`);
+      const content = [...CONTENT, COUNTS];
+      for (const [table, columns] of live) {
+        if (content.includes(table)) {
+          if (!copy.has(table)) continue;
+          const have = new Set(copy.get(table));
+          for (const c of db.prepare('SELECT name, type, dflt_value FROM pragma_table_info(?, ?) ORDER BY cid').all(table, 'live')) {
+            if (!have.has(c.name)) db.exec(`ALTER TABLE main.${quote(table)} ADD COLUMN ${quote(c.name)} ${c.type}${c.dflt_value === null ? '' : ` DEFAULT ${c.dflt_value}`}`);
+          }
+          for (const index of liveSql('index', table)) {
+            if (!db.prepare("SELECT 1 FROM main.sqlite_master WHERE type = 'index' AND name = ?").get(index.name)) db.exec(index.sql);
+          }
+          continue;
+        }
+        db.exec(`DROP TABLE IF EXISTS main.${quote(table)}`);
+        db.exec(liveSql('table', table)[0].sql);
+        db.exec(`INSERT INTO main.${quote(table)} (${columns.map(quote).join(', ')}) SELECT ${columns.map(quote).join(', ')} FROM live.${quote(table)}`);
+        for (const index of liveSql('index', table)) db.exec(index.sql);
+        db.prepare('DELETE FROM main.sqlite_sequence WHERE name = ?').run(table);
+        db.prepare('INSERT INTO main.sqlite_sequence (name, seq) SELECT name, seq FROM live.sqlite_sequence WHERE name = ?').run(table);
+      }
+      for (const { sql } of db.prepare("SELECT sql FROM live.sqlite_master WHERE type IN ('view', 'trigger') AND sql IS NOT NULL ORDER BY type = 'trigger'").all()) db.exec(sql);
+      db.prepare('DELETE FROM main.sqlite_sequence WHERE name = ?').run(BUILDS);
+      db.prepare('INSERT INTO main.sqlite_sequence (name, seq) VALUES (?, ?)').run(BUILDS, mark);
+    })();
+    db.exec('DETACH DATABASE live');
+  } finally {
+    db.close();
+  }
+}
+
 // In steps each flushed to the disk, as backup.sh writes its copy: the
 // copy of 2,000,000 builds (8.5 GB) in one go kept the server's uploads
 // waiting up to 3 s behind its flush.
@@ -92,10 +185,12 @@ function restoreSqlite(database, file) {
   const part = partBeside(database, 'restore');
   const stopHandling = removeOnSignal(sqliteFiles(part));
   let builds;
+  let copyMark;
   try {
     createPrivate(part);
     copyFlushed(copy, part);
     ({ builds } = checkSqliteCopy(part));
+    copyMark = Math.max(checkAgainstLive(part, database), readMark(markFile(copy)));
   } catch (e) {
     removeAll(sqliteFiles(part));
     stopHandling();
@@ -120,7 +215,9 @@ function restoreSqlite(database, file) {
   let mark;
   let swapError = null;
   try {
-    mark = keepMark(database);
+    mark = Math.max(keepMark(database), copyMark);
+    takeServersOwn(part, database, mark);
+    writeMark(markFile(database), mark);
     removeAll(sqliteFiles(database).slice(1));
     putInPlace(part, database);
   } catch (e) {
@@ -128,7 +225,7 @@ function restoreSqlite(database, file) {
     removeAll(sqliteFiles(part));
   }
   const lines = [];
-  if (!swapError) lines.push(`restored ${builds} builds from ${copy} (ids go on above ${mark})`);
+  if (!swapError) lines.push(`restored ${builds} builds from ${copy}; the next upload takes id ${mark + 1}`);
   if (server) {
     const env = { ...server.env, LUMIVANE_SERVER_PORT: server.env.PORT || '1337' };
     const start = spawnSync(path.join(SERVER, 'run.sh'), [], { env, stdio: ['ignore', 'inherit', 'inherit'] });
@@ -147,7 +244,13 @@ function restore(argv) {
   if (localCluster) throw new Refused('restore-sqlite.sh restores SQLite: server/restore.sh --postgres restores PostgreSQL', 2);
   const settings = databaseSettings(false);
   if (settings.client !== 'sqlite') throw new Refused(`DATABASE_CLIENT must be sqlite or postgres, not ${settings.client}`);
-  return restoreSqlite(settings.connection.filename, file);
+  const database = settings.connection.filename;
+  const lock = holdRestoreLock(path.dirname(database));
+  try {
+    return restoreSqlite(database, file);
+  } finally {
+    lock.close();
+  }
 }
 
 if (require.main === module) main(restore, process.argv.slice(2));
