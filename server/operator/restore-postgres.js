@@ -34,7 +34,6 @@ const readline = require('readline');
 const { spawn, spawnSync } = require('child_process');
 const { postgresStatements } = require('../src/lib/lists/build-lists');
 const { MARKS, readMark, markFile } = require('../src/lib/uploads/ids');
-const { CLOCK_SCHEMA } = require('../src/lib/data/clock');
 const { env, serverDatabase } = require('./cluster');
 const { postgresProgram, libpqSettings } = require('./libpq');
 const { CONTENT, COUNTS, BUILDS, CREATORS, copyFaults, sqliteTables, dumpTables, identifiers, said } = require('./copy-check');
@@ -85,6 +84,9 @@ async function liveTables(connection, schema) {
       if (!tables.has(row.table_name)) tables.set(row.table_name, []);
       tables.get(row.table_name).push({ name: row.column_name, type: row.data_type });
     }
+    // The server's marks, limits and clock, in schemas of their own.
+    const marks = await client.query("SELECT table_schema, table_name FROM information_schema.tables WHERE table_schema LIKE 'lumivane\\_%'");
+    tables.own = new Set(marks.rows.map((r) => `${r.table_schema}.${r.table_name}`));
     return tables;
   } finally {
     await client.end();
@@ -114,7 +116,7 @@ async function writeOut(out, text) {
   if (out.destroyed) throw new Refused('psql has stopped');
 }
 
-function dumpSource(file) {
+function dumpSource(file, live) {
   const read = spawnSync(postgresProgram('pg_restore', Refused), ['--schema-only', '-f', '-', file], { encoding: 'utf8', maxBuffer: 256 * 1048576 });
   if (read.status !== 0) throw new Refused(`${file} is not a copy pg_restore reads: ${(read.stderr || '').trim()}`);
   let found;
@@ -128,9 +130,9 @@ function dumpSource(file) {
   const tables = new Map();
   const faults = [];
   for (const t of found) {
-    // The ids' and the clock's marks are the server's own, wherever they are.
+    // The server's own schemas (its marks, limits, clock) are never restored.
     if (t.schema === home) tables.set(t.name, t.columns);
-    else if (![MARKS, CLOCK_SCHEMA].includes(t.schema)) faults.push(`it holds a table this server has not: ${said(`${t.schema}.${t.name}`)}`);
+    else if (!live.own.has(`${t.schema}.${t.name}`)) faults.push(`it holds a table this server has not: ${said(`${t.schema}.${t.name}`)}`);
   }
   let mark = 0;
   return {
@@ -204,9 +206,11 @@ function copyValue(value, type, where) {
   if (Buffer.isBuffer(value)) throw new Refused(`${where} holds bytes, not a value of ${type}`);
   if (type === 'boolean') return value === 1 || value === 1n || value === true || value === '1' || value === 'true' || value === 't' ? 't' : 'f';
   if (type.startsWith('timestamp') || type === 'date') {
-    // The framework keeps SQLite's times as milliseconds since 1970 (UTC);
-    // this process's clock is UTC, so a written time is read as UTC too.
-    const date = new Date(typeof value === 'string' && /^[0-9]+$/.test(value) ? Number(value) : typeof value === 'bigint' ? Number(value) : value);
+    // The framework keeps SQLite's times as milliseconds since 1970; a time
+    // written without a zone is UTC, as the server keeps every time.
+    let time = typeof value === 'bigint' ? Number(value) : value;
+    if (typeof time === 'string') time = /^[0-9]+$/.test(time) ? Number(time) : /(Z|[+-][0-9]{2}:?[0-9]{2})$/.test(time) ? time : `${time.replace(' ', 'T')}Z`;
+    const date = new Date(time);
     if (Number.isNaN(date.getTime())) throw new Refused(`${where} is no time: ${said(value)}`);
     return date.toISOString();
   }
@@ -426,7 +430,7 @@ async function main(args) {
     throw new Refused(`the database cannot be read: ${e.message}`);
   }
   if (!live.has(BUILDS)) throw new Refused(`the server's tables are not in the database yet (schema ${said(schema)}): start the server once (server/run.sh), then restore`);
-  const source = isSqlite(file) ? sqliteSource(file) : dumpSource(file);
+  const source = isSqlite(file) ? sqliteSource(file) : dumpSource(file, live);
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-restore-'));
   try {
     const faults = [...source.faults, ...copyFaults(source.tables, namesOf(live))];

@@ -1,41 +1,46 @@
 // node --test server/test: restore.sh on SQLite, with the server run.sh
 // started in a copy of server/ (a state folder of its own, a free port, the
-// install this checkout uses). A file that is no whole copy changes nothing;
-// a copy made by backup.sh is put back with the server stopped and started
-// again by restore.sh: the builds after the copy are gone (404), the next
-// upload's id is above every earlier one, the totals equal a count, and the
-// server takes the token it ran with.
+// install this checkout uses). A file that is no whole copy, or no copy of
+// this server's kind, changes nothing; a copy made by backup.sh is put back
+// with the server stopped and started again by restore.sh: the builds after
+// the copy are gone (404), the next upload's id is above every earlier one,
+// the totals equal a count, and the server takes the token it ran with.
+// Another server's copy keeps the live server's own tables and ids apart
+// from both; a second restore while one is at work is refused.
 const test = require('node:test');
 const assert = require('node:assert');
 const crypto = require('node:crypto');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
+const { spawn } = require('node:child_process');
 const { installed } = require('./support/installed');
-const { copyServer, freePort, runCommand, SERVER } = require('./support/strapi');
+const { until } = require('./support/until');
+const { copyServer, freePort, runCommand, startServer, SERVER } = require('./support/strapi');
+
+// As the tests found it: an in-process server sets its own secrets there.
+const SHELL = { ...process.env };
 
 // A command of the copy, run from elsewhere than server/.
 const command = (dir, name, args, env) => runCommand(dir, name, args, env, { cwd: os.tmpdir(), ms: 300000 });
 
-test('on SQLite restore.sh refuses a file that is no whole copy, changing nothing, and puts a copy back under a restarted server: lost builds 404, ids go on above, totals equal a count', async (t) => {
-  if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite');
-  const modules = installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')));
-  if (!modules) return;
-  const Database = require('better-sqlite3');
+// run.sh's server in a copy of server/ under work, with a token of its own;
+// restore.sh and backup.sh are run from another shell (shell), without the
+// server's token or port.
+async function liveServer(t, modules) {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-restore-'));
   const dir = path.join(work, 'server');
   copyServer(dir);
   t.after(async () => {
-    await command(dir, 'stop.sh', ['--sqlite'], process.env);
+    await command(dir, 'stop.sh', ['--sqlite'], SHELL);
     fs.rmSync(work, { recursive: true, force: true });
   });
   const port = await freePort();
   const token = crypto.randomBytes(32).toString('hex');
-  const env = { ...process.env, LUMIVANE_SERVER_CACHE: path.dirname(path.dirname(modules)), LUMIVANE_SERVER_PORT: String(port), LUMIVANE_ACCESS_TOKEN: token, LUMIVANE_SEED: '1' };
+  const env = { ...SHELL, LUMIVANE_SERVER_CACHE: path.dirname(path.dirname(modules)), LUMIVANE_SERVER_PORT: String(port), LUMIVANE_ACCESS_TOKEN: token, LUMIVANE_SEED: '1' };
   for (const name of Object.keys(env)) if (/^(DATABASE_|LUMIVANE_(UPLOAD|MAX|CONNECTIONS|PROXY|LOG))/.test(name)) delete env[name];
   const started = await command(dir, 'run.sh', [], env);
   assert.strictEqual(started.status, 0, started.stderr);
-  // restore.sh is run from another shell, without the server's token or port.
   const { LUMIVANE_ACCESS_TOKEN, LUMIVANE_SERVER_PORT, ...shell } = env;
   const base = `http://127.0.0.1:${port}`;
   const upload = async (note) => {
@@ -52,6 +57,18 @@ test('on SQLite restore.sh refuses a file that is no whole copy, changing nothin
     const res = await fetch(`${base}/api/dbuilds/${id}`);
     return res.status === 200 ? JSON.parse((await res.json()).data.attributes.buildinfo).note : res.status;
   };
+  const videos = async () => (await fetch(`${base}/api/d-videos?pagination[pageSize]=100`)).text();
+  const state = path.join(dir, '.tmp');
+  const pid = () => fs.readFileSync(path.join(state, 'server.pid'), 'utf8');
+  return { work, dir, shell, base, upload, opens, videos, state, pid };
+}
+
+test('on SQLite restore.sh refuses a file that is no whole copy, changing nothing, and puts a copy back under a restarted server: lost builds 404, ids go on above, totals equal a count', async (t) => {
+  if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite');
+  const modules = installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')));
+  if (!modules) return;
+  const Database = require('better-sqlite3');
+  const { work, dir, shell, base, upload, opens, videos, state, pid: serverPid } = await liveServer(t, modules);
   const total = async () => (await (await fetch(`${base}/api/dbuilds?pagination[pageSize]=1`)).json()).meta.pagination.total;
 
   const kept = await upload('kept');
@@ -59,36 +76,121 @@ test('on SQLite restore.sh refuses a file that is no whole copy, changing nothin
   const backedUp = await command(dir, 'backup.sh', [copy], shell);
   assert.strictEqual(backedUp.status, 0, backedUp.stderr);
   const lost = [await upload('lost 1'), await upload('lost 2')];
-  const pid = fs.readFileSync(path.join(dir, '.tmp', 'server.pid'), 'utf8');
+  const pid = serverPid();
+  const videosBefore = await videos();
 
-  // [a file that is no whole copy, why it is refused]: nothing changes.
+  // [a file that is no whole copy or no copy of this server's, why it is
+  // refused]: nothing changes.
   const whole = fs.readFileSync(copy);
+  const changed = (sql) => () => {
+    const db = new Database(path.join(work, 'bad.db'));
+    db.exec(sql);
+    db.close();
+  };
   const bad = [
-    [whole.subarray(0, Math.floor(whole.length / 2)), /cannot be read as a database|integrity check/],
-    [Buffer.from('not a database'), /cannot be read as a database/],
+    [whole.subarray(0, Math.floor(whole.length / 2)), null, /cannot be read as a database|integrity check/],
+    [Buffer.from('not a database'), null, /cannot be read as a database/],
+    [whole, changed('DROP TABLE d_videos; CREATE TABLE d_videos (id integer PRIMARY KEY, note text)'), /its table "d_videos" has columns this server's has not: "note"/],
+    [whole, changed('CREATE TABLE notes (id integer PRIMARY KEY, note text)'), /a table this server has not: "notes"/],
+    [whole, changed('DROP TABLE dbuilds'), /no table of builds/],
   ];
-  for (const [content, reason] of bad) {
+  for (const [content, change, reason] of bad) {
     const file = path.join(work, 'bad.db');
     fs.writeFileSync(file, content);
+    if (change) change();
     const refused = await command(dir, 'restore.sh', [file], shell);
     assert.strictEqual(refused.status, 1, refused.stdout);
     assert.match(refused.stderr, reason);
     assert.match(refused.stderr, /nothing changed/);
-    assert.strictEqual(fs.readFileSync(path.join(dir, '.tmp', 'server.pid'), 'utf8'), pid);
+    assert.strictEqual(serverPid(), pid);
     assert.deepStrictEqual(await Promise.all([kept, ...lost].map(opens)), ['kept', 'lost 1', 'lost 2']);
+    assert.strictEqual(await videos(), videosBefore);
   }
 
   const restored = await command(dir, 'restore.sh', [copy], shell);
   assert.strictEqual(restored.status, 0, restored.stderr);
-  assert.match(restored.stdout, /^restored [0-9]+ builds from .*\nthe port was closed for [0-9.]+ s/m);
-  assert.notStrictEqual(fs.readFileSync(path.join(dir, '.tmp', 'server.pid'), 'utf8'), pid);
+  assert.match(restored.stdout, /^restored [0-9]+ builds from .*; the next upload takes id [0-9]+\nthe port was closed for [0-9.]+ s/m);
+  assert.notStrictEqual(serverPid(), pid);
   assert.deepStrictEqual(await Promise.all([kept, ...lost].map(opens)), ['kept', 404, 404]);
   const next = await upload('after');
   assert.ok(next > Math.max(...lost), `the upload after the restore took ${next}, the lost ones had ${lost}`);
-  const db = new Database(path.join(dir, '.tmp', 'data.db'), { readonly: true });
+  const db = new Database(path.join(state, 'data.db'), { readonly: true });
   t.after(() => db.close());
   assert.strictEqual(await total(), db.prepare('SELECT count(*) AS n FROM dbuilds').get().n);
-  assert.deepStrictEqual(fs.readdirSync(path.join(dir, '.tmp')).filter((f) => f.includes('.restore-')), []);
+  assert.deepStrictEqual(fs.readdirSync(state).filter((f) => f.includes('.restore-')), []);
+});
+
+test("on SQLite another server's copy is restored under the live server's own token and tables, ids above every id of both; a second restore at once is refused", async (t) => {
+  if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite');
+  const modules = installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')));
+  if (!modules) return;
+  const Database = require('better-sqlite3');
+
+  // The other server, with secrets of its own: the demo's 31 builds and 8
+  // uploads (32 to 39); its mark, given beside the copy, says it handed out
+  // up to 45.
+  const otherDir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-restore-other-'));
+  t.after(() => fs.rmSync(otherDir, { recursive: true, force: true }));
+  const copy = path.join(otherDir, 'other.db');
+  const other = await startServer(t, { DATABASE_FILENAME: copy });
+  const theirs = {};
+  for (let n = 0; n < 8; n++) theirs[await other.upload('hutao', JSON.stringify({ note: `theirs ${n}` }))] = `theirs ${n}`;
+  await other.stop();
+  assert.deepStrictEqual(Object.keys(theirs).map(Number), [32, 33, 34, 35, 36, 37, 38, 39]);
+  fs.writeFileSync(`${copy}.ids`, '45\n');
+
+  const { dir, shell, upload, opens, state, pid } = await liveServer(t, modules);
+  const ours = [await upload('ours 1'), await upload('ours 2'), await upload('ours 3')];
+  const tokenRow = () => {
+    const db = new Database(path.join(state, 'data.db'), { readonly: true });
+    try {
+      return db.prepare('SELECT id, name, created_at FROM strapi_api_tokens ORDER BY id').all();
+    } finally {
+      db.close();
+    }
+  };
+  const tokenBefore = tokenRow();
+
+  const first = await command(dir, 'restore.sh', [copy], shell);
+  assert.strictEqual(first.status, 0, first.stderr);
+  assert.match(first.stdout, /the next upload takes id 46\n/);
+  // The live server's token at once, and its own row of it.
+  const next = await upload('after the first restore');
+  assert.strictEqual(next, 46);
+  assert.deepStrictEqual(tokenRow(), tokenBefore);
+  for (const [id, note] of Object.entries(theirs)) assert.strictEqual(await opens(id), note, `the copy's build ${id}`);
+  assert.deepStrictEqual(ours, [32, 33, 34], 'the ids both servers handed out');
+
+  // The live server hands out ids above the copy's (46, 47); the copy put
+  // back once more must not let them open another build, nor hand them out.
+  const above = [next, await upload('above the copy')];
+  const second = await command(dir, 'restore.sh', [copy], shell);
+  assert.strictEqual(second.status, 0, second.stderr);
+  assert.match(second.stdout, /the next upload takes id 48\n/);
+  assert.deepStrictEqual(await Promise.all(above.map(opens)), [404, 404]);
+  assert.strictEqual(await upload('after the second restore'), 48);
+
+  // Two restores at once: the first held still once it has begun (its file
+  // beside the database is there), the second is refused and changes nothing.
+  const before = pid();
+  const held = spawn('bash', [path.join(dir, 'restore.sh'), copy], { env: shell, cwd: os.tmpdir(), stdio: ['ignore', 'pipe', 'pipe'] });
+  let heldOutput = '';
+  held.stdout.on('data', (d) => (heldOutput += d));
+  held.stderr.on('data', (d) => (heldOutput += d));
+  const heldDone = new Promise((resolve) => held.on('close', (status) => resolve(status)));
+  t.after(() => held.exitCode === null && held.kill('SIGKILL'));
+  assert.ok(await until(() => fs.readdirSync(state).some((f) => f.startsWith('.data.db.restore-')), 60000), 'the first restore began');
+  held.kill('SIGSTOP');
+  try {
+    const refused = await command(dir, 'restore.sh', [copy], shell);
+    assert.strictEqual(refused.status, 1, refused.stdout);
+    assert.match(refused.stderr, /another restore is at work here: nothing changed/);
+  } finally {
+    held.kill('SIGCONT');
+  }
+  assert.strictEqual(await heldDone, 0, heldOutput);
+  assert.notStrictEqual(pid(), before);
+  assert.strictEqual(await upload('after both'), 49);
 });
 
 test('on SQLite a restore whose swap fails (a folder where data.db goes) exits non-zero, says why, and changes nothing', async (t) => {

@@ -2,10 +2,12 @@
 // (LUMIVANE_TEST_RESTORE_STATE names run.sh's cluster; LUMIVANE_TEST_SERVER
 // and LUMIVANE_TEST_SERVER_READ its two processes): a copy put back with
 // operator/restore-postgres.sh while both processes take uploads and reads.
-// It replaces every table the servers use, so it runs apart from the other
-// tests. An upload's transaction is held open by the test between its look
-// at the builds and its insert, as the guide's pg_restore deadlocked with:
-// the restore waits for it, the insert's foreign-key check goes through.
+// It replaces the content the servers answer, so it runs apart from the
+// other tests. An upload's transaction is held open by the test between its
+// look at the builds and its insert: the restore waits for it, the insert
+// goes through. Then copies from elsewhere: another server's with secrets of
+// its own (its token row stays out), dumps that are not the server's kind
+// (refused), and an SQLite server's copy moved into PostgreSQL.
 const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
@@ -16,6 +18,8 @@ const { promisify } = require('node:util');
 const { installed } = require('./support/installed');
 const { clusterConfig, databaseEnv } = require('./support/cluster');
 const { until } = require('./support/until');
+const { scratchSchema } = require('./support/cluster');
+const { startServer } = require('./support/strapi');
 const { agreeStatement, countsAgree } = require('../src/lib/lists/build-lists');
 const { MARKS } = require('../src/lib/uploads/ids');
 
@@ -23,6 +27,8 @@ const STATE = process.env.LUMIVANE_TEST_RESTORE_STATE;
 const WRITE = process.env.LUMIVANE_TEST_SERVER;
 const READ = process.env.LUMIVANE_TEST_SERVER_READ || WRITE;
 const TOKEN = process.env.LUMIVANE_ACCESS_TOKEN;
+// As the pass gave it: a server in this process sets settings of its own there.
+const SHELL = { ...process.env };
 const SCRIPT = path.join(__dirname, '..', 'operator', 'restore-postgres.sh');
 const run = promisify(execFile);
 
@@ -73,6 +79,12 @@ function postgresBin(name) {
   return found || name;
 }
 
+// The copy as backup.sh makes it, or of one schema alone (another server's).
+const dumpOf = (cluster, dump, schema) =>
+  run(postgresBin('pg_dump'), ['-h', cluster.host, '-p', String(cluster.port), '-U', cluster.user, '-Fc', ...(schema ? ['-n', schema] : ['-N', MARKS]), '-f', dump, cluster.database], {
+    env: { ...SHELL, PGPASSWORD: cluster.password },
+  });
+
 // One restore test at a time on the cluster, in whichever process: each
 // replaces what the others have stored.
 async function alone(t, pg, cluster) {
@@ -85,7 +97,7 @@ async function alone(t, pg, cluster) {
 
 function restore(file, env) {
   return new Promise((resolve) => {
-    const child = spawn(SCRIPT, [file], { env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
+    const child = spawn(SCRIPT, [file], { env: { ...SHELL, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
     let output = '';
     child.stdout.on('data', (d) => (output += d));
     child.stderr.on('data', (d) => (output += d));
@@ -119,9 +131,7 @@ test('a copy restored beside uploads through both processes: first try, no uploa
   await db.query('UPDATE public.dbuild_counts SET n = n + 5 WHERE character = $1 AND verified = $2', [skewed[0].character, skewed[0].verified]);
   await db.query('UPDATE public.dbuild_counts SET n = n - 5 WHERE character = $1 AND verified = $2', [skewed[1].character, skewed[1].verified]);
   // The copy as backup.sh makes it.
-  await run(postgresBin('pg_dump'), ['-h', cluster.host, '-p', String(cluster.port), '-U', cluster.user, '-Fc', '-N', MARKS, '-f', dump, cluster.database], {
-    env: { ...process.env, PGPASSWORD: cluster.password },
-  });
+  await dumpOf(cluster, dump);
   const lost = [await stored(WRITE, 'ayaka', 'lost 1'), await stored(READ, 'keqing', 'lost 2')];
 
   // An upload held open after its look at the builds, before its insert.
@@ -203,8 +213,9 @@ test('a copy restored beside uploads through both processes: first try, no uploa
 });
 
 // A restore that fails part way changes nothing and says why: a copy cut
-// short in its data (pg_restore stops), and a view of the operator's on the
-// builds (psql stops at the builds' drop, pg_restore's output left unread).
+// short in its data (pg_restore stops), and a check of the operator's on the
+// builds that the copy's rows fail (psql stops in their midst, pg_restore's
+// output left unread).
 const FAILURES = [
   {
     name: 'a copy cut short in its data',
@@ -215,10 +226,10 @@ const FAILURES = [
     says: /could not read the copy/,
   },
   {
-    name: 'a view that depends on the builds',
-    prepare: async (dump, db) => db.query('CREATE VIEW public.restore_test_view AS SELECT id FROM public.dbuilds'),
-    undo: (db) => db.query('DROP VIEW IF EXISTS public.restore_test_view'),
-    says: /cannot drop table public\.dbuilds because other objects depend on it/,
+    name: "a check the copy's builds fail",
+    prepare: async (dump, db) => db.query("ALTER TABLE public.dbuilds ADD CONSTRAINT restore_test_check CHECK (character <> 'ayaka') NOT VALID"),
+    undo: (db) => db.query('ALTER TABLE public.dbuilds DROP CONSTRAINT IF EXISTS restore_test_check'),
+    says: /violates check constraint "restore_test_check"/,
   },
 ];
 
@@ -232,9 +243,7 @@ test('a restore that fails part way changes nothing and says why', async (t) => 
   t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
   for (const failure of FAILURES) {
     const dump = path.join(dir, 'copy.dump');
-    await run(postgresBin('pg_dump'), ['-h', cluster.host, '-p', String(cluster.port), '-U', cluster.user, '-Fc', '-N', MARKS, '-f', dump, cluster.database], {
-      env: { ...process.env, PGPASSWORD: cluster.password },
-    });
+    await dumpOf(cluster, dump);
     const after = await stored(WRITE, 'ayaka', `after the copy, ${failure.name}`);
     const totalBefore = await total(READ);
     await failure.prepare(dump, db);
@@ -249,4 +258,132 @@ test('a restore that fails part way changes nothing and says why', async (t) => 
     assert.strictEqual((await ask(READ, 'GET', `/api/dbuilds/${after}`)).status, 200, failure.name);
     assert.strictEqual(await total(READ), totalBefore, failure.name);
   }
+});
+
+// What a server answers for each build of ids, the videos and the version:
+// a share link must open the same after the restore.
+async function answers(base, ids) {
+  const builds = {};
+  for (const id of ids) builds[id] = (await ask(base, 'GET', `/api/dbuilds/${id}`)).text;
+  return { builds, videos: (await ask(base, 'GET', '/api/d-videos?pagination[pageSize]=100')).text, version: (await ask(base, 'GET', '/api/version')).text };
+}
+
+const nextSaid = (output) => {
+  const m = /the next upload takes id ([0-9]+)/.exec(output);
+  assert.ok(m, output);
+  return Number(m[1]);
+};
+
+test("another server's copy, secrets of its own, restored beside the processes: the live token's uploads answer 200 at once, its builds open as they did, ids above both", async (t) => {
+  if (!STATE || !WRITE) return t.skip('no PostgreSQL pass (dev.sh test runs this against run.sh --postgres --instances 2)');
+  const pg = installed(t, () => require('pg'));
+  if (!pg) return;
+  const cluster = clusterConfig(STATE);
+  await alone(t, pg, cluster);
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-restore-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+
+  // The other server: its own schema and secrets (another API_TOKEN_SALT,
+  // so its token row's hash is another), the demo's builds and three more.
+  const { schema, database } = await scratchSchema(t, pg, STATE, 'restore_other');
+  const other = await startServer(t, database);
+  const theirs = [];
+  for (const n of [1, 2, 3]) theirs.push(await other.upload('hutao', JSON.stringify({ note: `theirs ${n}`, run: RUN })));
+  const before = await answers(other.base, [1, 2, ...theirs]);
+  await other.stop();
+  const dump = path.join(dir, 'other.dump');
+  await dumpOf(cluster, dump, schema);
+  const ours = await stored(WRITE, 'ayaka', 'before the other copy');
+
+  const { status, output } = await restore(dump, databaseEnv(cluster));
+  assert.strictEqual(status, 0, output);
+  const next = nextSaid(output);
+  assert.ok(next > Math.max(ours, ...theirs), `the next id ${next}; handed out: ours up to ${ours}, theirs up to ${Math.max(...theirs)}`);
+  // The first upload through each process, at once.
+  const first = await upload(WRITE, 'nahida', 'after the other copy 1');
+  const second = await upload(READ, 'nahida', 'after the other copy 2');
+  assert.deepStrictEqual([first.status, second.status], [200, 200], `${first.text} ${second.text}`);
+  assert.deepStrictEqual([first.id, second.id].sort((a, b) => a - b), [next, next + 1]);
+  assert.deepStrictEqual(await answers(READ, [1, 2, ...theirs]), before);
+  assert.strictEqual((await ask(READ, 'GET', `/api/dbuilds/${ours}`)).status, ours > Math.max(...theirs) ? 404 : 200);
+});
+
+// [what the dump holds besides builds like the server's, why it is refused]
+const FOREIGN = [
+  ['a table of videos with columns of its own', 'CREATE TABLE %S.d_videos (id integer PRIMARY KEY, note text); INSERT INTO %S.d_videos VALUES (1, \'a note\')', /its table "d_videos" has columns this server's has not: "note"/],
+  ['a table of another name', 'CREATE TABLE %S.d_video_notes (id integer PRIMARY KEY, note text)', /it holds a table this server has not: "d_video_notes"/],
+  ['no builds', 'DROP TABLE %S.dbuilds; CREATE TABLE %S.d_videos (LIKE public.d_videos); INSERT INTO %S.d_videos SELECT * FROM public.d_videos', /it holds no table of builds/],
+];
+
+test('a dump that is not the server\'s kind is refused, the videos and builds as they were', async (t) => {
+  if (!STATE || !WRITE) return t.skip('no PostgreSQL pass (dev.sh test runs this against run.sh --postgres --instances 2)');
+  const pg = installed(t, () => require('pg'));
+  if (!pg) return;
+  const cluster = clusterConfig(STATE);
+  await alone(t, pg, cluster);
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-restore-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const { schema, client } = await scratchSchema(t, pg, STATE, 'restore_foreign');
+  const kept = await stored(WRITE, 'ayaka', 'before the foreign dumps');
+  const before = await answers(READ, [1, kept]);
+  for (const [name, sql, says] of FOREIGN) {
+    await client.query(`DROP SCHEMA ${schema} CASCADE; CREATE SCHEMA ${schema}`);
+    await client.query(`CREATE TABLE ${schema}.dbuilds (LIKE public.dbuilds); INSERT INTO ${schema}.dbuilds SELECT * FROM public.dbuilds`);
+    await client.query(sql.replace(/%S/g, schema));
+    const dump = path.join(dir, 'foreign.dump');
+    await dumpOf(cluster, dump, schema);
+    const { status, output } = await restore(dump, databaseEnv(cluster));
+    assert.strictEqual(status, 1, `${name}: ${output}`);
+    assert.match(output, /is not a copy of this server's database/, name);
+    assert.match(output, says, name);
+    assert.match(output, /Nothing changed/, name);
+    assert.deepStrictEqual(await answers(READ, [1, kept]), before, name);
+  }
+});
+
+test('an SQLite server\'s copy moved into PostgreSQL: every build under its id byte for byte, the videos, the version, the totals counted, ids above its mark', async (t) => {
+  if (!STATE || !WRITE) return t.skip('no PostgreSQL pass (dev.sh test runs this against run.sh --postgres --instances 2)');
+  const pg = installed(t, () => require('pg'));
+  if (!pg) return;
+  const Database = require('better-sqlite3');
+  const cluster = clusterConfig(STATE);
+  const db = await alone(t, pg, cluster);
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-restore-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+
+  // The SQLite server: the demo's content, records whose text COPY must
+  // escape, flags and titles set, a version of the maker's.
+  const copy = path.join(dir, 'lumivane.db');
+  const sqlite = await startServer(t, { DATABASE_FILENAME: copy });
+  const records = ['tab\there', 'lines\nand\r\nreturns', 'back\\slash \\N \\. \\t', '漢字 “quotes” \'single\' ☃', `${'x'.repeat(4000)}\u00e9`];
+  const ids = [];
+  for (const [k, text] of records.entries()) ids.push(await sqlite.upload(['hutao', 'keqing'][k % 2], JSON.stringify({ text, run: RUN })));
+  const builds = sqlite.app.db.query('api::dbuild.dbuild');
+  await builds.update({ where: { id: ids[0] }, data: { verified: true, official: true, CNtitle: '标题\t一', CNinfo: 'info\nline two' } });
+  await builds.update({ where: { id: ids[1] }, data: { verified: true } });
+  const version = await sqlite.app.db.query('api::version.version').findOne({});
+  await sqlite.app.db.query('api::version.version').update({ where: { id: version.id }, data: { version: '2.7.1' } });
+  const all = (await builds.findMany({ select: ['id'] })).map((b) => b.id);
+  const totals = {};
+  for (const character of ['', 'hutao', 'keqing']) totals[character] = await total(sqlite.base, character);
+  const before = await answers(sqlite.base, all);
+  await sqlite.stop();
+  // The old server's mark, given beside the copy: ids up to it were handed
+  // out, above the copy's builds and every id the live server handed out.
+  const { rows: [live] } = await db.query(`SELECT last_id FROM ${MARKS}.handed_out WHERE table_name = 'public.dbuilds'`);
+  const mark = Math.max(...all, Number(live.last_id)) + 7;
+  fs.writeFileSync(`${copy}.ids`, `${mark}\n`);
+  const check = new Database(copy, { readonly: true });
+  const rows = check.prepare('SELECT count(*) AS n FROM dbuilds').get().n;
+  check.close();
+
+  const { status, output } = await restore(copy, databaseEnv(cluster));
+  assert.strictEqual(status, 0, output);
+  assert.match(output, new RegExp(`^restored ${rows} builds and [0-9]+ videos from `));
+  const next = nextSaid(output);
+  assert.strictEqual(next, mark + 1);
+  assert.deepStrictEqual(await answers(READ, all), before);
+  for (const [character, n] of Object.entries(totals)) assert.strictEqual(await total(READ, character), n, `the total of ${character || 'all'}`);
+  assert.ok(countsAgree((await db.query(agreeStatement('public'))).rows), "every kept total is its builds'");
+  assert.strictEqual(await stored(WRITE, 'nahida', 'after the move'), next);
 });
