@@ -193,7 +193,7 @@ test("on SQLite another server's copy is restored under the live server's own to
   assert.strictEqual(await upload('after both'), 49);
 });
 
-test('on SQLite a restore whose swap fails (a folder where data.db goes) exits non-zero, says why, and changes nothing', async (t) => {
+test('on SQLite a restore whose swap fails (a folder where data.db-shm goes) exits non-zero, says why, and changes nothing', async (t) => {
   if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite');
   const modules = installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')));
   if (!modules) return;
@@ -205,20 +205,32 @@ test('on SQLite a restore whose swap fails (a folder where data.db goes) exits n
   copyServer(dir);
   fs.symlinkSync(modules, path.join(dir, 'node_modules'));
   const state = path.join(dir, '.tmp');
-  fs.mkdirSync(path.join(state, 'data.db'), { recursive: true });
-  fs.writeFileSync(path.join(state, 'data.db', 'kept'), 'an operator\'s file');
+  // The live database and its mark, and a folder where the swap removes the
+  // old database's shared memory file.
+  const tables = (file, rows) => {
+    const db = new Database(file);
+    for (const statement of [...tableOf('dbuild'), ...tableOf('d-video')]) db.exec(statement);
+    db.prepare(`INSERT INTO dbuilds (character, buildinfo) VALUES ${rows}`).run();
+    db.close();
+  };
+  fs.mkdirSync(path.join(state, 'data.db-shm'), { recursive: true });
+  fs.writeFileSync(path.join(state, 'data.db-shm', 'kept'), 'an operator\'s file');
+  tables(path.join(state, 'data.db'), "('keqing', '{}')");
+  fs.writeFileSync(path.join(state, 'data.db.ids'), '1000\n');
+  const live = () => Object.fromEntries(['data.db', 'data.db.ids'].map((f) => [f, fs.readFileSync(path.join(state, f)).toString('base64')]));
+  const liveBefore = live();
   // A copy as backup.sh leaves it: the server's tables, whole.
   const copy = path.join(work, 'lumivane.db');
-  const db = new Database(copy);
-  for (const statement of [...tableOf('dbuild'), ...tableOf('d-video')]) db.exec(statement);
-  db.prepare("INSERT INTO dbuilds (character, buildinfo) VALUES ('ayaka', '{}'), ('hutao', '{}')").run();
-  db.close();
-  const before = fs.readdirSync(state).sort();
+  tables(copy, "('ayaka', '{}'), ('hutao', '{}')");
+  // The restore's lock stays for the next one.
+  const listing = () => fs.readdirSync(state).filter((f) => f !== 'restore.lock').sort();
+  const before = listing();
   const env = Object.fromEntries(Object.entries(process.env).filter(([name]) => !name.startsWith('DATABASE_')));
   const failed = await command(dir, 'restore.sh', [copy], env);
   assert.strictEqual(failed.status, 1, failed.stdout);
   assert.doesNotMatch(failed.stdout, /restored/);
   assert.match(failed.stderr, /^the database was not replaced, the old one goes on: /);
-  assert.deepStrictEqual(fs.readdirSync(state).sort(), before);
-  assert.strictEqual(fs.readFileSync(path.join(state, 'data.db', 'kept'), 'utf8'), 'an operator\'s file');
+  assert.deepStrictEqual(listing(), before);
+  assert.deepStrictEqual(live(), liveBefore);
+  assert.strictEqual(fs.readFileSync(path.join(state, 'data.db-shm', 'kept'), 'utf8'), 'an operator\'s file');
 });
