@@ -117,6 +117,75 @@ test('on PostgreSQL a refused or missing connection is the database gone; a cons
   for (const [what, error, kind] of cases) assert.strictEqual(kindOf(error), kind, `${what}: ${error.code} ${error.message}`);
 });
 
+// A PostgreSQL server of a few bytes that lets every client in and then
+// ends each session at its first statement, as pg_terminate_backend, a
+// failover or a pooler's restart does: `end(socket)` says how.
+async function endingServer(t, end) {
+  const server = net.createServer((socket) => {
+    let started = false;
+    socket.on('error', () => {});
+    socket.on('data', (data) => {
+      if (!started) {
+        started = true;
+        // AuthenticationOk, then ReadyForQuery (idle).
+        socket.write(Buffer.from([0x52, 0, 0, 0, 8, 0, 0, 0, 0, 0x5a, 0, 0, 0, 5, 0x49]));
+      } else end(socket, data);
+    });
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  t.after(() => server.close());
+  return server.address().port;
+}
+
+// An ErrorResponse of the given severity, code and message.
+function errorResponse(severity, code, message) {
+  const fields = Buffer.from(`S${severity}\0V${severity}\0C${code}\0M${message}\0\0`);
+  const head = Buffer.alloc(5);
+  head.write('E');
+  head.writeInt32BE(fields.length + 4, 1);
+  return Buffer.concat([head, fields]);
+}
+
+test('on PostgreSQL every error of a session the database ended, or of a client the driver has given up on, is the database gone', async (t) => {
+  const pg = driver('pg', t);
+  if (!pg) return;
+  // The errors of one client: the statement in work when its session ends,
+  // the next statement on it, and one after the client was closed.
+  const errorsOf = async (end) => {
+    const port = await endingServer(t, end);
+    const client = new pg.Client({ host: '127.0.0.1', port, user: 'x', password: 'x', database: 'x' });
+    client.on('error', () => {});
+    await client.connect();
+    const ended = new Promise((resolve) => client.once('end', resolve));
+    const inWork = await client.query('select 1').then(() => assert.fail('answered'), (e) => e);
+    await ended;
+    const next = await client.query('select 1').then(() => assert.fail('answered'), (e) => e);
+    await client.end().catch(() => {});
+    const closed = await client.query('select 1').then(() => assert.fail('answered'), (e) => e);
+    return [inWork, next, closed];
+  };
+  const [terminated, afterTerminated, closed] = await errorsOf((socket) => {
+    socket.end(errorResponse('FATAL', '57P01', 'terminating connection due to administrator command'));
+  });
+  const [dropped, afterDropped] = await errorsOf((socket) => socket.destroy());
+  const [crashed] = await errorsOf((socket) => socket.end(errorResponse('FATAL', 'XX000', 'the server process ended')));
+  // The query builder puts the statement before the driver's message.
+  const asThrown = (error) => Object.assign(error, { message: `select "t0".* from "public"."dbuilds" as "t0" limit $1 - ${error.message}` });
+  const cases = [
+    ['terminated by the operator', terminated, /administrator command/],
+    ['the next statement on that client', afterTerminated, /not queryable/],
+    ['a statement after the client was closed', closed, /not queryable/],
+    ['the connection dropped under a statement', dropped, /Connection terminated unexpectedly/],
+    ['the next statement on that client', afterDropped, /not queryable/],
+    ['a fatal error of another code', crashed, /the server process ended/],
+  ];
+  for (const [what, error, message] of cases) {
+    assert.match(error.message, message, what);
+    assert.strictEqual(kindOf(error), 'gone', `${what}: ${error.code} ${error.message}`);
+    assert.strictEqual(kindOf(asThrown(error)), 'gone', `${what}, as the query builder throws it: ${error.message}`);
+  }
+});
+
 // What watchDatabase uses of the query builder: its error event, the taking
 // of a pool connection, and the running of a statement outside a
 // transaction, which fills the statement in as it runs it (PostgreSQL's $1

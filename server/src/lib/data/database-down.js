@@ -106,14 +106,21 @@ function limitBusyWait(db, { busyMs = DATABASE_TIMEOUTS.sqliteBusy, coolMs = DAT
 
 // A query that failed because the database went away, not because of the query.
 const NODE_CODES = new Set(['ECONNREFUSED', 'ECONNRESET', 'ENOENT', 'EPIPE', 'ETIMEDOUT', 'EHOSTUNREACH', 'ENOTCONN']);
+// The PostgreSQL driver's own errors for a connection it has given up on
+// carry no code: its session was ended under it (a failover, an idle-session
+// limit, a pooler's restart, an operator's pg_terminate_backend), and every
+// statement sent on it after that fails at once with one of these.
+const GIVEN_UP_CLIENT = /Connection terminated|is not queryable|Timeout acquiring a connection|(^| - )timeout expired$/i;
 function isUnreachable(error) {
   const code = error && typeof error.code === 'string' ? error.code : '';
   return (
     NODE_CODES.has(code) ||
     /^08/.test(code) || // PostgreSQL: connection exception
     ['57P01', '57P02', '57P03', '53300'].includes(code) || // shut down, starting, out of connections
+    // PostgreSQL ends the session after any error of these severities.
+    (Boolean(error) && ['FATAL', 'PANIC'].includes(error.severity)) ||
     /^SQLITE_(BUSY|CANTOPEN|IOERR)/.test(code) ||
-    /Connection terminated|Timeout acquiring a connection/i.test(String(error && error.message))
+    GIVEN_UP_CLIENT.test(String(error && error.message))
   );
 }
 
