@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # server/run.sh [--fresh] [--postgres] [--instances N] — installs the server's
 # packages (once per machine, cached outside the checkout), starts it on
-# 127.0.0.1, waits until it answers and seeds a new database with demo
-# content. --fresh starts from an empty database, build ids from 1 again (a
-# test database only). server/stop.sh stops it.
+# 127.0.0.1 (or LUMIVANE_LISTEN_ADDRESS), waits until it answers and seeds a
+# new database with demo content. --fresh starts from an empty database,
+# build ids from 1 again (a test database only). server/stop.sh stops it.
 #
 # The data (the SQLite database, the cluster, secrets.env, the token, logs
 # and PID files) is in the data folder: LUMIVANE_DATA_DIR, an absolute path,
@@ -31,6 +31,8 @@ HERE=$(pwd)
 # PORT and DATABASE_FILENAME are run.sh's own (README.md#settings): one
 # given otherwise is not used, and run.sh says so below.
 given_port=${PORT:-} given_file=${DATABASE_FILENAME:-}
+# shellcheck source=operator/listen.sh
+. "$HERE/operator/listen.sh"
 PORT=${LUMIVANE_SERVER_PORT:-1337}
 STATE=$(data_dir "$HERE") || exit 2
 
@@ -88,13 +90,17 @@ if [ "$shared_db" = 0 ] && pid_ours "$HERE" "$STATE/server.pid"; then
 fi
 
 # Something else on the port would answer the start-up checks in our stead.
-if [ "$shared_db" = 0 ] && (exec 3<>"/dev/tcp/127.0.0.1/$PORT") 2>/dev/null; then
+if [ "$shared_db" = 0 ] && (exec 3<>"/dev/tcp/$REACH/$PORT") 2>/dev/null; then
   echo "port $PORT is taken by another program: not starting the server (set LUMIVANE_SERVER_PORT)" >&2
   exit 1
 fi
 
 command -v node >/dev/null || { echo "run.sh needs Node.js 18 to 22" >&2; exit 1; }
 command -v curl >/dev/null || { echo "run.sh needs curl" >&2; exit 1; }
+if ! fault=$(listen_fault); then
+  echo "$fault: not starting the server" >&2
+  exit 1
+fi
 
 # A token the server would not take answers every upload 401: say why now
 # rather than start a server that looks well (src/lib/open/access.js decides).
@@ -177,7 +183,7 @@ fi
 # Its WAL goes with it: left beside a new file it would be read into it.
 [ "$fresh" = 1 ] && rm -f "$STATE/data.db" "$STATE/data.db-journal" "$STATE/data.db-wal" "$STATE/data.db-shm" "$STATE/data.db.ids"
 
-export HOST=127.0.0.1 PORT NODE_ENV=production
+export PORT NODE_ENV=production
 export DATABASE_FILENAME="$STATE/data.db"
 export APP_KEYS="$(secret),$(secret)" API_TOKEN_SALT="$(secret)" ADMIN_JWT_SECRET="$(secret)"
 export TRANSFER_TOKEN_SALT="$(secret)" JWT_SECRET="$(secret)"
@@ -226,14 +232,14 @@ for _ in $(seq 1 240); do
     rm -f "$STATE/server.pid"
     exit 1
   fi
-  if curl -fs -o /dev/null "http://127.0.0.1:$PORT/api/version"; then
+  if curl -fs -o /dev/null "http://$REACH_URL_HOST:$PORT/api/version"; then
     if ! answering_is_ours "$pid"; then
       echo "another program answers on port $PORT, not the server started here: stopping ours (pid $pid)" >&2
       kill "$pid" 2>/dev/null || true
       rm -f "$STATE/server.pid"
       exit 1
     fi
-    echo "server up at http://127.0.0.1:$PORT (pid $pid, log $STATE/server.log)"
+    echo "server up at http://$REACH_URL_HOST:$PORT (pid $pid, log $STATE/server.log)"
     exit 0
   fi
   sleep 0.5

@@ -38,6 +38,7 @@ module.exports = ({ env }) => [
   },
   'global::gate',
   'global::database-down',
+  'global::health',
   'global::upload-limit',
   'strapi::query',
   // The only body taken is a build upload's, read by the server itself (the

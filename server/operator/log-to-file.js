@@ -5,6 +5,8 @@
 // a few entries a file (TURN_ENTRIES): four files of a quarter each (NAME.log
 // the newest, then NAME.log.1 ... NAME.log.3), every entry cut to 8 KiB. The
 // first MiB also goes to the process's own output (run.sh's server.out).
+// LUMIVANE_LOG_FILE=- keeps the log in the process's own output instead,
+// each entry cut alike, for a service manager that keeps it (logTo).
 const fs = require('fs');
 const path = require('path');
 const { PassThrough } = require('stream');
@@ -111,6 +113,26 @@ function logToFile(filename, { fileBytes, files }) {
   }
 }
 
-if (require.main !== module && process.env.LUMIVANE_LOG_FILE) logToFile(process.env.LUMIVANE_LOG_FILE, logLimits());
+// LUMIVANE_LOG_FILE=-: the process's own output is the log, for a service
+// manager that keeps and bounds it (systemd's journal): each entry cut as in
+// a file, nothing rotated here.
+function logToOutput() {
+  for (const stream of [process.stdout, process.stderr]) {
+    const original = stream.write.bind(stream);
+    stream.write = (chunk, encoding, callback) => {
+      const text = typeof chunk === 'string' ? chunk : Buffer.from(chunk).toString('utf8');
+      const done = typeof encoding === 'function' ? encoding : callback;
+      return original(`${cut(text.replace(/\r?\n$/, ''), ENTRY_MAX)}\n`, 'utf8', done);
+    };
+  }
+}
 
-module.exports = { logLimits, cut, ENTRY_MAX, LOG_FILES, TURN_ENTRIES, MIRROR_MAX };
+// Where the log goes: a file of that name, rotated, or "-" for the output.
+function logTo(destination, limits = logLimits()) {
+  if (destination === '-') logToOutput();
+  else logToFile(destination, limits);
+}
+
+if (require.main !== module && process.env.LUMIVANE_LOG_FILE) logTo(process.env.LUMIVANE_LOG_FILE);
+
+module.exports = { logTo, logLimits, cut, ENTRY_MAX, LOG_FILES, TURN_ENTRIES, MIRROR_MAX };

@@ -16,6 +16,8 @@ HERE=$(pwd)
 . "$HERE/operator/pidfile.sh"
 STATE=$(data_dir "$HERE") || exit 2
 PGSTATE="$STATE/pg"
+# shellcheck source=listen.sh
+. "$HERE/operator/listen.sh"
 PORT=${LUMIVANE_SERVER_PORT:-1337}
 fresh=$1 local_pg=$2 instances=$3 max_connections=$4
 
@@ -183,7 +185,7 @@ set -a
 . "$STATE/secrets.env"
 set +a
 
-export HOST=127.0.0.1 NODE_ENV=production
+export NODE_ENV=production
 export STRAPI_TELEMETRY_DISABLED=true STRAPI_DISABLE_UPDATE_NOTIFICATION=true STRAPI_HIDE_STARTUP_MESSAGE=true
 export LUMIVANE_SEED=${LUMIVANE_SEED:-1}
 # Links in the seeded records: behind a load balancer, set its address here.
@@ -195,7 +197,7 @@ for port in $(ports); do
   pidfile="$STATE/server-$port.pid"
   if alive "$pidfile"; then
     echo "server already running on port $port (pid $(cat "$pidfile"))"
-  elif (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+  elif (exec 3<>"/dev/tcp/$REACH/$port") 2>/dev/null; then
     echo "port $port is taken by another program: not starting (set LUMIVANE_SERVER_PORT)" >&2
     exit 1
   else
@@ -236,21 +238,21 @@ for port in "${to_start[@]}"; do
   pid=$(cat "$STATE/server-$port.pid") log="$STATE/server-$port.log" up=0
   for _ in $(seq 1 240); do
     kill -0 "$pid" 2>/dev/null || break
-    if curl -fs -o /dev/null "http://127.0.0.1:$port/api/version"; then
+    if curl -fs -o /dev/null "http://$REACH_URL_HOST:$port/api/version"; then
       answering_is_ours "$pid" "$port" && up=1
       break
     fi
     sleep 0.5
   done
   if [ "$up" = 1 ]; then
-    echo "server up at http://127.0.0.1:$port (pid $pid, log $log)"
+    echo "server up at http://$REACH_URL_HOST:$port (pid $pid, log $log)"
     continue
   fi
   failed=1
   if ! kill -0 "$pid" 2>/dev/null; then
     echo "the server on port $port stopped while starting (log $log):" >&2
     start_output "$log" "$STATE/server-$port.out" >&2 || true
-  elif curl -fs -o /dev/null "http://127.0.0.1:$port/api/version"; then
+  elif curl -fs -o /dev/null "http://$REACH_URL_HOST:$port/api/version"; then
     echo "another program answers on port $port, not the server started here (pid $pid): stopping it" >&2
   else
     echo "the server on port $port did not answer within 120 s (log $log)" >&2

@@ -1,7 +1,7 @@
 const { ensurePublicReads, ensureUploadToken, closeSignUp } = require('./lib/open/access');
 const { seedIfEmpty } = require('./lib/data/seed');
 const { holdStartupLock, ensureSchema, releaseStartupLock } = require('./lib/data/startup-lock');
-const { proxyHops, trustProxies } = require('./lib/connections/proxy');
+const { proxyHops, trustProxies, requestClient } = require('./lib/connections/proxy');
 const { connectionLimits, limitConnections } = require('./lib/connections/connections');
 const { ensureListIndexes } = require('./lib/lists/list-indexes');
 const { ensureListCounts } = require('./lib/lists/build-lists');
@@ -17,7 +17,7 @@ module.exports = {
   async register({ strapi }) {
     const hops = proxyHops();
     trustProxies(strapi.server.app, hops);
-    const log = (req, status, ms) => strapi.log.http(requestLine(req.method, req.url, status, ms));
+    const log = (req, status, ms) => strapi.log.http(requestLine(requestClient(req, hops), req.method, req.url, status, ms));
     limitConnections(strapi.server.httpServer, { ...connectionLimits(process.env, hops), log });
     strapi.server.httpServer.on('clientError', (error, socket) => answerClientError(error, socket, (line) => strapi.log.http(line)));
     startupLock = await holdStartupLock(strapi);

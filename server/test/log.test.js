@@ -92,7 +92,7 @@ test("a request's line keeps 256 characters of an accepted path and 64 of a refu
   for (const [length, status, kept] of rows) {
     const path = url(length);
     const cut = kept < length ? `${path.slice(0, kept)}… (${length} characters)` : path;
-    assert.strictEqual(requestLine('GET', path, status, 7), `GET ${cut} (7 ms) ${status}`, `${length} characters, ${status}`);
+    assert.strictEqual(requestLine('203.0.113.7', 'GET', path, status, 7), `203.0.113.7 GET ${cut} (7 ms) ${status}`, `${length} characters, ${status}`);
   }
 });
 
@@ -154,7 +154,23 @@ test("a request Node's parser refuses is answered with the server's error and lo
     assert.strictEqual(reply.slice(9, 12), String(status), `${name}: ${reply.slice(0, 100)}`);
     assert.strictEqual(JSON.parse(reply.slice(reply.indexOf('\r\n\r\n') + 4)).error.status, status, name);
     assert.strictEqual(lines.length, before + 1, `${name}: ${lines.slice(before).join(' | ')}`);
-    assert.match(lines.at(-1), new RegExp(`^\\(refused by the HTTP parser: [A-Z_]+\\) ${status}$`), name);
+    assert.match(lines.at(-1), new RegExp(`^127\\.0\\.0\\.1 \\(refused by the HTTP parser: [A-Z_]+\\) ${status}$`), name);
   }
   assert.deepStrictEqual(handled, []);
+});
+
+test('with the log to the output ("-"), every entry goes there whole up to its bound, and no file is written', (t) => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-log-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const script = `console.log('first'); process.stderr.write('E' + 'y'.repeat(19999) + '\\n'); for (let n = 0; n < 3000; ++n) console.log('line ' + n);`;
+  const run = spawnSync(process.execPath, ['-r', PRELOAD, '-e', script], {
+    cwd: dir,
+    env: { ...process.env, LUMIVANE_LOG_FILE: '-' },
+    encoding: 'utf8',
+    timeout: 30000,
+  });
+  assert.strictEqual(run.status, 0, run.stderr.slice(0, 300));
+  assert.deepStrictEqual(run.stdout.split('\n'), ['first', ...Array.from({ length: 3000 }, (_, n) => `line ${n}`), '']);
+  assert.strictEqual(run.stderr, `E${'y'.repeat(8191)}… (20000 characters)\n`);
+  assert.deepStrictEqual(fs.readdirSync(dir), []);
 });

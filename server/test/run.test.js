@@ -53,7 +53,7 @@ test('a server that cannot start, or a token it would refuse: run.sh exits non-z
       const dir = path.join(work, `server${n}`);
       copyServer(dir);
       const env = { ...process.env, LUMIVANE_SERVER_CACHE: cacheRoot, LUMIVANE_SERVER_PORT: String(await freePort()) };
-      for (const name of Object.keys(env)) if (/^(DATABASE_|LUMIVANE_(UPLOAD|MAX|CONNECTIONS|PROXY|LOG))/.test(name)) delete env[name];
+      for (const name of Object.keys(env)) if (/^(DATABASE_|LUMIVANE_(UPLOAD|MAX|CONNECTIONS|PROXY|LOG|LISTEN))/.test(name)) delete env[name];
       Object.assign(env, { LUMIVANE_ACCESS_TOKEN: 'ab'.repeat(64), LUMIVANE_SEED: '0' }, setting);
       return run(dir, env);
     }),

@@ -1,15 +1,22 @@
-// One short line per request. A client picks its path: a long one is cut, and
-// a refused one keeps only its start, so a flood of junk paths costs the log
-// little (the log's total size is bounded besides: operator/log-to-file.js).
+// One short line per request, naming its client as the limits count it (the
+// address behind LUMIVANE_PROXY_HOPS proxies, an IPv6 client's /64), so a
+// client's abuse can be traced and handed to a firewall. A client picks its
+// path: a long one is cut, and a refused one keeps only its start, so a flood
+// of junk paths costs the log little (the log's total size is bounded
+// besides: operator/log-to-file.js).
 const http = require('http');
+const { clientKey } = require('../lib/connections/proxy');
+const { addressGroup } = require('../lib/connections/addresses');
 
 const PATH_MAX = 256;
 const REFUSED_PATH_MAX = 64;
 
 const cut = (text, max) => (text.length > max ? `${text.slice(0, max)}… (${text.length} characters)` : text);
 
-function requestLine(method, url, status, ms) {
-  return `${method} ${cut(url, status >= 400 ? REFUSED_PATH_MAX : PATH_MAX)} (${ms} ms) ${status}`;
+// client: a key of lib/connections/proxy.js (clientKey, requestClient), never
+// text of the client's own making.
+function requestLine(client, method, url, status, ms) {
+  return `${client || '-'} ${method} ${cut(url, status >= 400 ? REFUSED_PATH_MAX : PATH_MAX)} (${ms} ms) ${status}`;
 }
 
 // What the framework reports past a request's own line: a connection the
@@ -25,8 +32,9 @@ function serverErrorLine(error) {
 // A request Node's own parser refuses (a malformed head, both a length and
 // chunks, a NUL, a folded header line, a request that took too long) never
 // reaches a middleware. Answered as Node would, with the server's own error,
-// and logged in one line like every other request; a socket error (the
-// client reset the connection) is neither.
+// and logged in one line like every other request (its client the
+// connecting peer: no header has been read); a socket error (the client
+// reset the connection) is neither.
 const PARSER_STATUS = { HPE_HEADER_OVERFLOW: 431, HPE_CHUNK_EXTENSIONS_OVERFLOW: 413, ERR_HTTP_REQUEST_TIMEOUT: 408 };
 const PARSER_ERROR = { 400: 'BadRequestError', 408: 'RequestTimeoutError', 413: 'PayloadTooLargeError', 431: 'RequestHeaderFieldsTooLargeError' };
 function answerClientError(error, socket, log) {
@@ -43,7 +51,8 @@ function answerClientError(error, socket, log) {
         `Content-Length: ${Buffer.byteLength(body)}\r\nConnection: close\r\n\r\n${body}`,
     );
   }
-  log(`(refused by the HTTP parser: ${cut(code, 64)}) ${answer ? status : '-'}`);
+  const peer = socket.remoteAddress ? addressGroup(socket.remoteAddress) : '-';
+  log(`${peer} (refused by the HTTP parser: ${cut(code, 64)}) ${answer ? status : '-'}`);
   return socket.destroy();
 }
 
@@ -56,8 +65,11 @@ module.exports = (config, { strapi }) => {
   });
   return async (ctx, next) => {
     const start = Date.now();
+    // Read as the upload limit reads it (middlewares/upload-limit.js), while
+    // the connection is surely open.
+    const client = clientKey(ctx.request.ip, ctx.socket.remoteAddress);
     await next();
-    strapi.log.http(requestLine(ctx.method, ctx.url, ctx.status, Math.ceil(Date.now() - start)));
+    strapi.log.http(requestLine(client, ctx.method, ctx.url, ctx.status, Math.ceil(Date.now() - start)));
   };
 };
 module.exports.requestLine = requestLine;

@@ -24,7 +24,7 @@ async function startServer(t, settings) {
   // One server at a time in a process: what the last one was given goes.
   for (const name of Object.keys(process.env)) if (/^(DATABASE_|LUMIVANE_PROXY)/.test(name)) delete process.env[name];
   Object.assign(process.env, {
-    HOST: '127.0.0.1',
+    LUMIVANE_LISTEN_ADDRESS: '127.0.0.1',
     NODE_ENV: 'production',
     DATABASE_CLIENT: 'sqlite',
     APP_KEYS: `${secret()},${secret()}`,

@@ -1,7 +1,7 @@
 // What the outside may ask of this server: the app's reads and its upload,
-// the website's files, nothing else. The framework's own admin, account,
-// upload and locale routes stay inside; seeding and the token set-up reach
-// them through services, never over HTTP.
+// the website's files, the health check, nothing else. The framework's own
+// admin, account, upload and locale routes stay inside; seeding and the
+// token set-up reach them through services, never over HTTP.
 //
 // Every read takes only the query keys the app sends, each once, with the
 // values it sends, so no filter, sort or populate of an outsider's making
@@ -44,6 +44,8 @@ const ROUTES = [
   [/^\/api\/d-videos\/?$/, ['GET', 'HEAD'], LIST_KEYS.videos],
   [/^\/api\/d-videos\/([^/]+)\/?$/, ['GET', 'HEAD'], []],
   [/^\/api\/version\/?$/, ['GET', 'HEAD'], []],
+  // The health check: a probe's GET, nothing else (middlewares/health.js).
+  [/^\/api\/health\/?$/, ['GET'], []],
 ];
 
 function decode(text) {
