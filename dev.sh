@@ -186,13 +186,19 @@ test_on_postgres() {
   stop_on_exit --postgres
   echo "the REST server's tests on PostgreSQL, ports $port and $((port + 1))"
   # The list plans are checked on the cluster in server/.tmp/pg as well.
-  (export LUMIVANE_TEST_PG_STATE="$PWD/server/.tmp" && cd "$BUILD_DIR" &&
+  # Their logs, for the client a line names.
+  (export LUMIVANE_TEST_PG_STATE="$PWD/server/.tmp" LUMIVANE_TEST_SERVER_LOGS="$PWD/server/.tmp/server-$port.log $PWD/server/.tmp/server-$((port + 1)).log" && cd "$BUILD_DIR" &&
     LUMIVANE_TEST_SERVER="http://127.0.0.1:$port" LUMIVANE_TEST_SERVER_READ="http://127.0.0.1:$((port + 1))" LUMIVANE_PROXY_HOPS=1 \
       LUMIVANE_TEST_SERVER_LOG= ctest --output-on-failure -R "$SERVER_TESTS")
   # A copy restored beside uploads through both processes, apart from the
   # other tests: it replaces every table they use.
   LUMIVANE_TEST_RESTORE_STATE="$PWD/server/.tmp" LUMIVANE_TEST_SERVER="http://127.0.0.1:$port" LUMIVANE_TEST_SERVER_READ="http://127.0.0.1:$((port + 1))" \
     node --test server/test/restore.test.js
+  # The server's database sessions ended under both processes again and
+  # again, apart from the other tests too: every request is answered from
+  # the database or 503, never 500.
+  LUMIVANE_TEST_END_SESSIONS="$PWD/server/.tmp" LUMIVANE_TEST_SERVER="http://127.0.0.1:$port" LUMIVANE_TEST_SERVER_READ="http://127.0.0.1:$((port + 1))" \
+    node --test server/test/database-sessions.test.js
   local pg pids hung=0
   if ! pid_ours "$PWD/server" server/.tmp/pg/cluster.pid; then
     echo "the cluster that run.sh started is gone: the tests of the database hanging and going away are skipped" >&2

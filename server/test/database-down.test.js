@@ -7,11 +7,12 @@ const assert = require('node:assert');
 
 const bases = [process.env.LUMIVANE_TEST_SERVER, process.env.LUMIVANE_TEST_SERVER_READ].filter(Boolean);
 
-test('while the database cannot be reached, every request that needs it is a 503 with a JSON error', async (t) => {
+test('while the database cannot be reached, every request that needs it, the health check too, is a 503 with a JSON error and Retry-After', async (t) => {
   if (process.env.LUMIVANE_TEST_DATABASE_DOWN !== '1') return t.skip('the database is up (dev.sh test stops it for this test)');
   assert.ok(bases.length > 0, 'LUMIVANE_TEST_SERVER names the server');
   const token = process.env.LUMIVANE_ACCESS_TOKEN || '0'.repeat(256);
   const requests = [
+    ['GET', '/api/health'],
     ['GET', '/api/version'],
     ['GET', '/api/dbuilds?populate=*&sort[0]=updatedAt%3Adesc&pagination[page]=1&pagination[pageSize]=24'],
     ['GET', '/api/dbuilds?filters[character][$eq]=hutao&filters[verified][$eq]=true'],
@@ -31,6 +32,7 @@ test('while the database cannot be reached, every request that needs it is a 503
       });
       const text = await r.text();
       assert.strictEqual(r.status, 503, `${base} ${method} ${path}: ${r.status} ${text.slice(0, 200)}`);
+      assert.ok(Number(r.headers.get('retry-after')) > 0, `${base} ${method} ${path}: Retry-After ${r.headers.get('retry-after')}`);
       if (method !== 'HEAD') assert.strictEqual(JSON.parse(text).error.status, 503, `${method} ${path}: ${text.slice(0, 200)}`);
     }
     // The gate and the site need no database.

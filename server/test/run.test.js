@@ -6,6 +6,7 @@ const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
 const os = require('node:os');
+const net = require('node:net');
 const path = require('node:path');
 const { execFile, spawn } = require('node:child_process');
 const { installed } = require('./support/installed');
@@ -155,4 +156,51 @@ test('run.sh says it waits for another install before it blocks on the install l
   // Still waiting: nothing was installed while the lock was held.
   assert.strictEqual(starter.exitCode, null, out);
   assert.ok(!fs.readdirSync(cacheRoot).some((name) => name.startsWith('install-')), out);
+});
+
+test('run.sh checks the port where the server is to listen, reaches it there, and refuses a listen address that is no IP address', async (t) => {
+  if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite');
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-run-'));
+  t.after(() => fs.rmSync(work, { recursive: true, force: true }));
+  const dir = path.join(work, 'server');
+  copyServer(dir);
+  // Where the start checks reach a server listening on each address.
+  // [LUMIVANE_LISTEN_ADDRESS, the address reached, its URL's host]
+  const rows = [
+    [undefined, '127.0.0.1', '127.0.0.1'],
+    ['0.0.0.0', '127.0.0.1', '127.0.0.1'],
+    ['::', '::1', '[::1]'],
+    ['10.1.2.3', '10.1.2.3', '10.1.2.3'],
+    ['2001:db8::5', '2001:db8::5', '[2001:db8::5]'],
+  ];
+  for (const [address, reach, urlHost] of rows) {
+    const env = { ...process.env, HERE: dir };
+    delete env.LUMIVANE_LISTEN_ADDRESS;
+    if (address !== undefined) env.LUMIVANE_LISTEN_ADDRESS = address;
+    const { stdout } = await new Promise((resolve, reject) =>
+      execFile('bash', ['-c', '. "$HERE/operator/listen.sh"; echo "$REACH $REACH_URL_HOST"'], { env }, (error, out) => (error ? reject(error) : resolve({ stdout: out }))),
+    );
+    assert.strictEqual(stdout, `${reach} ${urlHost}\n`, String(address));
+  }
+  // A program of another's on the address asked for (a loopback address
+  // other than 127.0.0.1): the port is taken there, whatever 127.0.0.1 says.
+  const other = net.createServer();
+  await new Promise((resolve) => other.listen(0, '127.0.0.2', resolve));
+  t.after(() => other.close());
+  const { port } = other.address();
+  // [setting, what run.sh must say]: both before anything is installed or started.
+  const cases = [
+    [{ LUMIVANE_LISTEN_ADDRESS: '127.0.0.2', LUMIVANE_SERVER_PORT: String(port) }, new RegExp(`^port ${port} is taken by another program`)],
+    [{ LUMIVANE_LISTEN_ADDRESS: 'localhost' }, /^LUMIVANE_LISTEN_ADDRESS must be an IP address[^\n]*\(got "localhost"\): not starting the server\n$/],
+  ];
+  for (const [setting, said] of cases) {
+    const env = { ...process.env, LUMIVANE_ACCESS_TOKEN: 'not-a-token', LUMIVANE_SERVER_PORT: String(await freePort()), LUMIVANE_SERVER_CACHE: path.join(work, 'cache'), ...setting };
+    for (const name of Object.keys(env)) if (/^DATABASE_/.test(name)) delete env[name];
+    const { status, stderr } = await new Promise((resolve) =>
+      execFile('bash', [path.join(dir, 'run.sh')], { env, timeout: 60000 }, (error, stdout, err) => resolve({ status: error ? error.code : 0, stderr: err })),
+    );
+    assert.notStrictEqual(status, 0, JSON.stringify(setting));
+    assert.match(stderr, said, JSON.stringify(setting));
+  }
+  assert.ok(!fs.existsSync(path.join(dir, 'node_modules')), 'nothing installed');
 });

@@ -549,6 +549,62 @@ test('a flood of long paths leaves the log under its cap', async (t) => {
   assert.doesNotMatch(text, /\/flood[0-9]+\/a{100}/);
 });
 
+test('the health check answers 200 with the running version, kept by no cache', async (t) => {
+  if (!(await requireServer(t))) return;
+  const { version } = require('../package.json');
+  for (const base of [BASE, ...(process.env.LUMIVANE_TEST_SERVER_READ ? [new URL(process.env.LUMIVANE_TEST_SERVER_READ)] : [])]) {
+    const r = await request('GET', '/api/health', { base });
+    assert.strictEqual(r.status, 200, `${base.origin}: ${r.text}`);
+    assert.deepStrictEqual(r.json, { data: { status: 'up', version } }, base.origin);
+    assert.strictEqual(r.headers['cache-control'], 'no-store', base.origin);
+  }
+});
+
+// What a server's log holds of its latest start (run.sh marks each in the
+// log; the log may have turned past the mark): its live file and the ones it
+// has turned into (NAME.log.1 ..., oldest first), read again where one turns
+// under the read.
+async function logText(log) {
+  const fs = require('node:fs');
+  const path = require('node:path');
+  const dir = path.dirname(log);
+  const name = path.basename(log);
+  const turn = (f) => (f === name ? 0 : Number(f.slice(name.length + 1)));
+  for (let tries = 1; ; tries++) {
+    try {
+      const files = fs.readdirSync(dir).filter((f) => f === name || (f.startsWith(`${name}.`) && /^[0-9]+$/.test(f.slice(name.length + 1))));
+      const text = files.sort((a, b) => turn(b) - turn(a)).map((f) => fs.readFileSync(path.join(dir, f), 'utf8')).join('');
+      const starts = [...text.matchAll(/^---- .* start on port [0-9]+$/gm)];
+      return starts.length ? text.slice(starts.at(-1).index) : text;
+    } catch (e) {
+      if (e.code !== 'ENOENT' || tries === 50) throw e;
+      await new Promise((resolve) => setTimeout(resolve, 10));
+    }
+  }
+}
+
+test("a refused upload's log line names its client as the upload limit counts it, and the log holds no colour escapes", async (t) => {
+  // The first names LUMIVANE_TEST_SERVER's log.
+  const logs = (process.env.LUMIVANE_TEST_SERVER_LOGS || process.env.LUMIVANE_TEST_SERVER_LOG || '').split(/\s+/).filter(Boolean);
+  if (!logs.length) return t.skip('no log of a server started for the tests (LUMIVANE_TEST_SERVER_LOG or _LOGS)');
+  if (!(await requireServer(t))) return;
+  const from = ownLoopbackAddress();
+  const behindProxy = process.env.LUMIVANE_PROXY_HOPS === '1';
+  // Behind a proxy the client is the entry the proxy added, not what the
+  // client wrote before it, nor the proxy's own address.
+  const bytes = crypto.randomBytes(2);
+  const client = behindProxy ? `198.18.${bytes[0]}.${bytes[1]}` : from;
+  const headers = behindProxy ? { 'X-Forwarded-For': `203.0.113.${bytes[0]}, ${client}` } : {};
+  const refused = await upload('0'.repeat(256), from, { headers });
+  assert.strictEqual(refused.status, 401, refused.text);
+  const line = new RegExp(`^\\[[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3}\\] http: ${client.replace(/\./g, '\\.')} POST /api/dbuilds/ \\([0-9]+ ms\\) 401$`, 'm');
+  let text = '';
+  await until(async () => line.test((text = await logText(logs[0]))), 30000);
+  assert.match(text, line, `no line for ${client} in ${logs[0]}: ${text.slice(-1000)}`);
+  if (behindProxy) assert.ok(!text.includes(` ${from} POST`), `the proxy's address ${from} logged as the client`);
+  assert.ok(!text.includes('\x1b'), `an escape in ${logs[0]}: ${JSON.stringify(text.slice(text.indexOf('\x1b') - 40, text.indexOf('\x1b') + 40))}`);
+});
+
 // A character key of a test's own, so the list filtered by it shows only
 // what the test uploaded.
 const ownCharacter = () => `test${[...crypto.randomBytes(12)].map((b) => String.fromCharCode(97 + (b % 26))).join('')}`;
