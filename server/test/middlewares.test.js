@@ -235,7 +235,8 @@ test('the middlewares in their order: each refusal before any body is read or pa
     assert.ok(reply.headers['content-security-policy'], `${what}: no CSP`);
     assert.strictEqual(reply.headers['access-control-allow-origin'], undefined, `${what}: a CORS header`);
     const method = request.method || 'GET';
-    const line = served.logged.slice(linesBefore).find((l) => l.startsWith(`${method} `) && l.endsWith(` ${status}`));
+    // Its line names the client it came from.
+    const line = served.logged.slice(linesBefore).find((l) => l.startsWith(`${request.from || '127.0.0.1'} ${method} `) && l.endsWith(` ${status}`));
     assert.ok(line, `${what}: no log line of ${status} in ${JSON.stringify(served.logged.slice(linesBefore))}`);
   }
   // The database's absence is noted once, with its cause: the end of the

@@ -564,7 +564,7 @@ test('the health check answers 200 with the running version, kept by no cache', 
 // log; the log may have turned past the mark): its live file and the ones it
 // has turned into (NAME.log.1 ..., oldest first), read again where one turns
 // under the read.
-async function logText(log) {
+async function latestLog(log) {
   const fs = require('node:fs');
   const path = require('node:path');
   const dir = path.dirname(log);
@@ -599,7 +599,7 @@ test("a refused upload's log line names its client as the upload limit counts it
   assert.strictEqual(refused.status, 401, refused.text);
   const line = new RegExp(`^\\[[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3}\\] http: ${client.replace(/\./g, '\\.')} POST /api/dbuilds/ \\([0-9]+ ms\\) 401$`, 'm');
   let text = '';
-  await until(async () => line.test((text = await logText(logs[0]))), 30000);
+  await until(async () => line.test((text = await latestLog(logs[0]))), 30000);
   assert.match(text, line, `no line for ${client} in ${logs[0]}: ${text.slice(-1000)}`);
   if (behindProxy) assert.ok(!text.includes(` ${from} POST`), `the proxy's address ${from} logged as the client`);
   assert.ok(!text.includes('\x1b'), `an escape in ${logs[0]}: ${JSON.stringify(text.slice(text.indexOf('\x1b') - 40, text.indexOf('\x1b') + 40))}`);
