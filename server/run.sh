@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# server/run.sh [--fresh] [--postgres] [--instances N] — installs the server's
-# packages (once per machine, cached outside the checkout), starts it on
-# 127.0.0.1 (or LUMIVANE_LISTEN_ADDRESS), waits until it answers and seeds a
-# new database with demo content. --fresh starts from an empty database,
-# build ids from 1 again (a test database only). server/stop.sh stops it.
+# server/run.sh [--demo] [--fresh] [--postgres] [--instances N] — installs the
+# server's packages (once per machine, cached outside the checkout), starts
+# it on 127.0.0.1 (or LUMIVANE_LISTEN_ADDRESS) and waits until it answers. A
+# bare start (the players' server) leaves a new database empty. --demo seeds
+# demo content (builds and videos) into a database that never held any, for
+# trying the server; --fresh starts from an empty database, build ids from 1
+# again, with the demo (a test database only). server/stop.sh stops it.
 #
 # The data (the SQLite database, the cluster, secrets.env, the token, logs
 # and PID files) is in the data folder: LUMIVANE_DATA_DIR, an absolute path,
@@ -33,17 +35,20 @@ HERE=$(pwd)
 given_port=${PORT:-} given_file=${DATABASE_FILENAME:-}
 # shellcheck source=operator/listen.sh
 . "$HERE/operator/listen.sh"
+# shellcheck source=operator/demo-line.sh
+. "$HERE/operator/demo-line.sh"
 PORT=${LUMIVANE_SERVER_PORT:-1337}
 STATE=$(data_dir "$HERE") || exit 2
 
-fresh=0 local_pg=0 instances=1
+fresh=0 demo=0 local_pg=0 instances=1
 while [ $# -gt 0 ]; do
   case "$1" in
-    --fresh) fresh=1 ;;
+    --demo) demo=1 ;;
+    --fresh) fresh=1 demo=1 ;;
     --postgres) local_pg=1 ;;
     --instances) instances=${2:-}; shift ;;
     --instances=*) instances=${1#*=} ;;
-    *) echo "usage: $0 [--fresh] [--postgres] [--instances N]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--demo] [--fresh] [--postgres] [--instances N]" >&2; exit 2 ;;
   esac
   shift
 done
@@ -174,6 +179,10 @@ if [ -z "${LUMIVANE_ACCESS_TOKEN:-}" ]; then
   echo "upload token: export LUMIVANE_ACCESS_TOKEN=\$(cat $STATE/access-token)"
 fi
 
+# The server seeds the demo only into a database that never held a build or
+# a video, and logs whether it did (the "demo content:" line shown below).
+export LUMIVANE_SEED=$demo
+
 if [ "$shared_db" = 1 ]; then
   export LUMIVANE_ACCESS_TOKEN
   exec "$HERE/operator/run-shared.sh" "$fresh" "$local_pg" "$instances" "$PG_MAX_CONNECTIONS"
@@ -188,7 +197,7 @@ export DATABASE_FILENAME="$STATE/data.db"
 export APP_KEYS="$(secret),$(secret)" API_TOKEN_SALT="$(secret)" ADMIN_JWT_SECRET="$(secret)"
 export TRANSFER_TOKEN_SALT="$(secret)" JWT_SECRET="$(secret)"
 export STRAPI_TELEMETRY_DISABLED=true STRAPI_DISABLE_UPDATE_NOTIFICATION=true STRAPI_HIDE_STARTUP_MESSAGE=true
-export LUMIVANE_ACCESS_TOKEN LUMIVANE_SEED=${LUMIVANE_SEED:-1}
+export LUMIVANE_ACCESS_TOKEN
 # Links in the seeded records: behind a proxy, set its address here.
 export LUMIVANE_PUBLIC_URL=${LUMIVANE_PUBLIC_URL:-http://127.0.0.1:$PORT}
 
@@ -197,6 +206,7 @@ export LUMIVANE_PUBLIC_URL=${LUMIVANE_PUBLIC_URL:-http://127.0.0.1:$PORT}
 # itself prints before that is in place or as it dies.
 LOG="$STATE/server.log" OUT="$STATE/server.out"
 [ -f "$OUT" ] && mv -f "$OUT" "$OUT.1"
+log_from=$(stat -c %s "$LOG" 2>/dev/null || echo 0)
 echo "---- $(date -u +%Y-%m-%dT%H:%M:%SZ) start on port $PORT" >> "$LOG"
 LUMIVANE_LOG_FILE="$LOG" nohup node -r "$HERE/operator/log-to-file.js" node_modules/@strapi/strapi/bin/strapi.js start \
   > "$OUT" 2>&1 < /dev/null &
@@ -240,6 +250,7 @@ for _ in $(seq 1 240); do
       exit 1
     fi
     echo "server up at http://$REACH_URL_HOST:$PORT (pid $pid, log $STATE/server.log)"
+    [ "$demo" = 0 ] || demo_said "$LOG" "$log_from"
     exit 0
   fi
   sleep 0.5

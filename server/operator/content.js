@@ -10,6 +10,8 @@ const fs = require('fs');
 const path = require('path');
 const { serverDatabase } = require('./cluster');
 const { dataDir } = require('./data-dir');
+const { demoBuilds, demoVideos } = require('../src/lib/data/seed');
+const { RELEASE, versionFault, appReading } = require('../src/lib/data/version');
 
 const STATE = dataDir();
 
@@ -23,6 +25,9 @@ const USAGE = `usage: server/content.sh [--postgres] COMMAND
   build unverify ID                     (no longer official either)
   build official ID                     (verified as well)
   build unofficial ID
+  version                               the version the app's check is answered
+  version set VERSION                   (whole numbers joined by dots, such as 2.2)
+  demo remove                           the demo content of run.sh --demo, and nothing else
 The database is run.sh's: data.db in the data folder (LUMIVANE_DATA_DIR,
 server/.tmp by default), with --postgres run.sh's own
 cluster, or with DATABASE_CLIENT=postgres the one DATABASE_URL or
@@ -171,6 +176,18 @@ function parse(args) {
     if (Object.keys(values).length === 0) throw new UsageError('video change: nothing to change');
     return { action: full, id, values };
   }
+  if (noun === 'version' && verb === undefined) return { action: 'version' };
+  if (noun === 'version' && verb === 'set') {
+    if (rest.length !== 1) throw new UsageError(rest.length ? `version set takes one version: ${rest.join(' ')}` : 'version set needs a version, such as 2.2');
+    const [version] = rest;
+    const fault = version instanceof NotText ? 'it is not UTF-8 text' : versionFault(version);
+    if (fault) throw new UsageError(`not a version: ${JSON.stringify(String(version))} (${fault}); give whole numbers joined by dots, such as 2.2 or 2.3.1`);
+    return { action: full, version };
+  }
+  if (noun === 'demo' && verb === 'remove') {
+    if (rest.length) throw new UsageError(`demo remove takes nothing more: ${rest.join(' ')}`);
+    return { action: full };
+  }
   if (noun === 'build' && verb === 'verify') return { action: full, id: idOf(rest[0], 'build'), values: options(rest.slice(1), VERIFY_OPTIONS) };
   if ((noun === 'video' && verb === 'remove') || (noun === 'build' && ['unverify', 'official', 'unofficial'].includes(verb))) {
     if (rest.length > 1) throw new UsageError(`${full} takes one id: ${rest.join(' ')}`);
@@ -193,6 +210,18 @@ async function openDatabase(settings) {
     const db = new Database(file, { fileMustExist: true, timeout: 5000 });
     return {
       postgres: false,
+      // The write lock first, as the server's uploads take it.
+      transaction: async (work) => {
+        db.exec('BEGIN IMMEDIATE');
+        try {
+          const done = await work();
+          db.exec('COMMIT');
+          return done;
+        } catch (e) {
+          if (db.inTransaction) db.exec('ROLLBACK');
+          throw e;
+        }
+      },
       table: quote,
       flag: (on) => (on ? 1 : 0),
       now: () => Date.now(),
@@ -215,6 +244,17 @@ async function openDatabase(settings) {
   };
   return {
     postgres: true,
+    transaction: async (work) => {
+      await client.query('BEGIN');
+      try {
+        const done = await work();
+        await client.query('COMMIT');
+        return done;
+      } catch (e) {
+        await client.query('ROLLBACK').catch(() => {});
+        throw e;
+      }
+    },
     table: (name) => `${quote(schema)}.${quote(name)}`,
     flag: (on) => on,
     now: () => new Date(),
@@ -260,6 +300,82 @@ async function list(db) {
   return lines.join('\n');
 }
 
+// The version answered: the row the maker set (the framework reads the
+// first), else the release's.
+async function versionSet(db) {
+  const [row] = await db.rows(`SELECT "version" FROM ${db.table('versions')} ORDER BY "id" LIMIT 1`);
+  return row && row.version != null ? row.version : null;
+}
+
+async function setVersion(db, version) {
+  return db.transaction(async () => {
+    // Two sets at once must not both find no row and add one each.
+    if (db.postgres) await db.change(`LOCK TABLE ${db.table('versions')} IN SHARE ROW EXCLUSIVE MODE`);
+    const was = await versionSet(db);
+    const now = db.now();
+    if ((await db.change(`UPDATE ${db.table('versions')} SET "version" = ?, "updated_at" = ?`, [version, now])) === 0)
+      await db.change(`INSERT INTO ${db.table('versions')} ("version", "created_at", "updated_at") VALUES (?, ?, ?)`, [version, now, now]);
+    return was;
+  });
+}
+
+// 1-3, 5, 7-9
+function idRanges(ids) {
+  const parts = [];
+  for (let i = 0; i < ids.length; ) {
+    let j = i;
+    while (j + 1 < ids.length && ids[j + 1] === ids[j] + 1) ++j;
+    parts.push(j === i ? `${ids[i]}` : `${ids[i]}-${ids[j]}`);
+    i = j + 1;
+  }
+  return parts.join(', ');
+}
+
+// The demo's items are those under the ids the demo takes on a database
+// that never held content, holding exactly what the demo made (its links
+// with the server's address of the time, whichever it was). Anything else
+// under those ids (a player's upload on a database never seeded, a video the
+// maker changed) is kept and said.
+const DEMO_IMAGE = /^(https?:\/\/[^/?#]+(?:\/[^?#]*)?)\/videos\/cover[0-9]+\.png$/;
+
+function demoVideoMatches(row) {
+  const base = DEMO_IMAGE.exec(row.videoimagelink || '');
+  if (!base) return false;
+  const demo = demoVideos(base[1])[row.id - 1];
+  return !!demo && ['title', 'user', 'videolink', 'videoimagelink', 'dbuildlink', 'description'].every((field) => row[field] === demo[field]);
+}
+
+async function removeDemo(db) {
+  return db.transaction(async () => {
+    const builds = demoBuilds();
+    const videos = demoVideos('');
+    const found = {
+      builds: await db.rows(`SELECT "id", "character", "buildinfo" FROM ${db.table('dbuilds')} WHERE "id" <= ? ORDER BY "id"`, [builds.length]),
+      videos: await db.rows(`SELECT "id", "title", "user", "videolink", "videoimagelink", "dbuildlink", "description" FROM ${db.table('d_videos')} WHERE "id" <= ? ORDER BY "id"`, [videos.length]),
+    };
+    const isDemo = {
+      builds: (row) => row.character === builds[row.id - 1].character && row.buildinfo === builds[row.id - 1].buildinfo,
+      videos: demoVideoMatches,
+    };
+    const lines = [];
+    for (const [kind, table] of [['videos', 'd_videos'], ['builds', 'dbuilds']]) {
+      const removed = [];
+      const kept = [];
+      for (const row of found[kind]) {
+        if (!isDemo[kind](row)) {
+          kept.push(Number(row.id));
+          continue;
+        }
+        await db.change(`DELETE FROM ${db.table(table)} WHERE "id" = ?`, [row.id]);
+        removed.push(Number(row.id));
+      }
+      lines.push(removed.length ? `removed the demo's ${removed.length} ${kind}: ids ${idRanges(removed)}` : `no demo ${kind} left`);
+      if (kept.length) lines.push(`  kept ${kept.length === 1 ? kind.slice(0, -1) : kind} ${idRanges(kept)}: under the demo's ids, but not what the demo made (changed since, or not the demo's)`);
+    }
+    return lines.join('\n');
+  });
+}
+
 async function perform(db, command) {
   const { action, id, values } = command;
   switch (action) {
@@ -289,6 +405,19 @@ async function perform(db, command) {
     case 'build official':
       await update(db, 'dbuilds', id, { verified: db.flag(true), official: db.flag(true) }, 'build');
       return `build ${id} official (and verified)`;
+    case 'version': {
+      const version = await versionSet(db);
+      return version === null
+        ? `${RELEASE} (this release's: none set; server/content.sh version set VERSION sets one)`
+        : `${version} (set with server/content.sh version set; this release is ${RELEASE})`;
+    }
+    case 'version set': {
+      const was = await setVersion(db, command.version);
+      const reading = appReading(command.version);
+      return [`version ${command.version} set (was ${was === null ? `${RELEASE}, this release's` : was}): every server process answers it at the app's next check`, ...(reading ? [`note: ${reading}`] : [])].join('\n');
+    }
+    case 'demo remove':
+      return removeDemo(db);
     case 'build unofficial':
       await update(db, 'dbuilds', id, { official: db.flag(false) }, 'build');
       return `build ${id} no longer official`;

@@ -18,6 +18,8 @@ STATE=$(data_dir "$HERE") || exit 2
 PGSTATE="$STATE/pg"
 # shellcheck source=listen.sh
 . "$HERE/operator/listen.sh"
+# shellcheck source=demo-line.sh
+. "$HERE/operator/demo-line.sh"
 PORT=${LUMIVANE_SERVER_PORT:-1337}
 fresh=$1 local_pg=$2 instances=$3 max_connections=$4
 
@@ -187,12 +189,13 @@ set +a
 
 export NODE_ENV=production
 export STRAPI_TELEMETRY_DISABLED=true STRAPI_DISABLE_UPDATE_NOTIFICATION=true STRAPI_HIDE_STARTUP_MESSAGE=true
-export LUMIVANE_SEED=${LUMIVANE_SEED:-1}
+# LUMIVANE_SEED comes from run.sh (1 with --demo or --fresh).
 # Links in the seeded records: behind a load balancer, set its address here.
 export LUMIVANE_PUBLIC_URL=${LUMIVANE_PUBLIC_URL:-http://127.0.0.1:$PORT}
 
 # ---- the server processes, all at once: they take turns on the database ----
 to_start=()
+declare -A log_from=()
 for port in $(ports); do
   pidfile="$STATE/server-$port.pid"
   if alive "$pidfile"; then
@@ -209,6 +212,7 @@ for port in "${to_start[@]}"; do
   # the .out file holds only what node prints before that or as it dies.
   log="$STATE/server-$port.log" out="$STATE/server-$port.out"
   [ -f "$out" ] && mv -f "$out" "$out.1"
+  log_from[$port]=$(stat -c %s "$log" 2>/dev/null || echo 0)
   echo "---- $(date -u +%Y-%m-%dT%H:%M:%SZ) start on port $port" >> "$log"
   PORT=$port LUMIVANE_LOG_FILE="$log" nohup node -r "$HERE/operator/log-to-file.js" node_modules/@strapi/strapi/bin/strapi.js start \
     > "$out" 2>&1 < /dev/null &
@@ -246,6 +250,7 @@ for port in "${to_start[@]}"; do
   done
   if [ "$up" = 1 ]; then
     echo "server up at http://$REACH_URL_HOST:$port (pid $pid, log $log)"
+    [ "${LUMIVANE_SEED:-0}" = 0 ] || demo_said "$log" "${log_from[$port]}"
     continue
   fi
   failed=1

@@ -1,5 +1,5 @@
 const { ensurePublicReads, ensureUploadToken, closeSignUp } = require('./lib/open/access');
-const { seedIfEmpty } = require('./lib/data/seed');
+const { seedDemo } = require('./lib/data/seed');
 const { holdStartupLock, ensureSchema, releaseStartupLock } = require('./lib/data/startup-lock');
 const { proxyHops, trustProxies, requestClient } = require('./lib/connections/proxy');
 const { connectionLimits, limitConnections } = require('./lib/connections/connections');
@@ -47,10 +47,16 @@ module.exports = {
       await ensurePublicReads(strapi);
       await closeSignUp(strapi);
       await ensureUploadToken(strapi, process.env.LUMIVANE_ACCESS_TOKEN);
+      // run.sh --demo and --fresh; run.sh prints these lines from the log.
       if (process.env.LUMIVANE_SEED === '1') {
-        await seedIfEmpty(strapi);
-        // The demo content's ids are handed out too: its videos link them.
-        await keepIdsAhead(strapi);
+        const demo = await seedDemo(strapi, ids.mark);
+        if (demo.seeded) {
+          strapi.log.info(`demo content: seeded ${demo.builds} builds and ${demo.videos} videos into this new database (server/content.sh demo remove takes them out)`);
+          // The demo content's ids are handed out too: its videos link them.
+          await keepIdsAhead(strapi);
+        } else {
+          strapi.log.info(`demo content: not seeded, this database has held builds or videos (ids handed out up to build ${demo.builds}, video ${demo.videos}) and what was removed stays removed`);
+        }
       }
       // From here on a statement may take seconds, not the minutes an index
       // on a large table may take at start.
