@@ -15,6 +15,7 @@ const { spawn } = require('node:child_process');
 const { installed } = require('./support/installed');
 const { scratchSchema } = require('./support/cluster');
 const { startServer, copyServer, SERVER } = require('./support/strapi');
+const { RELEASE } = require('../src/lib/data/version');
 
 // Each argument a string or the bytes themselves (a Buffer): node passes
 // only text on, so every byte is written out as \xHH for bash's printf to
@@ -154,6 +155,50 @@ async function tryContent(t, { base, dir, database = {} }) {
   assert.deepStrictEqual(await lists(base, build.character), before);
 }
 
+// The version the check answers: the release's until one is set, then each
+// one set, from the next check on; a value that is no version refused with
+// nothing changed. Then the demo removed, and nothing else: a player's
+// upload, and a demo video the maker changed, stay.
+async function tryVersionAndDemo(t, { server, dir, database = {} }) {
+  const run = async (...args) => {
+    const done = await content(dir, args, database);
+    assert.strictEqual(done.status, 0, `${args.join(' ')}: ${done.stderr}`);
+    return done.stdout;
+  };
+  const answered = async () => (await (await fetch(`${server.base}/api/version`)).json()).data.attributes.version;
+  await t.test('the version set is answered at the next check; no version is refused, changing nothing', async () => {
+    assert.deepStrictEqual([await answered(), await run('version')], [RELEASE, `${RELEASE} (this release's: none set; server/content.sh version set VERSION sets one)\n`]);
+    // [value, answered after it, what content.sh says]
+    const steps = [
+      ['2.3.1', '2.3.1', /^version 2\.3\.1 set \(was 2\.1, this release's\)[^]*\nnote: .* 2\.3\.1 is none: no app shows the update notice/],
+      ['two point four', '2.3.1', /^not a version: "two point four" \(it holds "t", where a version holds only digits and dots\)/],
+      ['2.02', '2.3.1', /^not a version: "2\.02" \("02" starts with a 0\)/],
+      ['2.2', '2.2', /^version 2\.2 set \(was 2\.3\.1\): every server process answers it at the app's next check\n$/],
+      ['1.2.3.4.5', '2.2', /^not a version: "1\.2\.3\.4\.5" \(it has more than 4 parts\)/],
+    ];
+    for (const [value, then, says] of steps) {
+      const done = await content(dir, ['version', 'set', value], database);
+      assert.strictEqual(done.status, then === value ? 0 : 2, value);
+      assert.match(then === value ? done.stdout : done.stderr, says, value);
+      assert.strictEqual(await answered(), then, value);
+    }
+    assert.match(await run('version'), /^2\.2 \(set with server\/content\.sh version set/);
+  });
+
+  await t.test("demo remove takes the demo's builds and videos, and leaves a player's upload and a video changed since", async () => {
+    const upload = await server.upload('ganyu', JSON.stringify({ note: "a player's build" }));
+    await run('video', 'change', '4', '--title', 'Build guide 4, our cut');
+    await run('build', 'verify', '2');
+    assert.strictEqual(await run('demo', 'remove'),
+      "removed the demo's 29 videos: ids 1-3, 5-30\n  kept video 4: under the demo's ids, but not what the demo made (changed since, or not the demo's)\nremoved the demo's 31 builds: ids 1-31\n");
+    const now = await lists(server.base, 'ganyu');
+    assert.deepStrictEqual([now.videoIds, now.verifiedIds, now.totals], [[4], [], [1, 0, 0, 1]]);
+    const opened = async (id) => (await fetch(`${server.base}/api/dbuilds/${id}`)).status;
+    assert.deepStrictEqual(await Promise.all([upload, 1, 2, 31].map(opened)), [200, 404, 404, 404]);
+    assert.strictEqual(await run('demo', 'remove'), "no demo videos left\n  kept video 4: under the demo's ids, but not what the demo made (changed since, or not the demo's)\nno demo builds left\n");
+  });
+}
+
 test('on SQLite, while the server runs, the content command adds, changes and removes a video and marks a build verified and official and back, as the app lists them', async (t) => {
   const modules = installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')));
   if (!modules) return;
@@ -170,6 +215,7 @@ test('on SQLite, while the server runs, the content command adds, changes and re
   const file = path.join(dir, '.tmp', 'data.db');
   const server = await startServer(t, { DATABASE_FILENAME: file });
   await tryContent(t, { base: server.base, dir });
+  await tryVersionAndDemo(t, { server, dir });
 
   // An upload while another process writes, as a command does: it waits
   // for the write lock, and is stored.
@@ -216,4 +262,5 @@ test('on PostgreSQL, while the server runs, the content command adds, changes an
   const { database } = await scratchSchema(t, pg, state, 'content_test');
   const server = await startServer(t, database);
   await tryContent(t, { base: server.base, dir: SERVER, database });
+  await tryVersionAndDemo(t, { server, dir: SERVER, database });
 });
