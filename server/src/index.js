@@ -55,7 +55,7 @@ module.exports = {
           // The demo content's ids are handed out too: its videos link them.
           await keepIdsAhead(strapi);
         } else {
-          strapi.log.info(`demo content: not seeded, this database has held builds or videos (ids handed out up to build ${demo.builds}, video ${demo.videos}) and what was removed stays removed`);
+          strapi.log.info(`demo content: not seeded, this database holds or has held builds or videos (ids handed out up to build ${demo.builds}, video ${demo.videos}); what was removed stays removed`);
         }
       }
       // From here on a statement may take seconds, not the minutes an index

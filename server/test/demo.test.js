@@ -31,7 +31,7 @@ test('a bare start leaves a new database empty; --demo seeds only a database tha
   const port = await freePort();
   const token = crypto.randomBytes(32).toString('hex');
   const env = { ...process.env, LUMIVANE_SERVER_CACHE: path.dirname(path.dirname(modules)), LUMIVANE_SERVER_PORT: String(port), LUMIVANE_ACCESS_TOKEN: token };
-  for (const name of Object.keys(env)) if (/^(DATABASE_|LUMIVANE_(SEED|UPLOAD|MAX|CONNECTIONS|PROXY|LOG))/.test(name)) delete env[name];
+  for (const name of Object.keys(env)) if (/^(DATABASE_|LUMIVANE_(DATA_DIR|SEED|UPLOAD|MAX|CONNECTIONS|PROXY|LOG))/.test(name)) delete env[name];
   const base = `http://127.0.0.1:${port}`;
   const get = async (query) => (await fetch(`${base}${query}`)).json();
   // Every item of a list, page by page as the app reads it (24 a page).
@@ -72,7 +72,7 @@ test('a bare start leaves a new database empty; --demo seeds only a database tha
   const added = await run('content.sh', 'video', 'add', '--title', 'First', '--user', 'maker', '--link', 'https://video.example/first', '--image', 'https://img.example/first.png');
   await run('content.sh', 'video', 'remove', /^video ([0-9]+) added/.exec(added)[1]);
   await run('stop.sh');
-  assert.match(await run('run.sh', '--demo'), /^demo content: not seeded, this database has held builds or videos/m);
+  assert.match(await run('run.sh', '--demo'), /^demo content: not seeded, this database holds or has held builds or videos/m);
   assert.deepStrictEqual(await seen(), { videos: [], builds: [], version: RELEASE });
   // A player's build under the id of the demo's first, of its character: not the demo's.
   assert.strictEqual(await upload('ganyu'), 1);
