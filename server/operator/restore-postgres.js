@@ -131,8 +131,10 @@ function dumpSource(file, live) {
   const faults = [];
   for (const t of found) {
     // The server's own schemas (its marks, limits, clock) are never restored.
+    // The upload counts' table is made at a server's first upload
+    // (src/lib/uploads/rate-limit.js): a new machine's has none yet.
     if (t.schema === home) tables.set(t.name, t.columns);
-    else if (!live.own.has(`${t.schema}.${t.name}`)) faults.push(`it holds a table this server has not: ${said(`${t.schema}.${t.name}`)}`);
+    else if (!live.own.has(`${t.schema}.${t.name}`) && `${t.schema}.${t.name}` !== 'lumivane_limits.upload_counts') faults.push(`it holds a table this server has not: ${said(`${t.schema}.${t.name}`)}`);
   }
   let mark = 0;
   return {
