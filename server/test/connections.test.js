@@ -197,6 +197,40 @@ test('pipelined requests: one in flight, a few wait unread, more close the conne
   }
 });
 
+test("a request that came while the process stalled past its connection's keep-alive time is answered; a connection idle that long is closed", async (t) => {
+  // Node closes an idle keep-alive at this and a second more.
+  const keepAliveTimeout = 100;
+  const server = await listen(t, (req, res) => res.end(req.url), { timeouts: { ...QUIET, keepAliveTimeout } });
+  const get = (n) => `GET /${n} HTTP/1.1\r\nHost: x\r\n\r\n`;
+  // [a second request sent as the process stalls, the replies]
+  const rows = [
+    [true, ['/1', '/2']],
+    [false, ['/1']],
+  ];
+  for (const [second, expected] of rows) {
+    const socket = net.connect(server.address().port, '127.0.0.1');
+    let text = '';
+    socket.setEncoding('utf8').on('data', (chunk) => (text += chunk));
+    socket.on('error', () => {});
+    const ended = new Promise((resolve) => socket.once('end', () => resolve(true)));
+    const replies = () => [...text.matchAll(/\r\n\r\n(\/\d+)/g)].map((m) => m[1]);
+    await once(socket, 'connect');
+    socket.write(get(1));
+    await until(() => replies().length === 1);
+    if (second) socket.write(get(2));
+    // The thread held past the keep-alive time set as the first reply went
+    // out, as a statement waiting on another process's SQLite lock holds
+    // it: the request is in the socket, unread, when the timer comes due.
+    for (const end = Date.now() + keepAliveTimeout + 1300; Date.now() < end; );
+    const closed = await Promise.race([ended, until(() => replies().length === expected.length, 5000).then(() => false)]);
+    assert.deepStrictEqual(replies(), expected, `second request ${second}`);
+    assert.strictEqual(closed, false, `second request ${second}: closed after ${JSON.stringify(text)}`);
+    // Idle past its time with nothing sent, it is closed by our side.
+    assert.strictEqual(await Promise.race([ended, sleep(10000).then(() => false)]), true, `second request ${second}: left open`);
+    socket.destroy();
+  }
+});
+
 test('a full process makes room: the connection that did nothing for longest goes, never one being answered', async (t) => {
   const held = [];
   const server = await listen(t, (req, res) => (req.url === '/slow' ? held.push(res) : res.end('ok')), { max: 3 });

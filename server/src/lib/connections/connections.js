@@ -35,6 +35,10 @@ const TIMEOUTS = {
 // soon as the thread is free, or refused with an answer at its client's cap.
 const LISTEN_BACKLOG = 4096;
 
+// An idle connection's close waits for a round of the event loop this
+// quick, for this long at most (limitConnections: closeIdle).
+const IDLE_CHECK = { quickRoundMs: 20, mostMs: 2000 };
+
 // Requests of one connection parsed and waiting behind the one being
 // answered. Browsers and the app send one at a time; a client that pipelines
 // past this is cut off.
@@ -126,13 +130,32 @@ function limitConnections(server, { max, perAddress, work = WORK, hops = 0, log 
   server.headersTimeout = timeouts.headersTimeout;
   server.requestTimeout = timeouts.requestTimeout;
 
-  // Idle between requests: closed behind the replies; idle in the middle of
-  // one, or with a reply the client does not take: cut.
+  // Idle between requests: closed behind the replies (closeIdle); idle in
+  // the middle of one, or with a reply the client does not take: cut.
   server.setTimeout(timeouts.idleTimeout, (socket) => {
     const state = socket[CONNECTION];
-    if (state && !state.current && !socket.writableLength) closeAfterReplies(socket, timeouts.replyTimeout);
-    else reset(socket);
+    if (!state || state.current || socket.writableLength) return reset(socket);
+    closeIdle(socket, state, performance.now());
+    return undefined;
   });
+  // A timer comes due before the sockets are read: after the thread was held
+  // (a statement waiting on another process's SQLite lock holds it for
+  // seconds), a request sent on the keep-alive meanwhile is in the socket
+  // unread, and closed it would go unanswered. So an idle connection is
+  // closed only after a round of the event loop that read the sockets
+  // quickly and brought it nothing; one that has received anything stays.
+  // While the thread catches up on what came during the hold, a round is
+  // long, and more may come in it: another round.
+  const closeIdle = (socket, state, since) => {
+    const read = socket.bytesRead;
+    const from = performance.now();
+    setImmediate(() => {
+      if (socket.destroyed || state.current || state.waiting.length || socket.bytesRead !== read) return;
+      const now = performance.now();
+      if (now - from > IDLE_CHECK.quickRoundMs && now - since < IDLE_CHECK.mostMs) closeIdle(socket, state, since);
+      else closeAfterReplies(socket, timeouts.replyTimeout);
+    });
+  };
 
   const open = processCap();
   let idleOrder = 0;
