@@ -4,6 +4,7 @@
 #include "testregistry.h"
 
 #include <QtTest>
+#include <limits>
 
 namespace {
 const QByteArray kRecord = R"({\"character\":\"hutao\",\"Constellation\":1,\"weapon\":\"homa\",\"weaponref\":2,\"artifactAselect\":\"witch\",\"artifactBselect\":\"gladiator\"})";
@@ -118,10 +119,15 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("countKept"); // the reply's count was read before the failure
         QTest::newRow("500 with JSON") << 500 << page(goodBuild()) << false;
+        // Only a 200 carries a page: a success without one, or with part of one, is a failure.
+        QTest::newRow("204 with a page") << 204 << page(goodBuild()) << false;
+        QTest::newRow("206 with a page") << 206 << page(goodBuild()) << false;
         QTest::newRow("200 not JSON") << 200 << QByteArray("<html>") << false;
         QTest::newRow("no reply") << 0 << QByteArray() << false;
         QTest::newRow("no meta") << 200 << QByteArray("{\"data\":[]}") << false;
         QTest::newRow("count not whole") << 200 << page("", "2.0") << false;
+        QTest::newRow("count past int") << 200 << page("", "2147483648") << false;
+        QTest::newRow("count below int") << 200 << page("", "-2147483649") << false;
         QTest::newRow("data not a list") << 200 << QByteArray("{\"data\":{},\"meta\":{\"pagination\":{\"pageCount\":1}}}") << true;
         QTest::newRow("item not an object") << 200 << page("[1]," + goodBuild()) << true;
         QTest::newRow("no attributes") << 200 << page("{\"id\":1}") << true;
@@ -149,8 +155,28 @@ private slots:
         QVERIFY(!p.ok());
         QVERIFY(p.items.isEmpty()); // one bad item fails the whole page
         QCOMPARE(p.pageCount.has_value(), countKept);
-        if (status == 500)
+        if (status != 200)
             QCOMPARE(p.error, QStringLiteral("Failed to load"));
+    }
+
+    // A count is read whole as far as int goes, both ends included.
+    void pageCountBounds_data()
+    {
+        QTest::addColumn<QByteArray>("count");
+        QTest::addColumn<int>("read");
+        QTest::newRow("largest") << QByteArray("2147483647") << std::numeric_limits<int>::max();
+        QTest::newRow("smallest") << QByteArray("-2147483648") << std::numeric_limits<int>::min();
+        QTest::newRow("one") << QByteArray("1") << 1;
+    }
+    void pageCountBounds()
+    {
+        QFETCH(QByteArray, count);
+        QFETCH(int, read);
+        const ServerPage<DBuild> p = readBuildPage(200, page(goodBuild(), count));
+        QVERIFY2(p.ok(), qPrintable(p.error));
+        QCOMPARE(p.pageCount, std::optional<int>(read));
+        QCOMPARE(p.items.size(), 1);
+        QCOMPARE(readVideoCount(200, page("", count)).pageCount, std::optional<int>(read));
     }
 
     void videoPages()
@@ -168,6 +194,7 @@ private slots:
         QVERIFY(!p.items[1].id && !p.items[1].buildlink);
 
         QCOMPARE(readVideoPage(404, "{\"data\":[]}").error, QStringLiteral("Failed to load"));
+        QCOMPARE(readVideoPage(206, "{\"data\":[" + items + "]}").error, QStringLiteral("Failed to load"));
         QVERIFY(!readVideoPage(200, "{\"data\":[{\"attributes\":{\"id\":\"3\"}}]}").ok());
         QVERIFY(!readVideoPage(200, "{\"data\":[{\"attributes\":{\"id\":3.0}}]}").ok());
         QVERIFY(!readVideoPage(200, "{\"data\":[{\"attributes\":{\"title\":1}}]}").ok());
@@ -176,6 +203,7 @@ private slots:
         QCOMPARE(readVideoCount(200, page("", "5")).pageCount, std::optional<int>(5));
         QVERIFY(!readVideoCount(200, "{\"data\":[]}").ok());
         QVERIFY(!readVideoCount(0, {}).ok());
+        QCOMPARE(readVideoCount(204, page("", "5")).error, QStringLiteral("Failed to load"));
     }
 
     void pagingRows_data()

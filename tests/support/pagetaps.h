@@ -1,5 +1,6 @@
 #pragma once
 #include "core/ui/findnamed.h"
+#include "lookups.h"
 #include "qmlharness.h"
 
 #include <QColor>
@@ -56,7 +57,9 @@ inline bool showPage(QmlHarness &h) { return resizePage(h, 800, 1000); }
 // Scrolls the page body so the item stands near the top of the window.
 inline void scrollPageTo(QmlHarness &h, QQuickItem *item)
 {
-    auto *body = h.find<QQuickItem>(QStringLiteral("pageBody"));
+    auto *body = need(h, QStringLiteral("pageBody"));
+    if (!body)
+        return;
     auto *content = body->property("contentItem").value<QQuickItem *>();
     const double y = item->mapToItem(content, QPointF(0, 0)).y();
     const double most = qMax(0.0, body->property("contentHeight").toDouble() - body->height());
@@ -253,27 +256,36 @@ inline QString textOf(const QmlHarness &h, const QString &objectName, const char
 inline QQuickItem *itemIn(QQuickItem *root, const QString &name) { return findNamedItem(root, name); }
 
 // A dialog the page makes on first use: made now, as the page does before it
-// opens one, then returned (nullptr when there is no such dialog).
-inline QObject *dialogNamed(QmlHarness &h, const QString &name)
+// opens one, then returned. When there is no such dialog the test fails
+// naming it and this returns nullptr.
+inline QObject *dialogNamed(QmlHarness &h, const QString &name,
+                            std::source_location at = std::source_location::current())
 {
     if (QObject *made = h.find(name))
         return made;
-    QObject *lazy = h.find(QStringLiteral("dialog:") + name);
-    QVariant dialog;
-    if (!lazy || !QMetaObject::invokeMethod(lazy, "get", Q_RETURN_ARG(QVariant, dialog)))
+    QObject *lazy = need<QObject>(h, QStringLiteral("dialog:") + name, at);
+    if (!lazy)
         return nullptr;
+    QVariant dialog;
+    if (!QMetaObject::invokeMethod(lazy, "get", Q_RETURN_ARG(QVariant, dialog)) || !dialog.value<QObject *>()) {
+        QTest::qFail(qPrintable(QStringLiteral("the dialog '%1' was not made").arg(name)), at.file_name(),
+                     int(at.line()));
+        return nullptr;
+    }
     return dialog.value<QObject *>();
 }
 
 // Opens the dialog and taps the option with the given key inside it.
 inline bool openAndChoose(QmlHarness &h, QObject *dialog, const QString &key)
 {
+    if (!dialog)
+        return false;
     QMetaObject::invokeMethod(dialog, "open");
-    if (!QTest::qWaitFor([&] { return dialog->property("opened").toBool(); }))
+    if (!QTest::qWaitFor([&] { return dialog->property("opened").toBool(); }, kMadeWithinMs))
         return false;
     auto *content = dialog->property("contentItem").value<QQuickItem *>();
-    QQuickItem *option = nullptr;
-    if (!QTest::qWaitFor([&] { return (option = itemIn(content, QStringLiteral("pickerOption:") + key)); }))
+    auto *option = need(content, QStringLiteral("pickerOption:") + key);
+    if (!option)
         return false;
     clickCentre(h, option);
     return true;

@@ -24,11 +24,11 @@ int countIn(QQuickItem *root, const QString &prefix)
 // Presses the floating button and waits for the dialog to be open.
 QQuickItem *openFromButton(QmlHarness &h, QObject *dialog)
 {
-    auto *button = h.find<QQuickItem>(QStringLiteral("analysisButton"));
-    if (!button)
+    auto *button = need(h, QStringLiteral("analysisButton"));
+    if (!button || !dialog)
         return nullptr;
     clickCentre(h, button);
-    if (!QTest::qWaitFor([&] { return dialog->property("opened").toBool(); }))
+    if (!QTest::qWaitFor([&] { return dialog->property("opened").toBool(); }, kMadeWithinMs))
         return nullptr;
     return dialog->property("contentItem").value<QQuickItem *>();
 }
@@ -54,15 +54,14 @@ private slots:
         QQuickItem *content = openFromButton(h, dialog);
         QVERIFY(content);
         QCOMPARE(dialog->property("title").toString(), h.page->tr(QStringLiteral("Panel Analysis")));
-        QQuickItem *card = nullptr;
-        QTRY_VERIFY((card = itemIn(content, QStringLiteral("analysisCard:ganyu:1"))));
+        NEED(card, content, QStringLiteral("analysisCard:ganyu:1"));
         QCOMPARE(countIn(content, QStringLiteral("analysisCard:")), 1);
-        QCOMPARE(countIn(card, QStringLiteral("analysisRow:")), 6);
+        QTRY_COMPARE(countIn(card, QStringLiteral("analysisRow:")), 6);
         // The row shows the gain the card model computes from the page's state.
         const std::vector<AnalysisCard> cards = analysisCards(h.page->state());
-        QQuickItem *atk = itemIn(card, QStringLiteral("analysisRow:ATK"));
-        QVERIFY(atk);
-        QCOMPARE(itemIn(atk, QStringLiteral("leftGain"))->property("text").toString(),
+        NEED(atk, card, QStringLiteral("analysisRow:ATK"));
+        NEED(leftGain, atk, QStringLiteral("leftGain"));
+        QCOMPARE(leftGain->property("text").toString(),
                  gainText(h.page->tr(QStringLiteral("DMG")), cards.front().rows.front().left));
 
         const int rebuilds = h.page->rebuildCount();
@@ -103,12 +102,13 @@ private slots:
         h.page->selectcharacter(QStringLiteral("zhongli"));
         QTRY_COMPARE(h.page->state().currentcharacter, QStringLiteral("zhongli"));
         QObject *dialog = dialogNamed(h, QStringLiteral("panelAnalysisDialog"));
+        QVERIFY(dialog);
         QQuickItem *content = openFromButton(h, dialog);
         QVERIFY(content);
-        QQuickItem *card = nullptr;
-        QTRY_VERIFY((card = itemIn(content, QStringLiteral("analysisCard:zhongli:1"))));
+        NEED(card, content, QStringLiteral("analysisCard:zhongli:1"));
         QCOMPARE(countIn(card, QStringLiteral("analysisRow:")), 0);
-        QCOMPARE(itemIn(card, QStringLiteral("analysisTarget"))->property("text").toString(),
+        NEED(target, card, QStringLiteral("analysisTarget"));
+        QCOMPARE(target->property("text").toString(),
                  h.page->tr(QStringLiteral("There is no panel analysis for current charater")));
         clickCentre(h, card);
         QTRY_COMPARE(h.page->state().dialoglabel, QStringLiteral("user1"));
@@ -139,6 +139,7 @@ private slots:
         h.page->selectcharacter(character);
         QTRY_COMPARE(h.page->state().currentcharacter, character);
         QObject *dialog = dialogNamed(h, QStringLiteral("panelAnalysisDialog"));
+        QVERIFY(dialog);
         QQuickItem *content = openFromButton(h, dialog);
         QVERIFY(content);
         QTRY_COMPARE(countIn(content, QStringLiteral("analysisCard:")), cards);
@@ -151,8 +152,7 @@ private slots:
         // Inside the window, and the cards within the frame.
         QVERIFY(QRectF(0, 0, 412, 915).contains(shown));
         for (int i = 1; i <= cards; ++i) {
-            QQuickItem *card = itemIn(content, QStringLiteral("analysisCard:%1:%2").arg(character).arg(i));
-            QVERIFY(card);
+            NEED(card, content, QStringLiteral("analysisCard:%1:%2").arg(character).arg(i));
             const QRectF at(card->mapToScene(QPointF(0, 0)), card->size());
             QVERIFY(at.left() >= shown.left() && at.right() <= shown.right());
         }

@@ -14,13 +14,13 @@
 namespace {
 int depth(const QmlHarness &h)
 {
-    return h.find(QStringLiteral("pageStack"))->property("depth").toInt();
+    auto *stack = need<QObject>(h, QStringLiteral("pageStack"));
+    return stack ? stack->property("depth").toInt() : -1;
 }
 
 void click(QmlHarness &h, const QString &objectName)
 {
-    auto *item = h.find<QQuickItem>(objectName);
-    QVERIFY2(item, qPrintable(objectName));
+    NEED(item, h, objectName);
     QTest::mouseClick(h.window(), Qt::LeftButton, {}, item->mapToScene({item->width() / 2, item->height() / 2}).toPoint());
 }
 
@@ -33,8 +33,8 @@ QString bullets(int n)
 bool openPage(QmlHarness &h, const QString &page)
 {
     h.page->drawerTap(QStringLiteral("page:") + page);
-    QObject *stack = h.find(QStringLiteral("pageStack"));
-    return QTest::qWaitFor([&] { return stack->property("depth").toInt() == 2 && !stack->property("busy").toBool(); });
+    auto *stack = need<QObject>(h, QStringLiteral("pageStack"));
+    return stack && QTest::qWaitFor([&] { return stack->property("depth").toInt() == 2 && !stack->property("busy").toBool(); });
 }
 
 // Opens the set-up page from the drawer and waits for the stored values.
@@ -66,9 +66,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(h.window()));
         QVERIFY(openSetupPage(h));
         QCOMPARE(depth(h), 2);
-        QCOMPARE(h.find(QStringLiteral("regionButton"))->property("text").toString(), QStringLiteral("Euro"));
-        auto *input = h.find<QQuickItem>(QStringLiteral("cookieInput"));
-        QVERIFY(input);
+        NEED_AS(QObject, regionButton, h, QStringLiteral("regionButton"));
+        QCOMPARE(regionButton->property("text").toString(), QStringLiteral("Euro"));
+        NEED(input, h, QStringLiteral("cookieInput"));
         QCOMPARE(input->property("text").toString(), bullets(3));
 
         input->forceActiveFocus();
@@ -101,9 +101,12 @@ private slots:
         QVERIFY(h.load());
         QVERIFY(QTest::qWaitForWindowExposed(h.window()));
         QVERIFY(openSetupPage(h));
-        QCOMPARE(h.find(QStringLiteral("regionButton"))->property("text").toString(), QStringLiteral("CN"));
-        QCOMPARE(h.find(QStringLiteral("cookieInput"))->property("text").toString(), QString());
-        QVERIFY(!h.find<QQuickItem>(QStringLiteral("noKeychainNote"))->isVisible()); // the keychain answered
+        NEED_AS(QObject, regionButton, h, QStringLiteral("regionButton"));
+        QCOMPARE(regionButton->property("text").toString(), QStringLiteral("CN"));
+        NEED_AS(QObject, cookieInput, h, QStringLiteral("cookieInput"));
+        QCOMPARE(cookieInput->property("text").toString(), QString());
+        NEED(noKeychainNote, h, QStringLiteral("noKeychainNote"));
+        QVERIFY(!noKeychainNote->isVisible()); // the keychain answered
         click(h, QStringLiteral("saveButton"));
         QTRY_COMPARE(h.credentials.values.value(kCookieKey, QStringLiteral("unset")), QString());
         QCOMPARE(h.prefs.value(kServerKey), std::optional<QString>(QStringLiteral("0")));
@@ -122,13 +125,13 @@ private slots:
         QVERIFY(h.load());
         QVERIFY(QTest::qWaitForWindowExposed(h.window()));
         QVERIFY(openSetupPage(h));
-        QObject *button = h.find(QStringLiteral("regionButton"));
+        NEED_AS(QObject, button, h, QStringLiteral("regionButton"));
         QCOMPARE(button->property("text").toString(), QStringLiteral("USA"));
 
         click(h, QStringLiteral("regionButton"));
-        QObject *picker = h.find(QStringLiteral("regionPicker"));
+        NEED_AS(QObject, picker, h, QStringLiteral("regionPicker"));
         QTRY_VERIFY(picker->property("opened").toBool());
-        QObject *wheel = h.find(QStringLiteral("regionWheel"));
+        NEED_AS(QObject, wheel, h, QStringLiteral("regionWheel"));
         QCOMPARE(wheel->property("currentIndex").toInt(), 0);
         QCOMPARE(button->property("text").toString(), QStringLiteral("USA"));
         for (int row : {1, 2, 5}) {
@@ -188,14 +191,14 @@ private slots:
         QVERIFY(h.load(false));
         h.shell->setLocale(locale);
         QVERIFY(openSetupPage(h));
-        QCOMPARE(h.find(QStringLiteral("regionButton"))->property("text").toString(), QStringLiteral("CN"));
-        auto *input = h.find<QQuickItem>(QStringLiteral("cookieInput"));
-        QVERIFY(input);
+        NEED_AS(QObject, regionButton, h, QStringLiteral("regionButton"));
+        QCOMPARE(regionButton->property("text").toString(), QStringLiteral("CN"));
+        NEED(input, h, QStringLiteral("cookieInput"));
         QCOMPARE(input->property("text").toString(), QString());
         QCOMPARE(h.prefs.value(kCookieKey), std::optional<QString>(QStringLiteral("plain")));
 
-        auto *note = h.find<QQuickItem>(QStringLiteral("noKeychainNote"));
-        QVERIFY(note && note->isVisible());
+        NEED(note, h, QStringLiteral("noKeychainNote"));
+        QVERIFY(note->isVisible());
         const QString key = QStringLiteral("The cookie cannot be read or saved here: this device has no keychain to "
                                            "keep it in. What you type stays only while this page is open.");
         QCOMPARE(note->property("text").toString(), h.shell->tr(key));
@@ -225,17 +228,20 @@ private slots:
         QVERIFY(h.load());
         QVERIFY(QTest::qWaitForWindowExposed(h.window()));
         QVERIFY(openPage(h, QStringLiteral("AppIconPage")));
-        QTRY_VERIFY(h.find(QStringLiteral("appIcon2")));
-        QCOMPARE(h.find(QStringLiteral("appIconPage"))->property("pageTitle").toString(), QStringLiteral("App Icon"));
+        QVERIFY(need<QObject>(h, QStringLiteral("appIcon2")));
+        NEED_AS(QObject, appIconPage, h, QStringLiteral("appIconPage"));
+        QCOMPARE(appIconPage->property("pageTitle").toString(), QStringLiteral("App Icon"));
         QStringList names;
-        for (int i = 0; i < 3; ++i)
-            names << h.find(QStringLiteral("appIcon%1").arg(i))->property("iconName").toString();
+        for (int i = 0; i < 3; ++i) {
+            NEED_AS(QObject, icon, h, QStringLiteral("appIcon%1").arg(i));
+            names << icon->property("iconName").toString();
+        }
         QCOMPARE(names, (QStringList{QStringLiteral("icon1"), QStringLiteral("icon2"), QStringLiteral("icon3")}));
         QVERIFY(!h.find(QStringLiteral("appIcon3")));
         // Two columns: icon3 starts the second row under icon1.
-        auto *first = h.find<QQuickItem>(QStringLiteral("appIcon0"));
-        auto *second = h.find<QQuickItem>(QStringLiteral("appIcon1"));
-        auto *third = h.find<QQuickItem>(QStringLiteral("appIcon2"));
+        NEED(first, h, QStringLiteral("appIcon0"));
+        NEED(second, h, QStringLiteral("appIcon1"));
+        NEED(third, h, QStringLiteral("appIcon2"));
         QCOMPARE(first->mapToScene({}).y(), second->mapToScene({}).y());
         QCOMPARE(third->mapToScene({}).x(), first->mapToScene({}).x());
         QCOMPARE(first->width(), first->height());

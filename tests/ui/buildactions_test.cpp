@@ -23,8 +23,7 @@
 namespace {
 void click(QmlHarness &h, const QString &name)
 {
-    auto *item = h.find<QQuickItem>(name);
-    QVERIFY2(item, qPrintable(name));
+    NEED(item, h, name);
     QTest::mouseClick(h.window(), Qt::LeftButton, {}, item->mapToScene({item->width() / 2, item->height() / 2}).toPoint());
 }
 
@@ -46,14 +45,14 @@ private slots:
         QVERIFY(h.load());
         QVERIFY(QTest::qWaitForWindowExposed(h.window()));
         QGuiApplication::clipboard()->setText(hutaoRecord());
-        auto *button = h.find<QQuickItem>(QStringLiteral("action:paste"));
-        QVERIFY(button);
+        NEED(button, h, QStringLiteral("action:paste"));
         // The row sits at the bottom of a scrolling page; press it directly.
         QMetaObject::invokeMethod(button, "clicked");
         QTRY_COMPARE(h.page->state().currentcharacter, QStringLiteral("hutao"));
         QCOMPARE(h.theme->themeId(), 4);
         QCOMPARE(h.page->state().level, 90);
-        QTRY_VERIFY(h.find(QStringLiteral("appBarVersion"))->property("text").toString().contains(h.shell->tr(QStringLiteral("hutao"))));
+        NEED_AS(QObject, appBarVersion, h, QStringLiteral("appBarVersion"));
+        QTRY_VERIFY(appBarVersion->property("text").toString().contains(h.shell->tr(QStringLiteral("hutao"))));
         QVERIFY(!h.page->snackVisible());
         QVERIFY_NO_QML_WARNINGS(h);
     }
@@ -75,7 +74,7 @@ private slots:
 
         actions->applyText(QStringLiteral("[1]"), true);
         const QString first = h.page->snackText();
-        QTRY_VERIFY(h.find(QStringLiteral("snackClose")));
+        QVERIFY(need<QObject>(h, QStringLiteral("snackClose")));
         click(h, QStringLiteral("snackClose"));
         QVERIFY(h.page->snackVisible()); // the second waited for the first
         QVERIFY(h.page->snackText() != first);
@@ -111,7 +110,8 @@ private slots:
         QTRY_VERIFY(h.page->rebuildCount() > rebuilds);
         QCOMPARE(h.page->state().currentcharacter, shown);
         QCOMPARE(h.page->state().level, MyHomePageState().level);
-        QTRY_VERIFY(h.find(QStringLiteral("appBarVersion"))->property("text").toString().contains(h.shell->tr(shown)));
+        NEED_AS(QObject, appBarVersion, h, QStringLiteral("appBarVersion"));
+        QTRY_VERIFY(appBarVersion->property("text").toString().contains(h.shell->tr(shown)));
         QVERIFY_NO_QML_WARNINGS(h);
     }
 
@@ -159,17 +159,15 @@ private slots:
         h.page->setState([](MyHomePageState &s) { s.eskilllv = 13; s.enemylv = 93; });
         QTRY_COMPARE(actions->exportFileName(), QStringLiteral("ganyu.txt"));
         // The press proposes "ganyu.txt" in the user's documents (see exportFolder).
-        auto *row = h.find<QQuickItem>(QStringLiteral("actionsRow"));
+        NEED(row, h, QStringLiteral("actionsRow"));
         QVERIFY(QMetaObject::invokeMethod(row, "trigger", Q_ARG(QVariant, QStringLiteral("export"))));
-        auto *dialog = h.find(QStringLiteral("exportFileDialog"));
-        QVERIFY(dialog);
+        NEED_AS(QObject, dialog, h, QStringLiteral("exportFileDialog"));
         QCOMPARE(dialog->property("selectedFile").toUrl(),
                  QUrl::fromLocalFile(actions->exportFolder().toLocalFile() + QStringLiteral("/ganyu.txt")));
         QVERIFY(QMetaObject::invokeMethod(dialog, "reject"));
         // "Import Data" offers ".txt" files.
         QVERIFY(QMetaObject::invokeMethod(row, "trigger", Q_ARG(QVariant, QStringLiteral("import"))));
-        auto *picker = h.find(QStringLiteral("importFileDialog"));
-        QVERIFY(picker);
+        NEED_AS(QObject, picker, h, QStringLiteral("importFileDialog"));
         QVERIFY(picker->property("visible").toBool());
         QCOMPARE(picker->property("nameFilters").toStringList(), QStringList{h.shell->tr(QStringLiteral("files")) + QStringLiteral(" (*.txt)")});
         QVERIFY(QMetaObject::invokeMethod(picker, "reject"));
@@ -236,19 +234,17 @@ private slots:
     {
         QmlHarness h;
         QVERIFY(h.load());
-        QTRY_VERIFY(h.find(QStringLiteral("sliderRow:slider:statbarscale")));
-        QCOMPARE(h.find<QQuickItem>(QStringLiteral("sliderRow:slider:statbarscale"))->width(), 300.0);
+        NEED(sliderRowSliderStatbarscale, h, QStringLiteral("sliderRow:slider:statbarscale"));
+        QCOMPARE(sliderRowSliderStatbarscale->width(), 300.0);
         // Active part grey, inactive part light grey.
-        auto *active = h.find<QQuickItem>(QStringLiteral("slider:statbarscale:active"));
-        QVERIFY(active);
+        NEED(active, h, QStringLiteral("slider:statbarscale:active"));
         QCOMPARE(active->property("color").value<QColor>(), QColor(QStringLiteral("#9E9E9E")));
         QCOMPARE(active->parentItem()->property("color").value<QColor>(), QColor(QStringLiteral("#EEEEEE")));
         h.page->applyControl(QStringLiteral("slider:statbarscale"), 4); // step 4 of 0..9
         QCOMPARE(h.page->state().statbarscale, 5);
         // Grey tracks whatever the theme's colours.
         for (const QString &id : {QStringLiteral("slider:statbarscale"), QStringLiteral("slider:damagebarscale")}) {
-            auto *slider = h.find<QQuickItem>(id);
-            QVERIFY2(slider, qPrintable(id));
+            NEED(slider, h, id);
             QCOMPARE(QQmlProperty::read(slider, QStringLiteral("Material.accent"), qmlContext(slider)).value<QColor>(),
                      QColor(0x9E, 0x9E, 0x9E));
         }
@@ -271,9 +267,8 @@ private slots:
         QmlHarness h;
         QVERIFY(h.load());
         QVERIFY(resizePage(h, width, 800));
-        auto *row = h.find<QQuickItem>(QStringLiteral("actionsRow"));
-        QVERIFY(row);
-        QTRY_VERIFY(h.find(QStringLiteral("sliderRow:slider:damagebarscale")));
+        NEED(row, h, QStringLiteral("actionsRow"));
+        QVERIFY(need<QObject>(h, QStringLiteral("sliderRow:slider:damagebarscale")));
         const auto box = [&](const QString &name) {
             auto *item = h.find<QQuickItem>(name);
             return item ? item->mapRectToItem(row, QRectF(0, 0, item->width(), item->height())) : QRectF();
@@ -312,9 +307,8 @@ private slots:
         QVERIFY(h.load());
         QVERIFY(resizePage(h, width, width > 1000 ? 1080 : 800));
         h.shell->setLocale(locale);
-        auto *row = h.find<QQuickItem>(QStringLiteral("actionsRow"));
-        auto *credit = h.find<QQuickItem>(QStringLiteral("creditLine"));
-        QVERIFY(row && credit);
+        NEED(row, h, QStringLiteral("actionsRow"));
+        NEED(credit, h, QStringLiteral("creditLine"));
         const QStringList parts{h.shell->tr(QStringLiteral("Lumivane, a damage calculator")), appConfig().websiteUrl};
         QTRY_COMPARE(row->width(), qreal(width));
         QTRY_VERIFY(credit->property("text").toString().contains(parts.front()));
@@ -340,21 +334,19 @@ private slots:
     {
         QmlHarness h;
         QVERIFY(h.load());
-        auto *credit = h.find(QStringLiteral("creditLine"));
-        QVERIFY(credit);
+        NEED_AS(QObject, credit, h, QStringLiteral("creditLine"));
         QVERIFY(credit->property("readOnly").toBool());
         QVERIFY(credit->property("text").toString().contains(appConfig().websiteUrl));
         // A double click selects (a plain drag is left to scrolling).
         QVERIFY(QTest::qWaitForWindowExposed(h.window()));
         auto *item = qobject_cast<QQuickItem *>(credit);
         QTRY_VERIFY(item->width() > 0);
-        QObject *body = h.find(QStringLiteral("pageBody"));
+        NEED_AS(QObject, body, h, QStringLiteral("pageBody"));
         body->setProperty("contentY", body->property("contentHeight").toReal() - body->property("height").toReal());
         const QPoint at = item->mapToScene({4, item->height() / 2}).toPoint();
         QTest::mouseDClick(h.window(), Qt::LeftButton, {}, at);
         QTRY_VERIFY(!credit->property("selectedText").toString().isEmpty());
-        auto *analysis = h.find<QQuickItem>(QStringLiteral("analysisButton"));
-        QVERIFY(analysis);
+        NEED(analysis, h, QStringLiteral("analysisButton"));
         QCOMPARE(QQmlProperty::read(analysis, QStringLiteral("ToolTip.text"), qmlContext(analysis)).toString(),
                  h.shell->tr(QStringLiteral("Panel Analysis")));
         QVERIFY_NO_QML_WARNINGS(h);

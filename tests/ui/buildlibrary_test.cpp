@@ -240,8 +240,7 @@ private slots:
                                         component, {{QStringLiteral("verifiedForm"), verified}});
         auto *card = qobject_cast<QQuickItem *>(made.get());
         QVERIFY2(card, qPrintable(component.errorString()));
-        QQuickItem *splash = itemIn(card, QStringLiteral("buildCardSplash"));
-        QVERIFY(splash);
+        NEED(splash, card, QStringLiteral("buildCardSplash"));
         const QString prefix = QStringLiteral("image://assets/");
         for (const QString &lang : {QStringLiteral("en"), QStringLiteral("zh_CN"), QStringLiteral("ja")}) {
             h.page->drawerTap(QStringLiteral("lang:") + lang);
@@ -261,8 +260,7 @@ private slots:
                 QVERIFY2(splash->mapRectToScene(splash->boundingRect()).contains(letters), qPrintable(where));
                 for (const char *name : {"buildCardFiguresShade", "buildCardCons", "buildCardNumber", "buildCardWeapon",
                                          "buildCardRefinement", "buildCardSet0", "buildCardSet1"}) {
-                    QQuickItem *box = itemIn(card, QString::fromLatin1(name));
-                    QVERIFY2(box, name);
+                    NEED(box, card, QString::fromLatin1(name));
                     // Edges may touch: the band starts where the number ends.
                     const QRectF taken = box->mapRectToScene(box->boundingRect()).adjusted(0.5, 0.5, -0.5, -0.5);
                     QVERIFY2(!letters.intersects(taken), qPrintable(where + u' ' + QString::fromLatin1(name)));
@@ -295,8 +293,8 @@ private slots:
                                         component, {{QStringLiteral("verifiedForm"), verified}});
         auto *card = qobject_cast<QQuickItem *>(made.get());
         QVERIFY2(card, qPrintable(component.errorString()));
-        QQuickItem *splash = itemIn(card, QStringLiteral("buildCardSplash"));
-        QQuickItem *shade = itemIn(card, QStringLiteral("buildCardFiguresShade"));
+        NEED(splash, card, QStringLiteral("buildCardSplash"));
+        NEED(shade, card, QStringLiteral("buildCardFiguresShade"));
         QVERIFY(splash);
         const QString prefix = QStringLiteral("image://assets/");
         AssetImageProvider provider(pictureFor);
@@ -316,8 +314,8 @@ private slots:
                 p.fillRect(shade->mapRectToItem(splash, QRectF(0, 0, shade->width(), shade->height())), fill);
             }
             for (const auto &[name, least] : figures) {
-                QQuickItem *label = itemIn(card, QString::fromLatin1(name));
-                QVERIFY2(label && label->property("color").value<QColor>() == QColor(Qt::white), name);
+                NEED(label, card, QString::fromLatin1(name));
+                QVERIFY2(label->property("color").value<QColor>() == QColor(Qt::white), name);
                 const QRect box = label->mapRectToItem(splash, QRectF(0, 0, label->width(), label->height()))
                                       .toAlignedRect()
                                       .intersected(seen.rect());
@@ -350,9 +348,8 @@ private slots:
             h, "consText: \"C0\"; numberText: \"#1\"; refinementText: \"R5\"; accentColor: \"#795548\"", component);
         auto *card = qobject_cast<QQuickItem *>(made.get());
         QVERIFY2(card, qPrintable(component.errorString()));
-        QQuickItem *picture = itemIn(card, QStringLiteral("buildCardWeaponPicture"));
-        QQuickItem *refinement = itemIn(card, QStringLiteral("buildCardRefinement"));
-        QVERIFY(picture && refinement);
+        NEED(picture, card, QStringLiteral("buildCardWeaponPicture"));
+        NEED(refinement, card, QStringLiteral("buildCardRefinement"));
         const QRectF label = refinement->mapRectToScene(QRectF(0, 0, refinement->width(), refinement->height()));
         const QString prefix = QStringLiteral("image://assets/");
         for (const QString &lang : {QStringLiteral("en"), QStringLiteral("zh_CN"), QStringLiteral("ja")}) {
@@ -403,8 +400,9 @@ private slots:
         QVERIFY(h.load(false));
         QVERIFY(showPage(h));
         h.page->drawerTap(QStringLiteral("page:RevudAvidPage"));
-        QTRY_VERIFY(h.find(QStringLiteral("revudAvidPage")));
-        QTRY_VERIFY(!h.find(QStringLiteral("pageStack"))->property("busy").toBool());
+        QVERIFY(need<QObject>(h, QStringLiteral("revudAvidPage")));
+        NEED_AS(QObject, pageStack, h, QStringLiteral("pageStack"));
+        QTRY_VERIFY(!pageStack->property("busy").toBool());
         QTRY_COMPARE(textOf(h, row + QStringLiteral(":label")), QStringLiteral("1/3"));
         QTRY_COMPARE(textOf(h, other + QStringLiteral(":label")), QStringLiteral("1/3"));
         // Each list's first page has come (the labels count its pages).
@@ -412,12 +410,10 @@ private slots:
         const QList<int> otherAsked = pagesAsked(s.server, !verified);
         QCOMPARE(asked, QList<int>{1});
         QCOMPARE(otherAsked, QList<int>{1});
-        auto *builds = h.find<QQuickItem>(row.left(row.indexOf(QLatin1String("Paging"))) + QStringLiteral("Builds"));
-        QVERIFY(builds);
+        NEED(builds, h, row.left(row.indexOf(QLatin1String("Paging"))) + QStringLiteral("Builds"));
         QVERIFY(!pages.isEmpty() && pages.value(pages.size() - 2) != pages.last()); // the last tap asks
         for (int i = 0; i < taps.size(); ++i) {
-            auto *arrow = h.find<QQuickItem>(row + u':' + taps[i]);
-            QVERIFY(arrow);
+            NEED(arrow, h, row + u':' + taps[i]);
             bringIntoView(arrow);
             const bool atEnd = taps[i] == QLatin1String("previous") ? pages.value(i - 1, 1) == 1
                                                                     : pages.value(i - 1, 1) == 3;
@@ -487,17 +483,15 @@ private slots:
             QQuickItem *i = part(name);
             return i && i->isVisible() && i->width() > 0 && i->height() > 0;
         };
-        QQuickItem *frameBox = part("buildCardFrame");
-        QQuickItem *weaponBox = part("buildCardWeapon");
-        QQuickItem *openLink = part("buildCardOpenLink");
-        QQuickItem *copyPanel = part("buildCardCopyPanel");
-        QVERIFY(frameBox && weaponBox && openLink && copyPanel);
+        NEED(frameBox, card, QStringLiteral("buildCardFrame"));
+        NEED(weaponBox, card, QStringLiteral("buildCardWeapon"));
+        NEED(openLink, card, QStringLiteral("buildCardOpenLink"));
+        NEED(copyPanel, card, QStringLiteral("buildCardCopyPanel"));
         // The frame's shadow is an effect layer, which the software renderer
         // of these tests leaves out with all it holds: drawn plain instead.
         frameBox->property("layer").value<QObject *>()->setProperty("enabled", false);
         for (const char *name : {"buildCardWeaponPicture", "buildCardSet0", "buildCardSet1"}) {
-            QQuickItem *box = part(name);
-            QVERIFY(box);
+            NEED(box, card, QString::fromLatin1(name));
             QQuickItem *image = box->inherits("QQuickImage") ? box : box->childItems().value(0);
             QTRY_VERIFY2(image && image->property("status").toInt() == 1, name); // Image.Ready
         }
@@ -510,8 +504,8 @@ private slots:
         QVERIFY2(frame.pixelColor((f.topRight() + QPointF(-20, 100)).toPoint()) == accent,
                  qPrintable(frame.pixelColor((f.topRight() + QPointF(-20, 100)).toPoint()).name()));
         // The figures, white; the constellation above the number.
-        QQuickItem *cons = part("buildCardCons");
-        QQuickItem *number = part("buildCardNumber");
+        NEED(cons, card, QStringLiteral("buildCardCons"));
+        NEED(number, card, QStringLiteral("buildCardNumber"));
         QCOMPARE(cons->property("text").toString(), QStringLiteral("C3"));
         QCOMPARE(number->property("text").toString(), QStringLiteral("#58"));
         QVERIFY(inkRect(number).top() >= inkRect(cons).bottom() - 1);
@@ -525,7 +519,7 @@ private slots:
         const QRectF w = shownRect(weaponBox);
         QCOMPARE(w.size(), QSizeF(170, 170));
         QCOMPARE(w.left(), f.left() + 8);
-        QQuickItem *refinement = part("buildCardRefinement");
+        NEED(refinement, card, QStringLiteral("buildCardRefinement"));
         QCOMPARE(refinement->property("text").toString(), QStringLiteral("R4"));
         QCOMPARE(shownRect(refinement).topLeft() - w.topLeft(), QPointF(110, 120));
         // Its accent ink, read inside the box's rounded corners (where the
@@ -533,16 +527,19 @@ private slots:
         QVERIFY(showsColour(frame, inkRect(refinement) & w.adjusted(10, 10, -10, -10), accent, 2));
         const std::pair<const char *, QPointF> sets[] = {{"buildCardSet0", {180, -40}}, {"buildCardSet1", {180, 70}}};
         for (const auto &[name, offset] : sets) {
-            QQuickItem *box = part(name);
+            NEED(box, card, QString::fromLatin1(name));
             QCOMPARE(shownRect(box).topLeft() - w.topLeft(), offset);
             QCOMPARE(shownRect(box).size(), QSizeF(100, 100));
         }
         const auto setShown = [&](const char *name) {
-            return part(name)->childItems().value(0)->property("source").toString();
+            QQuickItem *box = need(card, QString::fromLatin1(name));
+            QQuickItem *picture = box ? box->childItems().value(0) : nullptr;
+            return picture ? picture->property("source").toString() : QStringLiteral("<no picture in %1>").arg(QLatin1String(name));
         };
         QVERIFY2(setShown("buildCardSet0").contains(*setA), qPrintable(setShown("buildCardSet0")));
         QVERIFY2(setShown("buildCardSet1").contains(*setB), qPrintable(setShown("buildCardSet1")));
-        QVERIFY(part("buildCardWeaponPicture")->property("source").toString().contains(*weapon));
+        NEED(weaponPicture, card, QStringLiteral("buildCardWeaponPicture"));
+        QVERIFY(weaponPicture->property("source").toString().contains(*weapon));
 
         // The verified form's title bar and description box, then the buttons.
         QCOMPARE(shown("buildCardTitleBar"), verified);
@@ -550,14 +547,16 @@ private slots:
         const QRectF link = shownRect(openLink), copy = shownRect(copyPanel);
         double above = w.bottom();
         if (verified) {
-            const QRectF bar = shownRect(part("buildCardTitleBar")), box = shownRect(part("buildCardInfoBox"));
+            NEED(titleBar, card, QStringLiteral("buildCardTitleBar"));
+            NEED(infoBox, card, QStringLiteral("buildCardInfoBox"));
+            const QRectF bar = shownRect(titleBar), box = shownRect(infoBox);
             QCOMPARE(bar.top() - w.bottom(), 25.0);
             QCOMPARE(bar.height(), 20.0);
             QCOMPARE(box.top(), bar.bottom());
             QCOMPARE(box.height(), 100.0);
             QCOMPARE(bar.width(), f.width() - 16);
             QCOMPARE(box.width(), f.width() - 16);
-            QQuickItem *title = part("buildCardTitle");
+            NEED(title, card, QStringLiteral("buildCardTitle"));
             QCOMPARE(title->property("text").toString(), QStringLiteral("A title"));
             // Its white ink, centred in the bar.
             int left = INT_MAX, right = -1;
@@ -570,8 +569,9 @@ private slots:
             QVERIFY2(right > left + 20 && std::abs((left + right + 1) / 2.0 - bar.center().x()) <= 2,
                      qPrintable(QStringLiteral("ink %1..%2 in a bar %3..%4").arg(left).arg(right).arg(bar.left()).arg(bar.right())));
             QCOMPARE(frame.pixelColor((bar.bottomLeft() + QPointF(1, -2)).toPoint()), accent); // square below
-            QCOMPARE(part("buildCardInfo")->property("text").toString(), QStringLiteral("Some words about the build"));
-            QVERIFY(box.contains(inkRect(part("buildCardInfo"))));
+            NEED(info, card, QStringLiteral("buildCardInfo"));
+            QCOMPARE(info->property("text").toString(), QStringLiteral("Some words about the build"));
+            QVERIFY(box.contains(inkRect(info)));
             // Square on top, rounded below: its corners there show the accent.
             QCOMPARE(frame.pixelColor((box.topLeft() + QPointF(1, 1)).toPoint()), QColor(Qt::white));
             QCOMPARE(frame.pixelColor((box.bottomLeft() + QPointF(1, -1)).toPoint()), accent);
@@ -598,7 +598,8 @@ private slots:
         const std::tuple<const char *, QPointF, QColor> marks[] = {{"buildCardVerified", {235, -15}, QColor(0xFF, 0xC1, 0x07)},
                                                                   {"buildCardOfficial", {235, 65}, QColor(0xFF, 0x8A, 0x65)}};
         for (const auto &[name, offset, colour] : marks) {
-            const QRectF m = shownRect(part(name));
+            NEED(mark, card, QString::fromLatin1(name));
+            const QRectF m = shownRect(mark);
             const bool on = shown(name);
             if (on) {
                 QCOMPARE(m.topLeft() - f.topLeft(), offset);

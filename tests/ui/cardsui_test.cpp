@@ -78,7 +78,7 @@ QQuickItem *cardSliderAt(QmlHarness &h, const QString &field, int start)
     h.page->setState([&](MyHomePageState &s) { storeFields(s, {{field, start}}); });
     if (!QTest::qWaitFor([&] { return h.page->rebuildCount() > rebuilds; }) || !waitForFrame(h))
         return nullptr;
-    auto *slider = h.find<QQuickItem>(QStringLiteral("slider:") + field);
+    auto *slider = need(h, QStringLiteral("slider:") + field);
     if (slider)
         scrollPageTo(h, slider);
     return slider;
@@ -94,8 +94,7 @@ private slots:
         QmlHarness h;
         QVERIFY(h.load());
         QVERIFY(QTest::qWaitForWindowExposed(h.window()));
-        QTRY_VERIFY(h.find(QStringLiteral("slider:level")));
-        auto *slider = h.find<QQuickItem>(QStringLiteral("slider:level"));
+        NEED(slider, h, QStringLiteral("slider:level"));
         QTRY_COMPARE(textOf(h, QStringLiteral("slider:level:label")), QStringLiteral("Lv: 80"));
         QCOMPARE(slider->property("value").toDouble(), 8.0);
         const double atkBefore = h.page->state().allatk;
@@ -254,11 +253,10 @@ private slots:
         QmlHarness h;
         QVERIFY(h.load(false));
         QVERIFY(resizePage(h, width, height));
-        auto *card = h.find<QQuickItem>(QStringLiteral("characterCard"));
-        auto *splash = h.find<QQuickItem>(QStringLiteral("characterSplash"));
-        auto *plate = h.find<QQuickItem>(QStringLiteral("characterNamePlate"));
-        auto *sliders = h.find<QQuickItem>(QStringLiteral("characterSliderBox"));
-        QVERIFY(card && splash && plate && sliders);
+        NEED(card, h, QStringLiteral("characterCard"));
+        NEED(splash, h, QStringLiteral("characterSplash"));
+        NEED(plate, h, QStringLiteral("characterNamePlate"));
+        NEED(sliders, h, QStringLiteral("characterSliderBox"));
         const QString prefix = QStringLiteral("image://assets/");
         for (const QString &lang : {QStringLiteral("en"), QStringLiteral("zh_CN"), QStringLiteral("ja")}) {
             h.page->drawerTap(QStringLiteral("lang:") + lang);
@@ -321,8 +319,7 @@ private slots:
                 s.stat1CDpercentOn = s.stat1EMOn = s.stat1ERpercentOn = s.stat1CRpercentOn = true;
                 s.stat1CDpercent = 46.6, s.stat1EM = 187, s.stat1ERpercent = 51.8, s.stat1CRpercent = 10.5;
             });
-        auto *card = h.find<QQuickItem>(QStringLiteral("summary1"));
-        QVERIFY(card);
+        NEED(card, h, QStringLiteral("summary1"));
         const int count = subStats ? 4 : 1;
         QTRY_COMPARE(card->property("lines").toList().size(), count);
         // In the language asked for (the page follows a switch on its next turn).
@@ -332,8 +329,7 @@ private slots:
         QTRY_VERIFY(sceneRect(card).width() < 170 * 0.9); // the box is made smaller
         const QRectF inside = sceneRect(card);
         for (int i = 0; i < count; ++i) {
-            auto *line = h.find<QQuickItem>(QStringLiteral("summary1:line%1").arg(i));
-            QVERIFY(line);
+            NEED(line, h, QStringLiteral("summary1:line%1").arg(i));
             QTRY_COMPARE(line->property("text").toString(), card->property("lines").toStringList().at(i));
             const QString what = line->property("text").toString();
             if (subStats)
@@ -370,15 +366,15 @@ private slots:
         QVERIFY(resizePage(h, width, 800));
         h.shell->setLocale(locale);
         h.page->setState([&](MyHomePageState &s) { s.artifactAselect = set; });
-        auto *card = h.find<QQuickItem>(QStringLiteral("setCardA:picture"));
-        QVERIFY(card);
+        NEED(card, h, QStringLiteral("setCardA:picture"));
         QQuickItem *image = nullptr;
         for (QQuickItem *child : card->childItems())
             if (child->inherits("QQuickImage"))
                 image = child;
         QVERIFY(image);
         QTRY_VERIFY(image->property("source").toString().contains(QStringLiteral("?") + locale));
-        const QString key = h.find(QStringLiteral("setCardA"))->property("image").toString();
+        NEED_AS(QObject, setCardA, h, QStringLiteral("setCardA"));
+        const QString key = setCardA->property("image").toString();
         QVERIFY(!key.isEmpty());
         const double shown = image->width() * sceneScale(image);
         QVERIFY(shown < 150 - 8); // the box is made smaller
@@ -408,8 +404,7 @@ private slots:
         const char *fields[] = {"artifact3mainstatcat", "artifact4mainstatcat", "artifact5mainstatcat"};
         for (int piece = 3; piece <= 5; ++piece) {
             const QString id = QStringLiteral("dropdown:") + QLatin1String(fields[piece - 3]);
-            auto *box = h.find<QQuickItem>(id);
-            QVERIFY(box);
+            NEED(box, h, id);
             auto *background = box->property("background").value<QQuickItem *>();
             QVERIFY(background);
             const QRectF drawn = sceneRect(background);
@@ -425,9 +420,8 @@ private slots:
                                                                       : s.artifact5mainstatcat) = item.code;
                 });
                 QTRY_COMPARE(textOf(h, id + QStringLiteral(":shown")), text);
-                auto *shown = h.find<QQuickItem>(id + QStringLiteral(":shown"));
-                auto *arrow = h.find<QQuickItem>(id + QStringLiteral(":arrow"));
-                QVERIFY(shown && arrow);
+                NEED(shown, h, id + QStringLiteral(":shown"));
+                NEED(arrow, h, id + QStringLiteral(":arrow"));
                 const QString what = QStringLiteral("%1 at %2 px").arg(text).arg(width);
                 const double onScreen = shown->property("font").value<QFont>().pixelSize() * sceneScale(shown);
                 // Only an item that fits neither one line nor two may be made
@@ -452,9 +446,7 @@ private slots:
             QTRY_VERIFY(popup->property("opened").toBool());
             for (int i = 0; i < items.size(); ++i) {
                 const QString what = QStringLiteral("list item %1 at %2 px").arg(itemText(h, items[i])).arg(width);
-                QQuickItem *option = nullptr;
-                QTRY_VERIFY2((option = h.find<QQuickItem>(id + QStringLiteral(":item") + QString::number(i))),
-                             qPrintable(what));
+                NEED(option, h, id + QStringLiteral(":item") + QString::number(i));
                 auto *label = option->property("contentItem").value<QQuickItem *>();
                 QCOMPARE(label->property("text").toString(), itemText(h, items[i]));
                 const double onScreen = label->property("font").value<QFont>().pixelSize() * sceneScale(label);
@@ -491,13 +483,11 @@ private slots:
             for (const auto &[field, value] : values)
                 storeFields(s, {{field, value}});
         });
-        auto *frame = h.find<QQuickItem>(QStringLiteral("artifactBox:frame"));
-        QVERIFY(frame);
+        NEED(frame, h, QStringLiteral("artifactBox:frame"));
         for (const auto &[field, value] : values) {
             const QString id = QStringLiteral("slider:") + field;
-            auto *label = h.find<QQuickItem>(id + QStringLiteral(":label"));
-            auto *slider = h.find<QQuickItem>(id);
-            QVERIFY2(label && slider, qPrintable(id));
+            NEED(label, h, id + QStringLiteral(":label"));
+            NEED(slider, h, id);
             QTRY_VERIFY2(labelShows(label->property("text").toString(), value), qPrintable(id));
             const QString what = QStringLiteral("%1 \"%2\" at %3 px: %4 px of text in %5")
                                      .arg(id, label->property("text").toString())
@@ -526,10 +516,12 @@ private slots:
         });
         QTRY_COMPARE(textOf(h, QStringLiteral("slider:level:label")), QStringLiteral("Lv: 85"));
         QTRY_COMPARE(textOf(h, QStringLiteral("slider:weaponref:label")), QStringLiteral("Refinement: 7"));
-        auto *level = h.find(QStringLiteral("slider:level"));
+        NEED_AS(QObject, level, h, QStringLiteral("slider:level"));
         QVERIFY(qAbs(level->property("value").toDouble() - 84.0 / 89.0 * 9.0) < 1e-9);
-        QCOMPARE(h.find(QStringLiteral("slider:weaponref"))->property("value").toDouble(), 4.0);
-        QCOMPARE(h.find(QStringLiteral("dropdown:artifact3mainstatcat"))->property("currentIndex").toInt(), -1);
+        NEED_AS(QObject, sliderWeaponref, h, QStringLiteral("slider:weaponref"));
+        QCOMPARE(sliderWeaponref->property("value").toDouble(), 4.0);
+        NEED_AS(QObject, dropdownArtifact3mainstatcat, h, QStringLiteral("dropdown:artifact3mainstatcat"));
+        QCOMPARE(dropdownArtifact3mainstatcat->property("currentIndex").toInt(), -1);
 
         QVERIFY(settle());
         QCOMPARE(h.page->state().level, 85);
@@ -542,8 +534,7 @@ private slots:
     {
         QmlHarness h;
         QVERIFY(h.load());
-        QObject *goblet = nullptr;
-        QTRY_VERIFY((goblet = h.find(QStringLiteral("dropdown:artifact4mainstatcat"))));
+        NEED_AS(QObject, goblet, h, QStringLiteral("dropdown:artifact4mainstatcat"));
         QCOMPARE(goblet->property("currentIndex").toInt(), 7); // Cryo, code 8
         QCOMPARE(goblet->property("count").toInt(), 12);
         QMetaObject::invokeMethod(goblet, "activated", Q_ARG(int, 11));
@@ -557,34 +548,38 @@ private slots:
         QmlHarness h;
         QVERIFY(h.load());
         QVERIFY(QTest::qWaitForWindowExposed(h.window()));
-        QTRY_VERIFY(h.find(QStringLiteral("summary4")));
+        QVERIFY(need<QObject>(h, QStringLiteral("summary4")));
 
         // The dialogs are made when first wanted, then kept.
         QVERIFY(!h.find(QStringLiteral("subStatEditorDialog")));
         QVERIFY(!h.find(QStringLiteral("weaponPickerDialog")));
-        QMetaObject::invokeMethod(h.find(QStringLiteral("summary4")), "tapped");
-        QObject *editor = h.find(QStringLiteral("subStatEditorDialog"));
-        QVERIFY(editor);
+        NEED_AS(QObject, summary4, h, QStringLiteral("summary4"));
+        QMetaObject::invokeMethod(summary4, "tapped");
+        NEED_AS(QObject, editor, h, QStringLiteral("subStatEditorDialog"));
         QTRY_VERIFY(editor->property("visible").toBool());
         QCOMPARE(editor->property("piece").toInt(), 4);
         QMetaObject::invokeMethod(editor, "close");
         QTRY_VERIFY(!editor->property("visible").toBool());
-        QMetaObject::invokeMethod(h.find(QStringLiteral("summary2")), "tapped");
+        NEED_AS(QObject, summary2, h, QStringLiteral("summary2"));
+        QMetaObject::invokeMethod(summary2, "tapped");
         QCOMPARE(h.find(QStringLiteral("subStatEditorDialog")), editor);
         QTRY_VERIFY(editor->property("visible").toBool());
         QCOMPARE(editor->property("piece").toInt(), 2);
         QMetaObject::invokeMethod(editor, "close");
         QTRY_VERIFY(!editor->property("visible").toBool());
 
-        QMetaObject::invokeMethod(h.find(QStringLiteral("setCardB")), "tapped");
-        QObject *sets = h.find(QStringLiteral("artifactSetPickerDialog"));
+        NEED_AS(QObject, setCardB, h, QStringLiteral("setCardB"));
+        QMetaObject::invokeMethod(setCardB, "tapped");
+        NEED_AS(QObject, sets, h, QStringLiteral("artifactSetPickerDialog"));
         QTRY_VERIFY(sets->property("visible").toBool());
         QCOMPARE(sets->property("slot").toString(), QStringLiteral("B"));
         QMetaObject::invokeMethod(sets, "close");
         QTRY_VERIFY(!sets->property("visible").toBool());
 
-        QMetaObject::invokeMethod(h.find(QStringLiteral("weaponPicture")), "tapped");
-        QTRY_VERIFY(h.find(QStringLiteral("weaponPickerDialog"))->property("visible").toBool());
+        NEED_AS(QObject, weaponPicture, h, QStringLiteral("weaponPicture"));
+        QMetaObject::invokeMethod(weaponPicture, "tapped");
+        NEED_AS(QObject, weaponPickerDialog, h, QStringLiteral("weaponPickerDialog"));
+        QTRY_VERIFY(weaponPickerDialog->property("visible").toBool());
         QVERIFY_NO_QML_WARNINGS(h);
     }
 };

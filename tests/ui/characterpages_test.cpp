@@ -3,6 +3,7 @@
 #include "eventwaits.h"
 #include "main_screen/stats/buildpass.h"
 #include "pagecontroller.h"
+#include "pagetaps.h"
 #include "qmlharness.h"
 #include "testregistry.h"
 
@@ -31,7 +32,7 @@ private slots:
         QmlHarness h;
         QVERIFY(h.load());
         h.page->selectcharacter(character);
-        QTRY_VERIFY(h.find(option));
+        QVERIFY(need<QObject>(h, option));
         QTRY_COMPARE(h.page->state().currentcharacter, character);
         QVERIFY_NO_QML_WARNINGS(h);
     }
@@ -43,16 +44,16 @@ private slots:
     {
         QmlHarness h;
         QVERIFY(h.load());
-        QTRY_VERIFY(h.find(QStringLiteral("ganyu/flagchip:ganyuc1On")));
+        QVERIFY(need<QObject>(h, QStringLiteral("ganyu/flagchip:ganyuc1On")));
         QVERIFY(h.page->state().hit6dmgpercent > 0);
         h.page->drawerTap(QStringLiteral("char:ayaka"));
         const QString total = QStringLiteral("damageBlock:ayaka/normal/0");
-        QTRY_VERIFY(h.find(total));
+        QVERIFY(need<QObject>(h, total));
 
         MyHomePageState alone;
         runBuildPass(alone, *themeForCharacter(u"ayaka"));
         const DamageBlock want = builddamagebarwithcrit(alone, {}, {}, {}, {}, {}, alone.natkalldmg);
-        const auto text = [&h](const QString &name) { return h.find(name)->property("text").toString(); };
+        const auto text = [&h](const QString &name) { return textOf(h, name); };
         QTRY_COMPARE(text(total + QStringLiteral(":nc")), want.nc.text);
         QCOMPARE(text(total + QStringLiteral(":exp")), want.exp.text);
         QCOMPARE(text(total + QStringLiteral(":c")), want.c.text);
@@ -67,8 +68,7 @@ private slots:
         QVERIFY(h.load());
         h.page->selectcharacter(QStringLiteral("yelan"));
         const QString id = QStringLiteral("yelan/dropdown:yelanpartynum");
-        QTRY_VERIFY(h.find(id));
-        auto *box = h.find<QQuickItem>(id);
+        NEED(box, h, id);
         QCOMPARE(box->width(), 50.0);
         QCOMPARE(box->property("displayText").toString(), QStringLiteral("1"));
         auto *content = box->property("contentItem").value<QQuickItem *>();
@@ -86,18 +86,20 @@ private slots:
         h.page->selectcharacter(QStringLiteral("raiden"));
         const QString chipId = QStringLiteral("raiden/inertchip:enlightenedone");
         const QString sliderId = QStringLiteral("raiden/slider:resolvestack");
-        QTRY_VERIFY(h.find(chipId));
-        QTRY_VERIFY(h.find(chipId)->property("selected").toBool());
+        NEED_AS(QObject, chipIdItem, h, chipId);
+        QTRY_VERIFY(chipIdItem->property("selected").toBool());
 
         const MyHomePageState before = h.page->state();
         QMetaObject::invokeMethod(h.page.get(), "applyControl", Q_ARG(QString, chipId), Q_ARG(QVariant, false));
         QVERIFY(settle()); // its rebuild, were there one, has run
         QCOMPARE(h.page->state().resolvestack, before.resolvestack);
-        QVERIFY(h.find(chipId)->property("selected").toBool());
+        NEED_AS(QObject, chipIdItem2, h, chipId);
+        QVERIFY(chipIdItem2->property("selected").toBool());
 
         QMetaObject::invokeMethod(h.page.get(), "applyControl", Q_ARG(QString, sliderId), Q_ARG(QVariant, 17.0));
         QTRY_COMPARE(h.page->state().resolvestack, 17);
-        QTRY_COMPARE(h.find(sliderId)->property("value").toDouble(), 17.0);
+        NEED_AS(QObject, sliderIdItem, h, sliderId);
+        QTRY_COMPARE(sliderIdItem->property("value").toDouble(), 17.0);
         QVERIFY_NO_QML_WARNINGS(h);
     }
 };

@@ -43,10 +43,10 @@ private slots:
         QVERIFY(h.load());
         QVERIFY(showPage(h));
         h.page->selectcharacter(QStringLiteral("hutao"));
-        QTRY_VERIFY(h.find(chip));
+        QVERIFY(need<QObject>(h, chip));
         if (selected)
             h.page->applyControl(chip, true);
-        auto *item = h.find<QQuickItem>(chip);
+        NEED(item, h, chip);
         QTRY_COMPARE(item->property("selected").toBool(), selected);
         scrollPageTo(h, item);
         QTRY_VERIFY(item->isVisible());

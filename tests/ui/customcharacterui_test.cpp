@@ -32,12 +32,12 @@ private slots:
         QVERIFY(showPage(h));
         h.page->selectcharacter(QStringLiteral("diy"));
         const QString title = QStringLiteral("damageBlock:diy/normal/0");
-        QTRY_VERIFY(h.find(title));
-        QTRY_VERIFY(h.find(QStringLiteral("optionsTile:diy:header")));
-        tap(h, h.find<QQuickItem>(QStringLiteral("optionsTile:diy:header")));
+        QVERIFY(need<QObject>(h, title));
+        NEED(optionsTileDiyHeader, h, QStringLiteral("optionsTile:diy:header"));
+        tap(h, optionsTileDiyHeader);
         const QString fieldId = QStringLiteral("diy/decimalfield:manualnormalatk");
-        QTRY_VERIFY(h.find<QQuickItem>(fieldId) && h.find<QQuickItem>(fieldId)->isVisible());
-        auto *field = h.find<QQuickItem>(fieldId);
+        NEED(field, h, fieldId);
+        QTRY_VERIFY(field->isVisible());
         QCOMPARE(field->property("text").toString(), QStringLiteral("100"));
         const QString labelBefore = textOf(h, title, "label");
         QVERIFY(labelBefore.endsWith(QStringLiteral(":(100.0%)")));
@@ -86,7 +86,7 @@ private slots:
         h.page->selectcharacter(QStringLiteral("diy"));
         QObject *panel = h.page->panel(QStringLiteral("optionsPanel"));
         QVERIFY(panel);
-        QTRY_VERIFY(h.find(QStringLiteral("optionsTile:diy")));
+        QVERIFY(need<QObject>(h, QStringLiteral("optionsTile:diy")));
         for (const char *tile : {"manualAdjusts", "diy"})
             QMetaObject::invokeMethod(panel, "setTileExpanded", Q_ARG(QString, QString::fromLatin1(tile)),
                                       Q_ARG(bool, true));
@@ -102,14 +102,10 @@ private slots:
             ++pairs;
             const QString chipId = controls[i - 1].id;
             const QString fieldId = controls[i].id;
-            QQuickItem *chip = nullptr;
-            QQuickItem *field = nullptr;
-            QTRY_VERIFY2((chip = h.find<QQuickItem>(chipId)) && (field = h.find<QQuickItem>(fieldId)),
-                         qPrintable(fieldId));
-            auto *caption = h.find<QQuickItem>(fieldId + QStringLiteral(":caption"));
-            QVERIFY(caption);
-            auto *tile = h.find<QQuickItem>(QStringLiteral("optionsTile:") + fieldId.section(u'/', 0, 0));
-            QVERIFY(tile);
+            NEED(chip, h, chipId);
+            NEED(field, h, fieldId);
+            NEED(caption, h, fieldId + QStringLiteral(":caption"));
+            NEED(tile, h, QStringLiteral("optionsTile:") + fieldId.section(u'/', 0, 0));
             QTRY_VERIFY(tile->property("expanded").toBool() && field->isVisible());
             const QString what = QStringLiteral("%1 (%2) at %3 px, line %4").arg(fieldId, textOf(h, chipId)).arg(width).arg(tile->width());
             // Laid out: the field beside the chip, its box centred on the chip's line.

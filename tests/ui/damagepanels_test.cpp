@@ -21,18 +21,15 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(h.window()));
         const QString tileName = QStringLiteral("damageTile:ganyu/burst/0");
         const QString childName = QStringLiteral("damageBlock:ganyu/burst/0.0");
-        auto *tile = h.find<QQuickItem>(tileName);
-        QVERIFY(tile);
+        NEED(tile, h, tileName);
         QCOMPARE(tile->property("expanded").toBool(), false);
         QVERIFY(!h.find(childName));
 
-        auto *header = h.find<QQuickItem>(tileName + QStringLiteral(":header"));
-        QVERIFY(header);
+        NEED(header, h, tileName + QStringLiteral(":header"));
         QTRY_VERIFY(header->isVisible() && header->height() > 0);
         clickCentre(h, header);
         QTRY_COMPARE(tile->property("expanded").toBool(), true);
-        QTRY_VERIFY(h.find(childName));
-        auto *child = h.find<QQuickItem>(childName);
+        NEED(child, h, childName);
         QVERIFY(child->isVisible());
         const QString before = textOf(h, childName + QStringLiteral(":exp"));
         const QString titleBefore = textOf(h, QStringLiteral("damageBlock:ganyu/burst/0:exp"));
@@ -63,11 +60,11 @@ private slots:
         const QString tileName = QStringLiteral("damageTile:itto/normal/0");
         const QString upper = QStringLiteral("damageBlock:itto/normal/0");
         const QString lower = QStringLiteral("damageBlock:itto/normal/0/title1");
-        QTRY_VERIFY(h.find(lower));
-        auto *tile = h.find<QQuickItem>(tileName);
+        QVERIFY(need<QObject>(h, lower));
+        NEED(tile, h, tileName);
         QCOMPARE(tile->property("expanded").toBool(), false);
-        auto *top = h.find<QQuickItem>(upper);
-        auto *bottom = h.find<QQuickItem>(lower);
+        NEED(top, h, upper);
+        NEED(bottom, h, lower);
         QTRY_VERIFY(top->height() > 0 && bottom->height() > 0);
         QVERIFY(top->isVisible() && bottom->isVisible());
         const QPointF topAt = top->mapToScene({0, 0});
@@ -96,14 +93,12 @@ private slots:
         QVERIFY(resizePage(h, 412, 915));
         h.page->selectcharacter(QStringLiteral("yoimiya"));
         const QString name = QStringLiteral("damageBlock:yoimiya/skill/0");
-        QTRY_VERIFY(h.find(name));
-        auto *block = h.find<QQuickItem>(name);
+        NEED(block, h, name);
         QTRY_VERIFY(block->width() > 0 && block->width() < 412);
-        auto *label = h.find<QQuickItem>(name + QStringLiteral(":label"));
+        NEED(label, h, name + QStringLiteral(":label"));
         QVERIFY(label->height() > 30); // two lines
         for (const char *part : {":label", ":nc", ":exp", ":c"}) {
-            auto *item = h.find<QQuickItem>(name + QLatin1String(part));
-            QVERIFY2(item, part);
+            NEED(item, h, name + QLatin1String(part));
             const QRectF box = item->mapRectToItem(block, QRectF(0, 0, item->width(), item->height()));
             QVERIFY2(box.right() <= block->width() + 0.5, part);
         }
@@ -119,21 +114,20 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(h.window()));
         QCOMPARE(textOf(h, QStringLiteral("damagePanel:reactions:title")),
                  h.page->tr(QStringLiteral("Elemental Reactions Panel")));
-        auto *burst = h.find<QQuickItem>(QStringLiteral("damagePanel:burst"));
+        NEED(burst, h, QStringLiteral("damagePanel:burst"));
         QVERIFY(burst->isVisible());
 
         h.page->setState([](MyHomePageState &s) { s.damagebarscale = 1; });
         h.page->selectcharacter(QStringLiteral("xiao"));
         QTRY_VERIFY(!burst->isVisible());
-        auto *bar = h.find<QQuickItem>(QStringLiteral("reactionBar:superconduct:dmg"));
-        QVERIFY(bar);
+        NEED(bar, h, QStringLiteral("reactionBar:superconduct:dmg"));
         QCOMPARE(bar->property("length").toDouble(), h.page->state().superconductDMG / 50);
         QVERIFY(h.find(QStringLiteral("reactionBar:swirl:electro")));
         QVERIFY(!h.find(QStringLiteral("damageTile:ganyu/burst/0")));
 
         h.page->selectcharacter(QStringLiteral("hutao"));
         QTRY_VERIFY(burst->isVisible());
-        QTRY_VERIFY(h.find(QStringLiteral("damageTile:hutao/burst/0")));
+        QVERIFY(need<QObject>(h, QStringLiteral("damageTile:hutao/burst/0")));
         QVERIFY_NO_QML_WARNINGS(h);
     }
 
@@ -155,16 +149,14 @@ private slots:
         QVERIFY(h.load());
         QVERIFY(resizePage(h, 412, 915));
         h.page->setState([](MyHomePageState &s) { s.damagebarscale = 200; }); // bars past the panel's edge
-        auto *block = h.find<QQuickItem>(name);
-        QVERIFY(block);
+        NEED(block, h, name);
         QTRY_VERIFY(block->property("contentWidth").toReal() > block->width() + 200);
         // The overflowing row has its scroll bar (made when it first overflowed).
         const auto bars = block->findChildren<QQuickItem *>();
         QVERIFY(std::any_of(bars.begin(), bars.end(),
                             [](QQuickItem *i) { return i->inherits("QQuickScrollBar") && i->isVisible(); }));
-        auto *label = h.find<QQuickItem>(name + QStringLiteral(":label"));
-        QVERIFY(label);
-        auto *body = h.find<QQuickItem>(QStringLiteral("pageBody"));
+        NEED(label, h, name + QStringLiteral(":label"));
+        NEED(body, h, QStringLiteral("pageBody"));
         const qreal top = label->mapToItem(body->property("contentItem").value<QQuickItem *>(), {0, 0}).y();
         body->setProperty("contentY", top - 200);
         QTRY_VERIFY(label->mapToScene({0, 0}).y() > 100);
@@ -179,8 +171,10 @@ private slots:
                      qPrintable(QString::number(block->property("contentX").toReal())));
         QVERIFY(label->property("selectedText").toString().isEmpty());
         QVERIFY(settle()); // what a tap would have set off has run
-        if (!tile.isEmpty())
-            QCOMPARE(h.find(tile)->property("expanded").toBool(), false);
+        if (!tile.isEmpty()) {
+            NEED_AS(QObject, tileItem, h, tile);
+            QCOMPARE(tileItem->property("expanded").toBool(), false);
+        }
         QVERIFY_NO_QML_WARNINGS(h);
     }
 };

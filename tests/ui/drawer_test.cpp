@@ -28,7 +28,9 @@ namespace {
 // renderer of these tests leaves out: the ground is drawn plain instead.
 bool openDrawer(QmlHarness &h)
 {
-    QObject *drawer = h.find(QStringLiteral("drawer"));
+    auto *drawer = need<QObject>(h, QStringLiteral("drawer"));
+    if (!drawer)
+        return false;
     QMetaObject::invokeMethod(drawer, "open");
     if (!QTest::qWaitFor([&] { return drawer->property("opened").toBool() && drawer->property("position").toReal() == 1.0; }))
         return false;
@@ -158,20 +160,20 @@ private slots:
         QVERIFY(settle()); // the rebuilds under way counted
         const int before = h.page->rebuildCount();
 
-        QMetaObject::invokeMethod(h.find(QStringLiteral("drawer")), "open");
-        QTRY_VERIFY(h.find(QStringLiteral("drawer:char:eula")));
-        auto *entry = qobject_cast<QQuickItem *>(h.find(QStringLiteral("drawer:char:eula")));
-        QVERIFY(entry);
+        NEED_AS(QObject, drawer, h, QStringLiteral("drawer"));
+        QMetaObject::invokeMethod(drawer, "open");
+        NEED(entry, h, QStringLiteral("drawer:char:eula"));
         QTRY_VERIFY(entry->isVisible() && entry->mapToScene({0, 0}).x() >= 0);
         QTest::mouseClick(h.window(), Qt::LeftButton, {}, entry->mapToScene({entry->width() / 2, entry->height() / 2}).toPoint());
 
         QTRY_COMPARE(h.page->state().currentcharacter, QStringLiteral("eula"));
         QCOMPARE(h.theme->themeId(), 5);
-        QTRY_COMPARE(h.find(QStringLiteral("appBarVersion"))->property("text").toString(),
+        NEED_AS(QObject, appBarVersion, h, QStringLiteral("appBarVersion"));
+        QTRY_COMPARE(appBarVersion->property("text").toString(),
                      QStringLiteral("ver ") + h.shell->tr(QStringLiteral("eula")) + appConfig().version);
         QVERIFY(settle()); // a second rebuild would have run by now
         QCOMPARE(h.page->rebuildCount(), before + 1);
-        QVERIFY(h.find(QStringLiteral("drawer"))->property("opened").toBool()); // stays open
+        QVERIFY(drawer->property("opened").toBool()); // stays open
         QVERIFY_NO_QML_WARNINGS(h);
     }
 
@@ -226,16 +228,15 @@ private slots:
         QmlHarness h;
         QVERIFY(h.load());
         QVERIFY(QTest::qWaitForWindowExposed(h.window()));
-        QObject *drawer = h.find(QStringLiteral("drawer"));
+        NEED_AS(QObject, drawer, h, QStringLiteral("drawer"));
         QMetaObject::invokeMethod(drawer, "open");
         QTRY_VERIFY(drawer->property("opened").toBool());
 
         h.page->drawerTap(QStringLiteral("page:RevudAvidPage"));
-        QTRY_VERIFY(h.find(QStringLiteral("backButton")));
-        auto *stack = h.find<QQuickItem>(QStringLiteral("pageStack"));
+        NEED(stack, h, QStringLiteral("pageStack"));
         QTRY_VERIFY(!stack->property("busy").toBool());
         QVERIFY(!drawer->property("visible").toBool()); // nothing of it over the page
-        auto *back = h.find<QQuickItem>(QStringLiteral("backButton"));
+        NEED(back, h, QStringLiteral("backButton"));
         QTest::mouseClick(h.window(), Qt::LeftButton, {}, back->mapToScene({back->width() / 2, back->height() / 2}).toPoint());
 
         QTRY_COMPARE(stack->property("depth").toInt(), 1);
@@ -255,7 +256,8 @@ private slots:
         h.page->drawerTap(QStringLiteral("page:RevudAvidPage"));
         QTRY_COMPARE(stack->property("depth").toInt(), 2);
         QTRY_VERIFY(!stack->property("busy").toBool());
-        back = h.find<QQuickItem>(QStringLiteral("backButton"));
+        back = need(h, QStringLiteral("backButton"));
+        QVERIFY(back);
         QTest::mouseClick(h.window(), Qt::LeftButton, {}, back->mapToScene({back->width() / 2, back->height() / 2}).toPoint());
         QTRY_COMPARE(stack->property("depth").toInt(), 1);
         QTRY_VERIFY(!stack->property("busy").toBool());
@@ -268,7 +270,8 @@ private slots:
     {
         QmlHarness h;
         QVERIFY(h.load());
-        QMetaObject::invokeMethod(h.find(QStringLiteral("drawer")), "open");
+        NEED_AS(QObject, drawerPopup, h, QStringLiteral("drawer"));
+        QMetaObject::invokeMethod(drawerPopup, "open");
         h.page->drawerTap(QStringLiteral("lang:zh_CN"));
         QCOMPARE(h.localization->locale(), QStringLiteral("zh_CN"));
         QCOMPARE(h.prefs.values.value(QStringLiteral("locale")), QStringLiteral("zh_CN"));
@@ -279,7 +282,7 @@ private slots:
         QSignalSpy pages(h.page.get(), &PageController::pageRequested);
         h.page->drawerTap(QStringLiteral("page:RevudAvidPage"));
         QCOMPARE(pages.count(), 1);
-        QTRY_VERIFY(h.find(QStringLiteral("revudAvidPage")));
+        QVERIFY(need<QObject>(h, QStringLiteral("revudAvidPage")));
 
         h.page->drawerTap(QStringLiteral("website"));
         QCOMPARE(h.urls.opened.size(), 1);
@@ -306,15 +309,14 @@ private slots:
             s.serverversion = QStringLiteral("2.10");
             s.updateavailable = true;
         });
-        QObject *drawer = h.find(QStringLiteral("drawer"));
+        NEED_AS(QObject, drawer, h, QStringLiteral("drawer"));
         QMetaObject::invokeMethod(drawer, "open");
         QTRY_VERIFY(drawer->property("opened").toBool());
-        QQuickItem *subtitle = nullptr;
-        QTRY_VERIFY((subtitle = h.find<QQuickItem>(QStringLiteral("drawerSubtitle:website"))));
+        NEED(subtitle, h, QStringLiteral("drawerSubtitle:website"));
         QTRY_VERIFY(subtitle->property("text").toString().contains(QStringLiteral("2.10")));
-        auto *row = h.find<QQuickItem>(QStringLiteral("drawer:website"));
+        NEED(row, h, QStringLiteral("drawer:website"));
         auto *panel = drawer->property("contentItem").value<QQuickItem *>()->parentItem();
-        QVERIFY(row && panel);
+        QVERIFY(panel);
         const QRectF inside = panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height()));
         const QRectF drawn = subtitle->mapRectToScene(
             QRectF(0, 0, subtitle->property("contentWidth").toReal(), subtitle->property("contentHeight").toReal()));
@@ -356,7 +358,7 @@ private slots:
         const QString character = h.page->state().currentcharacter;
         const int theme = h.theme->themeId();
         const int rebuilds = h.page->rebuildCount();
-        auto *stack = h.find<QQuickItem>(QStringLiteral("pageStack"));
+        NEED(stack, h, QStringLiteral("pageStack"));
 
         const QPoint at = rect.center();
         QTest::mousePress(h.window(), Qt::LeftButton, {}, at);
@@ -377,7 +379,8 @@ private slots:
             QCOMPARE(h.page->rebuildCount(), rebuilds);
             QVERIFY(h.urls.opened.isEmpty());
             QCOMPARE(stack->property("depth").toInt(), 1);
-            QVERIFY(h.find(QStringLiteral("drawer"))->property("opened").toBool());
+            NEED_AS(QObject, drawer, h, QStringLiteral("drawer"));
+            QVERIFY(drawer->property("opened").toBool());
         } else {
             QCOMPARE(took, QStringLiteral("drawerTap:") + key);
             if (effect == QLatin1String("character"))
@@ -385,7 +388,7 @@ private slots:
             else if (effect == QLatin1String("language"))
                 QTRY_COMPARE(h.localization->locale(), QStringLiteral("ja"));
             else if (effect == QLatin1String("page"))
-                QTRY_VERIFY(h.find(QStringLiteral("revudAvidPage")));
+                QVERIFY(need<QObject>(h, QStringLiteral("revudAvidPage")));
             else
                 QTRY_COMPARE(h.urls.opened, QList<QUrl>{QUrl(appConfig().websiteUrl)});
         }
@@ -458,7 +461,7 @@ private slots:
         QVERIFY(openDrawer(h));
         auto *model = qobject_cast<KeyedListModel *>(h.page->drawer());
         QTRY_VERIFY(model->indexOfKey(QStringLiteral("section:settings")) >= 0);
-        QObject *drawer = h.find(QStringLiteral("drawer"));
+        NEED_AS(QObject, drawer, h, QStringLiteral("drawer"));
         auto *panel = drawer->property("contentItem").value<QQuickItem *>()->parentItem();
         const QRectF inside = shownRect(panel);
         QVERIFY(inside.width() > 200 && inside.left() == 0);

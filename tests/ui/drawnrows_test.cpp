@@ -376,9 +376,8 @@ private slots:
             collectTiles(panels.burst->items, tiles);
         for (const QString &key : std::as_const(tiles)) {
             const QString name = QStringLiteral("damageTile:") + key;
-            QTRY_VERIFY2(h.find(name + QStringLiteral(":header")), qPrintable(name));
-            auto *tile = h.find<QQuickItem>(name);
-            auto *header = h.find<QQuickItem>(name + QStringLiteral(":header"));
+            NEED(tile, h, name);
+            NEED(header, h, name + QStringLiteral(":header"));
             if (!tile->property("expanded").toBool()) {
                 scrollToItem(header);
                 QTRY_VERIFY(header->height() > 0);

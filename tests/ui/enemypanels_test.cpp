@@ -17,8 +17,7 @@ private slots:
         QmlHarness h;
         QVERIFY(h.load());
         QVERIFY(QTest::qWaitForWindowExposed(h.window()));
-        auto *box = h.find<QQuickItem>(QStringLiteral("dropdown:enemytype"));
-        QVERIFY(box);
+        NEED(box, h, QStringLiteral("dropdown:enemytype"));
         QCOMPARE(box->property("count").toInt(), 113);
         QCOMPARE(box->property("currentIndex").toInt(), 0);
         QCOMPARE(box->property("displayText").toString(), h.page->tr(QStringLiteral("Hilichurl")));
@@ -57,15 +56,13 @@ private slots:
         QmlHarness h;
         QVERIFY(h.load());
         QVERIFY(resizePage(h, width, width > 1000 ? 1080 : 800));
-        auto *panel = h.find<QQuickItem>(QStringLiteral("enemyResistancePanel"));
-        QVERIFY(panel);
+        NEED(panel, h, QStringLiteral("enemyResistancePanel"));
         scrollPageTo(h, panel);
         const QRectF box = panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height()));
         QVERIFY(box.width() <= width);
         QList<QQuickItem *> columns;
         for (const char *key : {"physical", "pyro", "hydro", "dendro", "electro", "anemo", "cryo", "geo"}) {
-            auto *column = h.find<QQuickItem>(QStringLiteral("resistance:") + QLatin1String(key));
-            QVERIFY2(column, key);
+            NEED(column, h, QStringLiteral("resistance:") + QLatin1String(key));
             QTRY_VERIFY2(box.contains(column->mapRectToScene(QRectF(0, 0, column->width(), column->height()))),
                          key);
             columns.append(column);
@@ -92,8 +89,7 @@ private slots:
         QmlHarness h;
         QVERIFY(h.load());
         h.page->setState([](MyHomePageState &s) { s.enemytype = 500; });
-        auto *box = h.find<QQuickItem>(QStringLiteral("dropdown:enemytype"));
-        QVERIFY(box);
+        NEED(box, h, QStringLiteral("dropdown:enemytype"));
         QTRY_COMPARE(box->property("currentIndex").toInt(), -1);
         QCOMPARE(box->property("displayText").toString(), QString());
         QCOMPARE(h.page->state().enemytype, 500);
@@ -107,8 +103,7 @@ private slots:
         QmlHarness h;
         QVERIFY(h.load());
         QVERIFY(resizePage(h, 800, 1000));
-        auto *slider = h.find<QQuickItem>(QStringLiteral("slider:enemydefinput"));
-        QVERIFY(slider);
+        NEED(slider, h, QStringLiteral("slider:enemydefinput"));
         scrollPageTo(h, slider);
         const QString label = QStringLiteral("slider:enemydefinput:label");
         QTRY_COMPARE(textOf(h, label), h.page->tr(QStringLiteral("EnemyDefenceDebuff")) + u"%: 0%"_qs);

@@ -33,12 +33,12 @@ private slots:
         QmlHarness h;
         QVERIFY(h.load());
         QVERIFY(showPage(h));
-        QTRY_VERIFY(h.find(QStringLiteral("weapon/amos/displaychip:1")));
+        QVERIFY(need<QObject>(h, QStringLiteral("weapon/amos/displaychip:1")));
         h.page->setState([](MyHomePageState &s) { weaponstatcontrol(s, u"prototypecrescent"); });
         const QString id = QStringLiteral("weapon/prototypecrescent/flagchip:prototypecrescentpassiveOn");
-        QTRY_VERIFY(h.find(id));
+        QVERIFY(need<QObject>(h, id));
         QTRY_VERIFY(!h.find(QStringLiteral("weapon/amos/displaychip:1")));
-        auto *chip = h.find<QQuickItem>(id);
+        NEED(chip, h, id);
         QVERIFY(chip->isVisible());
         QCOMPARE(chip->property("selected").toBool(), true);
         QCOMPARE(chip->property("text").toString(),
@@ -66,16 +66,16 @@ private slots:
         QmlHarness h;
         QVERIFY(h.load());
         QVERIFY(showPage(h));
-        QTRY_VERIFY(h.find(QStringLiteral("artifact/blizzard/flagchip:blizzard2pc")));
+        QVERIFY(need<QObject>(h, QStringLiteral("artifact/blizzard/flagchip:blizzard2pc")));
         const double atkBefore = h.page->state().allatk;
         const QString atkText = textOf(h, QStringLiteral("sumline:atk"));
 
         QVERIFY(pickSet(h, QStringLiteral("A"), QStringLiteral("royal")));
-        QTRY_VERIFY(h.find(QStringLiteral("artifact/royal/flagchip:royal2pc")));
+        QVERIFY(need<QObject>(h, QStringLiteral("artifact/royal/flagchip:royal2pc")));
         QVERIFY(!h.find(QStringLiteral("artifact/royal/flagchip:royal4pc")));
         QVERIFY(pickSet(h, QStringLiteral("B"), QStringLiteral("royal")));
         const QString party = QStringLiteral("artifact/royal/flagchip:royal4pc");
-        QTRY_VERIFY(h.find(party));
+        QVERIFY(need<QObject>(h, party));
         QTRY_VERIFY(!h.find(QStringLiteral("artifact/blizzard/flagchip:blizzard2pc")));
         QCOMPARE(textOf(h, party),
                  h.page->tr(QStringLiteral("4 set")) + QStringLiteral(": ")
@@ -85,7 +85,7 @@ private slots:
         const double atkRoyal = h.page->state().allatk;
         QVERIFY(atkRoyal > atkBefore);
 
-        auto *chip = h.find<QQuickItem>(party);
+        NEED(chip, h, party);
         QCOMPARE(chip->property("selected").toBool(), true);
         tap(h, chip);
         QTRY_VERIFY(!h.page->state().royal4pc);

@@ -1,6 +1,7 @@
 #include "appshell.h"
 #include "icons.h"
 #include "pagecontroller.h"
+#include "lookups.h"
 #include "qmlharness.h"
 #include "testregistry.h"
 
@@ -58,20 +59,20 @@ private slots:
     {
         QmlHarness h;
         QVERIFY(h.load());
-        QMetaObject::invokeMethod(h.find(QStringLiteral("drawer")), "open");
-        QTRY_VERIFY(h.find(QStringLiteral("drawerIcon:page:WebsitePage")));
+        NEED_AS(QObject, drawer, h, QStringLiteral("drawer"));
+        QMetaObject::invokeMethod(drawer, "open");
+        QVERIFY(need<QObject>(h, QStringLiteral("drawerIcon:page:WebsitePage")));
         for (const QString &name : {QStringLiteral("actionIcon:import"), QStringLiteral("actionIcon:export"),
                                     QStringLiteral("actionIcon:share"), QStringLiteral("actionIcon:uid"),
                                     QStringLiteral("actionIcon:paste"), QStringLiteral("analysisIcon"),
                                     QStringLiteral("drawerIcon:website"), QStringLiteral("drawerIcon:page:RevudAvidPage"),
                                     QStringLiteral("drawerIcon:page:WebsitePage")})
-            QVERIFY2(h.find(name), qPrintable(name));
+            QVERIFY(need<QObject>(h, name));
 
         QList<QQuickItem *> icons;
         collectIcons(h.window()->contentItem(), icons);
-        const auto *drawer = qobject_cast<QQuickItem *>(h.find(QStringLiteral("drawerList")));
-        QVERIFY(drawer);
-        collectIcons(const_cast<QQuickItem *>(drawer), icons);
+        NEED(drawerList, h, QStringLiteral("drawerList"));
+        collectIcons(drawerList, icons);
         QVERIFY(icons.size() >= 9);
         QVERIFY(!Icons::family().isEmpty());
         for (QQuickItem *icon : icons) {
@@ -101,16 +102,14 @@ private slots:
         h.shell->setLocale(locale);
         h.page->setState([](MyHomePageState &s) { s.undividedheartOn = true; });
         const QString chipName = QStringLiteral("ganyu/flagchip:undividedheartOn");
-        QQuickItem *chip = nullptr;
-        QTRY_VERIFY((chip = h.find<QQuickItem>(chipName)) && chip->property("selected").toBool());
-        auto *check = h.find<QQuickItem>(chipName + QStringLiteral(":check"));
-        QVERIFY(check);
+        NEED(chip, h, chipName);
+        QTRY_VERIFY(chip->property("selected").toBool());
+        NEED(check, h, chipName + QStringLiteral(":check"));
         QVERIFY(check->isVisible());
         QCOMPARE(check->property("text").toString(), QString(QChar(iconName(u"check")->codepoint)));
         QCOMPARE(check->property("font").value<QFont>().family(), Icons::family());
         // The label starts after the mark, not over it.
-        auto *label = h.find<QQuickItem>(chipName + QStringLiteral(":label"));
-        QVERIFY(label);
+        NEED(label, h, chipName + QStringLiteral(":label"));
         QVERIFY(label->x() >= check->x() + check->width());
         QVERIFY_NO_QML_WARNINGS(h);
     }

@@ -1,6 +1,7 @@
 #include "appshell.h"
 #include "core/i18n/localization.h"
 #include "pagecontroller.h"
+#include "lookups.h"
 #include "qmlharness.h"
 #include "testregistry.h"
 
@@ -43,10 +44,8 @@ private slots:
     {
         QmlHarness h;
         QVERIFY(h.load());
-        QObject *goblet = nullptr;
-        QTRY_VERIFY((goblet = h.find(QStringLiteral("dropdown:artifact4mainstatcat"))));
-        QObject *sands = h.find(QStringLiteral("dropdown:artifact3mainstatcat"));
-        QVERIFY(sands);
+        NEED_AS(QObject, goblet, h, QStringLiteral("dropdown:artifact4mainstatcat"));
+        NEED_AS(QObject, sands, h, QStringLiteral("dropdown:artifact3mainstatcat"));
         QTRY_COMPARE(goblet->property("currentIndex").toInt(), 7); // Cryo, code 8
         QCOMPARE(sands->property("currentIndex").toInt(), 1);    // ATK%, code 2
 

@@ -4,6 +4,7 @@
 #include "httpfixture.h"
 #include "main_screen/lifecycle/unilinks.h"
 #include "pagecontroller.h"
+#include "lookups.h"
 #include "qmlharness.h"
 #include "testregistry.h"
 
@@ -16,18 +17,23 @@
 namespace {
 QObject *topPage(const QmlHarness &h)
 {
-    return h.find(QStringLiteral("pageStack"))->property("currentItem").value<QObject *>();
+    auto *stack = need<QObject>(h, QStringLiteral("pageStack"));
+    return stack ? stack->property("currentItem").value<QObject *>() : nullptr;
 }
 
 int depth(const QmlHarness &h)
 {
-    return h.find(QStringLiteral("pageStack"))->property("depth").toInt();
+    auto *stack = need<QObject>(h, QStringLiteral("pageStack"));
+    return stack ? stack->property("depth").toInt() : -1;
 }
 
 // What the drawer, opened, shows on its website row.
 QVariant websiteRole(const QmlHarness &h, const char *role)
 {
-    QMetaObject::invokeMethod(h.find(QStringLiteral("drawer")), "open");
+    auto *popup = need<QObject>(h, QStringLiteral("drawer"));
+    if (!popup)
+        return {};
+    QMetaObject::invokeMethod(popup, "open");
     auto *drawer = qobject_cast<KeyedListModel *>(h.page->drawer());
     return drawer->get(drawer->indexOfKey(QStringLiteral("website")), QString::fromLatin1(role));
 }
@@ -94,14 +100,13 @@ private slots:
         h.page->drawerTap(QStringLiteral("page:RevudAvidPage"));
         h.page->drawerTap(QStringLiteral("page:WebsitePage"));
         QTRY_COMPARE(depth(h), 3);
-        QObject *drawer = h.find(QStringLiteral("drawer"));
+        NEED_AS(QObject, drawer, h, QStringLiteral("drawer"));
         QMetaObject::invokeMethod(drawer, "open");
         QTRY_VERIFY(drawer->property("opened").toBool());
         // A dialog declared deep inside the page, as the cards declare theirs.
         QQmlComponent component(h.engine.get());
         component.setData("import QtQuick.Controls\nDialog { modal: true; width: 100; height: 100 }", QUrl());
-        QObject *cell = h.find(QStringLiteral("responsiveRow"));
-        QVERIFY(cell);
+        NEED_AS(QObject, cell, h, QStringLiteral("responsiveRow"));
         QObject *dialog = component.createWithInitialProperties({{QStringLiteral("parent"), QVariant::fromValue(cell)}});
         QVERIFY2(dialog, qPrintable(component.errorString()));
         dialog->setParent(cell);

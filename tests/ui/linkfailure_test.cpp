@@ -29,8 +29,8 @@ HttpFixture::Reply serverReply(const HttpFixture::Request &req)
 bool openPage(QmlHarness &h, const QString &page)
 {
     h.page->drawerTap(QStringLiteral("page:") + page);
-    QObject *stack = h.find(QStringLiteral("pageStack"));
-    return QTest::qWaitFor([&] { return stack->property("depth").toInt() == 2 && !stack->property("busy").toBool(); });
+    auto *stack = need<QObject>(h, QStringLiteral("pageStack"));
+    return stack && QTest::qWaitFor([&] { return stack->property("depth").toInt() == 2 && !stack->property("busy").toBool(); });
 }
 
 // Waits until the named item stands whole in the window and has stood still
@@ -123,7 +123,8 @@ private slots:
             link = QStringLiteral("shareOpenLink");
         } else if (place == QLatin1String("site")) {
             QVERIFY(openPage(h, QStringLiteral("WebsitePage")));
-            QMetaObject::invokeMethod(h.find(QStringLiteral("websiteTabs")), "setCurrentIndex", Q_ARG(int, 1));
+            NEED_AS(QObject, websiteTabs, h, QStringLiteral("websiteTabs"));
+            QMetaObject::invokeMethod(websiteTabs, "setCurrentIndex", Q_ARG(int, 1));
             link = QStringLiteral("websiteOpen1");
         } else if (place == QLatin1String("video")) {
             QVERIFY(openPage(h, QStringLiteral("VideoPage")));
@@ -132,17 +133,18 @@ private slots:
             QVERIFY(openPage(h, QStringLiteral("AppWidgetPage")));
             link = QStringLiteral("helpButton");
         } else {
-            QMetaObject::invokeMethod(h.find(QStringLiteral("drawer")), "open");
-            QTRY_VERIFY(h.find(QStringLiteral("drawer"))->property("opened").toBool());
+            NEED_AS(QObject, drawer, h, QStringLiteral("drawer"));
+            QMetaObject::invokeMethod(drawer, "open");
+            NEED_AS(QObject, drawer2, h, QStringLiteral("drawer"));
+            QTRY_VERIFY(drawer2->property("opened").toBool());
             link = QStringLiteral("drawer:website");
         }
         QVERIFY(tapWhenShown(h, link));
         QTRY_COMPARE(h.urls.opened, QList<QUrl>{QUrl(address)});
 
         // What the player reads at the bottom of the window.
-        auto *text = h.find<QQuickItem>(QStringLiteral("snackText"));
-        auto *ground = h.find<QQuickItem>(QStringLiteral("snackBar"));
-        QVERIFY(text && ground);
+        NEED(text, h, QStringLiteral("snackText"));
+        NEED(ground, h, QStringLiteral("snackBar"));
         if (bar.isEmpty()) {
             QVERIFY(settle());
             QVERIFY2(!text->isVisible(), qPrintable(text->property("text").toString()));
@@ -157,7 +159,8 @@ private slots:
             QVERIFY(tapWhenShown(h, link));
             QTRY_COMPARE(h.urls.opened.size(), 2);
             QTRY_VERIFY(text->isVisible());
-            clickCentre(h, h.find<QQuickItem>(QStringLiteral("snackClose")));
+            NEED(snackClose, h, QStringLiteral("snackClose"));
+            clickCentre(h, snackClose);
             QTRY_VERIFY(!h.page->snackVisible());
             QTRY_VERIFY_WITH_TIMEOUT(!text->isVisible(), 30000); // the bar slid away
         }
@@ -230,8 +233,7 @@ private slots:
         h.page->setRestConfig({url, QStringLiteral("https://site.example"), {}});
         QVERIFY(openPage(h, QStringLiteral("VideoPage")));
         QVERIFY(tapWhenShown(h, button));
-        auto *text = h.find<QQuickItem>(QStringLiteral("snackText"));
-        QVERIFY(text);
+        NEED(text, h, QStringLiteral("snackText"));
         QTRY_VERIFY(text->isVisible());
         QCOMPARE(text->property("text").toString(), QStringLiteral("This link could not be opened in a browser"));
         QCOMPARE(h.urls.opened, QList<QUrl>{});

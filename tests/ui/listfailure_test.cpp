@@ -107,7 +107,8 @@ private slots:
         h.shell->setLocale(locale);
         h.page->setRestConfig({url, QStringLiteral("https://site.example"), {}});
         h.page->drawerTap(QStringLiteral("page:") + page);
-        QTRY_VERIFY(!h.find(QStringLiteral("pageStack"))->property("busy").toBool()); // slid in
+        NEED_AS(QObject, pageStack, h, QStringLiteral("pageStack"));
+        QTRY_VERIFY(!pageStack->property("busy").toBool()); // slid in
 
         const QString area = library ? QStringLiteral("verifiedBuilds") : QString();
         const QString notice = library ? area + QStringLiteral(":failure") : QStringLiteral("videoFailure");
@@ -120,8 +121,8 @@ private slots:
         QCOMPARE(textOf(h, notice + QStringLiteral(":heading")), heading);
         QCOMPARE(textOf(h, notice + QStringLiteral(":detail")), detail);
         QCOMPARE(textOf(h, paging + QStringLiteral(":label")), QStringLiteral("1/1"));
-        auto *retry = h.find<QQuickItem>(notice + QStringLiteral(":retry"));
-        QVERIFY(retry && retry->isVisible());
+        NEED(retry, h, notice + QStringLiteral(":retry"));
+        QVERIFY(retry->isVisible());
         QVERIFY(shownRect(h.window()->contentItem()).contains(shownRect(retry)));
 
         // The server answers now; the tap asks again and the list shows.
@@ -135,13 +136,15 @@ private slots:
         QVERIFY(!shown(h, notice));
         // The count came with the list (the video page asks for it again).
         QTRY_COMPARE(textOf(h, paging + QStringLiteral(":label")), library ? QStringLiteral("1/2") : QStringLiteral("1/3"));
-        QVERIFY(h.find(paging + QStringLiteral(":next"))->property("enabled").toBool());
+        NEED_AS(QObject, next, h, paging + QStringLiteral(":next"));
+        QVERIFY(next->property("enabled").toBool());
 
         if (library) {
             // The other section was not asked again: it still says why, and
             // its own button brings its list.
             QVERIFY(shown(h, QStringLiteral("allBuilds:failure")));
-            QVERIFY(QMetaObject::invokeMethod(h.find(QStringLiteral("allBuilds:failure:retry")), "clicked"));
+            NEED_AS(QObject, allBuildsFailureRetry, h, QStringLiteral("allBuilds:failure:retry"));
+            QVERIFY(QMetaObject::invokeMethod(allBuildsFailureRetry, "clicked"));
             QTRY_VERIFY(shown(h, QStringLiteral("allBuilds:list")));
             QVERIFY(!shown(h, QStringLiteral("allBuilds:failure")));
             QCOMPARE(textOf(h, QStringLiteral("allPaging:label")), QStringLiteral("1/2"));

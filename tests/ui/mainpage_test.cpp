@@ -30,8 +30,7 @@ private slots:
         QmlHarness h;
         QVERIFY(h.load(false));
         QVERIFY(resizePage(h, 412, 915));
-        auto *lazy = h.find<QQuickItem>(QStringLiteral("lazy:optionsPanel"));
-        QVERIFY(lazy);
+        NEED(lazy, h, QStringLiteral("lazy:optionsPanel"));
         QVERIFY(QTest::qWaitFor([&] { return h.window()->isExposed(); }));
         QVERIFY(!lazy->property("built").toBool());
         QVERIFY(!h.find(QStringLiteral("optionsPanel")));
@@ -40,14 +39,16 @@ private slots:
         QMetaObject::invokeMethod(h.page->panel(QStringLiteral("optionsPanel")), "setTileExpanded",
                                   Q_ARG(QString, QStringLiteral("usualBuffs")), Q_ARG(bool, true));
         scrollToItem(lazy);
-        QTRY_VERIFY(h.find(QStringLiteral("optionsPanel")));
-        QTRY_VERIFY(h.find(QStringLiteral("optionsTile:usualBuffs"))->property("expanded").toBool());
+        QVERIFY(need<QObject>(h, QStringLiteral("optionsPanel")));
+        NEED_AS(QObject, optionsTileUsualBuffs, h, QStringLiteral("optionsTile:usualBuffs"));
+        QTRY_VERIFY(optionsTileUsualBuffs->property("expanded").toBool());
         // The defence panel stands above it: scrolled past, so built too.
         QTRY_COMPARE(textOf(h, QStringLiteral("slider:enemydefinput:label")),
                      h.page->tr(QStringLiteral("EnemyDefenceDebuff")) + QStringLiteral("%: 30%"));
 
         // Kept when scrolled away.
-        scrollToItem(h.find<QQuickItem>(QStringLiteral("cell1")));
+        NEED(cell1, h, QStringLiteral("cell1"));
+        scrollToItem(cell1);
         QVERIFY(settle());
         QVERIFY(h.find(QStringLiteral("optionsPanel")));
         QVERIFY_NO_QML_WARNINGS(h);
@@ -101,7 +102,8 @@ private slots:
         QCOMPARE(h.shell->primary(), QColor(QStringLiteral("#F44336")));
         QCOMPARE(h.prefs.values.value(QStringLiteral("selectedThemeId")), QStringLiteral("12"));
         h.shell->setLocale(QStringLiteral("zh_CN"));
-        QCOMPARE(h.find(QStringLiteral("appBarTitle"))->property("text").toString(), h.shell->tr(QStringLiteral("title")));
+        NEED_AS(QObject, appBarTitle, h, QStringLiteral("appBarTitle"));
+        QCOMPARE(appBarTitle->property("text").toString(), h.shell->tr(QStringLiteral("title")));
         QVERIFY(h.shell->tr(QStringLiteral("title")) != QStringLiteral("title"));
         QVERIFY_NO_QML_WARNINGS(h);
     }

@@ -22,18 +22,21 @@ private slots:
         QmlHarness h;
         QVERIFY(h.load());
         h.page->drawerTap(QStringLiteral("page:WebsitePage"));
-        QObject *tabs = nullptr;
-        QTRY_VERIFY((tabs = h.find(QStringLiteral("websiteTabs"))));
+        NEED_AS(QObject, tabs, h, QStringLiteral("websiteTabs"));
         QCOMPARE(tabs->property("currentIndex").toInt(), 0);
-        QCOMPARE(h.find(QStringLiteral("websiteTab0"))->property("text").toString(), QStringLiteral("Veyra Wiki"));
-        QCOMPARE(h.find(QStringLiteral("websiteOpen0"))->property("text").toString(), QStringLiteral("Amber project"));
-        QCOMPARE(h.find(QStringLiteral("websiteOpen1"))->property("text").toString(), appConfig().wishName);
-        QMetaObject::invokeMethod(h.find(QStringLiteral("websiteOpen0")), "clicked");
-        QMetaObject::invokeMethod(h.find(QStringLiteral("websiteOpen1")), "clicked");
+        NEED_AS(QObject, websiteTab0, h, QStringLiteral("websiteTab0"));
+        QCOMPARE(websiteTab0->property("text").toString(), QStringLiteral("Veyra Wiki"));
+        NEED_AS(QObject, websiteOpen0, h, QStringLiteral("websiteOpen0"));
+        QCOMPARE(websiteOpen0->property("text").toString(), QStringLiteral("Amber project"));
+        NEED_AS(QObject, websiteOpen1, h, QStringLiteral("websiteOpen1"));
+        QCOMPARE(websiteOpen1->property("text").toString(), appConfig().wishName);
+        NEED_AS(QObject, websiteOpen02, h, QStringLiteral("websiteOpen0"));
+        QMetaObject::invokeMethod(websiteOpen02, "clicked");
+        NEED_AS(QObject, websiteOpen12, h, QStringLiteral("websiteOpen1"));
+        QMetaObject::invokeMethod(websiteOpen12, "clicked");
         QCOMPARE(h.urls.opened, (QList<QUrl>{QUrl(appConfig().wikiUrl), QUrl(appConfig().wishUrl)}));
         // A picture that cannot be had still leaves its place and the button.
-        QObject *picture = h.find(QStringLiteral("websitePicture0:image"));
-        QVERIFY(picture);
+        NEED_AS(QObject, picture, h, QStringLiteral("websitePicture0:image"));
         QTRY_COMPARE(picture->property("status").toInt(), 1); // the placeholder is ready
         QVERIFY_NO_QML_WARNINGS(h);
     }
@@ -47,8 +50,7 @@ private slots:
         QVERIFY(h.load());
         QVERIFY(resizePage(h, 412, 915));
         h.page->drawerTap(QStringLiteral("page:WebsitePage"));
-        QQuickItem *button = nullptr;
-        QTRY_VERIFY((button = h.find<QQuickItem>(QStringLiteral("websiteOpen0"))));
+        NEED(button, h, QStringLiteral("websiteOpen0"));
         const auto boxShown = [&](int tab) {
             auto *box = h.find<QQuickItem>(QStringLiteral("websitePicture%1:box").arg(tab));
             return box && box->isVisible();
@@ -56,8 +58,7 @@ private slots:
         QVERIFY(!boxShown(0) && !boxShown(1));
         for (const QString &name : {QStringLiteral("websiteTab0"), QStringLiteral("websiteTab1"),
                                     QStringLiteral("websiteOpen0"), QStringLiteral("websiteOpen1")}) {
-            QObject *o = h.find(name);
-            QVERIFY(o);
+            NEED_AS(QObject, o, h, name);
             QCOMPARE(o->property("font").value<QFont>().capitalization(), QFont::MixedCase);
         }
         QCOMPARE(textOf(h, QStringLiteral("websiteTab1")), QStringLiteral("Wish Counter"));
@@ -67,12 +68,12 @@ private slots:
         QTRY_VERIFY2(button->mapToScene(QPointF(0, 0)).x() >= 0 && right() <= 412, qPrintable(QString::number(right())));
         // Failed: still nothing drawn around the place, which keeps its room.
         for (int tab : {0, 1}) {
-            QObject *image = h.find(QStringLiteral("websitePicture%1:image").arg(tab));
-            QVERIFY(image);
+            NEED_AS(QObject, image, h, QStringLiteral("websitePicture%1:image").arg(tab));
             QTRY_COMPARE_WITH_TIMEOUT(image->property("status").toInt(), 1, 30000);
             QVERIFY(!boxShown(tab));
         }
-        QVERIFY(h.find<QQuickItem>(QStringLiteral("websitePicture0"))->height() > 0);
+        NEED(websitePicture0, h, QStringLiteral("websitePicture0"));
+        QVERIFY(websitePicture0->height() > 0);
         QVERIFY_NO_QML_WARNINGS(h);
     }
 
@@ -85,10 +86,9 @@ private slots:
         QVERIFY(h.load());
         QVERIFY(resizePage(h, 412, 915));
         h.page->drawerTap(QStringLiteral("page:WebsitePage"));
-        QQuickItem *tabs = nullptr;
-        QTRY_VERIFY((tabs = h.find<QQuickItem>(QStringLiteral("websiteTabs"))));
-        auto *shadow = h.find<QQuickItem>(QStringLiteral("websiteTabsShadow"));
-        QVERIFY(shadow && shadow->isVisible());
+        NEED(tabs, h, QStringLiteral("websiteTabs"));
+        NEED(shadow, h, QStringLiteral("websiteTabsShadow"));
+        QVERIFY(shadow->isVisible());
         const qreal barBottom = tabs->mapToScene(QPointF(0, tabs->height())).y();
         qreal shadowBottom = 0;
         for (QQuickItem *part : shadow->childItems())

@@ -59,7 +59,7 @@ QQuickItem *optionSliderAt(QmlHarness &h, const QString &character, const QStrin
     if (!h.load() || !showPage(h))
         return nullptr;
     h.page->selectcharacter(character);
-    if (!QTest::qWaitFor([&] { return h.find(sliderId) != nullptr; }))
+    if (!need<QObject>(h, sliderId))
         return nullptr;
     const int rebuilds = h.page->rebuildCount();
     h.page->setState([&](MyHomePageState &s) { storeFields(s, fields); });
@@ -89,8 +89,7 @@ private slots:
         QVERIFY(h.load());
         QVERIFY(showPage(h));
         const QString id = QStringLiteral("ganyu/flagchip:undividedheartOn");
-        QTRY_VERIFY(h.find(id));
-        auto *chip = h.find<QQuickItem>(id);
+        NEED(chip, h, id);
         QVERIFY(chip->isVisible());
         QCOMPARE(chip->property("selected").toBool(), false);
         const QString before = textOf(h, QStringLiteral("sumline:cr"));
@@ -116,14 +115,14 @@ private slots:
         QmlHarness h;
         QVERIFY(h.load());
         QVERIFY(showPage(h));
-        QTRY_VERIFY(h.find(QStringLiteral("ganyu/flagchip:ganyuc1On")));
+        QVERIFY(need<QObject>(h, QStringLiteral("ganyu/flagchip:ganyuc1On")));
         h.page->selectcharacter(QStringLiteral("yoimiya"));
         const QString sliderId = QStringLiteral("yoimiya/slider:tricksofthetroublemakerstack");
-        QTRY_VERIFY(h.find(sliderId));
+        QVERIFY(need<QObject>(h, sliderId));
         QVERIFY(!h.find(QStringLiteral("ganyu/flagchip:ganyuc1On")));
         QVERIFY(h.find(QStringLiteral("heading:Talents")));
 
-        auto *slider = h.find<QQuickItem>(sliderId);
+        NEED(slider, h, sliderId);
         QMetaObject::invokeMethod(h.page.get(), "applyControl", Q_ARG(QString, sliderId), Q_ARG(QVariant, 4.0));
         QTRY_COMPARE(h.page->state().tricksofthetroublemakerstack, 4);
         QTRY_COMPARE(slider->property("value").toDouble(), 4.0);
@@ -243,24 +242,22 @@ private slots:
         const QString chipId = QStringLiteral("eula/flagchip:grimheart2On");
         const QString stackId = QStringLiteral("sliderRow:eula/slider:grimheartstack");
         const QString glacialId = QStringLiteral("sliderRow:eula/slider:glacialilluminationstack");
-        QTRY_VERIFY(h.find(chipId) && h.find(stackId) && h.find(glacialId));
-        auto *chip = h.find<QQuickItem>(chipId);
-        auto *stack = h.find<QQuickItem>(stackId);
+        NEED(chip, h, chipId);
+        NEED(stack, h, stackId);
         QQuickItem *line = wrapOf(chip);
         QVERIFY(line);
         QCOMPARE(wrapOf(stack), line);
         QTRY_VERIFY(boxIn(stack, line).left() >= boxIn(chip, line).right() + 10);
         QVERIFY(qAbs(boxIn(stack, line).center().y() - boxIn(chip, line).center().y()) < 1);
 
-        auto *glacial = h.find<QQuickItem>(glacialId);
+        NEED(glacial, h, glacialId);
         QQuickItem *glacialLine = wrapOf(glacial);
         QVERIFY(glacialLine && glacialLine != line);
         QTRY_VERIFY(qAbs(boxIn(glacial, glacialLine).center().x() - glacialLine->width() / 2) < 1);
 
         h.page->selectcharacter(QStringLiteral("hutao"));
-        QTRY_VERIFY(h.find(QStringLiteral("hutao/flagchip:lowhpOn")));
-        auto *lowHp = h.find<QQuickItem>(QStringLiteral("hutao/flagchip:lowhpOn"));
-        auto *paramita = h.find<QQuickItem>(QStringLiteral("hutao/flagchip:paramitapapilioOn"));
+        NEED(lowHp, h, QStringLiteral("hutao/flagchip:lowhpOn"));
+        NEED(paramita, h, QStringLiteral("hutao/flagchip:paramitapapilioOn"));
         QQuickItem *pair = wrapOf(lowHp);
         QCOMPARE(wrapOf(paramita), pair);
         // Side by side when they fit, else one under the other: either way
@@ -276,31 +273,35 @@ private slots:
         QmlHarness h;
         QVERIFY(h.load());
         QVERIFY(showPage(h));
-        QTRY_VERIFY(h.find(QStringLiteral("optionsTile:usualBuffs")));
+        QVERIFY(need<QObject>(h, QStringLiteral("optionsTile:usualBuffs")));
         QVERIFY(tileOpen(h, QStringLiteral("character")));
         QVERIFY(!tileOpen(h, QStringLiteral("usualBuffs")));
         QVERIFY(!h.find(QStringLiteral("optionsTile:diy")));
 
-        tap(h, h.find<QQuickItem>(QStringLiteral("optionsTile:usualBuffs:header")));
+        NEED(optionsTileUsualBuffsHeader, h, QStringLiteral("optionsTile:usualBuffs:header"));
+        tap(h, optionsTileUsualBuffsHeader);
         QTRY_VERIFY(tileOpen(h, QStringLiteral("usualBuffs")));
-        tap(h, h.find<QQuickItem>(QStringLiteral("optionsTile:character:header")));
+        NEED(optionsTileCharacterHeader, h, QStringLiteral("optionsTile:character:header"));
+        tap(h, optionsTileCharacterHeader);
         QTRY_VERIFY(!tileOpen(h, QStringLiteral("character")));
         // A closed tile shows none of its controls (it does not even make them).
         auto *chip = h.find<QQuickItem>(QStringLiteral("ganyu/flagchip:ganyuc1On"));
         QVERIFY(!chip || !chip->isVisible());
 
         h.page->selectcharacter(QStringLiteral("diy"));
-        QTRY_VERIFY(h.find(QStringLiteral("optionsTile:diy")));
+        QVERIFY(need<QObject>(h, QStringLiteral("optionsTile:diy")));
         // Laid out below the other tiles before it is tapped.
-        QTRY_VERIFY(h.find<QQuickItem>(QStringLiteral("optionsTile:diy"))->y() > 0);
+        NEED(optionsTileDiy, h, QStringLiteral("optionsTile:diy"));
+        QTRY_VERIFY(optionsTileDiy->y() > 0);
         QVERIFY(!tileOpen(h, QStringLiteral("diy")));
-        tap(h, h.find<QQuickItem>(QStringLiteral("optionsTile:diy:header")));
+        NEED(optionsTileDiyHeader, h, QStringLiteral("optionsTile:diy:header"));
+        tap(h, optionsTileDiyHeader);
         QTRY_VERIFY(tileOpen(h, QStringLiteral("diy")));
 
         h.page->selectcharacter(QStringLiteral("ganyu"));
         QTRY_VERIFY(!h.find(QStringLiteral("optionsTile:diy")));
         h.page->selectcharacter(QStringLiteral("diy"));
-        QTRY_VERIFY(h.find(QStringLiteral("optionsTile:diy")));
+        QVERIFY(need<QObject>(h, QStringLiteral("optionsTile:diy")));
         QVERIFY(tileOpen(h, QStringLiteral("diy")));
         QVERIFY(tileOpen(h, QStringLiteral("usualBuffs")));
         QVERIFY(!tileOpen(h, QStringLiteral("character")));

@@ -40,7 +40,8 @@ private slots:
         QCOMPARE(h.page->state().weapon, QStringLiteral("skywardharp"));
         // The page was rebuilt with the new weapon's base ATK and sub stat.
         QVERIFY(h.page->state().allatk != atkBefore);
-        QTRY_COMPARE(h.find(QStringLiteral("weaponPicture"))->property("image").toString(),
+        NEED_AS(QObject, weaponPicture, h, QStringLiteral("weaponPicture"));
+        QTRY_COMPARE(weaponPicture->property("image").toString(),
                      QStringLiteral("images/weapon/Weapon_Skyward_Harp.png"));
         QVERIFY_NO_QML_WARNINGS(h);
     }

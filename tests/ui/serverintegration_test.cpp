@@ -2,6 +2,7 @@
 #include "buildlibrarymodel.h"
 #include "online/buildrecord/buildrecord.h"
 #include "pagecontroller.h"
+#include "lookups.h"
 #include "qmlharness.h"
 #include "testregistry.h"
 #include "testserver.h"
@@ -118,16 +119,21 @@ private slots:
         REQUIRE_TEST_SERVER(o.server);
         QVERIFY(o.load(o.server.token, o.server.readUrl));
         o.h.page->drawerTap(QStringLiteral("page:RevudAvidPage"));
-        QQuickItem *verified = nullptr;
-        QTRY_VERIFY((verified = o.h.find<QQuickItem>(QStringLiteral("verifiedBuilds:list"))) && verified->isVisible());
+        NEED(verified, o.h, QStringLiteral("verifiedBuilds:list"));
+        QTRY_VERIFY(verified->isVisible());
         // Five seeded verified builds; uploads are never verified.
         QTRY_COMPARE(verified->property("count").toInt(), 5);
-        QCOMPARE(o.h.find(QStringLiteral("verifiedPaging:label"))->property("text").toString(), QStringLiteral("1/1"));
-        QTRY_VERIFY(o.h.find<QQuickItem>(QStringLiteral("allBuilds:list"))->isVisible());
-        QVERIFY(o.h.find(QStringLiteral("allPaging:label"))->property("text").toString().startsWith(QLatin1String("1/")));
-        QVERIFY(o.h.find(QStringLiteral("allPaging:next"))->property("enabled").toBool()); // 26 seeded: two pages
+        NEED_AS(QObject, verifiedPagingLabel, o.h, QStringLiteral("verifiedPaging:label"));
+        QCOMPARE(verifiedPagingLabel->property("text").toString(), QStringLiteral("1/1"));
+        NEED(allBuildsList, o.h, QStringLiteral("allBuilds:list"));
+        QTRY_VERIFY(allBuildsList->isVisible());
+        NEED_AS(QObject, allPagingLabel, o.h, QStringLiteral("allPaging:label"));
+        QVERIFY(allPagingLabel->property("text").toString().startsWith(QLatin1String("1/")));
+        NEED_AS(QObject, allPagingNext, o.h, QStringLiteral("allPaging:next"));
+        QVERIFY(allPagingNext->property("enabled").toBool()); // 26 seeded: two pages
 
-        auto *library = o.h.find(QStringLiteral("revudAvidPage"))->findChild<BuildLibraryModel *>();
+        NEED(libraryPage, o.h, QStringLiteral("revudAvidPage"));
+        auto *library = libraryPage->findChild<BuildLibraryModel *>();
         QVERIFY(library);
         library->chooseFilter(QStringLiteral("hutao"));
         QTRY_VERIFY(!library->verifiedLoading());
@@ -137,8 +143,7 @@ private slots:
         QCOMPARE(cards->get(0, QStringLiteral("consText")).toString(), QStringLiteral("C1"));
 
         // The card's own button, then "Paste Build".
-        QObject *card = nullptr;
-        QTRY_VERIFY((card = o.h.find(QStringLiteral("buildCard:") + cards->get(0, QStringLiteral("buildId")).toString())));
+        NEED_AS(QObject, card, o.h, QStringLiteral("buildCard:") + cards->get(0, QStringLiteral("buildId")).toString());
         QObject *copy = nullptr;
         for (QObject *child : card->findChildren<QObject *>())
             if (child->objectName() == QLatin1String("buildCardCopyPanel"))
@@ -159,18 +164,19 @@ private slots:
         REQUIRE_TEST_SERVER(o.server);
         QVERIFY(o.load(o.server.token, o.server.readUrl));
         o.h.page->drawerTap(QStringLiteral("page:VideoPage"));
-        QQuickItem *grid = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((grid = o.h.find<QQuickItem>(QStringLiteral("videoGrid"))) && grid->isVisible(), 15000);
-        QTRY_COMPARE(o.h.find(QStringLiteral("videoPaging:label"))->property("text").toString(), QStringLiteral("1/2"));
+        NEED(grid, o.h, QStringLiteral("videoGrid"));
+        QTRY_VERIFY_WITH_TIMEOUT(grid->isVisible(), 15000);
+        NEED_AS(QObject, videoPagingLabel, o.h, QStringLiteral("videoPaging:label"));
+        QTRY_COMPARE(videoPagingLabel->property("text").toString(), QStringLiteral("1/2"));
         QVERIFY(o.h.find(QStringLiteral("videoCard:23")));
         QVERIFY(!o.h.find(QStringLiteral("videoCard:24")));
-        QMetaObject::invokeMethod(o.h.find(QStringLiteral("videoPaging:next")), "clicked");
-        QTRY_COMPARE(o.h.find(QStringLiteral("videoPaging:label"))->property("text").toString(), QStringLiteral("2/2"));
-        QTRY_VERIFY(o.h.find<QQuickItem>(QStringLiteral("videoGrid"))->isVisible());
+        NEED_AS(QObject, videoPagingNext, o.h, QStringLiteral("videoPaging:next"));
+        QMetaObject::invokeMethod(videoPagingNext, "clicked");
+        QTRY_COMPARE(videoPagingLabel->property("text").toString(), QStringLiteral("2/2"));
+        QTRY_VERIFY(grid->isVisible());
         QTRY_VERIFY(o.h.find(QStringLiteral("videoCard:5")) && !o.h.find(QStringLiteral("videoCard:6")));
         // The covers come from the server through our picture provider.
-        QObject *cover = nullptr;
-        QTRY_VERIFY((cover = o.h.find(QStringLiteral("videoCover:image"))));
+        NEED_AS(QObject, cover, o.h, QStringLiteral("videoCover:image"));
         QTRY_COMPARE(cover->property("status").toInt(), 1); // Image.Ready
         QCOMPARE(cover->property("implicitWidth").toInt(), 320);
         QVERIFY_NO_QML_WARNINGS(o.h);

@@ -80,15 +80,18 @@ private slots:
         QCOMPARE(QString::fromStdString(body["data"]["buildinfo"].get<std::string>()), record);
 
         // The dialog: the link, and buttons that leave it open.
-        QObject *dialog = nullptr;
-        QTRY_VERIFY((dialog = s.h.find(QStringLiteral("shareDialog"))) && dialog->property("opened").toBool());
-        QCOMPARE(s.h.find(QStringLiteral("shareLinkText"))->property("text").toString(),
+        NEED_AS(QObject, dialog, s.h, QStringLiteral("shareDialog"));
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        NEED_AS(QObject, shareLinkText, s.h, QStringLiteral("shareLinkText"));
+        QCOMPARE(shareLinkText->property("text").toString(),
                  QStringLiteral("https://site.example/build.html?id=57"));
-        QMetaObject::invokeMethod(s.h.find(QStringLiteral("shareCopyLink")), "clicked");
+        NEED_AS(QObject, shareCopyLink, s.h, QStringLiteral("shareCopyLink"));
+        QMetaObject::invokeMethod(shareCopyLink, "clicked");
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("https://site.example/build.html?id=57"));
         QCOMPARE(s.h.page->snackText(), QStringLiteral("Copied to your clipboard !"));
         QCOMPARE(s.h.page->snackKind(), QStringLiteral("plain"));
-        QMetaObject::invokeMethod(s.h.find(QStringLiteral("shareOpenLink")), "clicked");
+        NEED_AS(QObject, shareOpenLink, s.h, QStringLiteral("shareOpenLink"));
+        QMetaObject::invokeMethod(shareOpenLink, "clicked");
         QCOMPARE(s.h.urls.opened, QList<QUrl>{QUrl(QStringLiteral("https://site.example/build.html?id=57"))});
         QVERIFY(dialog->property("opened").toBool());
 
@@ -241,8 +244,8 @@ private slots:
         QVERIFY(resizePage(h, 412, height));
         h.page->drawerTap(QStringLiteral("lang:") + locale);
         emit h.page->shareDialogRequested(QStringLiteral("42"), QStringLiteral("https://site.example/build.html?id=42"));
-        QObject *dialog = nullptr;
-        QTRY_VERIFY((dialog = h.find(QStringLiteral("shareDialog"))) && dialog->property("opened").toBool());
+        NEED_AS(QObject, dialog, h, QStringLiteral("shareDialog"));
+        QTRY_VERIFY(dialog->property("opened").toBool());
         auto *frame = dialog->property("background").value<QQuickItem *>();
         QVERIFY(frame);
         QTRY_COMPARE(frame->scale(), 1.0);

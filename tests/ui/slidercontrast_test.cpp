@@ -2,6 +2,7 @@
 #include "core/palette.h"
 #include "core/theme/themetable.h"
 #include "pagecontroller.h"
+#include "lookups.h"
 #include "qmlharness.h"
 #include "testregistry.h"
 
@@ -75,11 +76,10 @@ private slots:
         };
         for (const auto &row : rows) {
             const QString name = QLatin1String(row.slider);
-            auto *slider = h->find<QQuickItem>(name);
-            auto *active = h->find<QQuickItem>(name + QStringLiteral(":active"));
-            auto *track = h->find<QQuickItem>(name + QStringLiteral(":track"));
-            auto *card = h->find<QQuickItem>(QLatin1String(row.card));
-            QVERIFY2(slider && active && track && card, row.slider);
+            NEED(slider, h, name);
+            NEED(active, h, name + QStringLiteral(":active"));
+            NEED(track, h, name + QStringLiteral(":track"));
+            NEED(card, h, QLatin1String(row.card));
             // The theme's own colour, at one of its darker shades.
             const QString drawn = colourOf(active).name(QColor::HexRgb).toUpper();
             QStringList shades;

@@ -57,10 +57,9 @@ private slots:
         h.shell->setLocale(locale);
         h.page->showSnack(h.page->tr(QStringLiteral("Loading.....")), kind);
 
-        auto *bar = h.find<QQuickItem>(QStringLiteral("snackBar"));
-        auto *text = h.find<QQuickItem>(QStringLiteral("snackText"));
-        auto *close = h.find<QQuickItem>(QStringLiteral("snackClose"));
-        QVERIFY(bar && text && close);
+        NEED(bar, h, QStringLiteral("snackBar"));
+        NEED(text, h, QStringLiteral("snackText"));
+        NEED(close, h, QStringLiteral("snackClose"));
         QTRY_VERIFY(text->isVisible());
         const QString ground = hexOf(bar->property("color"));
         QVERIFY2(contrastRatio(hexOf(text->property("color")), ground) >= 4.5, qPrintable(ground));
@@ -74,8 +73,8 @@ private slots:
         QVERIFY(close->isVisible());
         QVERIFY(close->width() >= 48 && close->height() >= 48);
         QVERIFY(shownRect(bar).contains(shownRect(close)));
-        auto *mark = h.find<QQuickItem>(QStringLiteral("snackCloseIcon"));
-        QVERIFY(mark && mark->isVisible());
+        NEED(mark, h, QStringLiteral("snackCloseIcon"));
+        QVERIFY(mark->isVisible());
         QCOMPARE(mark->property("text").toString(), QString(QChar(iconName(u"close")->codepoint)));
         QCOMPARE(mark->property("font").value<QFont>().family(), Icons::family());
         QVERIFY(contrastRatio(hexOf(mark->property("color")), ground) >= 4.5);
@@ -112,10 +111,9 @@ private slots:
         QVERIFY(resizePage(h, width, 800));
         h.shell->setLocale(locale);
         h.page->showSnack(h.page->tr(QStringLiteral("Error: ")) + message, QStringLiteral("error"));
-        auto *bar = h.find<QQuickItem>(QStringLiteral("snackBar"));
-        auto *text = h.find<QQuickItem>(QStringLiteral("snackText"));
-        auto *close = h.find<QQuickItem>(QStringLiteral("snackClose"));
-        QVERIFY(bar && text && close);
+        NEED(bar, h, QStringLiteral("snackBar"));
+        NEED(text, h, QStringLiteral("snackText"));
+        NEED(close, h, QStringLiteral("snackClose"));
         QTRY_VERIFY(text->isVisible() && !seenRect(bar).isEmpty());
         QVERIFY2(text->property("lineCount").toInt() >= lines, qPrintable(text->property("lineCount").toString()));
         QCOMPARE(drawnOver(text), QString());
@@ -160,8 +158,7 @@ private slots:
         QFETCH(QString, first);
         QmlHarness h;
         QVERIFY(h.load(false));
-        auto *text = h.find<QQuickItem>(QStringLiteral("snackText"));
-        QVERIFY(text);
+        NEED(text, h, QStringLiteral("snackText"));
         // Started no later than this bar shows: the time it stays is
         // measured from before the call that shows it.
         QElapsedTimer shown;
@@ -176,7 +173,8 @@ private slots:
         // the whole of its own time.
         if (first == u"error") {
             shown.start();
-            clickCentre(h, h.find<QQuickItem>(QStringLiteral("snackClose")));
+            NEED(snackClose, h, QStringLiteral("snackClose"));
+            clickCentre(h, snackClose);
         } else if (first == u"plain") {
             QTest::qWait(1000);
             shown.start();
@@ -216,8 +214,7 @@ private slots:
         QmlHarness h;
         QVERIFY(h.load(false));
         QVERIFY(resizePage(h, 412, 915));
-        auto *text = h.find<QQuickItem>(QStringLiteral("snackText"));
-        QVERIFY(text);
+        NEED(text, h, QStringLiteral("snackText"));
         h.page->showSnack(QStringLiteral("first failure"), QStringLiteral("error"));
         if (nextWaiting)
             h.page->showSnack(QStringLiteral("Loading....."), QStringLiteral("info"));
@@ -226,9 +223,10 @@ private slots:
 
         if (swept) {
             h.page->openAppWidgetPage();
-            QTRY_VERIFY(h.find(QStringLiteral("appWidgetPage")));
+            QVERIFY(need<QObject>(h, QStringLiteral("appWidgetPage")));
         } else {
-            clickCentre(h, h.find<QQuickItem>(QStringLiteral("snackClose")));
+            NEED(snackClose, h, QStringLiteral("snackClose"));
+            clickCentre(h, snackClose);
         }
         if (!nextWaiting) {
             QTRY_VERIFY(!text->isVisible());
@@ -238,7 +236,8 @@ private slots:
         QTRY_VERIFY(text->isVisible());
         QCOMPARE(text->property("text").toString(), QStringLiteral("Loading....."));
         // And that one closes with its own "×", leaving nothing behind.
-        clickCentre(h, h.find<QQuickItem>(QStringLiteral("snackClose")));
+        NEED(snackClose2, h, QStringLiteral("snackClose"));
+        clickCentre(h, snackClose2);
         QTRY_VERIFY(!text->isVisible());
         QVERIFY(!h.page->snackVisible());
         QVERIFY_NO_QML_WARNINGS(h);
@@ -266,8 +265,7 @@ private slots:
         QmlHarness h;
         QVERIFY(h.load(false));
         QVERIFY(resizePage(h, 412, 915));
-        auto *text = h.find<QQuickItem>(QStringLiteral("snackText"));
-        QVERIFY(text);
+        NEED(text, h, QStringLiteral("snackText"));
         const QString other = QStringLiteral("Failed to get 503");
         if (another && !onShow)
             h.page->showSnack(other, QStringLiteral("error"));
@@ -286,7 +284,8 @@ private slots:
             QTRY_COMPARE(text->property("text").toString(), other);
             QVERIFY(text->isVisible());
             // Its "×" leaves nothing behind: the withdrawn bar does not come back.
-            clickCentre(h, h.find<QQuickItem>(QStringLiteral("snackClose")));
+            NEED(snackClose, h, QStringLiteral("snackClose"));
+            clickCentre(h, snackClose);
         }
         QTRY_VERIFY(!text->isVisible());
         QVERIFY(settle()); // a bar the queue brought back would show by then

@@ -56,8 +56,7 @@ private slots:
         QmlHarness h;
         QVERIFY(h.load());
         QVERIFY(QTest::qWaitForWindowExposed(h.window()));
-        auto *bar = h.find<QQuickItem>(QStringLiteral("statbar:atk:level"));
-        QVERIFY(bar);
+        NEED(bar, h, QStringLiteral("statbar:atk:level"));
         const double before = bar->width();
         QVERIFY(before > 0);
         QCOMPARE(before, bar->property("length").toDouble());
@@ -70,8 +69,7 @@ private slots:
         QTRY_COMPARE(bar->property("length").toDouble(), 2 * before);
         QCOMPARE(h.find<QQuickItem>(QStringLiteral("statbar:atk:level")), bar);
 
-        auto *added = h.find<QQuickItem>(QStringLiteral("statbar:atk:manualflat"));
-        QVERIFY(added);
+        NEED(added, h, QStringLiteral("statbar:atk:manualflat"));
         QCOMPARE(added->width(), 20.0);
 
         QTRY_VERIFY(bar->width() > before && bar->width() < 2 * before);
@@ -84,8 +82,7 @@ private slots:
         QmlHarness h;
         QVERIFY(h.load());
         h.page->selectcharacter(QStringLiteral("kokomi"));
-        QTRY_VERIFY(h.find(QStringLiteral("statbar:cr:kokomi")));
-        auto *gradient = h.find<QQuickItem>(QStringLiteral("statbar:cr:kokomi"));
+        NEED(gradient, h, QStringLiteral("statbar:cr:kokomi"));
         QCOMPARE(gradient->property("kind").toString(), QStringLiteral("gradient"));
         QCOMPARE(gradient->width(), 200.0);
         // Its gradient is drawn by a shape made for it, the bar's size.
@@ -97,9 +94,11 @@ private slots:
         }());
         QVERIFY(h.find(QStringLiteral("legend:cr:kokomi")));
         QVERIFY(h.find(QStringLiteral("sumline:healing")));
-        QCOMPARE(h.find(QStringLiteral("basicPanel:title"))->property("text").toString(),
+        NEED_AS(QObject, basicPanelTitle, h, QStringLiteral("basicPanel:title"));
+        QCOMPARE(basicPanelTitle->property("text").toString(),
                  h.page->tr(QStringLiteral("Basic Panel")));
-        QCOMPARE(h.find(QStringLiteral("sumline:atk"))->property("readOnly").toBool(), true);
+        NEED_AS(QObject, sumlineAtk, h, QStringLiteral("sumline:atk"));
+        QCOMPARE(sumlineAtk->property("readOnly").toBool(), true);
         QVERIFY_NO_QML_WARNINGS(h);
     }
 
@@ -112,9 +111,8 @@ private slots:
         QVERIFY(resizePage(h, 800, 1000));
         h.page->selectcharacter(QStringLiteral("hutao"));
         const QString chipId = QStringLiteral("hutao/flagchip:lowhpOn");
-        QTRY_VERIFY(h.find(chipId));
-        auto *sumLine = h.find<QQuickItem>(QStringLiteral("sumline:pyro"));
-        QVERIFY(sumLine);
+        QVERIFY(need<QObject>(h, chipId));
+        NEED(sumLine, h, QStringLiteral("sumline:pyro"));
         QCOMPARE(h.page->state().bonusPyroDMGpercent, 0.0);
         QVERIFY(!sumLine->isVisible());
         QVERIFY(!h.find(QStringLiteral("legend:pyro:Sanguine Rouge")));
@@ -125,11 +123,11 @@ private slots:
         QTRY_VERIFY(sumLine->isVisible());
         QCOMPARE(sumLine->property("text").toString(), h.page->tr(QStringLiteral("Pyro Damage")) + u":33.0%"_qs);
         QVERIFY(h.find(QStringLiteral("legend:pyro:Sanguine Rouge")));
-        auto *bar = h.find<QQuickItem>(QStringLiteral("statbar:pyro:Sanguine Rouge"));
-        QVERIFY(bar);
+        NEED(bar, h, QStringLiteral("statbar:pyro:Sanguine Rouge"));
         QCOMPARE(bar->property("length").toDouble(), 66.0);
         QVERIFY(h.find(QStringLiteral("scroller:pyro")));
-        QCOMPARE(h.find(QStringLiteral("damageplusPanel:title"))->property("text").toString(),
+        NEED_AS(QObject, damageplusPanelTitle, h, QStringLiteral("damageplusPanel:title"));
+        QCOMPARE(damageplusPanelTitle->property("text").toString(),
                  h.page->tr(QStringLiteral("Damageplus Panel")));
         QVERIFY_NO_QML_WARNINGS(h);
     }
@@ -519,7 +517,7 @@ private slots:
             s.stat3atkpercentOn = s.stat4atkpercentOn = true;
             s.stat3atkpercent = 46.6, s.stat4atkpercent = 5.8;
         });
-        QTRY_VERIFY(h.find(QStringLiteral("legend:cr:blizzard4")));
+        QVERIFY(need<QObject>(h, QStringLiteral("legend:cr:blizzard4")));
         QVERIFY(waitForFrame(h)); // the rows laid out at their new widths
 
         int fitting = 0;
@@ -533,8 +531,7 @@ private slots:
                 continue;
             const QString key = scroller->objectName().mid(9);
             const bool overflows = scroller->property("contentWidth").toDouble() > scroller->width();
-            auto *bar = h.find<QQuickItem>(QStringLiteral("hbar:") + key);
-            QVERIFY2(bar, qPrintable(key));
+            NEED(bar, h, QStringLiteral("hbar:") + key);
             QVERIFY2(bar->isVisible() == overflows, qPrintable(key));
             if (overflows)
                 shownBars.append(bar);

@@ -32,8 +32,7 @@ void reveal(QmlHarness &h, QQuickItem *item, const QString &flickable)
 
 void click(QmlHarness &h, const QString &objectName)
 {
-    auto *item = h.find<QQuickItem>(objectName);
-    QVERIFY2(item, qPrintable(objectName));
+    NEED(item, h, objectName);
     QTRY_VERIFY(item->isVisible());
     reveal(h, item, QStringLiteral("pageBody"));
     for (int piece = 1; piece <= 5; ++piece)
@@ -44,8 +43,7 @@ void click(QmlHarness &h, const QString &objectName)
 
 QString text(QmlHarness &h, const QString &objectName)
 {
-    QObject *o = h.find(objectName);
-    return o ? o->property("text").toString() : QString();
+    return textOf(h, objectName);
 }
 
 bool ticked(QmlHarness &h, const QString &objectName)
@@ -66,8 +64,8 @@ QObject *editorWith(QmlHarness &h, int piece, const QString &field, const QVaria
     if (!QTest::qWaitFor([&] { return h.page->rebuildCount() > rebuilds; }) || !waitForFrame(h))
         return nullptr;
     click(h, QStringLiteral("summary%1").arg(piece));
-    QObject *dialog = h.find(QStringLiteral("subStatEditorDialog"));
-    if (!dialog || !QTest::qWaitFor([&] { return dialog->property("opened").toBool(); }))
+    QObject *dialog = need<QObject>(h, QStringLiteral("subStatEditorDialog"));
+    if (!dialog || !QTest::qWaitFor([&] { return dialog->property("opened").toBool(); }, kMadeWithinMs))
         return nullptr;
     return dialog->property("piece").toInt() == piece ? dialog : nullptr;
 }
@@ -92,8 +90,7 @@ private slots:
 
         // The sands' summary card opens the editor for piece 3.
         click(h, "summary3");
-        QObject *dialog = h.find(QStringLiteral("subStatEditorDialog"));
-        QVERIFY(dialog);
+        NEED_AS(QObject, dialog, h, QStringLiteral("subStatEditorDialog"));
         QCOMPARE(dialog->property("piece").toInt(), 3);
         QTRY_VERIFY(dialog->property("opened").toBool());
         QCOMPARE(dialog->property("title").toString(), QStringLiteral("Set artifact stats:"));
@@ -114,7 +111,8 @@ private slots:
         QTRY_VERIFY(qFuzzyRel(h.page->state().allCR, crBefore + 0.3));
         QVERIFY(dialog->property("opened").toBool());
         QCOMPARE(h.page->state().stat3count, 1);
-        QTRY_COMPARE(h.find("summary3")->property("lines").toStringList(), QStringList{"Critical Rate%:0.3"});
+        NEED_AS(QObject, summary3, h, QStringLiteral("summary3"));
+        QTRY_COMPARE(summary3->property("lines").toStringList(), QStringList{"Critical Rate%:0.3"});
 
         // Three more fill the piece; a fifth box stays empty.
         for (const char *name : {"subStatCheck:3:0", "subStatCheck:3:1", "subStatCheck:3:5"})
@@ -132,8 +130,7 @@ private slots:
         QVERIFY(h.page->state().stat3defOn);
 
         // A press on the CD slider's track moves it there; the value is kept in tenths.
-        auto *slider = h.find<QQuickItem>(QStringLiteral("subStatSlider:3:4"));
-        QVERIFY(slider);
+        NEED(slider, h, QStringLiteral("subStatSlider:3:4"));
         reveal(h, slider, QStringLiteral("subStatRows:3"));
         QTest::mouseClick(h.window(), Qt::LeftButton, {}, slider->mapToScene({slider->width() / 2, slider->height() / 2}).toPoint());
         QTRY_VERIFY(h.page->state().stat3CDpercent > 0);
@@ -232,8 +229,7 @@ private slots:
         const bool whole = top == std::floor(top) && !field.endsWith(QLatin1String("percent"));
         QVERIFY(editorWith(h, piece, field, whole ? QVariant(0) : QVariant(0.0)));
         const QString at = QStringLiteral(":%1:%2").arg(piece).arg(row);
-        auto *slider = h.find<QQuickItem>(QStringLiteral("subStatSlider") + at);
-        QVERIFY(slider);
+        NEED(slider, h, QStringLiteral("subStatSlider") + at);
         reveal(h, slider, QStringLiteral("subStatRows:%1").arg(piece));
         auto *handle = slider->property("handle").value<QQuickItem *>();
         QVERIFY(handle);
@@ -281,13 +277,10 @@ private slots:
         h.shell->setLocale(locale);
         QVERIFY(resizePage(h, width, height));
         click(h, "summary3");
-        QObject *dialog = h.find(QStringLiteral("subStatEditorDialog"));
-        QVERIFY(dialog);
+        NEED_AS(QObject, dialog, h, QStringLiteral("subStatEditorDialog"));
         QTRY_VERIFY(dialog->property("opened").toBool());
-        auto *list = h.find<QQuickItem>(QStringLiteral("subStatRows:3"));
-        QVERIFY(list);
-        auto *last = h.find<QQuickItem>(QStringLiteral("subStat:3:9"));
-        QVERIFY(last);
+        NEED(list, h, QStringLiteral("subStatRows:3"));
+        NEED(last, h, QStringLiteral("subStat:3:9"));
         const qreal rowsShown = list->property("contentHeight").toReal();
         QVERIFY(list->width() < last->width()); // scaled down
         QVERIFY(list->height() <= height - 32);
@@ -300,7 +293,8 @@ private slots:
             QVERIFY(list->height() < rowsShown);
         }
         for (const char *button : {"subStatDown:3:0", "subStatUp:3:0"}) {
-            auto *arrow = h.find<QQuickItem>(QLatin1String(button))->property("contentItem").value<QQuickItem *>();
+            NEED(arrowButton, h, QLatin1String(button));
+            auto *arrow = arrowButton->property("contentItem").value<QQuickItem *>();
             QVERIFY(arrow);
             QCOMPARE(arrow->property("font").value<QFont>().family(), Icons::family());
             const qreal scale = arrow->mapToScene(QPointF(1, 0)).x() - arrow->mapToScene(QPointF(0, 0)).x();

@@ -1,4 +1,5 @@
 #include "pagecontroller.h"
+#include "lookups.h"
 #include "qmlharness.h"
 #include "testregistry.h"
 
@@ -51,8 +52,7 @@ private slots:
     {
         QmlHarness h;
         QVERIFY(h.load());
-        auto *body = h.find<QQuickItem>(QStringLiteral("pageBody"));
-        QVERIFY(body);
+        NEED(body, h, QStringLiteral("pageBody"));
         QVERIFY(QTest::qWaitForWindowExposed(h.window()));
         const auto start = quietPoint(body);
         QVERIFY(start);
@@ -75,7 +75,7 @@ private slots:
     {
         QmlHarness h;
         QVERIFY(h.load());
-        auto *body = h.find<QQuickItem>(QStringLiteral("pageBody"));
+        NEED(body, h, QStringLiteral("pageBody"));
         QVERIFY(QTest::qWaitForWindowExposed(h.window()));
         const auto start = quietPoint(body);
         QVERIFY(start);
@@ -87,8 +87,7 @@ private slots:
         QVERIFY(!h.page->state().spoilermode);
 
         body->setProperty("contentY", 0);
-        QTRY_VERIFY(h.find(QStringLiteral("slider:level")));
-        auto *slider = h.find<QQuickItem>(QStringLiteral("slider:level"));
+        NEED(slider, h, QStringLiteral("slider:level"));
         const int before = h.page->state().level;
         QPoint s = slider->mapToScene(QPointF(slider->width() * 0.9, slider->height() / 2)).toPoint();
         QTest::mousePress(h.window(), Qt::LeftButton, {}, s);

@@ -30,7 +30,8 @@ class ThemeContrastTest : public QObject {
     Q_OBJECT
     std::unique_ptr<QmlHarness> h;
 
-    QQuickItem *item(const QString &name) const { return h->find<QQuickItem>(name); }
+    // Missing, the test fails naming it; what it is read against then is nullptr.
+    QQuickItem *item(const QString &name) const { return need(*h, name); }
 
 private slots:
     void initTestCase()
@@ -38,13 +39,14 @@ private slots:
         h = std::make_unique<QmlHarness>();
         QVERIFY(h->load());
         QVERIFY(QTest::qWaitForWindowExposed(h->window()));
-        QObject *drawer = h->find(QStringLiteral("drawer"));
+        NEED_AS(QObject, drawer, *h, QStringLiteral("drawer"));
         QMetaObject::invokeMethod(drawer, "open");
-        QTRY_VERIFY(item(QStringLiteral("drawer:header")));
+        QVERIFY(item(QStringLiteral("drawer:header")));
         // The uid dialog stands over the drawer; both stay open for every theme.
-        QMetaObject::invokeMethod(h->find(QStringLiteral("action:uid")), "clicked");
-        QTRY_VERIFY(h->find(QStringLiteral("uidImportDialog"))
-                    && h->find(QStringLiteral("uidImportDialog"))->property("opened").toBool());
+        NEED_AS(QObject, actionUid, *h, QStringLiteral("action:uid"));
+        QMetaObject::invokeMethod(actionUid, "clicked");
+        NEED_AS(QObject, uidImportDialog, *h, QStringLiteral("uidImportDialog"));
+        QTRY_VERIFY(uidImportDialog->property("opened").toBool());
     }
     void cleanupTestCase() { h.reset(); }
 
@@ -59,12 +61,11 @@ private slots:
         QFETCH(int, id);
         h->shell->setThemeId(id);
         auto *appBar = item(QStringLiteral("appBar"));
+        QVERIFY(backgroundOf(appBar));
         QTRY_COMPARE(hexOf(backgroundOf(appBar)->property("color")), themeFill(id));
 
-        QQuickItem *header = itemIn(item(QStringLiteral("drawer:header")), QStringLiteral("drawerHeader"));
-        QVERIFY(header);
-        auto *importButton = item(QStringLiteral("uidImportButton"));
-        QVERIFY(importButton);
+        NEED(header, item(QStringLiteral("drawer:header")), QStringLiteral("drawerHeader"));
+        NEED(importButton, *h, QStringLiteral("uidImportButton"));
         struct Pair {
             const char *what;
             QQuickItem *text;
@@ -77,11 +78,11 @@ private slots:
             {"floating button icon", item(QStringLiteral("analysisIcon")), backgroundOf(item(QStringLiteral("analysisButton")))},
             {"action button label", item(QStringLiteral("actionLabel:uid")), backgroundOf(item(QStringLiteral("action:uid")))},
             {"action button icon", item(QStringLiteral("actionIcon:uid")), backgroundOf(item(QStringLiteral("action:uid")))},
-            {"drawer header name", itemIn(header->parentItem(), QStringLiteral("drawerHeaderName")), header},
-            {"drawer header subtitle", itemIn(header->parentItem(), QStringLiteral("drawerHeaderSubtitle")), header},
-            {"import label", itemIn(importButton, QStringLiteral("countDownLabel")), backgroundOf(importButton)},
-            {"count-down seconds", itemIn(importButton, QStringLiteral("countDownSeconds")),
-             itemIn(importButton, QStringLiteral("countDownBadge"))},
+            {"drawer header name", need(header->parentItem(), QStringLiteral("drawerHeaderName")), header},
+            {"drawer header subtitle", need(header->parentItem(), QStringLiteral("drawerHeaderSubtitle")), header},
+            {"import label", need(importButton, QStringLiteral("countDownLabel")), backgroundOf(importButton)},
+            {"count-down seconds", need(importButton, QStringLiteral("countDownSeconds")),
+             need(importButton, QStringLiteral("countDownBadge"))},
         };
         for (const Pair &p : pairs) {
             QVERIFY2(p.text && p.ground, p.what);

@@ -51,7 +51,7 @@ private slots:
         QmlHarness h;
         QVERIFY(h.load());
         QVERIFY(showPage(h));
-        QQuickItem *item = control.isEmpty() ? chipWithTooltip(h.window()->contentItem()) : h.find<QQuickItem>(control);
+        QQuickItem *item = control.isEmpty() ? chipWithTooltip(h.window()->contentItem()) : need(h, control);
         QVERIFY(item);
         scrollPageTo(h, item);
         QVERIFY2(!tipOf(item), "made before it was asked for");

@@ -40,8 +40,7 @@ void type(QmlHarness &h, const QString &text)
 // Types a UID into the dialog's field, as a player does.
 void enterUid(QmlHarness &h, const QString &uid)
 {
-    auto *field = h.find<QQuickItem>(QStringLiteral("uidField"));
-    QVERIFY(field);
+    NEED(field, h, QStringLiteral("uidField"));
     field->forceActiveFocus();
     type(h, uid);
 }
@@ -49,7 +48,7 @@ void enterUid(QmlHarness &h, const QString &uid)
 // Presses "Import from uid" and waits for the dialog.
 QObject *openDialog(QmlHarness &h)
 {
-    QObject *button = h.find(QStringLiteral("action:uid"));
+    QObject *button = need<QObject>(h, QStringLiteral("action:uid"));
     if (!button)
         return nullptr;
     // The row sits at the bottom of a scrolling page; press it directly.
@@ -58,7 +57,7 @@ QObject *openDialog(QmlHarness &h)
     (void)QTest::qWaitFor([&] {
         dialog = h.find(QStringLiteral("uidImportDialog"));
         return dialog && dialog->property("opened").toBool();
-    });
+    }, kMadeWithinMs);
     return dialog;
 }
 
@@ -99,7 +98,10 @@ QStringList barsInOrder(QmlHarness &h)
     QStringList read;
     for (QString shown = barOnScreen(h); !shown.isEmpty() && read.size() < 6; shown = barOnScreen(h)) {
         read << shown;
-        click(h, h.find<QQuickItem>(QStringLiteral("snackClose")));
+        auto *close = need(h, QStringLiteral("snackClose"));
+        if (!close)
+            break;
+        click(h, close);
         // Bars that follow one another here never read alike.
         (void)QTest::qWaitFor([&] { return barOnScreen(h) != shown; });
     }
@@ -124,8 +126,7 @@ QStringList cardsOnScreen(QmlHarness &h)
 // Types a UID into the dialog's field over what it holds.
 void retypeUid(QmlHarness &h, const QString &uid)
 {
-    auto *field = h.find<QQuickItem>(QStringLiteral("uidField"));
-    QVERIFY(field);
+    NEED(field, h, QStringLiteral("uidField"));
     field->forceActiveFocus();
     for (int i = field->property("text").toString().size(); i > 0; --i)
         QTest::keyClick(h.window(), Qt::Key_Backspace);
@@ -205,8 +206,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(h.window()));
         QObject *dialog = openDialog(h);
         QVERIFY(dialog);
-        auto *field = h.find<QQuickItem>(QStringLiteral("uidField"));
-        QVERIFY(field);
+        NEED(field, h, QStringLiteral("uidField"));
         field->forceActiveFocus();
         type(h, typed);
         QTRY_COMPARE(fieldText(h), kept);
@@ -229,7 +229,7 @@ private slots:
         QCOMPARE(h.page->state().uidtext, QStringLiteral("700000001"));
 
         // A typed UID outlives the dialog, imported or not.
-        auto *field = h.find<QQuickItem>(QStringLiteral("uidField"));
+        NEED(field, h, QStringLiteral("uidField"));
         field->forceActiveFocus();
         QTest::keyClick(h.window(), Qt::Key_Backspace);
         type(h, "9");
@@ -241,7 +241,8 @@ private slots:
         QCOMPARE(fieldText(h), QStringLiteral("700000009"));
 
         // A cleared field takes the stored UID again at the next opening.
-        field = h.find<QQuickItem>(QStringLiteral("uidField"));
+        field = need(h, QStringLiteral("uidField"));
+        QVERIFY(field);
         field->forceActiveFocus();
         for (int i = 0; i < 9; ++i)
             QTest::keyClick(h.window(), Qt::Key_Backspace);
@@ -276,10 +277,9 @@ private slots:
         h.shell->setLocale(locale);
         QObject *dialog = openDialog(h);
         QVERIFY(dialog);
-        auto *body = h.find<QQuickItem>(QStringLiteral("uidDialogBody"));
-        auto *field = h.find<QQuickItem>(QStringLiteral("uidField"));
-        auto *label = h.find<QQuickItem>(QStringLiteral("uidLabel"));
-        QVERIFY(body && field && label);
+        NEED(body, h, QStringLiteral("uidDialogBody"));
+        NEED(field, h, QStringLiteral("uidField"));
+        NEED(label, h, QStringLiteral("uidLabel"));
         QTRY_VERIFY(label->isVisible());
         const QRectF shown = shownRect(label);
         QVERIFY2(shownRect(body).contains(shown), qPrintable(QStringLiteral("label at %1,%2").arg(shown.x()).arg(shown.y())));
@@ -310,15 +310,14 @@ private slots:
         QVERIFY(h.load(false));
         h.shell->setLocale(locale);
         QVERIFY(openDialog(h));
-        auto *button = h.find<QQuickItem>(QStringLiteral("uidImportButton"));
-        QVERIFY(button);
+        NEED(button, h, QStringLiteral("uidImportButton"));
         button->setProperty("secondMs", 1000000000);
         enterUid(h, QStringLiteral("812345678"));
         click(h, button);
         QCOMPARE(button->property("remaining").toInt(), 100);
-        auto *badge = h.find<QQuickItem>(QStringLiteral("countDownBadge"));
-        auto *seconds = h.find<QQuickItem>(QStringLiteral("countDownSeconds"));
-        QVERIFY(badge && seconds && badge->isVisible());
+        NEED(badge, h, QStringLiteral("countDownBadge"));
+        NEED(seconds, h, QStringLiteral("countDownSeconds"));
+        QVERIFY(badge->isVisible());
         const double radius = badge->width() / 2;
         QCOMPARE(badge->height(), badge->width());
         QCOMPARE(badge->property("radius").toDouble(), radius);
@@ -351,28 +350,30 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(h.window()));
         QObject *dialog = openDialog(h);
         QVERIFY(dialog);
-        QVERIFY(!h.find<QQuickItem>(QStringLiteral("uidHint"))->isVisible());
+        NEED(uidHint, h, QStringLiteral("uidHint"));
+        QVERIFY(!uidHint->isVisible());
         enterUid(h, QStringLiteral("812345678"));
 
-        click(h, h.find<QQuickItem>(QStringLiteral("uidImportButton")));
-        QTRY_VERIFY(h.find(QStringLiteral("uidCard:3")));
+        NEED(uidImportButton, h, QStringLiteral("uidImportButton"));
+        click(h, uidImportButton);
+        QVERIFY(need<QObject>(h, QStringLiteral("uidCard:3")));
         QCOMPARE(h.prefs.value(QStringLiteral("uid")).value_or(QString()), QStringLiteral("812345678"));
         QCOMPARE(server.http.requests().last().url.path(), QStringLiteral("/u/812345678/__data.json"));
         // The progress bar went with the reply, from the screen too.
         QVERIFY(!h.page->snackVisible());
-        QTRY_VERIFY(!h.find<QQuickItem>(QStringLiteral("snackText"))->isVisible());
+        NEED(snackText, h, QStringLiteral("snackText"));
+        QTRY_VERIFY(!snackText->isVisible());
 
         // Slots 0, 1 and 3 side by side, in slot order; no card for slot 2.
-        auto *c0 = h.find<QQuickItem>(QStringLiteral("uidCard:0"));
-        auto *c1 = h.find<QQuickItem>(QStringLiteral("uidCard:1"));
-        auto *c3 = h.find<QQuickItem>(QStringLiteral("uidCard:3"));
-        QVERIFY(c0 && c1 && c3);
+        NEED(c0, h, QStringLiteral("uidCard:0"));
+        NEED(c1, h, QStringLiteral("uidCard:1"));
+        NEED(c3, h, QStringLiteral("uidCard:3"));
         QVERIFY(!h.find(QStringLiteral("uidCard:2")));
         QVERIFY(c0->x() < c1->x() && c1->x() < c3->x());
-        QTRY_VERIFY(h.find<QQuickItem>(QStringLiteral("uidHint"))->isVisible());
+        NEED(uidHint2, h, QStringLiteral("uidHint"));
+        QTRY_VERIFY(uidHint2->isVisible());
         // Drawn with the initials of the page's language, as the drawer's.
-        auto *picture = h.find<QQuickItem>(QStringLiteral("uidCardPicture:3"));
-        QVERIFY(picture);
+        NEED(picture, h, QStringLiteral("uidCardPicture:3"));
         QVERIFY(picture->property("source").toUrl().toString().endsWith(u'?' + h.shell->property("locale").toString()));
 
         // The card of slot 3 applies entry 3; the page behind follows and the
@@ -385,7 +386,8 @@ private slots:
         QCOMPARE(h.page->state().stat1atk, 33);
         QCOMPARE(h.page->state().stat1count, 2);
         QTRY_VERIFY(h.page->rebuildCount() > rebuilds);
-        QTRY_VERIFY(h.find(QStringLiteral("appBarVersion"))->property("text").toString().contains(h.shell->tr(QStringLiteral("yelan"))));
+        NEED_AS(QObject, appBarVersion, h, QStringLiteral("appBarVersion"));
+        QTRY_VERIFY(appBarVersion->property("text").toString().contains(h.shell->tr(QStringLiteral("yelan"))));
         QVERIFY(dialog->property("visible").toBool());
 
         // Reopened, it shows the same cards at once, without a new request.
@@ -393,8 +395,9 @@ private slots:
         dismiss(h, dialog);
         dialog = openDialog(h);
         QVERIFY(dialog);
-        QTRY_VERIFY(h.find(QStringLiteral("uidCard:3")));
-        QVERIFY(h.find<QQuickItem>(QStringLiteral("uidHint"))->isVisible());
+        QVERIFY(need<QObject>(h, QStringLiteral("uidCard:3")));
+        NEED(uidHint3, h, QStringLiteral("uidHint"));
+        QVERIFY(uidHint3->isVisible());
         QCOMPARE(server.showcaseRequests(), requests);
         QVERIFY_NO_QML_WARNINGS(h);
     }
@@ -444,23 +447,25 @@ private slots:
         QObject *dialog = openDialog(h);
         QVERIFY(dialog);
         enterUid(h, QStringLiteral("812345678"));
-        auto *button = h.find<QQuickItem>(QStringLiteral("uidImportButton"));
+        NEED(button, h, QStringLiteral("uidImportButton"));
         click(h, button);
-        QTRY_VERIFY(h.find(QStringLiteral("uidCard:0")));
+        QVERIFY(need<QObject>(h, QStringLiteral("uidCard:0")));
         // The progress bar stands over the dialog's foot until the answer takes it.
-        QTRY_VERIFY(!h.find<QQuickItem>(QStringLiteral("snackText"))->isVisible());
-        auto *hintItem = h.find<QQuickItem>(QStringLiteral("uidHint"));
+        NEED(snackText, h, QStringLiteral("snackText"));
+        QTRY_VERIFY(!snackText->isVisible());
+        NEED(hintItem, h, QStringLiteral("uidHint"));
         QTRY_VERIFY(hintItem->isVisible());
         button->setProperty("secondMs", 1000000000);
         auto *frame = dialog->property("background").value<QQuickItem *>();
         auto *header = dialog->property("header").value<QQuickItem *>();
         auto *footer = dialog->property("footer").value<QQuickItem *>();
-        auto *body = h.find<QQuickItem>(QStringLiteral("uidDialogBody"));
-        auto *fieldBox = h.find<QQuickItem>(QStringLiteral("uidField"))->parentItem();
-        auto *row = h.find<QQuickItem>(QStringLiteral("uidCards"));
-        auto *card = h.find<QQuickItem>(QStringLiteral("uidCard:0"));
-        auto *noteItem = h.find<QQuickItem>(QStringLiteral("uidNote"));
-        QVERIFY(frame && header && footer && body && fieldBox && row && card && noteItem);
+        NEED(body, h, QStringLiteral("uidDialogBody"));
+        NEED(uidField, h, QStringLiteral("uidField"));
+        auto *fieldBox = uidField->parentItem();
+        NEED(row, h, QStringLiteral("uidCards"));
+        NEED(card, h, QStringLiteral("uidCard:0"));
+        NEED(noteItem, h, QStringLiteral("uidNote"));
+        QVERIFY(frame && header && footer && fieldBox);
         const auto report = [](const char *what, const QRectF &r) {
             return QStringLiteral("%1 at %2,%3 %4x%5").arg(QLatin1String(what)).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
         };
@@ -494,7 +499,7 @@ private slots:
         // Top to bottom: the field's box (100 by 50, centred), the button (200
         // by 30, centred), the cards, the note and the hint, each seen whole.
         const QList<std::pair<const char *, QQuickItem *>> parts = {
-            {"field", h.find<QQuickItem>(QStringLiteral("uidField"))}, {"button", button}, {"card", card},
+            {"field", uidField}, {"button", button}, {"card", card},
             {"note", noteItem}, {"hint", hintItem}};
         // Whatever the body shows, scrolled or not, stays inside it: the frame
         // above it (the title) and below it (the logo strip) read the same at
@@ -517,7 +522,7 @@ private slots:
         QVERIFY(atEnd.copy(stripBand) == atTop.copy(stripBand));
         scrollBodyTo(body, fieldBox);
         QTRY_COMPARE(seenRect(button), shownRect(button));
-        const QRectF field = shownRect(h.find<QQuickItem>(QStringLiteral("uidField")));
+        const QRectF field = shownRect(uidField);
         QCOMPARE(field.size(), QSizeF(100, 50));
         QVERIFY2(std::abs(field.center().x() - b.center().x()) <= 1, qPrintable(report("field", field)));
         const QRectF knob = shownRect(button);
@@ -537,7 +542,7 @@ private slots:
         const QColor ground = grab.pixelColor(button->mapToScene({-2, 0}).toPoint());
         QVERIFY2(colourGap(corner, ground) < colourGap(corner, fill),
                  qPrintable(QStringLiteral("%1 at the corner, %2 beside it").arg(corner.name(), ground.name())));
-        auto *word = itemIn(button, QStringLiteral("countDownLabel"));
+        NEED(word, button, QStringLiteral("countDownLabel"));
         QCOMPARE(word->property("text").toString(), label);
         QCOMPARE(drawnOver(word), QString());
         QVERIFY2(showsColour(grab, seenRect(word), QColor(textOn(themeFill(theme))), 12), qPrintable(label));
@@ -613,13 +618,15 @@ private slots:
         // A tap beside the dialog, on the menu button behind, closes the dialog
         // and nothing else.
         const int rebuilds = h.page->rebuildCount();
-        auto *menu = h.find<QQuickItem>(QStringLiteral("drawerButton"));
+        NEED(menu, h, QStringLiteral("drawerButton"));
         QVERIFY(!f.contains(shownRect(menu).center()));
         clickCentre(h, menu);
         QTRY_VERIFY(!h.find(QStringLiteral("uidImportDialog")));
         QVERIFY(settle()); // a rebuild the tap had queued would have run
-        QVERIFY(!h.find(QStringLiteral("drawer"))->property("opened").toBool());
-        QVERIFY(!h.find(QStringLiteral("drawer"))->property("visible").toBool()); // not opening either
+        NEED_AS(QObject, drawer, h, QStringLiteral("drawer"));
+        QVERIFY(!drawer->property("opened").toBool());
+        NEED_AS(QObject, drawer2, h, QStringLiteral("drawer"));
+        QVERIFY(!drawer2->property("visible").toBool()); // not opening either
         QCOMPARE(h.page->rebuildCount(), rebuilds);
         QVERIFY_NO_QML_WARNINGS(h);
     }
@@ -632,18 +639,20 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(h.window()));
         QObject *dialog = openDialog(h);
         QVERIFY(dialog);
-        auto *button = h.find<QQuickItem>(QStringLiteral("uidImportButton"));
-        QVERIFY(button);
+        NEED(button, h, QStringLiteral("uidImportButton"));
         // The clock is ours: a second lasts until the test ticks it.
         button->setProperty("secondMs", 1000000000);
         QVERIFY(!button->property("busy").toBool());
-        QVERIFY(h.find<QQuickItem>(QStringLiteral("countDownLabel"))->isVisible());
+        NEED(countDownLabel, h, QStringLiteral("countDownLabel"));
+        QVERIFY(countDownLabel->isVisible());
 
         click(h, button);
         QVERIFY(button->property("busy").toBool());
         QCOMPARE(button->property("remaining").toInt(), 100);
-        QVERIFY(h.find<QQuickItem>(QStringLiteral("countDownBadge"))->isVisible());
-        QVERIFY(!h.find<QQuickItem>(QStringLiteral("countDownLabel"))->isVisible());
+        NEED(countDownBadge, h, QStringLiteral("countDownBadge"));
+        QVERIFY(countDownBadge->isVisible());
+        NEED(countDownLabel2, h, QStringLiteral("countDownLabel"));
+        QVERIFY(!countDownLabel2->isVisible());
         QTRY_COMPARE(server.showcaseRequests(), 1);
 
         for (int i = 0; i < 3; ++i)
@@ -660,7 +669,8 @@ private slots:
         QVERIFY(button->property("busy").toBool());
         QMetaObject::invokeMethod(button, "tick");
         QVERIFY(!button->property("busy").toBool());
-        QVERIFY(h.find<QQuickItem>(QStringLiteral("countDownLabel"))->isVisible());
+        NEED(countDownLabel3, h, QStringLiteral("countDownLabel"));
+        QVERIFY(countDownLabel3->isVisible());
 
         // A count under way stops with the dialog: reopened, the button is idle.
         click(h, button);
@@ -669,7 +679,8 @@ private slots:
         dismiss(h, dialog);
         dialog = openDialog(h);
         QVERIFY(dialog);
-        button = h.find<QQuickItem>(QStringLiteral("uidImportButton"));
+        button = need(h, QStringLiteral("uidImportButton"));
+        QVERIFY(button);
         QVERIFY(!button->property("busy").toBool());
         QTRY_VERIFY(!h.page->snackVisible());
         QVERIFY_NO_QML_WARNINGS(h);
@@ -685,10 +696,9 @@ private slots:
         QVERIFY(h.load(false));
         QVERIFY(resizePage(h, 412, 915));
         QVERIFY(openDialog(h));
-        auto *button = h.find<QQuickItem>(QStringLiteral("uidImportButton"));
-        auto *badge = h.find<QQuickItem>(QStringLiteral("countDownBadge"));
-        auto *seconds = h.find<QQuickItem>(QStringLiteral("countDownSeconds"));
-        QVERIFY(button && badge && seconds);
+        NEED(button, h, QStringLiteral("uidImportButton"));
+        NEED(badge, h, QStringLiteral("countDownBadge"));
+        NEED(seconds, h, QStringLiteral("countDownSeconds"));
         button->setProperty("secondMs", 1000000000);
         const QColor fill(themeFill(0));
         const QColor ink(textOn(themeFill(0)));
@@ -714,7 +724,8 @@ private slots:
         // Seconds of 10 ms: the count runs out by itself and the word is back.
         button->setProperty("secondMs", 10);
         QTRY_VERIFY_WITH_TIMEOUT(!button->property("busy").toBool(), 10000);
-        QTRY_VERIFY(!seenRect(h.find<QQuickItem>(QStringLiteral("countDownLabel"))).isEmpty());
+        NEED(countDownLabel, h, QStringLiteral("countDownLabel"));
+        QTRY_VERIFY(!seenRect(countDownLabel).isEmpty());
         QVERIFY(seenRect(badge).isEmpty());
         QVERIFY_NO_QML_WARNINGS(h);
     }
@@ -765,23 +776,26 @@ private slots:
         QVERIFY(dialog);
         enterUid(h, QStringLiteral("812345678"));
 
-        click(h, h.find<QQuickItem>(QStringLiteral("uidImportButton")));
+        NEED(uidImportButton, h, QStringLiteral("uidImportButton"));
+        click(h, uidImportButton);
         QTRY_COMPARE(h.page->snackKind(), QStringLiteral("error"));
         QCOMPARE(h.page->snackText(), message);
         QCOMPARE(h.page->snackColor(), swatchColor(Swatch::Red, 700));
-        auto *label = h.find<QQuickItem>(QStringLiteral("snackText"));
-        QVERIFY(label && label->isVisible());
+        NEED(label, h, QStringLiteral("snackText"));
+        QVERIFY(label->isVisible());
         QTRY_COMPARE(label->property("text").toString(), message);
         // The red bar is the only one: closed, nothing is left (no blue bar).
         // Its "×" takes the tap over the dialog's backdrop: the dialog stays.
-        click(h, h.find<QQuickItem>(QStringLiteral("snackClose")));
+        NEED(snackClose, h, QStringLiteral("snackClose"));
+        click(h, snackClose);
         QTRY_VERIFY(!h.page->snackVisible());
         QVERIFY(!h.find(QStringLiteral("uidCard:0")));
         QVERIFY(!h.page->state().uiddata);
         QVERIFY(dialog->property("visible").toBool());
 
         // Over a red bar the dialog still closes by Escape; the bar stays.
-        click(h, h.find<QQuickItem>(QStringLiteral("uidImportButton")));
+        NEED(uidImportButton2, h, QStringLiteral("uidImportButton"));
+        click(h, uidImportButton2);
         QTRY_COMPARE(h.page->snackKind(), QStringLiteral("error"));
         dismiss(h, dialog);
         QCOMPARE(h.page->snackText(), message);
@@ -806,13 +820,13 @@ private slots:
         QObject *dialog = openDialog(h);
         QVERIFY(dialog);
         enterUid(h, QStringLiteral("812345678"));
-        auto *button = h.find<QQuickItem>(QStringLiteral("uidImportButton"));
+        NEED(button, h, QStringLiteral("uidImportButton"));
         click(h, button);
         QTRY_COMPARE(h.page->snackText(), QStringLiteral("Failed to get 503"));
 
         click(h, button);
         QCOMPARE(h.page->snackText(), QStringLiteral("Loading....."));
-        QTRY_VERIFY(h.find(QStringLiteral("uidCard:3")));
+        QVERIFY(need<QObject>(h, QStringLiteral("uidCard:3")));
         QTRY_VERIFY(!h.page->snackVisible());
         QVERIFY(dialog->property("visible").toBool());
         QVERIFY_NO_QML_WARNINGS(h);
@@ -830,10 +844,12 @@ private slots:
         QVERIFY(dialog);
         h.page->showSnack(QStringLiteral("Error: an earlier paste"), QStringLiteral("error"));
         enterUid(h, QStringLiteral("812345678"));
-        click(h, h.find<QQuickItem>(QStringLiteral("uidImportButton")));
-        QTRY_VERIFY(h.find(QStringLiteral("uidCard:3")));
+        NEED(uidImportButton, h, QStringLiteral("uidImportButton"));
+        click(h, uidImportButton);
+        QVERIFY(need<QObject>(h, QStringLiteral("uidCard:3")));
         QCOMPARE(h.page->snackText(), QStringLiteral("Error: an earlier paste"));
-        click(h, h.find<QQuickItem>(QStringLiteral("snackClose")));
+        NEED(snackClose, h, QStringLiteral("snackClose"));
+        click(h, snackClose);
         QTRY_VERIFY(!h.page->snackVisible());
         QVERIFY_NO_QML_WARNINGS(h);
     }
@@ -885,9 +901,8 @@ private slots:
         QVERIFY(h.load(false));
         QVERIFY(QTest::qWaitForWindowExposed(h.window()));
         QVERIFY(openDialog(h));
-        auto *button = h.find<QQuickItem>(QStringLiteral("uidImportButton"));
-        auto *hint = h.find<QQuickItem>(QStringLiteral("uidHint"));
-        QVERIFY(button && hint);
+        NEED(button, h, QStringLiteral("uidImportButton"));
+        NEED(hint, h, QStringLiteral("uidHint"));
         enterUid(h, first);
         click(h, button);
         QTRY_COMPARE(server.http.held(), 1);
@@ -942,7 +957,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(h.window()));
         QVERIFY(openDialog(h));
         enterUid(h, QStringLiteral("812345678"));
-        auto *button = h.find<QQuickItem>(QStringLiteral("uidImportButton"));
+        NEED(button, h, QStringLiteral("uidImportButton"));
         for (int tries = 1; tries <= 7; ++tries) {
             click(h, button);
             QTRY_COMPARE(server.showcaseRequests(), tries);
@@ -971,7 +986,8 @@ private slots:
         QObject *dialog = openDialog(h);
         QVERIFY(dialog);
         enterUid(h, QStringLiteral("812345678"));
-        click(h, h.find<QQuickItem>(QStringLiteral("uidImportButton")));
+        NEED(uidImportButton, h, QStringLiteral("uidImportButton"));
+        click(h, uidImportButton);
         QTRY_COMPARE(server.http.held(), 1);
         QCOMPARE(barOnScreen(h), QStringLiteral("Loading....."));
 
@@ -983,7 +999,8 @@ private slots:
         QVERIFY(!h.page->state().uiddata);
         QVERIFY(openDialog(h));
         QCOMPARE(cardsOnScreen(h), QStringList());
-        QVERIFY(!h.find<QQuickItem>(QStringLiteral("uidHint"))->isVisible());
+        NEED(uidHint, h, QStringLiteral("uidHint"));
+        QVERIFY(!uidHint->isVisible());
         QVERIFY_NO_QML_WARNINGS(h);
     }
 
@@ -1026,9 +1043,9 @@ private slots:
         QVERIFY(resizePage(h, size.width(), size.height()));
         QVERIFY(openDialog(h));
         enterUid(h, QStringLiteral("812345678"));
-        click(h, h.find<QQuickItem>(QStringLiteral("uidImportButton")));
-        auto *row = h.find<QQuickItem>(QStringLiteral("uidCards"));
-        QVERIFY(row);
+        NEED(uidImportButton, h, QStringLiteral("uidImportButton"));
+        click(h, uidImportButton);
+        NEED(row, h, QStringLiteral("uidCards"));
         QTRY_COMPARE(row->property("count").toInt(), int(applied.size()));
         AssetImageProvider pictures(pictureFor);
         // The row's scroll bar shows under the cards before any swipe, also
@@ -1048,13 +1065,11 @@ private slots:
             const QString key = applied[i].section(u' ', 1);
             // The player swipes the row until the card is in view.
             QMetaObject::invokeMethod(row, "positionViewAtIndex", Q_ARG(int, i), Q_ARG(int, 4 /* ListView.Contain */));
-            QQuickItem *card = nullptr;
-            QTRY_VERIFY((card = h.find<QQuickItem>(QStringLiteral("uidCard:%1").arg(slot))));
+            NEED(card, h, QStringLiteral("uidCard:%1").arg(slot));
             QTRY_COMPARE(seenRect(card), shownRect(card));
             const QRectF seen = seenRect(card);
             // The picture's box is 100 by 100, and no card covers another.
-            auto *picture = h.find<QQuickItem>(QStringLiteral("uidCardPicture:%1").arg(slot));
-            QVERIFY(picture);
+            NEED(picture, h, QStringLiteral("uidCardPicture:%1").arg(slot));
             QCOMPARE(seenRect(picture).size(), QSizeF(100, 100));
             QVERIFY(seen.contains(seenRect(picture)));
             if (i > 0) {
@@ -1099,10 +1114,10 @@ private slots:
         QObject *dialog = openDialog(h);
         QVERIFY(dialog);
         enterUid(h, QStringLiteral("812345678"));
-        auto *button = h.find<QQuickItem>(QStringLiteral("uidImportButton"));
-        auto *hint = h.find<QQuickItem>(QStringLiteral("uidHint"));
+        NEED(button, h, QStringLiteral("uidImportButton"));
+        NEED(hint, h, QStringLiteral("uidHint"));
         click(h, button);
-        QTRY_VERIFY(h.find(QStringLiteral("uidCard:0")));
+        QVERIFY(need<QObject>(h, QStringLiteral("uidCard:0")));
         QTRY_VERIFY(hint->isVisible());
 
         click(h, button);
@@ -1145,13 +1160,14 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(h.window()));
         QVERIFY(openDialog(h));
         enterUid(h, QStringLiteral("812345678"));
-        click(h, h.find<QQuickItem>(QStringLiteral("uidImportButton")));
-        auto *bar = h.find<QQuickItem>(QStringLiteral("snackText"));
-        auto *hint = h.find<QQuickItem>(QStringLiteral("uidHint"));
+        NEED(uidImportButton, h, QStringLiteral("uidImportButton"));
+        click(h, uidImportButton);
+        NEED(bar, h, QStringLiteral("snackText"));
+        NEED(hint, h, QStringLiteral("uidHint"));
         QTRY_COMPARE(server.showcaseRequests(), 1);
         if (usableAt < kShowcaseSlots) {
-            QTRY_VERIFY(h.find(QStringLiteral("uidCard:%1").arg(usableAt)));
-            QVERIFY(h.find<QQuickItem>(QStringLiteral("uidCard:%1").arg(usableAt))->isVisible());
+            NEED(usable, h, QStringLiteral("uidCard:%1").arg(usableAt));
+            QVERIFY(usable->isVisible());
             QTRY_VERIFY(hint->isVisible());
             // "Loading....." went with the answer, and no red bar came.
             QTRY_VERIFY(!bar->isVisible());

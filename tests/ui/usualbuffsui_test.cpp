@@ -19,16 +19,16 @@ private slots:
         QmlHarness h;
         QVERIFY(h.load());
         QVERIFY(showPage(h));
-        QTRY_VERIFY(h.find(QStringLiteral("optionsTile:usualBuffs:header")));
-        tap(h, h.find<QQuickItem>(QStringLiteral("optionsTile:usualBuffs:header")));
+        NEED(header, h, QStringLiteral("optionsTile:usualBuffs:header"));
+        tap(h, header);
         const QString chipId = QStringLiteral("usualBuffs/flagchip:bennetqOn");
-        QTRY_VERIFY(h.find<QQuickItem>(chipId) && h.find<QQuickItem>(chipId)->isVisible());
-        tap(h, h.find<QQuickItem>(chipId));
+        NEED(chip, h, chipId);
+        QTRY_VERIFY(chip->isVisible());
+        tap(h, chip);
         QTRY_VERIFY(h.page->state().bennetqOn);
 
         const QString fieldId = QStringLiteral("usualBuffs/numberfield:bennetbasicatk");
-        auto *field = h.find<QQuickItem>(fieldId);
-        QVERIFY(field);
+        NEED(field, h, fieldId);
         QCOMPARE(field->property("text").toString(), QStringLiteral("500"));
         QTRY_VERIFY(textOf(h, QStringLiteral("sumline:atk")) != QStringLiteral("<missing sumline:atk>"));
         const QString atkBefore = textOf(h, QStringLiteral("sumline:atk"));
@@ -84,8 +84,7 @@ private slots:
         QVERIFY(panel);
         QMetaObject::invokeMethod(panel, "setTileExpanded", Q_ARG(QString, QStringLiteral("usualBuffs")),
                                   Q_ARG(bool, true));
-        auto *tile = h.find<QQuickItem>(QStringLiteral("optionsTile:usualBuffs"));
-        QVERIFY(tile);
+        NEED(tile, h, QStringLiteral("optionsTile:usualBuffs"));
         const auto rect = [](QQuickItem *item) {
             return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
         };
@@ -95,14 +94,11 @@ private slots:
         for (const auto &[chipField, levelField] : pairs) {
             const QString chipId = QStringLiteral("usualBuffs/flagchip:") + QLatin1String(chipField);
             const QString levelId = QStringLiteral("usualBuffs/dropdown:") + QLatin1String(levelField);
-            QQuickItem *chip = nullptr;
-            QQuickItem *level = nullptr;
-            QTRY_VERIFY2((chip = h.find<QQuickItem>(chipId)) && (level = h.find<QQuickItem>(levelId))
-                             && level->isVisible(),
-                         qPrintable(levelId));
-            auto *row = h.find<QQuickItem>(QStringLiteral("dropDownRow:") + levelId);
-            auto *label = h.find<QQuickItem>(levelId + QStringLiteral(":label"));
-            QVERIFY(row && label);
+            NEED(chip, h, chipId);
+            NEED(level, h, levelId);
+            QTRY_VERIFY2(level->isVisible(), qPrintable(levelId));
+            NEED(row, h, QStringLiteral("dropDownRow:") + levelId);
+            NEED(label, h, levelId + QStringLiteral(":label"));
             const QString what = QStringLiteral("%1 at %2 px").arg(levelId).arg(width);
             const auto oneLine = [&] {
                 const QRectF c = rect(chip);
@@ -127,11 +123,12 @@ private slots:
         QVERIFY(h.load());
         QVERIFY(showPage(h));
         // A closed tile lays out nothing: open it first.
-        QTRY_VERIFY(h.find(QStringLiteral("optionsTile:usualBuffs:header")));
-        tap(h, h.find<QQuickItem>(QStringLiteral("optionsTile:usualBuffs:header")));
+        NEED(optionsTileUsualBuffsHeader, h, QStringLiteral("optionsTile:usualBuffs:header"));
+        tap(h, optionsTileUsualBuffsHeader);
         const QString elegy = QStringLiteral("usualBuffs/flagchip:elegyfortheendbuffOn:label");
         const QString freedom = QStringLiteral("usualBuffs/flagchip:freedomswornbuffOn:label");
-        QTRY_VERIFY(h.find(elegy) && h.find(freedom));
+        QVERIFY(need<QObject>(h, elegy));
+        QVERIFY(need<QObject>(h, freedom));
         QVERIFY(textOf(h, elegy).contains(QStringLiteral("+100")));
         const auto choose = [&](const char *dropDown, int refinement) {
             QMetaObject::invokeMethod(h.page.get(), "applyControl",

@@ -1,0 +1,161 @@
+#include "buildactions.h"
+#include "core/state/state.h"
+#include "eventwaits.h"
+#include "online/buildrecord/buildrecord.h"
+#include "pagecontroller.h"
+#include "pagetaps.h"
+#include "qmlharness.h"
+#include "storefields.h"
+#include "testregistry.h"
+
+#include <QTest>
+#include <nlohmann/json.hpp>
+
+using nlohmann::ordered_json;
+
+namespace {
+
+// The state's own record with some keys set to other values: what a paste of
+// another set-up brings.
+QString recordWith(const MyHomePageState &s, const QVariantMap &changes)
+{
+    const BuildRecordText own = exportdata(s);
+    if (!own.ok())
+        return {};
+    ordered_json record = ordered_json::parse(own.text->toStdString());
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+        const std::string key = it.key().toStdString();
+        switch (it.value().typeId()) {
+        case QMetaType::Bool: record[key] = it.value().toBool(); break;
+        case QMetaType::Int: record[key] = it.value().toInt(); break;
+        case QMetaType::Double: record[key] = it.value().toDouble(); break;
+        default: record[key] = it.value().toString().toStdString(); break;
+        }
+    }
+    return QString::fromStdString(record.dump());
+}
+
+// What the control shows of its value: a field's or a label's text, a
+// drop-down's shown item, a slider's place on its track (0 at its start, 1 at
+// its end, the thumb standing there), a chip's or a check box's tick.
+QString shownBy(QQuickItem *item, const QString &reader)
+{
+    if (reader == QLatin1String("text"))
+        return item->property("text").toString();
+    if (reader == QLatin1String("dropDown"))
+        return item->property("displayText").toString();
+    if (reader == QLatin1String("slider"))
+        return QString::number(item->property("position").toDouble(), 'f', 3);
+    if (reader == QLatin1String("chip")) {
+        // The tick is drawn only on a chosen chip.
+        QQuickItem *check = findNamedItem(item, item->objectName() + QStringLiteral(":check"));
+        return check && !seenRect(check).isEmpty() ? QStringLiteral("ticked") : QStringLiteral("plain");
+    }
+    if (reader == QLatin1String("checkBox"))
+        return item->property("checked").toBool() ? QStringLiteral("ticked") : QStringLiteral("plain");
+    return QStringLiteral("<no reader %1>").arg(reader);
+}
+
+} // namespace
+
+// Every kind of control the model can change shows the new value where it
+// stands, without a tap: a record applied while the control is on screen (its
+// delegate kept) moves what the control shows. A control that kept what it
+// showed would let the damage be computed from a value nobody sees.
+class ModelValuesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void recordReachesTheShownControl_data()
+    {
+        QTest::addColumn<QVariantMap>("setUp");     // state before (the control shown)
+        QTest::addColumn<QString>("open");          // a tile header to tap, or a sub-stat piece's summary
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("reader");
+        QTest::addColumn<QVariantMap>("record");    // keys the applied record changes
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+
+        const QString buffs = QStringLiteral("optionsTile:usualBuffs:header");
+        QTest::newRow("number field")
+            << QVariantMap{{"bennetqOn", true}} << buffs << "usualBuffs/numberfield:bennetbasicatk" << "text"
+            << QVariantMap{{"bennetqOn", true}, {"bennetbasicatk", 700}} << "500" << "700";
+        QTest::newRow("decimal field")
+            << QVariantMap{{"currentcharacter", "diy"}} << "optionsTile:diy:header"
+            << "diy/decimalfield:manualnormalatk" << "text"
+            << QVariantMap{{"character", "diy"}, {"manualnormalatk", 162.5}} << "100" << "162.5";
+        QTest::newRow("chip") << QVariantMap{} << buffs << "usualBuffs/flagchip:elegyfortheendbuffOn" << "chip"
+                              << QVariantMap{{"elegyfortheendbuffOn", true}} << "plain" << "ticked";
+        QTest::newRow("drop-down of a tile")
+            << QVariantMap{{"elegyfortheendbuffOn", true}} << buffs << "usualBuffs/dropdown:elegyfortheendref"
+            << "dropDown" << QVariantMap{{"elegyfortheendbuffOn", true}, {"elegyfortheendref", 4}} << "1" << "4";
+        QTest::newRow("drop-down of a card") << QVariantMap{} << QString() << "dropdown:artifact4mainstatcat"
+                                             << "dropDown" << QVariantMap{{"artifact4mainstatcat", 3}} << "Cryo Damage%" << "DEF%";
+        QTest::newRow("slider") << QVariantMap{} << QString() << "slider:weaponref" << "slider"
+                                << QVariantMap{{"weaponref", 4}} << "0.000" << "0.750";
+        QTest::newRow("slider's value text") << QVariantMap{} << QString() << "slider:level:label" << "text"
+                                             << QVariantMap{{"level", 70}} << "Lv: 80" << "Lv: 70";
+        QTest::newRow("sub-stat tick") << QVariantMap{} << "summary3" << "subStatCheck:3:3" << "checkBox"
+                                       << QVariantMap{{"stat3CRpercentOn", true}} << "plain" << "ticked";
+        QTest::newRow("sub-stat value") << QVariantMap{} << "summary3" << "subStatLabel:3:3" << "text"
+                                        << QVariantMap{{"stat3CRpercent", 3.9}} << "Critical Rate%:0.0"
+                                        << "Critical Rate%:3.9";
+        QTest::newRow("sub-stat slider") << QVariantMap{} << "summary3" << "subStatSlider:3:4" << "slider"
+                                         << QVariantMap{{"stat3CDpercent", 7.8}} << "0.000" << "0.167";
+    }
+    void recordReachesTheShownControl()
+    {
+        QFETCH(QVariantMap, setUp);
+        QFETCH(QString, open);
+        QFETCH(QString, control);
+        QFETCH(QString, reader);
+        QFETCH(QVariantMap, record);
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+
+        QmlHarness h;
+        QVERIFY(h.load());
+        QVERIFY(showPage(h));
+        if (setUp.contains(QStringLiteral("currentcharacter"))) {
+            h.page->selectcharacter(setUp.take(QStringLiteral("currentcharacter")).toString());
+            QVERIFY(settle());
+            QVERIFY(h.buildLaterPanels());
+        }
+        const int rebuilds = h.page->rebuildCount();
+        h.page->setState([&](MyHomePageState &s) { storeFields(s, setUp); });
+        QTRY_VERIFY(h.page->rebuildCount() > rebuilds);
+        if (open.startsWith(QLatin1String("summary"))) {
+            NEED_AS(QObject, summary, h, open);
+            QMetaObject::invokeMethod(summary, "tapped");
+            NEED_AS(QObject, editor, h, QStringLiteral("subStatEditorDialog"));
+            QTRY_VERIFY(editor->property("opened").toBool());
+        } else if (!open.isEmpty()) {
+            NEED(header, h, open);
+            tap(h, header);
+        }
+        NEED(item, h, control);
+        // Read where the player would look: the page scrolled to the control
+        // (the rows of an open dialog stand in it), drawn in the window.
+        const bool inDialog = open.startsWith(QLatin1String("summary"));
+        const auto shown = [&] {
+            if (!inDialog)
+                scrollPageTo(h, item);
+            return seenRect(item).isEmpty() ? QStringLiteral("not in sight") : shownBy(item, reader);
+        };
+        QTRY_COMPARE(shown(), before);
+
+        auto *actions = qobject_cast<BuildActions *>(h.page->panel(QStringLiteral("actions")));
+        QVERIFY(actions);
+        const QString text = recordWith(h.page->state(), record);
+        QVERIFY(!text.isEmpty());
+        actions->applyText(text, false);
+        QVERIFY2(!h.page->snackVisible(), qPrintable(h.page->snackText()));
+        QTRY_COMPARE(shown(), after);
+        // Shown by the control that was there: the row kept its delegate.
+        QCOMPARE(h.find<QQuickItem>(control), item);
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+};
+
+LUMIVANE_TEST(ModelValuesTest)
+#include "modelvalues_test.moc"
