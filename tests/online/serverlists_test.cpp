@@ -155,7 +155,7 @@ private slots:
         QVERIFY(!p.ok());
         QVERIFY(p.items.isEmpty()); // one bad item fails the whole page
         QCOMPARE(p.pageCount.has_value(), countKept);
-        if (status != 200)
+        if (status > 200) // a JSON body of another status
             QCOMPARE(p.error, QStringLiteral("Failed to load"));
     }
 
