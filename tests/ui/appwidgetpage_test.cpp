@@ -158,6 +158,60 @@ private slots:
         QVERIFY_NO_QML_WARNINGS(h);
     }
 
+    // Whatever the window's height, one row stands in the wheel's middle, and
+    // it is the chosen region: what is drawn at the centre is its label, at
+    // its full size, between whole rows (none cut by the wheel's edges).
+    void theChosenRowStandsInTheMiddle_data()
+    {
+        QTest::addColumn<int>("height");
+        for (int height : {700, 800, 915, 1080, 1400})
+            QTest::addRow("%d high", height) << height;
+    }
+    void theChosenRowStandsInTheMiddle()
+    {
+        QFETCH(int, height);
+        QmlHarness h(Platform::IOS);
+        QVERIFY(h.load());
+        QVERIFY(resizePage(h, 412, height));
+        QVERIFY(openSetupPage(h));
+        click(h, QStringLiteral("regionButton"));
+        NEED_AS(QObject, picker, h, QStringLiteral("regionPicker"));
+        QTRY_VERIFY(picker->property("opened").toBool());
+        NEED(wheel, h, QStringLiteral("regionWheel"));
+        const int rows = wheel->property("visibleItemCount").toInt();
+        QVERIFY2(rows >= 1, qPrintable(QString::number(rows)));
+        const QRectF frame = shownRect(wheel);
+        const QPointF middle = frame.center();
+        const double rowHeight = frame.height() / rows;
+        const int count = wheel->property("count").toInt();
+        for (int chosen : {0, 1, count - 1}) {
+            wheel->setProperty("currentIndex", chosen);
+            NEED(row, wheel, QStringLiteral("regionRow%1").arg(chosen));
+            // The wheel has come to rest with it in the middle.
+            const auto centreY = [](QQuickItem *i) { return i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).y(); };
+            QTRY_COMPARE(centreY(row), middle.y());
+            QVERIFY(waitForFrame(h));
+            // What is drawn there is that row's label, at its full size, and
+            // no other row reaches into the middle row's band.
+            QCOMPARE(row->property("text").toString(), ServerRegionList[size_t(chosen)].regionlabel.toString());
+            QCOMPARE(row->scale(), 1.3);
+            const QRectF band(frame.left(), middle.y() - rowHeight / 2, frame.width(), rowHeight);
+            for (int other = 0; other < count; ++other) {
+                QQuickItem *o = itemIn(wheel, QStringLiteral("regionRow%1").arg(other));
+                if (!o || other == chosen || !o->isVisible() || o->opacity() <= 0)
+                    continue;
+                // Its band as laid out, before the scale that brings it nearer.
+                const QRectF placed = QRectF(QPointF(frame.left(), centreY(o) - rowHeight / 2), QSizeF(frame.width(), rowHeight));
+                QVERIFY2(!placed.intersects(band.adjusted(0, 1, 0, -1)),
+                         qPrintable(QStringLiteral("row %1 over the middle at %2").arg(other).arg(centreY(o))));
+                QVERIFY2(!placed.intersects(frame.adjusted(0, 1, 0, -1)) || frame.contains(placed),
+                         qPrintable(QStringLiteral("row %1 cut by the wheel's edge: %2..%3 in %4..%5")
+                                        .arg(other).arg(placed.top()).arg(placed.bottom()).arg(frame.top()).arg(frame.bottom())));
+            }
+        }
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
     void helpButtonOpensTheCookiePage()
     {
         QmlHarness h(Platform::IOS);
