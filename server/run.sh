@@ -30,8 +30,8 @@ umask 077
 HERE=$(pwd)
 # shellcheck source=operator/pidfile.sh
 . "$HERE/operator/pidfile.sh"
-# PORT and DATABASE_FILENAME are run.sh's own (README.md#settings): one
-# given otherwise is not used, and run.sh says so below.
+# PORT, DATABASE_FILENAME and LUMIVANE_SEED are run.sh's own
+# (README.md#settings): one given otherwise is not used, and run.sh says so.
 given_port=${PORT:-} given_file=${DATABASE_FILENAME:-}
 # shellcheck source=operator/listen.sh
 . "$HERE/operator/listen.sh"
@@ -59,6 +59,8 @@ shared_db=$local_pg
   echo "PORT=$given_port is not used: the server's port is LUMIVANE_SERVER_PORT ($PORT)" >&2
 [ "$shared_db" = 1 ] || [ -z "$given_file" ] || [ "$given_file" = "$STATE/data.db" ] ||
   echo "DATABASE_FILENAME=$given_file is not used: run.sh keeps the SQLite database in $STATE/data.db" >&2
+[ -z "${LUMIVANE_SEED:-}" ] || [ "$LUMIVANE_SEED" = "$demo" ] ||
+  echo "LUMIVANE_SEED=$LUMIVANE_SEED is not used: run.sh adds the demo content with --demo or --fresh only" >&2
 if [ "$instances" -gt 1 ] && [ "$shared_db" = 0 ]; then
   echo "several processes need a shared database: add --postgres (SQLite has one writer)" >&2
   exit 2
