@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
-# server/run.sh [--demo] [--fresh] [--postgres] [--instances N] — installs the
-# server's packages (once per machine, cached outside the checkout), starts
-# it on 127.0.0.1 (or LUMIVANE_LISTEN_ADDRESS) and waits until it answers. A
-# bare start (the players' server) leaves a new database empty. --demo seeds
-# demo content (builds and videos) into a database that never held any, for
+# server/run.sh [--demo] [--fresh] [--postgres] [--instances N] [--foreground]
+#   [--restart] [--install-only] [--cluster-only] — installs the server's
+# packages (once per machine, cached outside the checkout), starts it on
+# 127.0.0.1 (or LUMIVANE_LISTEN_ADDRESS) and waits until it answers. A bare
+# start (the players' server) leaves a new database empty. --demo seeds demo
+# content (builds and videos) into a database that never held any, for
 # trying the server; --fresh starts from an empty database, build ids from 1
 # again, with the demo (a test database only). server/stop.sh stops it.
+#
+# --foreground runs one server process in the foreground until it is stopped
+# (for a service manager: server/systemd/), its log on its output;
+# --install-only installs the packages and starts nothing, a running server
+# left as it is; --restart stops a running server (its requests in work
+# answered) once the packages are in place and starts it anew;
+# --cluster-only starts the PostgreSQL cluster of --postgres alone.
 #
 # The data (the SQLite database, the cluster, secrets.env, the token, logs
 # and PID files) is in the data folder: LUMIVANE_DATA_DIR, an absolute path,
@@ -20,8 +28,11 @@
 # the database and the secrets in DATA/secrets.env. Behind a load balancer,
 # LUMIVANE_PROXY_HOPS=1 counts uploads by the address it forwards.
 #
-# Its settings come from the environment; each, with its default and
-# meaning, is a row of the table in README.md#settings.
+# Its settings come from DATA/settings.env (KEY=VALUE lines) and the
+# environment, which goes first; each, with its default and meaning, is a
+# row of the table in README.md#settings. They are recorded with the server
+# started: run again with another, run.sh names it and exits 1 (--restart
+# applies it).
 # Exits non-zero when the port is taken or the server does not come up.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -33,14 +44,22 @@ HERE=$(pwd)
 # PORT, DATABASE_FILENAME and LUMIVANE_SEED are run.sh's own
 # (README.md#settings): one given otherwise is not used, and run.sh says so.
 given_port=${PORT:-} given_file=${DATABASE_FILENAME:-}
+STATE=$(data_dir "$HERE") || exit 2
+command -v node >/dev/null || { echo "run.sh needs Node.js 18 to 22" >&2; exit 1; }
+SETTINGS="$STATE/settings.env"
+# The file's settings, each unless the environment has it already. Read
+# twice: a line it cannot take stops run.sh here, saying which.
+node "$HERE/operator/settings.js" load "$SETTINGS" >/dev/null || exit 2
+while IFS= read -r -d '' setting; do
+  export "$setting"
+done < <(node "$HERE/operator/settings.js" load "$SETTINGS")
 # shellcheck source=operator/listen.sh
 . "$HERE/operator/listen.sh"
 # shellcheck source=operator/demo-line.sh
 . "$HERE/operator/demo-line.sh"
 PORT=${LUMIVANE_SERVER_PORT:-1337}
-STATE=$(data_dir "$HERE") || exit 2
 
-fresh=0 demo=0 local_pg=0 instances=1
+fresh=0 demo=0 local_pg=0 instances=1 foreground=0 restart=0 install_only=0 cluster_only=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --demo) demo=1 ;;
@@ -48,11 +67,24 @@ while [ $# -gt 0 ]; do
     --postgres) local_pg=1 ;;
     --instances) instances=${2:-}; shift ;;
     --instances=*) instances=${1#*=} ;;
-    *) echo "usage: $0 [--demo] [--fresh] [--postgres] [--instances N]" >&2; exit 2 ;;
+    --foreground) foreground=1 ;;
+    --restart) restart=1 ;;
+    --install-only) install_only=1 ;;
+    --cluster-only) local_pg=1 cluster_only=1 ;;
+    *) echo "usage: $0 [--demo] [--fresh] [--postgres] [--instances N] [--foreground] [--restart] [--install-only] [--cluster-only]" >&2; exit 2 ;;
   esac
   shift
 done
 [[ "$instances" =~ ^[1-9][0-9]?$ ]] || { echo "--instances takes a number from 1 to 99" >&2; exit 2; }
+if [ "$foreground" = 1 ] && [ "$instances" != 1 ]; then
+  echo "--foreground runs one process: one unit (or run.sh --foreground) per port" >&2
+  exit 2
+fi
+if [ "$foreground" = 1 ] && [ "$restart" = 1 ]; then
+  echo "--foreground with --restart: stop the running server first (server/stop.sh, or its service)" >&2
+  exit 2
+fi
+[ "$cluster_only" = 1 ] && instances=0
 shared_db=$local_pg
 [ "${DATABASE_CLIENT:-sqlite}" = postgres ] && shared_db=1
 [ -z "$given_port" ] || [ "$given_port" = "$PORT" ] ||
@@ -86,23 +118,6 @@ else
   chmod 700 "$STATE"
 fi
 
-if [ "$shared_db" = 0 ] && pid_ours "$HERE" "$STATE/server.pid"; then
-  running_port=$(cat "$STATE/server.port" 2>/dev/null || echo "$PORT")
-  if [ "$running_port" != "$PORT" ]; then
-    echo "this checkout's server already runs on port $running_port, not $PORT: stop it first (server/stop.sh)" >&2
-    exit 1
-  fi
-  echo "server already running (pid $(cat "$STATE/server.pid")) on port $running_port"
-  exit 0
-fi
-
-# Something else on the port would answer the start-up checks in our stead.
-if [ "$shared_db" = 0 ] && (exec 3<>"/dev/tcp/$REACH/$PORT") 2>/dev/null; then
-  echo "port $PORT is taken by another program: not starting the server (set LUMIVANE_SERVER_PORT)" >&2
-  exit 1
-fi
-
-command -v node >/dev/null || { echo "run.sh needs Node.js 18 to 22" >&2; exit 1; }
 command -v curl >/dev/null || { echo "run.sh needs curl" >&2; exit 1; }
 if ! fault=$(listen_fault); then
   echo "$fault: not starting the server" >&2
@@ -114,6 +129,70 @@ fi
 if [ -n "${LUMIVANE_ACCESS_TOKEN:-}" ] && ! fault=$(node -e 'const f = require(process.argv[1]).tokenFault(process.env.LUMIVANE_ACCESS_TOKEN); if (f) { process.stdout.write(f); process.exit(1); }' "$HERE/src/lib/open/access.js"); then
   echo "$fault: not starting the server (openssl rand -hex 32 makes one)" >&2
   exit 1
+fi
+
+# ---- secrets of this run (never committed) ----
+secret() { node -e "process.stdout.write(require('crypto').randomBytes(${1:-16}).toString('base64'))"; }
+if [ -z "${LUMIVANE_ACCESS_TOKEN:-}" ] && [ "$install_only" = 0 ]; then
+  if [ ! -s "$STATE/access-token" ]; then
+    (umask 077; node -e "process.stdout.write(require('crypto').randomBytes(128).toString('hex'))" > "$STATE/access-token")
+  fi
+  LUMIVANE_ACCESS_TOKEN=$(cat "$STATE/access-token")
+  echo "upload token: export LUMIVANE_ACCESS_TOKEN=\$(cat $STATE/access-token)"
+fi
+export LUMIVANE_ACCESS_TOKEN
+
+# ---- a server already running: the same settings, or stopped for new ones ----
+# Checked before the install, which takes seconds when done and minutes when
+# the packages changed; --restart stops the running server only once the
+# new packages are in place, so its port is closed for the start alone.
+stop_after_install=
+# differs RECORD: prints each setting of this run that RECORD does not have.
+differs() {
+  [ -s "$1" ] || return 1
+  ! node "$HERE/operator/settings.js" compare "$1"
+}
+refuse_changed() {
+  echo "$1" >&2
+  sed 's/^/  /' <<<"$2" >&2
+  echo "not applied: server/run.sh --restart stops the running server (its requests in work answered) and starts it with these; or run.sh again with the running server's settings (the environment, then $SETTINGS)" >&2
+  exit 1
+}
+if [ "$install_only" = 0 ]; then
+  if [ "$shared_db" = 0 ]; then
+    RECORD="$STATE/server.settings"
+    if pid_ours "$HERE" "$STATE/server.pid"; then
+      running_port=$(cat "$STATE/server.port" 2>/dev/null || echo "$PORT")
+      if [ "$running_port" != "$PORT" ] && [ "$restart" = 0 ]; then
+        echo "this checkout's server already runs on port $running_port, not $PORT: stop it first (server/stop.sh), or run.sh --restart" >&2
+        exit 1
+      fi
+      if [ "$restart" = 1 ]; then
+        stop_after_install=--sqlite
+      elif [ "$foreground" = 1 ]; then
+        echo "this checkout's server already runs (pid $(cat "$STATE/server.pid")) on port $running_port: stop it first (server/stop.sh)" >&2
+        exit 1
+      elif changed=$(differs "$RECORD"); then
+        refuse_changed "the server already runs (pid $(cat "$STATE/server.pid")) with other settings:" "$changed"
+      else
+        echo "server already running (pid $(cat "$STATE/server.pid")) on port $running_port"
+        exit 0
+      fi
+    fi
+  elif [ "$cluster_only" = 0 ] && [ "$foreground" = 0 ]; then
+    # A unit per port (--foreground) is its own; run-shared.sh refuses one
+    # whose port runs already.
+    RECORD="$STATE/servers.settings"
+    running=0
+    for f in "$STATE"/server-*.pid; do
+      [ -e "$f" ] && pid_ours "$HERE" "$f" && running=1
+    done
+    if [ "$running" = 1 ] && [ "$restart" = 1 ]; then
+      stop_after_install=--servers
+    elif [ "$running" = 1 ] && changed=$(differs "$RECORD"); then
+      refuse_changed "servers of an earlier run.sh run with other settings:" "$changed"
+    fi
+  fi
 fi
 
 # ---- install, cached by the lockfile and the Node version ----
@@ -164,6 +243,21 @@ install_damage() { node "$HERE/operator/install-check.js" check "$1"; }
     touch "$CACHE/.complete"
   fi
 ) 8>"$CACHE_ROOT/.lock"
+
+if [ "$install_only" = 1 ]; then
+  echo "the packages are installed in $CACHE; the next start (run.sh --restart beside a running server) takes them"
+  exit 0
+fi
+
+# The running server stopped cleanly (its requests in work answered).
+[ -z "$stop_after_install" ] || "$HERE/stop.sh" "$stop_after_install" || exit 1
+# Something else on the port would answer the start-up checks in our stead.
+if [ "$shared_db" = 0 ] && (exec 3<>"/dev/tcp/$REACH/$PORT") 2>/dev/null; then
+  echo "port $PORT is taken by another program: not starting the server (set LUMIVANE_SERVER_PORT)" >&2
+  exit 1
+fi
+[ -z "${RECORD:-}" ] || node "$HERE/operator/settings.js" record > "$RECORD"
+
 # npm run inside server/ may have put a folder of its own in the link's place.
 if [ -e node_modules ] && [ ! -L node_modules ]; then
   echo "server/node_modules is a folder, not the link into $CACHE: removing it (do not run npm inside server/)"
@@ -171,23 +265,12 @@ if [ -e node_modules ] && [ ! -L node_modules ]; then
 fi
 ln -sfn "$CACHE/node_modules" node_modules
 
-# ---- secrets of this run (never committed) ----
-secret() { node -e "process.stdout.write(require('crypto').randomBytes(${1:-16}).toString('base64'))"; }
-if [ -z "${LUMIVANE_ACCESS_TOKEN:-}" ]; then
-  if [ ! -s "$STATE/access-token" ]; then
-    (umask 077; node -e "process.stdout.write(require('crypto').randomBytes(128).toString('hex'))" > "$STATE/access-token")
-  fi
-  LUMIVANE_ACCESS_TOKEN=$(cat "$STATE/access-token")
-  echo "upload token: export LUMIVANE_ACCESS_TOKEN=\$(cat $STATE/access-token)"
-fi
-
 # The server seeds the demo only into a database that never held a build or
 # a video, and logs whether it did (the "demo content:" line shown below).
 export LUMIVANE_SEED=$demo
 
 if [ "$shared_db" = 1 ]; then
-  export LUMIVANE_ACCESS_TOKEN
-  exec "$HERE/operator/run-shared.sh" "$fresh" "$local_pg" "$instances" "$PG_MAX_CONNECTIONS"
+  exec "$HERE/operator/run-shared.sh" "$fresh" "$local_pg" "$instances" "$PG_MAX_CONNECTIONS" "$foreground"
 fi
 
 # A fresh database starts its ids anew too: the demo content links ids 1 to 26.
@@ -202,6 +285,16 @@ export STRAPI_TELEMETRY_DISABLED=true STRAPI_DISABLE_UPDATE_NOTIFICATION=true ST
 export LUMIVANE_ACCESS_TOKEN
 # Links in the seeded records: behind a proxy, set its address here.
 export LUMIVANE_PUBLIC_URL=${LUMIVANE_PUBLIC_URL:-http://127.0.0.1:$PORT}
+
+# In the foreground the process is this one (its PID the service manager's),
+# and what it prints goes to its own output, each entry cut as in the log.
+if [ "$foreground" = 1 ]; then
+  echo "$$" > "$STATE/server.pid"
+  echo "$PORT" > "$STATE/server.port"
+  echo "starting the server in the foreground on $REACH_URL_HOST:$PORT (pid $$)"
+  export LUMIVANE_LOG_FILE=-
+  exec node -r "$HERE/operator/log-to-file.js" node_modules/@strapi/strapi/bin/strapi.js start < /dev/null
+fi
 
 # Everything the process prints goes to the log through a transport that
 # rotates it by size (operator/log-to-file.js); server.out keeps only what node

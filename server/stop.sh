@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
-# server/stop.sh [--sqlite | --postgres] — stops what run.sh started, by the
-# PIDs it recorded: the SQLite server, the processes of run.sh --postgres /
-# --instances and then their PostgreSQL cluster. Both unless one is named.
+# server/stop.sh [--sqlite | --postgres | --servers | --cluster] — stops what
+# run.sh started, by the PIDs it recorded: the SQLite server, the processes
+# of run.sh --postgres / --instances and then their PostgreSQL cluster. Both
+# unless one is named; --servers stops the processes of run.sh --postgres,
+# not their cluster, --cluster the cluster alone.
+# A server process stops cleanly on SIGTERM: no new connection, every
+# request that has arrived answered, then it exits (within 20 s, else its
+# requests in work are cut; src/lib/connections/stopping.js).
 # The PID files are in the data folder (LUMIVANE_DATA_DIR, as for run.sh).
 set -euo pipefail
 cd "$(dirname "$0")"
 # shellcheck source=operator/pidfile.sh
 . operator/pidfile.sh
 which=${1:-all}
-case "$which" in --sqlite | --postgres | all) ;; *) echo "usage: $0 [--sqlite | --postgres]" >&2; exit 2 ;; esac
+case "$which" in --sqlite | --postgres | --servers | --cluster | all) ;; *) echo "usage: $0 [--sqlite | --postgres | --servers | --cluster]" >&2; exit 2 ;; esac
 STATE=$(data_dir "$PWD") || exit 2
 
 # Alive and not a zombie: a killed daemon may wait a while to be reaped.
@@ -34,16 +39,20 @@ stop_pid() {
   rm -f "$file"
 }
 
+# Longer than a server process takes to answer what is in work and exit.
+SERVER_STOP_SECONDS=25
 stopped=0
-if [ "$which" != --postgres ]; then
-  stop_pid "$STATE/server.pid" TERM 10 && { echo "server stopped"; stopped=1; }
+if [ "$which" = all ] || [ "$which" = --sqlite ]; then
+  stop_pid "$STATE/server.pid" TERM "$SERVER_STOP_SECONDS" && { echo "server stopped"; stopped=1; }
 fi
-if [ "$which" != --sqlite ]; then
+if [ "$which" = all ] || [ "$which" = --postgres ] || [ "$which" = --servers ]; then
   for f in "$STATE"/server-*.pid; do
     [ -e "$f" ] || continue
     port=${f#"$STATE"/server-}
-    stop_pid "$f" TERM 10 && { echo "server on port ${port%.pid} stopped"; stopped=1; }
+    stop_pid "$f" TERM "$SERVER_STOP_SECONDS" && { echo "server on port ${port%.pid} stopped"; stopped=1; }
   done
+fi
+if [ "$which" = all ] || [ "$which" = --postgres ] || [ "$which" = --cluster ]; then
   # Fast shutdown (SIGINT): open sessions end, committed data stays. Should
   # it hang, SIGKILL still loses nothing committed; the next start recovers.
   stop_pid "$STATE/pg/cluster.pid" INT 30 && { echo "PostgreSQL stopped"; stopped=1; }

@@ -11,7 +11,9 @@
 // views, and any column the server added since the copy; the old database's
 // WAL is taken in and dropped (left beside the copy it would be read into
 // it), the copy takes data.db's name in one rename and the server is
-// started again (run.sh) with the environment it ran with, on its port.
+// started again (run.sh) with the settings it ran with (recorded by run.sh
+// beside its PID file; the secrets from settings.env, this environment or
+// the token file), on its port.
 // Players meet a closed port from the stop until it answers. The id mark
 // (data.db.ids) is kept and raised to every id either database handed out
 // (the copy's own mark given beside it as FILE.ids), so no id is handed out
@@ -22,25 +24,33 @@ const { spawnSync } = require('child_process');
 const { Refused, STATE, SERVER, STEP_BYTES, databaseSettings, checkSqliteCopy, createPrivate, putInPlace, partBeside, sqliteFiles, removeAll, removeOnSignal, parseArgs, seconds, main } = require('./backup');
 const { readMark, writeMark, markFile } = require('../src/lib/uploads/ids');
 const { CONTENT, COUNTS, BUILDS, copyFaults, sqliteTables } = require('./copy-check');
+const { restartEnvironment, SettingsError } = require('./settings');
 
 const USAGE = `usage: server/restore.sh FILE
 Puts FILE, a copy made by server/backup.sh, back in place of data.db in
 the data folder (LUMIVANE_DATA_DIR, server/.tmp by default); a running
 server is stopped and started again.`;
 
-// The server run.sh started here, when it runs: its PID and environment.
+// The server run.sh started here, when it runs: its PID.
 function runningServer() {
   const pidFile = path.join(STATE, 'server.pid');
   const state = spawnSync('bash', ['-c', '. "$1/operator/pidfile.sh" && pid_state "$1" "$2"', '-', SERVER, pidFile], { encoding: 'utf8' });
   if (state.stdout.trim() !== 'ours') return null;
-  const pid = fs.readFileSync(pidFile, 'utf8').trim();
-  const environ = fs.readFileSync(`/proc/${pid}/environ`);
-  const env = {};
-  for (const entry of environ.toString('utf8').split('\0')) {
-    const at = entry.indexOf('=');
-    if (at > 0) env[entry.slice(0, at)] = entry.slice(at + 1);
+  return { pid: fs.readFileSync(pidFile, 'utf8').trim() };
+}
+
+// How it starts again alike, known before it is stopped.
+function restartSettings() {
+  let restart;
+  try {
+    restart = restartEnvironment(STATE, process.env);
+  } catch (e) {
+    if (e instanceof SettingsError) throw new Refused(`${e.message}: nothing changed`);
+    throw e;
   }
-  return { pid, env };
+  if (restart.missing.length)
+    throw new Refused(`the running server's ${restart.missing.join(' and ')} is neither in ${path.join(STATE, 'settings.env')} nor in this environment, so the server could not start again with it: put it there, then restore again; nothing changed`);
+  return restart.env;
 }
 
 // The old database's highest id, taken into the mark; opening it takes in
@@ -199,7 +209,15 @@ function restoreSqlite(database, file) {
   }
   const server = runningServer();
   let closed;
+  let restartEnv;
   if (server) {
+    try {
+      restartEnv = restartSettings();
+    } catch (e) {
+      removeAll(sqliteFiles(part));
+      stopHandling();
+      throw e;
+    }
     closed = Date.now();
     const stopped = spawnSync(path.join(SERVER, 'stop.sh'), ['--sqlite'], { stdio: ['ignore', 'inherit', 'inherit'] });
     if (stopped.status !== 0 || runningServer()) {
@@ -227,8 +245,7 @@ function restoreSqlite(database, file) {
   const lines = [];
   if (!swapError) lines.push(`restored ${builds} builds from ${copy}; the next upload takes id ${mark + 1}`);
   if (server) {
-    const env = { ...server.env, LUMIVANE_SERVER_PORT: server.env.PORT || '1337' };
-    const start = spawnSync(path.join(SERVER, 'run.sh'), [], { env, stdio: ['ignore', 'inherit', 'inherit'] });
+    const start = spawnSync(path.join(SERVER, 'run.sh'), [], { env: restartEnv, stdio: ['ignore', 'inherit', 'inherit'] });
     if (start.status !== 0) throw new Refused(`${lines.concat(swapError ? [`the database was not replaced: ${swapError.message}`] : []).join('\n')}\nthe server did not start again: see above, then server/run.sh`);
     lines.push(`the port was closed for ${seconds(closed)} (all of it ${seconds(started)})`);
   } else {

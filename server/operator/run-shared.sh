@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The PostgreSQL half of run.sh, called by it once the packages are installed:
-#   run-shared.sh FRESH LOCAL_PG INSTANCES MAX_CONNECTIONS
+#   run-shared.sh FRESH LOCAL_PG INSTANCES MAX_CONNECTIONS FOREGROUND
 # With LOCAL_PG=1 it starts a cluster of its own in DATA/pg, DATA the data
 # folder (initdb on first use, Unix socket in DATA/pg/run, no TCP; both in
 # the cluster user's home when that user cannot reach DATA), owned by the
@@ -8,7 +8,9 @@
 # password is in DATA/pg/password; otherwise DATABASE_* from the environment
 # name the server. Then INSTANCES server processes on PORT.. share that
 # database and the secrets in DATA/secrets.env. Whatever already runs is kept; what is missing
-# (a process killed, the cluster stopped) is started again.
+# (a process killed, the cluster stopped) is started again. INSTANCES 0
+# starts the cluster only; FOREGROUND=1 runs the one process on PORT as this
+# one (exec), for a service manager.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 HERE=$(pwd)
@@ -21,7 +23,7 @@ PGSTATE="$STATE/pg"
 # shellcheck source=demo-line.sh
 . "$HERE/operator/demo-line.sh"
 PORT=${LUMIVANE_SERVER_PORT:-1337}
-fresh=$1 local_pg=$2 instances=$3 max_connections=$4
+fresh=$1 local_pg=$2 instances=$3 max_connections=$4 foreground=${5:-0}
 
 # Alive, not a zombie (a killed daemon may wait a while to be reaped), and
 # still the process recorded.
@@ -46,6 +48,9 @@ fi
 
 # ---- the cluster ----
 if [ "$local_pg" = 1 ]; then
+  # One start at a time: service units for several ports may start together.
+  exec 9>"$STATE/.cluster-start.lock"
+  flock 9
   find_bindir() {
     local d
     for d in "$(pg_config --bindir 2>/dev/null || true)" $(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -rV); do
@@ -172,7 +177,9 @@ EOF
   export LUMIVANE_CLUSTER_ZONE
   export DATABASE_NAME=lumivane DATABASE_USERNAME=lumivane DATABASE_PASSWORD="$(cat "$PGSTATE/password")"
   unset DATABASE_URL DATABASE_SSL
+  flock -u 9
 fi
+[ "$instances" = 0 ] && exit 0
 
 # ---- secrets shared by every process, kept so a restarted one matches ----
 if [ ! -s "$STATE/secrets.env" ]; then
@@ -192,6 +199,22 @@ export STRAPI_TELEMETRY_DISABLED=true STRAPI_DISABLE_UPDATE_NOTIFICATION=true ST
 # LUMIVANE_SEED comes from run.sh (1 with --demo or --fresh).
 # Links in the seeded records: behind a load balancer, set its address here.
 export LUMIVANE_PUBLIC_URL=${LUMIVANE_PUBLIC_URL:-http://127.0.0.1:$PORT}
+
+# ---- in the foreground: the one process is this one ----
+if [ "$foreground" = 1 ]; then
+  pidfile="$STATE/server-$PORT.pid"
+  if alive "$pidfile"; then
+    echo "a server already runs on port $PORT (pid $(cat "$pidfile")): stop it first (server/stop.sh --servers)" >&2
+    exit 1
+  elif (exec 3<>"/dev/tcp/$REACH/$PORT") 2>/dev/null; then
+    echo "port $PORT is taken by another program: not starting (set LUMIVANE_SERVER_PORT)" >&2
+    exit 1
+  fi
+  echo "$$" > "$pidfile"
+  echo "starting the server in the foreground on $REACH_URL_HOST:$PORT (pid $$)"
+  export PORT LUMIVANE_LOG_FILE=-
+  exec node -r "$HERE/operator/log-to-file.js" node_modules/@strapi/strapi/bin/strapi.js start < /dev/null
+fi
 
 # ---- the server processes, all at once: they take turns on the database ----
 to_start=()

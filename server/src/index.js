@@ -9,6 +9,7 @@ const { keepIdsAhead } = require('./lib/uploads/ids');
 const { limitStatements, keepJobsAlive } = require('./lib/data/database-down');
 const { storeTimesInUtc, clockNotes } = require('./lib/data/clock');
 const { answerClientError, requestLine } = require('./middlewares/request-log');
+const { stopOnSignals } = require('./lib/connections/stopping');
 
 let startupLock = null;
 
@@ -20,6 +21,8 @@ module.exports = {
     const log = (req, status, ms) => strapi.log.http(requestLine(requestClient(req, hops), req.method, req.url, status, ms));
     limitConnections(strapi.server.httpServer, { ...connectionLimits(process.env, hops), log });
     strapi.server.httpServer.on('clientError', (error, socket) => answerClientError(error, socket, (line) => strapi.log.http(line)));
+    // After limitConnections, which moves the request listeners.
+    stopOnSignals(strapi, strapi.server.httpServer);
     startupLock = await holdStartupLock(strapi);
     if (startupLock) {
       try {

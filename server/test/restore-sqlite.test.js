@@ -24,9 +24,10 @@ const SHELL = { ...process.env };
 // A command of the copy, run from elsewhere than server/.
 const command = (dir, name, args, env) => runCommand(dir, name, args, env, { cwd: os.tmpdir(), ms: 300000 });
 
-// run.sh's server in a copy of server/ under work, with a token of its own;
-// restore.sh and backup.sh are run from another shell (shell), without the
-// server's token or port.
+// run.sh's server in a copy of server/ under work, with a token of its own
+// in its settings file and its port in the environment; restore.sh and
+// backup.sh are run from another shell (shell), without the server's port:
+// the restart takes the settings the server ran with.
 async function liveServer(t, modules) {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-restore-'));
   const dir = path.join(work, 'server');
@@ -37,11 +38,13 @@ async function liveServer(t, modules) {
   });
   const port = await freePort();
   const token = crypto.randomBytes(32).toString('hex');
-  const env = { ...SHELL, LUMIVANE_SERVER_CACHE: path.dirname(path.dirname(modules)), LUMIVANE_SERVER_PORT: String(port), LUMIVANE_ACCESS_TOKEN: token, LUMIVANE_SEED: '1' };
-  for (const name of Object.keys(env)) if (/^(DATABASE_|LUMIVANE_(UPLOAD|MAX|CONNECTIONS|PROXY|LOG))/.test(name)) delete env[name];
+  const env = { ...SHELL, LUMIVANE_SERVER_CACHE: path.dirname(path.dirname(modules)), LUMIVANE_SERVER_PORT: String(port), LUMIVANE_SEED: '1' };
+  for (const name of Object.keys(env)) if (/^(DATABASE_|LUMIVANE_(ACCESS|UPLOAD|MAX|CONNECTIONS|PROXY|LOG))/.test(name)) delete env[name];
+  fs.mkdirSync(path.join(dir, '.tmp'), { mode: 0o700 });
+  fs.writeFileSync(path.join(dir, '.tmp', 'settings.env'), `# the server's\nLUMIVANE_ACCESS_TOKEN=${token}\n`, { mode: 0o600 });
   const started = await command(dir, 'run.sh', [], env);
   assert.strictEqual(started.status, 0, started.stderr);
-  const { LUMIVANE_ACCESS_TOKEN, LUMIVANE_SERVER_PORT, ...shell } = env;
+  const { LUMIVANE_SERVER_PORT, ...shell } = env;
   const base = `http://127.0.0.1:${port}`;
   const upload = async (note) => {
     const res = await fetch(`${base}/api/dbuilds/`, {

@@ -1,0 +1,152 @@
+// The server's settings in one file, settings.env in the data folder: plain
+// KEY=VALUE lines (# starts a comment line; one pair of quotes around a
+// value is dropped), as systemd's EnvironmentFile= reads them. run.sh and
+// run.sh --foreground read it; a setting in the environment goes before the
+// file's (for trying one). What a server was started with is recorded
+// beside its PID file, secrets as digests only, so a later run.sh can say
+// which setting it would change, and restore.sh can start it again alike.
+//
+//   node settings.js load FILE      KEY=VALUE\0 for each of FILE's settings the environment lacks
+//   node settings.js record         the record of the environment's settings
+//   node settings.js compare FILE   one line for each setting here other than in the record FILE; exit 1 if any
+const crypto = require('crypto');
+const fs = require('fs');
+const path = require('path');
+
+const SERVER = path.resolve(__dirname, '..');
+const NAME = /^(?:(?:LUMIVANE|DATABASE)_[A-Z0-9_]*[A-Z0-9]|TZ)$/;
+const SECRETS = new Set(['LUMIVANE_ACCESS_TOKEN', 'DATABASE_PASSWORD', 'DATABASE_URL', 'DATABASE_SSL_CA']);
+// Set by run.sh itself (from its flags or other settings), or the install's place (a
+// different cache changes no server).
+const DERIVED = new Set(['LUMIVANE_SEED', 'DATABASE_FILENAME', 'LUMIVANE_CLUSTER_ZONE', 'LUMIVANE_LOG_FILE', 'LUMIVANE_SERVER_CACHE', 'LUMIVANE_DATA_DIR']);
+
+class SettingsError extends Error {}
+
+// A line's number is named, never its text: it may hold a secret.
+function parseSettings(text, file) {
+  const settings = new Map();
+  text.split('\n').forEach((raw, n) => {
+    const line = raw.replace(/\r$/, '').trim();
+    if (line === '' || line.startsWith('#') || line.startsWith(';')) return;
+    const at = line.indexOf('=');
+    const name = at > 0 ? line.slice(0, at).trim() : '';
+    if (!NAME.test(name)) throw new SettingsError(`${file} line ${n + 1}: not a LUMIVANE_ or DATABASE_ setting as NAME=VALUE`);
+    let value = line.slice(at + 1).trim();
+    if (value.length >= 2 && (value[0] === '"' || value[0] === "'") && value.endsWith(value[0])) value = value.slice(1, -1);
+    settings.set(name, value);
+  });
+  return settings;
+}
+
+function readSettings(file) {
+  let text;
+  try {
+    text = fs.readFileSync(file, 'utf8');
+  } catch (e) {
+    if (e.code === 'ENOENT') return new Map();
+    throw new SettingsError(`${file} cannot be read: ${e.message}`);
+  }
+  return parseSettings(text, file);
+}
+
+// The names the server's own code reads, found in it, so a setting added
+// there is recorded with no list to keep; the port run.sh reads; the zone.
+function serverSettingNames(dir = SERVER) {
+  const names = new Set(['LUMIVANE_SERVER_PORT', 'LUMIVANE_LOG_BYTES', 'TZ']);
+  const walk = (at) => {
+    for (const entry of fs.readdirSync(at, { withFileTypes: true })) {
+      const file = path.join(at, entry.name);
+      if (entry.isDirectory()) walk(file);
+      else if (entry.name.endsWith('.js')) for (const [name] of fs.readFileSync(file, 'utf8').matchAll(/\b(?:LUMIVANE|DATABASE)_[A-Z0-9_]*[A-Z0-9]\b/g)) names.add(name);
+    }
+  };
+  walk(path.join(dir, 'src'));
+  walk(path.join(dir, 'config'));
+  for (const name of DERIVED) names.delete(name);
+  return names;
+}
+
+const digest = (value) => `sha256:${crypto.createHash('sha256').update(value).digest('hex')}`;
+
+// NAME=VALUE lines, sorted; a secret (or any value of several lines) as its digest.
+function record(env, names = serverSettingNames()) {
+  return [...names]
+    .filter((name) => env[name] !== undefined)
+    .sort()
+    .map((name) => `${name}=${SECRETS.has(name) || /[\r\n]/.test(env[name]) ? digest(env[name]) : env[name]}`)
+    .join('\n')
+    .concat('\n');
+}
+
+const parseRecord = (text) => new Map(text.split('\n').filter(Boolean).map((line) => [line.slice(0, line.indexOf('=')), line.slice(line.indexOf('=') + 1)]));
+
+// What differs between two records, a line per setting, naming it.
+function differences(here, running) {
+  const a = parseRecord(here);
+  const b = parseRecord(running);
+  const shown = (name, value) => (value === undefined ? 'unset (its default)' : value.startsWith('sha256:') ? 'another value' : JSON.stringify(value));
+  return [...new Set([...a.keys(), ...b.keys()])]
+    .sort()
+    .filter((name) => a.get(name) !== b.get(name))
+    .map((name) => (SECRETS.has(name) && a.has(name) && b.has(name) ? `${name} differs from the running server's` : `${name} is ${shown(name, a.get(name))} here, ${shown(name, b.get(name))} in the running server`));
+}
+
+// The environment that starts a stopped server again with the settings it
+// ran with (restore.sh): the record's values, each secret (kept as a
+// digest) taken from this environment, the settings file or, the token,
+// run.sh's token file, whichever matches. missing: the secrets none matched.
+// Without a record (a server an older run.sh started), the port it ran on.
+function restartEnvironment(state, env, names = serverSettingNames()) {
+  const recordFile = path.join(state, 'server.settings');
+  if (!fs.existsSync(recordFile)) {
+    const port = fs.existsSync(path.join(state, 'server.port')) ? fs.readFileSync(path.join(state, 'server.port'), 'utf8').trim() : undefined;
+    return { env: port ? { ...env, LUMIVANE_SERVER_PORT: port } : { ...env }, missing: [] };
+  }
+  const recorded = parseRecord(fs.readFileSync(recordFile, 'utf8'));
+  const file = readSettings(path.join(state, 'settings.env'));
+  const tokenFile = path.join(state, 'access-token');
+  const kept = { LUMIVANE_ACCESS_TOKEN: fs.existsSync(tokenFile) ? fs.readFileSync(tokenFile, 'utf8') : undefined };
+  const out = { ...env };
+  for (const name of names) delete out[name];
+  const missing = [];
+  for (const [name, value] of recorded) {
+    if (!value.startsWith('sha256:')) {
+      out[name] = value;
+      continue;
+    }
+    const found = [env[name], file.get(name), kept[name]].find((candidate) => candidate !== undefined && digest(candidate) === value);
+    if (found === undefined) missing.push(name);
+    else out[name] = found;
+  }
+  return { env: out, missing };
+}
+
+function main(argv) {
+  const [command, file] = argv;
+  if (command === 'load' && file) {
+    for (const [name, value] of readSettings(file)) if (process.env[name] === undefined) process.stdout.write(`${name}=${value}\0`);
+  } else if (command === 'record') {
+    process.stdout.write(record(process.env));
+  } else if (command === 'compare' && file) {
+    const lines = differences(record(process.env), fs.existsSync(file) ? fs.readFileSync(file, 'utf8') : '');
+    if (lines.length) {
+      process.stdout.write(`${lines.join('\n')}\n`);
+      process.exitCode = 1;
+    }
+  } else {
+    process.stderr.write('usage: settings.js load FILE | record | compare RECORD\n');
+    process.exitCode = 2;
+  }
+}
+
+if (require.main === module) {
+  try {
+    main(process.argv.slice(2));
+  } catch (e) {
+    if (!(e instanceof SettingsError)) throw e;
+    process.stderr.write(`${e.message}\n`);
+    process.exitCode = 2;
+  }
+}
+
+module.exports = { SECRETS, SettingsError, parseSettings, readSettings, serverSettingNames, record, parseRecord, differences, digest, restartEnvironment };
