@@ -124,6 +124,15 @@ if ! fault=$(listen_fault); then
   exit 1
 fi
 
+# Something else on the port would answer the start-up checks in our stead:
+# said before anything is installed, unless it is our own server (checked
+# again once that is stopped for --restart).
+port_taken() { [ "$shared_db" = 0 ] && (exec 3<>"/dev/tcp/$REACH/$PORT") 2>/dev/null; }
+if [ "$install_only" = 0 ] && ! { [ "$shared_db" = 0 ] && pid_ours "$HERE" "$STATE/server.pid"; } && port_taken; then
+  echo "port $PORT is taken by another program: not starting the server (set LUMIVANE_SERVER_PORT)" >&2
+  exit 1
+fi
+
 # A token the server would not take answers every upload 401: say why now
 # rather than start a server that looks well (src/lib/open/access.js decides).
 if [ -n "${LUMIVANE_ACCESS_TOKEN:-}" ] && ! fault=$(node -e 'const f = require(process.argv[1]).tokenFault(process.env.LUMIVANE_ACCESS_TOKEN); if (f) { process.stdout.write(f); process.exit(1); }' "$HERE/src/lib/open/access.js"); then
@@ -250,11 +259,12 @@ if [ "$install_only" = 1 ]; then
 fi
 
 # The running server stopped cleanly (its requests in work answered).
-[ -z "$stop_after_install" ] || "$HERE/stop.sh" "$stop_after_install" || exit 1
-# Something else on the port would answer the start-up checks in our stead.
-if [ "$shared_db" = 0 ] && (exec 3<>"/dev/tcp/$REACH/$PORT") 2>/dev/null; then
-  echo "port $PORT is taken by another program: not starting the server (set LUMIVANE_SERVER_PORT)" >&2
-  exit 1
+if [ -n "$stop_after_install" ]; then
+  "$HERE/stop.sh" "$stop_after_install" || exit 1
+  if port_taken; then
+    echo "port $PORT is taken by another program: not starting the server (set LUMIVANE_SERVER_PORT)" >&2
+    exit 1
+  fi
 fi
 [ -z "${RECORD:-}" ] || node "$HERE/operator/settings.js" record > "$RECORD"
 
@@ -288,9 +298,11 @@ export LUMIVANE_PUBLIC_URL=${LUMIVANE_PUBLIC_URL:-http://127.0.0.1:$PORT}
 
 # In the foreground the process is this one (its PID the service manager's),
 # and what it prints goes to its own output, each entry cut as in the log.
+# server.foreground tells restore.sh not to start it again in its stead.
 if [ "$foreground" = 1 ]; then
   echo "$$" > "$STATE/server.pid"
   echo "$PORT" > "$STATE/server.port"
+  : > "$STATE/server.foreground"
   echo "starting the server in the foreground on $REACH_URL_HOST:$PORT (pid $$)"
   export LUMIVANE_LOG_FILE=-
   exec node -r "$HERE/operator/log-to-file.js" node_modules/@strapi/strapi/bin/strapi.js start < /dev/null
@@ -300,6 +312,7 @@ fi
 # rotates it by size (operator/log-to-file.js); server.out keeps only what node
 # itself prints before that is in place or as it dies.
 LOG="$STATE/server.log" OUT="$STATE/server.out"
+rm -f "$STATE/server.foreground"
 [ -f "$OUT" ] && mv -f "$OUT" "$OUT.1"
 log_from=$(stat -c %s "$LOG" 2>/dev/null || echo 0)
 echo "---- $(date -u +%Y-%m-%dT%H:%M:%SZ) start on port $PORT" >> "$LOG"

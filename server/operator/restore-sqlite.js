@@ -39,8 +39,12 @@ function runningServer() {
   return { pid: fs.readFileSync(pidFile, 'utf8').trim() };
 }
 
-// How it starts again alike, known before it is stopped.
+// How it starts again alike, known before it is stopped. One a service
+// manager runs (run.sh --foreground) is that manager's to stop and start:
+// stopped here, it would stay stopped there while run.sh started another.
 function restartSettings() {
+  if (fs.existsSync(path.join(STATE, 'server.foreground')))
+    throw new Refused('the server runs in the foreground (run.sh --foreground, under a service manager): stop it there (systemctl stop lumivane@PORT), restore, then start it there; nothing changed');
   let restart;
   try {
     restart = restartEnvironment(STATE, process.env);

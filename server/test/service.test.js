@@ -78,7 +78,7 @@ async function up(copy, run) {
   assert.ok(ready && run.child.exitCode === null, `not up: ${run.output()}`);
 }
 
-test('run.sh --foreground answers a request in work when stopped (SIGTERM), closes an idle connection and exits 0; killed outright it ends non-zero; every acknowledged upload is there after', async (t) => {
+test('run.sh --foreground answers a request in work when stopped (SIGTERM), closes an idle connection and exits 0; killed outright it ends non-zero; every acknowledged upload is there after; restore.sh leaves it to its service manager', async (t) => {
   if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite');
   const copy = await serverCopy(t);
   if (!copy) return;
@@ -121,11 +121,19 @@ test('run.sh --foreground answers a request in work when stopped (SIGTERM), clos
   assert.strictEqual(await idleEnd, 'end', 'the idle connection is closed, not reset');
   assert.deepStrictEqual(await first.exited, { code: 0, signal: null }, first.output());
 
-  // Started again: both uploads are there. Its node process killed
-  // outright: run.sh --foreground ends non-zero, the port closed.
+  // Started again: both uploads are there. restore.sh leaves it to the
+  // service manager that runs it. Its node process killed outright: run.sh
+  // --foreground ends non-zero, the port closed.
   const second = foreground(t, copy);
   await up(copy, second);
   assert.deepStrictEqual(await Promise.all([before.id, inWork].map(copy.note)), ['before', 'in work']);
+  const backup = path.join(copy.work, 'copy.db');
+  const backedUp = await runCommand(copy.dir, 'backup.sh', [backup], copy.env, { ms: 120000 });
+  assert.strictEqual(backedUp.status, 0, backedUp.stderr);
+  const restored = await runCommand(copy.dir, 'restore.sh', [backup], copy.env, { ms: 120000 });
+  assert.strictEqual(restored.status, 1, restored.stdout);
+  assert.match(restored.stderr, /the server runs in the foreground[^\n]*nothing changed/);
+  assert.strictEqual(second.child.exitCode, null, 'still running');
   process.kill(Number(fs.readFileSync(path.join(copy.dir, '.tmp', 'server.pid'), 'utf8')), 'SIGKILL');
   const crashed = await second.exited;
   assert.ok(crashed.code !== 0, `it ended ${JSON.stringify(crashed)}`);
