@@ -142,7 +142,7 @@ fi
 
 # ---- secrets of this run (never committed) ----
 secret() { node -e "process.stdout.write(require('crypto').randomBytes(${1:-16}).toString('base64'))"; }
-if [ -z "${LUMIVANE_ACCESS_TOKEN:-}" ] && [ "$install_only" = 0 ]; then
+if [ -z "${LUMIVANE_ACCESS_TOKEN:-}" ] && [ "$install_only" = 0 ] && [ "$cluster_only" = 0 ]; then
   if [ ! -s "$STATE/access-token" ]; then
     (umask 077; node -e "process.stdout.write(require('crypto').randomBytes(128).toString('hex'))" > "$STATE/access-token")
   fi

@@ -27,7 +27,8 @@ const command = (dir, name, args, env) => runCommand(dir, name, args, env, { cwd
 // run.sh's server in a copy of server/ under work, with a token of its own
 // in its settings file and its port in the environment; restore.sh and
 // backup.sh are run from another shell (shell), without the server's port:
-// the restart takes the settings the server ran with.
+// the restart takes the settings the server ran with. With the demo's 31
+// builds (ids 1 to 31).
 async function liveServer(t, modules) {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-restore-'));
   const dir = path.join(work, 'server');
@@ -42,7 +43,7 @@ async function liveServer(t, modules) {
   for (const name of Object.keys(env)) if (/^(DATABASE_|LUMIVANE_(ACCESS|UPLOAD|MAX|CONNECTIONS|PROXY|LOG))/.test(name)) delete env[name];
   fs.mkdirSync(path.join(dir, '.tmp'), { mode: 0o700 });
   fs.writeFileSync(path.join(dir, '.tmp', 'settings.env'), `# the server's\nLUMIVANE_ACCESS_TOKEN=${token}\n`, { mode: 0o600 });
-  const started = await command(dir, 'run.sh', [], env);
+  const started = await command(dir, 'run.sh', ['--demo'], env);
   assert.strictEqual(started.status, 0, started.stderr);
   const { LUMIVANE_SERVER_PORT, ...shell } = env;
   const base = `http://127.0.0.1:${port}`;

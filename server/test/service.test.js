@@ -74,7 +74,8 @@ function foreground(t, copy) {
 }
 
 async function up(copy, run) {
-  const ready = await until(async () => (await answers(copy.base)) || run.child.exitCode !== null, 120000);
+  // A start waits for an install another checkout makes, on a busy machine.
+  const ready = await until(async () => (await answers(copy.base)) || run.child.exitCode !== null, 300000);
   assert.ok(ready && run.child.exitCode === null, `not up: ${run.output()}`);
 }
 
