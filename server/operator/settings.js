@@ -50,9 +50,11 @@ function readSettings(file) {
 }
 
 // The names the server's own code reads, found in it, so a setting added
-// there is recorded with no list to keep; the port run.sh reads; the zone.
+// there is recorded with no list to keep, and the port run.sh reads. Not
+// TZ: the processes keep UTC whatever it is (only a first start on an old
+// database reads it), and dev.sh starts its second process in another.
 function serverSettingNames(dir = SERVER) {
-  const names = new Set(['LUMIVANE_SERVER_PORT', 'LUMIVANE_LOG_BYTES', 'TZ']);
+  const names = new Set(['LUMIVANE_SERVER_PORT', 'LUMIVANE_LOG_BYTES']);
   const walk = (at) => {
     for (const entry of fs.readdirSync(at, { withFileTypes: true })) {
       const file = path.join(at, entry.name);

@@ -38,7 +38,7 @@ test('the settings file: NAME=VALUE lines as systemd reads them; a line it canno
 test("the record of a server's settings: only the server's own, secrets as digests; differences name each setting", () => {
   const names = serverSettingNames();
   for (const name of ['LUMIVANE_UPLOAD_LIMIT', 'LUMIVANE_SERVER_PORT', 'LUMIVANE_ACCESS_TOKEN', 'DATABASE_URL', 'LUMIVANE_LOG_BYTES']) assert.ok(names.has(name), name);
-  for (const name of ['LUMIVANE_SERVER_CACHE', 'DATABASE_FILENAME', 'LUMIVANE_TEST_SERVER', 'LUMIVANE_SERVER_URL']) assert.ok(!names.has(name), name);
+  for (const name of ['LUMIVANE_SERVER_CACHE', 'DATABASE_FILENAME', 'LUMIVANE_SEED', 'LUMIVANE_TEST_SERVER', 'LUMIVANE_SERVER_URL', 'TZ']) assert.ok(!names.has(name), name);
   const token = 'ab'.repeat(32);
   const running = record({ LUMIVANE_ACCESS_TOKEN: token, LUMIVANE_UPLOAD_LIMIT: '10', LUMIVANE_PROXY_HOPS: '1', LUMIVANE_SERVER_URL: 'http://x', HOME: '/root' }, names);
   assert.strictEqual(running, `LUMIVANE_ACCESS_TOKEN=${digest(token)}\nLUMIVANE_PROXY_HOPS=1\nLUMIVANE_UPLOAD_LIMIT=10\n`);
