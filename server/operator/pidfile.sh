@@ -21,7 +21,8 @@ pid_state() {
     echo gone
     return
   fi
-  args=$(tr '\0' '\n' < "/proc/$pid/cmdline" 2>/dev/null) || true
+  # Errors redirected before the file is opened: quiet when the process ends meanwhile.
+  args=$(tr '\0' '\n' 2>/dev/null < "/proc/$pid/cmdline") || true
   case "$(basename "$file")" in
     cluster.pid | postmaster.pid)
       # The commands refuse a data folder they cannot name before they get here.
