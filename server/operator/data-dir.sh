@@ -19,3 +19,14 @@ data_dir() {
   # Written one way (no //, /./ or trailing /) wherever it is compared or hashed.
   realpath -ms -- "$dir"
 }
+
+# cluster_home_name SERVER_DIR DATA_DIR — the folder in the postgres user's
+# home for run.sh's cluster when that user cannot reach DATA_DIR: one per
+# data folder, so two never share a cluster and a new checkout of the same
+# data folder finds its own. SERVER_DIR/.tmp keeps the name it had when it
+# was the only data folder, keyed by the checkout, so that cluster is found.
+cluster_home_name() {
+  local key=$2
+  [ "$2" = "$1/.tmp" ] && key=$1
+  printf 'lumivane-%s\n' "$(printf '%s' "$key" | sha256sum | cut -c1-16)"
+}

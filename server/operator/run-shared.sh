@@ -82,14 +82,11 @@ if [ "$local_pg" = 1 ]; then
   # The cluster's own files (data, socket, log) live here, unless its user
   # cannot pass through the folders above (a checkout in /root) or the socket
   # path would be too long: then in that user's home, one folder per data
-  # folder, so two never share a cluster. The checkout's own .tmp keeps the
-  # name it had when that was the only data folder, keyed by the checkout.
+  # folder (operator/data-dir.sh).
   PGHOME=$PGSTATE
   if ! as_pg test -x "$PGSTATE" || [ ${#PGSTATE} -gt 80 ]; then
     home=$(getent passwd "$PGUSER_OS" | cut -d: -f6)
-    key=$STATE
-    [ "$STATE" = "$HERE/.tmp" ] && key=$HERE
-    PGHOME="$home/lumivane-$(printf '%s' "$key" | sha256sum | cut -c1-16)"
+    PGHOME="$home/$(cluster_home_name "$HERE" "$STATE")"
     as_pg mkdir -p "$PGHOME" || { echo "the $PGUSER_OS user can reach neither $PGSTATE nor $PGHOME" >&2; exit 1; }
     as_pg chmod 700 "$PGHOME"
     echo "$PGHOME" > "$PGSTATE/cluster-home"

@@ -114,3 +114,22 @@ test('every operator command finds the data folder LUMIVANE_DATA_DIR names outsi
   assert.ok(!fs.existsSync(path.join(dir, '.tmp')), `written into the checkout: ${fs.existsSync(path.join(dir, '.tmp')) && fs.readdirSync(path.join(dir, '.tmp'))}`);
   for (const file of ['data.db', 'data.db.ids', 'access-token', 'server.log']) assert.ok(fs.existsSync(path.join(data, file)), `${file} is not in the data folder`);
 });
+
+test("run.sh's cluster, when the postgres user cannot reach the data folder, goes to a folder of that user's home of its data folder's own", () => {
+  const { execFileSync } = require('node:child_process');
+  const home = (server, data) => execFileSync('bash', ['-c', '. "$1" && cluster_home_name "$2" "$3"', '-', path.join(SERVER, 'operator', 'data-dir.sh'), server, data], { encoding: 'utf8' }).trim();
+  const hashed = (text) => `lumivane-${crypto.createHash('sha256').update(text).digest('hex').slice(0, 16)}`;
+  // Two checkouts, two data folders outside them, and each checkout's own .tmp.
+  const [a, b] = ['/srv/checkout-a/server', '/srv/checkout-b/server'];
+  const [one, two] = ['/var/lib/lumivane', '/var/lib/lumivane-test'];
+  // The folder a checkout's .tmp had before there were other data folders,
+  // so an existing cluster is found again.
+  assert.strictEqual(home(a, `${a}/.tmp`), hashed(a));
+  assert.strictEqual(home(b, `${b}/.tmp`), hashed(b));
+  // One data folder, whichever checkout runs it (a new checkout, the same data).
+  assert.strictEqual(home(a, one), hashed(one));
+  assert.strictEqual(home(b, one), hashed(one));
+  // Every data folder a cluster of its own.
+  const names = [home(a, one), home(a, two), home(a, `${a}/.tmp`), home(b, `${b}/.tmp`)];
+  assert.strictEqual(new Set(names).size, names.length, names.join(' '));
+});
