@@ -190,10 +190,11 @@ test_on_postgres() {
   (export LUMIVANE_TEST_PG_STATE="$PWD/server/.tmp" LUMIVANE_TEST_SERVER_LOGS="$PWD/server/.tmp/server-$port.log $PWD/server/.tmp/server-$((port + 1)).log" && cd "$BUILD_DIR" &&
     LUMIVANE_TEST_SERVER="http://127.0.0.1:$port" LUMIVANE_TEST_SERVER_READ="http://127.0.0.1:$((port + 1))" LUMIVANE_PROXY_HOPS=1 \
       LUMIVANE_TEST_SERVER_LOG= ctest --output-on-failure -R "$SERVER_TESTS")
-  # A copy restored beside uploads through both processes, apart from the
-  # other tests: it replaces every table they use.
+  # A copy restored beside uploads through both processes, and backup.sh's
+  # copies, apart from the other tests: a restore replaces every table they
+  # use, and a dump waits for every table's lock.
   LUMIVANE_TEST_RESTORE_STATE="$PWD/server/.tmp" LUMIVANE_TEST_SERVER="http://127.0.0.1:$port" LUMIVANE_TEST_SERVER_READ="http://127.0.0.1:$((port + 1))" \
-    node --test server/test/restore.test.js
+    node --test server/test/restore.test.js server/test/backup-postgres.test.js
   # The server's database sessions ended under both processes again and
   # again, apart from the other tests too: every request is answered from
   # the database or 503, never 500.

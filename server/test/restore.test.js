@@ -252,6 +252,8 @@ test('a restore that fails part way changes nothing and says why', async (t) => 
       assert.strictEqual(status, 1, `${failure.name}: ${output}`);
       assert.match(output, /nothing was restored/, failure.name);
       assert.match(output, failure.says, failure.name);
+      // Tried once: only a deadlock is tried again.
+      assert.doesNotMatch(output, /deadlock|trying again/, failure.name);
     } finally {
       if (failure.undo) await failure.undo(db);
     }
@@ -386,4 +388,75 @@ test('an SQLite server\'s copy moved into PostgreSQL: every build under its id b
   for (const [character, n] of Object.entries(totals)) assert.strictEqual(await total(READ, character), n, `the total of ${character || 'all'}`);
   assert.ok(countsAgree((await db.query(agreeStatement('public'))).rows), "every kept total is its builds'");
   assert.strictEqual(await stored(WRITE, 'nahida', 'after the move'), next);
+});
+
+// Another session holding a table the restore replaces (a reader in a long
+// transaction, as pg_dump is for its whole run): each round waits a moment
+// for it, then lets go of everything it took, so requests go on, and tries
+// again; once the reader ends, the restore goes through.
+test('a restore behind a session holding a table lets go of its locks each round and goes through once the session ends', async (t) => {
+  if (!STATE || !WRITE) return t.skip('no PostgreSQL pass (dev.sh test runs this against run.sh --postgres --instances 2)');
+  const pg = installed(t, () => require('pg'));
+  if (!pg) return;
+  const cluster = clusterConfig(STATE);
+  const db = await alone(t, pg, cluster);
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-restore-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const dump = path.join(dir, 'copy.dump');
+  await dumpOf(cluster, dump);
+  // The restore's session: what it waits for, and whether it holds the builds.
+  const restoring = async () =>
+    (
+      await db.query(
+        `SELECT a.pid, a.wait_event_type AS waits, exists (SELECT 1 FROM pg_locks l WHERE l.pid = a.pid AND l.relation = 'public.dbuilds'::regclass AND l.granted) AS holds
+         FROM pg_stat_activity a WHERE a.application_name = 'lumivane-restore'`,
+      )
+    ).rows[0];
+  // Two readers: of the builds, which the round waits for, and of the
+  // videos, which it tries for without waiting while it holds the builds.
+  const readers = {};
+  t.after(() => Promise.all(Object.values(readers).map((reader) => reader.end())));
+  for (const table of ['dbuilds', 'd_videos']) {
+    readers[table] = new pg.Client(cluster);
+    await readers[table].connect();
+    await readers[table].query('BEGIN');
+    await readers[table].query(`SELECT count(*) FROM public.${table}`);
+  }
+  // Named by a URL with the password as a parameter: it reaches psql through
+  // its environment, never its command line (support/record-calls.js notes
+  // the programs started).
+  const calls = path.join(dir, 'calls');
+  const secret = encodeURIComponent(cluster.password);
+  const url = `postgresql://${cluster.user}@/${cluster.database}?host=${encodeURIComponent(cluster.host)}&password=${secret}`;
+  const restored = restore(dump, { DATABASE_CLIENT: 'postgres', DATABASE_URL: url, NODE_OPTIONS: `--require ${path.join(__dirname, 'support', 'record-calls.js')}`, LUMIVANE_TEST_CALLS: calls });
+  try {
+    // [the reader met, how the restore meets it]
+    const rounds = [
+      ['dbuilds', (session) => session.waits === 'Lock'],
+      ['d_videos', (session) => session.holds],
+    ];
+    for (const [table, meets] of rounds) {
+      const met = await until(async () => {
+        const session = await restoring();
+        return session && meets(session);
+      }, 30000);
+      assert.ok(met, `${table}: the restore met the reader`);
+      // Then a moment holding nothing of the builds and waiting for nothing.
+      const letGo = await until(async () => {
+        const session = await restoring();
+        return session && session.waits !== 'Lock' && !session.holds;
+      }, 15000);
+      assert.ok(letGo, `${table}: the restore let go within a round`);
+      await readers[table].query('COMMIT');
+    }
+  } finally {
+    for (const reader of Object.values(readers)) await reader.query('ROLLBACK').catch(() => {});
+  }
+  const { status, output } = await restored;
+  assert.strictEqual(status, 0, output);
+  assert.match(output, /^restored /m);
+  assert.doesNotMatch(output, /trying again/);
+  const programs = fs.readFileSync(calls, 'utf8').trim().split('\n').map((line) => JSON.parse(line)).filter((c) => c.started);
+  assert.ok(programs.some((c) => /psql/.test(c.started.join(' ')) && c.env.includes('PGPASSWORD')), JSON.stringify(programs));
+  for (const c of programs) assert.ok(!c.started.some((arg) => arg.includes(cluster.password) || arg.includes(secret)), `the password in ${c.started.join(' ')}`);
 });
