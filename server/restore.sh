@@ -5,7 +5,9 @@
 # DATABASE_CLIENT=postgres (DATABASE_URL or DATABASE_HOST/...) one run
 # elsewhere, beside the running processes (operator/restore-postgres.sh);
 # otherwise SQLite, the running server stopped and started again
-# (operator/restore-sqlite.sh).
+# (operator/restore-sqlite.sh). The copy's content (builds, videos, version)
+# replaces the server's; its own tables and token stay. With --postgres an
+# SQLite copy is moved into PostgreSQL.
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 # A data folder named as the node part would refuse it, said plainly.
