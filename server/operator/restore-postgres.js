@@ -152,12 +152,13 @@ function dumpSource(file, live) {
       const copied = (async () => {
         let table = null;
         let creators = [];
+        let emptyCreators = '\0';
         for await (const line of readline.createInterface({ input: dump.stdout, crlfDelay: Infinity })) {
           if (table) {
             if (line === '\\.') {
               table = null;
               await writeOut(out, '\\.\n');
-            } else if (creators.length) {
+            } else if (creators.length && !line.endsWith(emptyCreators)) {
               const fields = line.split('\t');
               for (const k of creators) fields[k] = '\\N';
               await writeOut(out, `${fields.join('\t')}\n`);
@@ -174,6 +175,8 @@ function dumpSource(file, live) {
             if (name[0] !== home || !CONTENT.includes(name[1]) || columns.some((c) => !tables.get(name[1]).includes(c))) throw new Refused(`the copy's data for ${said(header[1])} is not its tables'`);
             table = name[1];
             creators = columns.map((c, k) => (CREATORS.includes(c) ? k : -1)).filter((k) => k >= 0);
+            // The framework's order puts them last, mostly empty: such a line goes as it is.
+            emptyCreators = creators.every((k, n) => k === columns.length - creators.length + n) ? '\t\\N'.repeat(creators.length) : '\0';
             await writeOut(out, `COPY ${quote(schema)}.${quote(table)} (${columns.map(quote).join(', ')}) FROM stdin;\n`);
             continue;
           }
@@ -223,10 +226,11 @@ function sqliteSource(file) {
   const Database = require('better-sqlite3');
   let db;
   try {
+    // No check of the whole file first (at 200,000 builds SQLite's
+    // quick_check took 17 s): the move reads every row it takes, and a
+    // damaged page met there stops it with nothing restored.
     db = new Database(file, { readonly: true, fileMustExist: true });
-    // The structure only: the move reads every row of the tables it takes.
-    const problems = db.pragma('quick_check', { simple: false }).map((row) => Object.values(row)[0]);
-    if (problems.length !== 1 || problems[0] !== 'ok') throw new Refused(`${file} fails SQLite's check: ${problems.slice(0, 5).join('; ')}`);
+    db.prepare('SELECT count(*) FROM sqlite_master').get();
   } catch (e) {
     if (db) db.close();
     if (e instanceof Refused) throw e;
@@ -326,10 +330,20 @@ END $lock$;
 // The content emptied; the totals are counted again at the end, so the
 // triggers that keep them are off meanwhile (in this transaction only: no
 // other session sees the table before the commit).
+// The builds' indexes but their key are dropped too and made again once
+// the rows are in: one sort each, where keeping them row by row took most
+// of a move.
 function emptied(tables, schema) {
   const names = tables.map((t) => `${quote(schema)}.${quote(t)}`).join(', ');
-  return `ALTER TABLE ${quote(schema)}.${quote(BUILDS)} DISABLE TRIGGER USER;
+  const builds = `${quote(schema)}.${quote(BUILDS)}`;
+  return `ALTER TABLE ${builds} DISABLE TRIGGER USER;
 TRUNCATE TABLE ${names};
+CREATE TEMP TABLE lumivane_restore_indexes ON COMMIT DROP AS
+  SELECT i.indexrelid::regclass::text AS name, pg_get_indexdef(i.indexrelid) AS definition FROM pg_index i
+  WHERE i.indrelid = ${literal(builds)}::regclass AND NOT EXISTS (SELECT 1 FROM pg_constraint c WHERE c.conindid = i.indexrelid AND c.conrelid = i.indrelid);
+DO $drop$ DECLARE r record; BEGIN
+  FOR r IN SELECT name FROM lumivane_restore_indexes LOOP EXECUTE 'DROP INDEX ' || r.name; END LOOP;
+END $drop$;
 `;
 }
 
@@ -342,6 +356,10 @@ function afterwards(tables, schema, copyMark) {
   const key = literal(`${schema}.${BUILDS}`);
   const sequence = (name) => `pg_get_serial_sequence(${literal(table(name))}, 'id')::regclass`;
   const sql = [
+    `SET LOCAL maintenance_work_mem = '256MB'`,
+    `DO $made$ DECLARE r record; BEGIN
+  FOR r IN SELECT definition FROM lumivane_restore_indexes LOOP EXECUTE r.definition; END LOOP;
+END $made$`,
     `ALTER TABLE ${builds} ENABLE TRIGGER USER`,
     statements.table,
     ...statements.functions,
