@@ -30,7 +30,6 @@
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const readline = require('readline');
 const { spawn, spawnSync } = require('child_process');
 const { postgresStatements } = require('../src/lib/lists/build-lists');
 const { MARKS, readMark, markFile } = require('../src/lib/uploads/ids');
@@ -149,40 +148,76 @@ function dumpSource(file, live) {
       let errors = '';
       dump.stderr.on('data', (d) => (errors += d));
       const closed = new Promise((resolve) => dump.on('close', (code) => resolve(code)));
-      const copied = (async () => {
-        let table = null;
-        let creators = [];
-        let emptyCreators = '\0';
-        for await (const line of readline.createInterface({ input: dump.stdout, crlfDelay: Infinity })) {
-          if (table) {
-            if (line === '\\.') {
-              table = null;
-              await writeOut(out, '\\.\n');
-            } else if (creators.length && !line.endsWith(emptyCreators)) {
-              const fields = line.split('\t');
-              for (const k of creators) fields[k] = '\\N';
-              await writeOut(out, `${fields.join('\t')}\n`);
-            } else {
-              await writeOut(out, `${line}\n`);
-            }
-            continue;
-          }
-          const header = COPY_LINE.exec(line);
-          if (header) {
-            const name = identifiers(header[1]);
-            if (!name || name.length !== 2) throw new Refused(`the copy's data for ${said(header[1])} cannot be read`);
-            const columns = columnList(header[2]);
-            if (name[0] !== home || !CONTENT.includes(name[1]) || columns.some((c) => !tables.get(name[1]).includes(c))) throw new Refused(`the copy's data for ${said(header[1])} is not its tables'`);
-            table = name[1];
-            creators = columns.map((c, k) => (CREATORS.includes(c) ? k : -1)).filter((k) => k >= 0);
-            // The framework's order puts them last, mostly empty: such a line goes as it is.
-            emptyCreators = creators.every((k, n) => k === columns.length - creators.length + n) ? '\t\\N'.repeat(creators.length) : '\0';
-            await writeOut(out, `COPY ${quote(schema)}.${quote(table)} (${columns.map(quote).join(', ')}) FROM stdin;\n`);
-            continue;
-          }
-          const sequence = /^SELECT pg_catalog\.setval\('(.*)', ([0-9]+), (true|false)\);$/.exec(line);
-          if (sequence && identifiers(sequence[1].replace(/''/g, "'"))?.pop() === `${BUILDS}_id_seq`) mark = Number(sequence[2]);
+      // pg_restore's output read as bytes, line by line: the rows pass as
+      // they are (a megabyte at a time; read as text, line by line, the
+      // restore took twice as long), the rest is looked at as text.
+      const NEWLINE = 10;
+      let table = null;
+      let emptyCreators = null;
+      let creators = [];
+      const statement = (text) => {
+        const header = COPY_LINE.exec(text);
+        if (header) {
+          const name = identifiers(header[1]);
+          if (!name || name.length !== 2) throw new Refused(`the copy's data for ${said(header[1])} cannot be read`);
+          const columns = columnList(header[2]);
+          if (name[0] !== home || !CONTENT.includes(name[1]) || columns.some((c) => !tables.get(name[1]).includes(c))) throw new Refused(`the copy's data for ${said(header[1])} is not its tables'`);
+          table = name[1];
+          creators = columns.map((c, k) => (CREATORS.includes(c) ? k : -1)).filter((k) => k >= 0);
+          // The framework's order puts them last, mostly empty: such a row goes as it is.
+          emptyCreators = creators.length && creators.every((k, n) => k === columns.length - creators.length + n) ? Buffer.from(`${'\t\\N'.repeat(creators.length)}\n`) : null;
+          return Buffer.from(`COPY ${quote(schema)}.${quote(table)} (${columns.map(quote).join(', ')}) FROM stdin;\n`);
         }
+        const sequence = /^SELECT pg_catalog\.setval\('(.*)', ([0-9]+), (true|false)\);$/.exec(text);
+        if (sequence && identifiers(sequence[1].replace(/''/g, "'"))?.pop() === `${BUILDS}_id_seq`) mark = Number(sequence[2]);
+        return null;
+      };
+      const row = (line) => {
+        if (!creators.length || (emptyCreators && line.length >= emptyCreators.length && line.subarray(line.length - emptyCreators.length).equals(emptyCreators))) return line;
+        const fields = line.toString('utf8', 0, line.length - 1).split('\t');
+        for (const k of creators) fields[k] = '\\N';
+        return Buffer.from(`${fields.join('\t')}\n`);
+      };
+      const copied = (async () => {
+        let rest = null;
+        let parts = [];
+        let size = 0;
+        const flush = async () => {
+          if (size) await writeOut(out, Buffer.concat(parts, size));
+          parts = [];
+          size = 0;
+        };
+        const take = (line) => {
+          if (table) {
+            if (line.length === 3 && line[0] === 92 && line[1] === 46) {
+              table = null;
+              parts.push(line);
+              size += line.length;
+              return;
+            }
+            const sent = row(line);
+            parts.push(sent);
+            size += sent.length;
+            return;
+          }
+          const sent = statement(line.toString('utf8').replace(/\r?\n$/, ''));
+          if (sent) {
+            parts.push(sent);
+            size += sent.length;
+          }
+        };
+        for await (const chunk of dump.stdout) {
+          const data = rest ? Buffer.concat([rest, chunk]) : chunk;
+          let start = 0;
+          for (let at = data.indexOf(NEWLINE); at !== -1; at = data.indexOf(NEWLINE, start)) {
+            take(data.subarray(start, at + 1));
+            start = at + 1;
+          }
+          rest = start < data.length ? data.subarray(start) : null;
+          if (size > 1048576) await flush();
+        }
+        if (rest) take(Buffer.concat([rest, Buffer.from('\n')]));
+        await flush();
       })();
       return Promise.all([copied.catch((e) => (dump.kill(), Promise.reject(e))), closed]).then(([, code]) => {
         if (code !== 0) throw new Refused(`pg_restore could not read the copy: ${errors.trim()}`);
