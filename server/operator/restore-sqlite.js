@@ -97,7 +97,7 @@ function holdRestoreLock(folder) {
   } catch (e) {
     if (lock) lock.close();
     if (e.code === 'SQLITE_BUSY') throw new Refused('another restore is at work here: nothing changed; try again once it has ended');
-    throw e;
+    throw new Refused(`the restore's lock ${path.join(folder, 'restore.lock')} cannot be taken: ${e.message}; nothing changed`);
   }
 }
 
