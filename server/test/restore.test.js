@@ -363,8 +363,11 @@ test('an SQLite server\'s copy moved into PostgreSQL: every build under its id b
   const builds = sqlite.app.db.query('api::dbuild.dbuild');
   await builds.update({ where: { id: ids[0] }, data: { verified: true, official: true, CNtitle: '标题\t一', CNinfo: 'info\nline two' } });
   await builds.update({ where: { id: ids[1] }, data: { verified: true } });
-  const version = await sqlite.app.db.query('api::version.version').findOne({});
-  await sqlite.app.db.query('api::version.version').update({ where: { id: version.id }, data: { version: '2.7.1' } });
+  // The version's row, as content.sh version set makes it.
+  const versions = sqlite.app.db.query('api::version.version');
+  const version = await versions.findOne({});
+  if (version) await versions.update({ where: { id: version.id }, data: { version: '2.7.1' } });
+  else await versions.create({ data: { version: '2.7.1' } });
   const all = (await builds.findMany({ select: ['id'] })).map((b) => b.id);
   const totals = {};
   for (const character of ['', 'hutao', 'keqing']) totals[character] = await total(sqlite.base, character);
