@@ -195,11 +195,6 @@ test_on_postgres() {
   # use, and a dump waits for every table's lock.
   LUMIVANE_TEST_RESTORE_STATE="$PWD/server/.tmp" LUMIVANE_TEST_SERVER="http://127.0.0.1:$port" LUMIVANE_TEST_SERVER_READ="http://127.0.0.1:$((port + 1))" \
     node --test server/test/restore.test.js server/test/backup-postgres.test.js
-  # The server's database sessions ended under both processes again and
-  # again, apart from the other tests too: every request is answered from
-  # the database or 503, never 500.
-  LUMIVANE_TEST_END_SESSIONS="$PWD/server/.tmp" LUMIVANE_TEST_SERVER="http://127.0.0.1:$port" LUMIVANE_TEST_SERVER_READ="http://127.0.0.1:$((port + 1))" \
-    node --test server/test/database-sessions.test.js
   local pg pids hung=0
   if ! pid_ours "$PWD/server" server/.tmp/pg/cluster.pid; then
     echo "the cluster that run.sh started is gone: the tests of the database hanging and going away are skipped" >&2
@@ -217,6 +212,12 @@ test_on_postgres() {
   # shellcheck disable=SC2086 # one id a word
   kill -CONT $pids 2>/dev/null || true
   [ "$hung" = 0 ] || exit 1
+  # Then the server's database sessions ended under both processes again
+  # and again: every request is answered from the database or 503, never
+  # 500. After the hang, whose test counts the note of the database gone
+  # that this one makes too (once a minute).
+  LUMIVANE_TEST_END_SESSIONS="$PWD/server/.tmp" LUMIVANE_TEST_SERVER="http://127.0.0.1:$port" LUMIVANE_TEST_SERVER_READ="http://127.0.0.1:$((port + 1))" \
+    node --test server/test/database-sessions.test.js
   # Last, the database goes away under both processes: they answer 503.
   kill -INT "$pg"
   for _ in $(seq 1 120); do
