@@ -25,7 +25,7 @@ const USAGE = `usage: server/content.sh [--postgres] COMMAND
   build unverify ID                     (no longer official either)
   build official ID                     (verified as well)
   build unofficial ID
-  version                               the version the app's check is answered
+  version                               the version the app's update check is answered with
   version set VERSION                   (whole numbers joined by dots, such as 2.2)
   demo remove                           the demo content of run.sh --demo, and nothing else
 The database is run.sh's: data.db in the data folder (LUMIVANE_DATA_DIR,
@@ -369,7 +369,7 @@ async function removeDemo(db) {
         await db.change(`DELETE FROM ${db.table(table)} WHERE "id" = ?`, [row.id]);
         removed.push(Number(row.id));
       }
-      lines.push(removed.length ? `removed the demo's ${removed.length} ${kind}: ids ${idRanges(removed)}` : `no demo ${kind} left`);
+      lines.push(removed.length ? `removed the demo's ${removed.length} ${kind}: ids ${idRanges(removed)}` : `no demo ${kind} in this database`);
       if (kept.length) lines.push(`  kept ${kept.length === 1 ? kind.slice(0, -1) : kind} ${idRanges(kept)}: under the demo's ids, but not what the demo made (changed since, or not the demo's)`);
     }
     return lines.join('\n');

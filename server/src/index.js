@@ -54,7 +54,7 @@ module.exports = {
       if (process.env.LUMIVANE_SEED === '1') {
         const demo = await seedDemo(strapi, ids.mark);
         if (demo.seeded) {
-          strapi.log.info(`demo content: seeded ${demo.builds} builds and ${demo.videos} videos into this new database (server/content.sh demo remove takes them out)`);
+          strapi.log.info(`demo content: seeded ${demo.builds} builds and ${demo.videos} videos into this database, which never held any (server/content.sh demo remove takes them out)`);
           // The demo content's ids are handed out too: its videos link them.
           await keepIdsAhead(strapi);
         } else {

@@ -195,7 +195,7 @@ async function tryVersionAndDemo(t, { server, dir, database = {} }) {
     assert.deepStrictEqual([now.videoIds, now.verifiedIds, now.totals], [[4], [], [1, 0, 0, 1]]);
     const opened = async (id) => (await fetch(`${server.base}/api/dbuilds/${id}`)).status;
     assert.deepStrictEqual(await Promise.all([upload, 1, 2, 31].map(opened)), [200, 404, 404, 404]);
-    assert.strictEqual(await run('demo', 'remove'), "no demo videos left\n  kept video 4: under the demo's ids, but not what the demo made (changed since, or not the demo's)\nno demo builds left\n");
+    assert.strictEqual(await run('demo', 'remove'), "no demo videos in this database\n  kept video 4: under the demo's ids, but not what the demo made (changed since, or not the demo's)\nno demo builds in this database\n");
   });
 }
 

@@ -77,7 +77,7 @@ test('a bare start leaves a new database empty; --demo seeds only a database tha
   // A player's build under the id of the demo's first, of its character: not the demo's.
   assert.strictEqual(await upload('ganyu'), 1);
   assert.strictEqual(await run('content.sh', 'demo', 'remove'),
-    "no demo videos left\nno demo builds left\n  kept build 1: under the demo's ids, but not what the demo made (changed since, or not the demo's)\n");
+    "no demo videos in this database\nno demo builds in this database\n  kept build 1: under the demo's ids, but not what the demo made (changed since, or not the demo's)\n");
   assert.deepStrictEqual(await seen(), { videos: [], builds: [1], version: RELEASE });
 
   await run('stop.sh');
