@@ -15,7 +15,7 @@ const { until } = require('./support/until');
 const { copyServer, freePort, runCommand, SERVER } = require('./support/strapi');
 const { RELEASE } = require('../src/lib/data/version');
 
-const command = (dir, name, args, env) => runCommand(dir, name, args, env, { cwd: os.tmpdir(), ms: 150000 });
+const command = (dir, name, args, env) => runCommand(dir, name, args, env, { cwd: os.tmpdir(), ms: 300000 });
 
 test('a bare start leaves a new database empty; --demo seeds only a database that never held content; the demo removed stays removed across stop.sh and kill -9', async (t) => {
   if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite');

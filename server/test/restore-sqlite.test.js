@@ -39,10 +39,11 @@ async function liveServer(t, modules) {
   });
   const port = await freePort();
   const token = crypto.randomBytes(32).toString('hex');
-  const env = { ...SHELL, LUMIVANE_SERVER_CACHE: path.dirname(path.dirname(modules)), LUMIVANE_SERVER_PORT: String(port), LUMIVANE_SEED: '1' };
+  const env = { ...SHELL, LUMIVANE_SERVER_CACHE: path.dirname(path.dirname(modules)), LUMIVANE_SERVER_PORT: String(port) };
   for (const name of Object.keys(env)) if (/^(DATABASE_|LUMIVANE_(ACCESS|UPLOAD|MAX|CONNECTIONS|PROXY|LOG))/.test(name)) delete env[name];
   fs.mkdirSync(path.join(dir, '.tmp'), { mode: 0o700 });
   fs.writeFileSync(path.join(dir, '.tmp', 'settings.env'), `# the server's\nLUMIVANE_ACCESS_TOKEN=${token}\n`, { mode: 0o600 });
+  // With the demo: its builds take ids 1 to 31, as a copy's do.
   const started = await command(dir, 'run.sh', ['--demo'], env);
   assert.strictEqual(started.status, 0, started.stderr);
   const { LUMIVANE_SERVER_PORT, ...shell } = env;
