@@ -12,8 +12,10 @@ umask 077
 # A data folder named as the node part would refuse it, said plainly.
 # shellcheck source=operator/data-dir.sh
 . "$HERE/operator/data-dir.sh"
-data_dir "$HERE" >/dev/null || exit 2
+STATE=$(data_dir "$HERE") || exit 2
 command -v node >/dev/null || { echo "backup.sh needs Node.js 18 to 22" >&2; exit 1; }
+# The settings the server runs with: its database is this command's.
+load_settings "$HERE" "$STATE" || exit 2
 if [ ! -e "$HERE/node_modules/better-sqlite3" ] || [ ! -e "$HERE/node_modules/pg" ]; then
   echo "the server's packages are not installed here: run server/run.sh once" >&2
   exit 1

@@ -13,8 +13,10 @@ umask 077
 # A data folder named as the node part would refuse it, said plainly.
 # shellcheck source=operator/data-dir.sh
 . "$PWD/operator/data-dir.sh"
-data_dir "$PWD" >/dev/null || exit 2
+STATE=$(data_dir "$PWD") || exit 2
 command -v node >/dev/null || { echo "content.sh needs Node.js 18 to 22" >&2; exit 1; }
+# The settings the server runs with: its database is this command's.
+load_settings "$PWD" "$STATE" || exit 2
 if [ ! -e node_modules/better-sqlite3 ] || [ ! -e node_modules/pg ]; then
   echo "the server's packages are not installed here: run server/run.sh once" >&2
   exit 1

@@ -13,7 +13,10 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 # A data folder named as the node part would refuse it, said plainly.
 # shellcheck source=operator/data-dir.sh
 . "$HERE/operator/data-dir.sh"
-data_dir "$HERE" >/dev/null || exit 2
+STATE=$(data_dir "$HERE") || exit 2
+command -v node >/dev/null || { echo "restore.sh needs Node.js 18 to 22" >&2; exit 1; }
+# The settings the server runs with: its database is the one restored.
+load_settings "$HERE" "$STATE" || exit 2
 if [ "${1:-}" = "--postgres" ] || [ "${DATABASE_CLIENT:-sqlite}" = "postgres" ]; then
   exec "$HERE/operator/restore-postgres.sh" "$@"
 fi

@@ -47,12 +47,8 @@ given_port=${PORT:-} given_file=${DATABASE_FILENAME:-}
 STATE=$(data_dir "$HERE") || exit 2
 command -v node >/dev/null || { echo "run.sh needs Node.js 18 to 22" >&2; exit 1; }
 SETTINGS="$STATE/settings.env"
-# The file's settings, each unless the environment has it already. Read
-# twice: a line it cannot take stops run.sh here, saying which.
-node "$HERE/operator/settings.js" load "$SETTINGS" >/dev/null || exit 2
-while IFS= read -r -d '' setting; do
-  export "$setting"
-done < <(node "$HERE/operator/settings.js" load "$SETTINGS")
+# The file's settings, each unless the environment has it already.
+load_settings "$HERE" "$STATE" || exit 2
 # shellcheck source=operator/listen.sh
 . "$HERE/operator/listen.sh"
 # shellcheck source=operator/demo-line.sh

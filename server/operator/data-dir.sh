@@ -30,3 +30,19 @@ cluster_home_name() {
   [ "$2" = "$1/.tmp" ] && key=$1
   printf 'lumivane-%s\n' "$(printf '%s' "$key" | sha256sum | cut -c1-16)"
 }
+
+# load_settings SERVER_DIR DATA_DIR — exports each setting of
+# DATA_DIR/settings.env that the environment lacks (the environment goes
+# first), so every command acts on the database the server was started with:
+# a DATABASE_CLIENT=postgres kept only in the file is not a SQLite file to
+# content.sh, backup.sh or restore.sh. A line it cannot take: status 2, its
+# number said. Read twice so that a bad line stops the command before any
+# setting is taken.
+load_settings() {
+  local file="$2/settings.env" setting
+  [ -e "$file" ] || return 0
+  node "$1/operator/settings.js" load "$file" >/dev/null || return 2
+  while IFS= read -r -d '' setting; do
+    export "$setting"
+  done < <(node "$1/operator/settings.js" load "$file")
+}

@@ -90,9 +90,14 @@ test('on PostgreSQL a copy is whole, private and without the ids mark, and the p
   // run.sh's cluster, and a URL with the password as a parameter (the
   // cluster asks for it).
   const secret = encodeURIComponent(cluster.password);
+  // A data folder whose settings.env alone names the database, as a service's does.
+  const data = path.join(work, 'data');
+  fs.mkdirSync(data, { mode: 0o700 });
+  fs.writeFileSync(path.join(data, 'settings.env'), Object.entries(databaseEnv(cluster)).map(([name, value]) => `${name}=${value}\n`).join(''));
   const ways = [
     ['--postgres', {}, ['--postgres']],
     ['DATABASE_URL with ?password=', { DATABASE_CLIENT: 'postgres', DATABASE_URL: `postgresql://${cluster.user}@/${cluster.database}?host=${encodeURIComponent(cluster.host)}&password=${secret}` }, []],
+    ["the data folder's settings.env", { LUMIVANE_DATA_DIR: data }, []],
   ];
   for (const [way, database, options] of ways) {
     const target = path.join(work, `copy-${ways.findIndex(([w]) => w === way)}.dump`);

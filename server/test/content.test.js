@@ -263,4 +263,13 @@ test('on PostgreSQL, while the server runs, the content command adds, changes an
   const server = await startServer(t, database);
   await tryContent(t, { base: server.base, dir: SERVER, database });
   await tryVersionAndDemo(t, { server, dir: SERVER, database });
+
+  // The database named in the data folder's settings.env alone, as a
+  // service's settings are kept, is the one the command acts on.
+  const data = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-content-data-'));
+  t.after(() => fs.rmSync(data, { recursive: true, force: true }));
+  fs.writeFileSync(path.join(data, 'settings.env'), Object.entries(database).map(([name, value]) => `${name}=${value}\n`).join(''));
+  const fromFile = await content(SERVER, ['version', 'set', '2.6'], { LUMIVANE_DATA_DIR: data });
+  assert.strictEqual(fromFile.status, 0, fromFile.stderr);
+  assert.strictEqual((await (await fetch(`${server.base}/api/version`)).json()).data.attributes.version, '2.6');
 });

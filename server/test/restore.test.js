@@ -95,9 +95,9 @@ async function alone(t, pg, cluster) {
   return client;
 }
 
-function restore(file, env) {
+function restore(file, env, script = SCRIPT) {
   return new Promise((resolve) => {
-    const child = spawn(SCRIPT, [file], { env: { ...SHELL, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
+    const child = spawn(script, [file], { env: { ...SHELL, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
     let output = '';
     child.stdout.on('data', (d) => (output += d));
     child.stderr.on('data', (d) => (output += d));
@@ -297,7 +297,12 @@ test("another server's copy, secrets of its own, restored beside the processes: 
   await dumpOf(cluster, dump, schema);
   const ours = await stored(WRITE, 'ayaka', 'before the other copy');
 
-  const { status, output } = await restore(dump, databaseEnv(cluster));
+  // Through the operator's command, the database named in the data folder's
+  // settings.env alone, as a service's settings are kept.
+  const data = path.join(dir, 'data');
+  fs.mkdirSync(data, { mode: 0o700 });
+  fs.writeFileSync(path.join(data, 'settings.env'), Object.entries(databaseEnv(cluster)).map(([name, value]) => `${name}=${value}\n`).join(''));
+  const { status, output } = await restore(dump, { LUMIVANE_DATA_DIR: data }, path.join(__dirname, '..', 'restore.sh'));
   assert.strictEqual(status, 0, output);
   const next = nextSaid(output);
   assert.ok(next > Math.max(ours, ...theirs), `the next id ${next}; handed out: ours up to ${ours}, theirs up to ${Math.max(...theirs)}`);
