@@ -43,6 +43,7 @@ load_settings() {
   [ -e "$file" ] || return 0
   node "$1/operator/settings.js" load "$file" >/dev/null || return 2
   while IFS= read -r -d '' setting; do
+    # shellcheck disable=SC2163 # the word is NAME=VALUE
     export "$setting"
   done < <(node "$1/operator/settings.js" load "$file")
 }
