@@ -1,5 +1,6 @@
 #pragma once
 #include "core/ui/findnamed.h"
+#include "pagecontroller.h"
 #include "qmlharness.h"
 
 #include <QQuickItem>
@@ -16,6 +17,13 @@
 // How long a look-up waits for its item to be made. Only a missing item waits
 // this long, and the hung-test bound (900 s a function) stands far above it.
 inline constexpr int kMadeWithinMs = 60000;
+
+// Where need() looks for the page's panels and bridges by name
+// (PageController::panel): `need<BuildActions>(panelsOf(h), "actions")`.
+struct PanelsOf {
+    const PageController *page;
+};
+inline PanelsOf panelsOf(const QmlHarness &h) { return {h.page.get()}; }
 
 namespace lookups_detail {
 inline QObject *lookUp(const QmlHarness &h, const QString &name) { return h.find(name); }
@@ -34,6 +42,11 @@ inline QObject *lookUp(const QObject *root, const QString &name)
     return root->findChild<QObject *>(name);
 }
 
+inline QObject *lookUp(PanelsOf panels, const QString &name)
+{
+    return panels.page ? panels.page->panel(name) : nullptr;
+}
+
 inline QString placeOf(const QObject *root)
 {
     if (!root)
@@ -44,6 +57,7 @@ inline QString placeOf(const QObject *root)
 inline QString placeOf(const QmlHarness &) { return QStringLiteral("the page"); }
 inline QString placeOf(const QmlHarness *) { return QStringLiteral("the page"); }
 inline QString placeOf(const std::unique_ptr<QmlHarness> &) { return QStringLiteral("the page"); }
+inline QString placeOf(PanelsOf) { return QStringLiteral("the page's panels"); }
 
 template <class T> const char *typeName() { return T::staticMetaObject.className(); }
 } // namespace lookups_detail

@@ -61,8 +61,7 @@ private slots:
     {
         QmlHarness h;
         QVERIFY(h.load());
-        auto *actions = qobject_cast<BuildActions *>(h.page->panel(QStringLiteral("actions")));
-        QVERIFY(actions);
+        NEED_AS(BuildActions, actions, panelsOf(h), QStringLiteral("actions"));
         const MyHomePageState before = h.page->state();
         actions->applyText(QStringLiteral("abc"), true);
         QVERIFY(h.page->snackVisible());
@@ -99,8 +98,7 @@ private slots:
         QVERIFY(h.load());
         const QString shown = h.page->state().currentcharacter;
         QVERIFY(rosterEntry(shown));
-        auto *actions = qobject_cast<BuildActions *>(h.page->panel(QStringLiteral("actions")));
-        QVERIFY(actions);
+        NEED_AS(BuildActions, actions, panelsOf(h), QStringLiteral("actions"));
         QString record = hutaoRecord();
         QVERIFY(record.contains(QLatin1String("\"hutao\"")));
         record.replace(QLatin1String("\"hutao\""), QLatin1String("\"nobody\""));
@@ -121,7 +119,7 @@ private slots:
     {
         QmlHarness h;
         QVERIFY(h.load());
-        auto *actions = qobject_cast<BuildActions *>(h.page->panel(QStringLiteral("actions")));
+        NEED_AS(BuildActions, actions, panelsOf(h), QStringLiteral("actions"));
         static QStringList logged;
         logged.clear();
         const QtMessageHandler previous = qInstallMessageHandler(
@@ -140,7 +138,7 @@ private slots:
     {
         QmlHarness h;
         QVERIFY(h.load());
-        auto *actions = qobject_cast<BuildActions *>(h.page->panel(QStringLiteral("actions")));
+        NEED_AS(BuildActions, actions, panelsOf(h), QStringLiteral("actions"));
         actions->applyText(QStringLiteral("abc"), true);
         const QString pasteError = h.page->snackText();
         actions->shareBuild();
@@ -155,7 +153,7 @@ private slots:
     {
         QmlHarness h;
         QVERIFY(h.load());
-        auto *actions = qobject_cast<BuildActions *>(h.page->panel(QStringLiteral("actions")));
+        NEED_AS(BuildActions, actions, panelsOf(h), QStringLiteral("actions"));
         h.page->setState([](MyHomePageState &s) { s.eskilllv = 13; s.enemylv = 93; });
         QTRY_COMPARE(actions->exportFileName(), QStringLiteral("ganyu.txt"));
         // The press proposes "ganyu.txt" in the user's documents (see exportFolder).
@@ -270,7 +268,7 @@ private slots:
         NEED(row, h, QStringLiteral("actionsRow"));
         QVERIFY(need<QObject>(h, QStringLiteral("sliderRow:slider:damagebarscale")));
         const auto box = [&](const QString &name) {
-            auto *item = h.find<QQuickItem>(name);
+            auto *item = need(h, name);
             return item ? item->mapRectToItem(row, QRectF(0, 0, item->width(), item->height())) : QRectF();
         };
         QTRY_COMPARE(row->width(), qreal(width));
@@ -334,16 +332,15 @@ private slots:
     {
         QmlHarness h;
         QVERIFY(h.load());
-        NEED_AS(QObject, credit, h, QStringLiteral("creditLine"));
+        NEED(credit, h, QStringLiteral("creditLine"));
         QVERIFY(credit->property("readOnly").toBool());
         QVERIFY(credit->property("text").toString().contains(appConfig().websiteUrl));
         // A double click selects (a plain drag is left to scrolling).
         QVERIFY(QTest::qWaitForWindowExposed(h.window()));
-        auto *item = qobject_cast<QQuickItem *>(credit);
-        QTRY_VERIFY(item->width() > 0);
+        QTRY_VERIFY(credit->width() > 0);
         NEED_AS(QObject, body, h, QStringLiteral("pageBody"));
         body->setProperty("contentY", body->property("contentHeight").toReal() - body->property("height").toReal());
-        const QPoint at = item->mapToScene({4, item->height() / 2}).toPoint();
+        const QPoint at = credit->mapToScene({4, credit->height() / 2}).toPoint();
         QTest::mouseDClick(h.window(), Qt::LeftButton, {}, at);
         QTRY_VERIFY(!credit->property("selectedText").toString().isEmpty());
         NEED(analysis, h, QStringLiteral("analysisButton"));

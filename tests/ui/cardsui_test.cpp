@@ -442,12 +442,14 @@ private slots:
 
             // The open list: every item at its own size, whole, inside its row.
             auto *popup = box->property("popup").value<QObject *>();
+            QVERIFY(popup);
             QMetaObject::invokeMethod(popup, "open");
             QTRY_VERIFY(popup->property("opened").toBool());
             for (int i = 0; i < items.size(); ++i) {
                 const QString what = QStringLiteral("list item %1 at %2 px").arg(itemText(h, items[i])).arg(width);
                 NEED(option, h, id + QStringLiteral(":item") + QString::number(i));
                 auto *label = option->property("contentItem").value<QQuickItem *>();
+                QVERIFY(label);
                 QCOMPARE(label->property("text").toString(), itemText(h, items[i]));
                 const double onScreen = label->property("font").value<QFont>().pixelSize() * sceneScale(label);
                 QVERIFY2(onScreen >= items[i].pointSize - 0.5, qPrintable(what));

@@ -122,7 +122,7 @@ private slots:
         QTRY_VERIFY(!burst->isVisible());
         NEED(bar, h, QStringLiteral("reactionBar:superconduct:dmg"));
         QCOMPARE(bar->property("length").toDouble(), h.page->state().superconductDMG / 50);
-        QVERIFY(h.find(QStringLiteral("reactionBar:swirl:electro")));
+        QVERIFY(need<QObject>(h, QStringLiteral("reactionBar:swirl:electro")));
         QVERIFY(!h.find(QStringLiteral("damageTile:ganyu/burst/0")));
 
         h.page->selectcharacter(QStringLiteral("hutao"));

@@ -42,7 +42,7 @@ bool openDrawer(QmlHarness &h)
 QQuickItem *rowInView(QmlHarness &h, const QString &key)
 {
     auto *model = qobject_cast<KeyedListModel *>(h.page->drawer());
-    auto *list = h.find<QQuickItem>(QStringLiteral("drawerList"));
+    auto *list = need(h, QStringLiteral("drawerList"));
     int index = -1;
     if (!model || !list || !QTest::qWaitFor([&] { return (index = model->indexOfKey(key)) >= 0; }))
         return nullptr;

@@ -86,8 +86,10 @@ private slots:
         h.deepLinks.initialLink = kAppWidgetLink;
         QVERIFY(h.load());
         QTRY_COMPARE(depth(h), 2);
-        QCOMPARE(topPage(h)->property("pageName").toString(), QStringLiteral("AppWidgetPage"));
-        QCOMPARE(topPage(h)->property("pageTitle").toString(), QStringLiteral("Setup Widget"));
+        QObject *top = topPage(h);
+        QVERIFY(top);
+        QCOMPARE(top->property("pageName").toString(), QStringLiteral("AppWidgetPage"));
+        QCOMPARE(top->property("pageTitle").toString(), QStringLiteral("Setup Widget"));
         QVERIFY_NO_QML_WARNINGS(h);
     }
 
@@ -119,7 +121,9 @@ private slots:
 
         emit h.deepLinks.linkReceived(kAppWidgetLink);
         QTRY_COMPARE(depth(h), 2);
-        QCOMPARE(topPage(h)->property("pageName").toString(), QStringLiteral("AppWidgetPage"));
+        QObject *top = topPage(h);
+        QVERIFY(top);
+        QCOMPARE(top->property("pageName").toString(), QStringLiteral("AppWidgetPage"));
         QTRY_VERIFY(!drawer->property("visible").toBool());
         QTRY_VERIFY(!dialog->property("visible").toBool());
         QVERIFY_NO_QML_WARNINGS(h);

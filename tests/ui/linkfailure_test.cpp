@@ -139,7 +139,7 @@ private slots:
             QTRY_VERIFY(drawer2->property("opened").toBool());
             link = QStringLiteral("drawer:website");
         }
-        QVERIFY(tapWhenShown(h, link));
+        QVERIFY2(tapWhenShown(h, link), qPrintable(link + QStringLiteral(" not shown whole and still")));
         QTRY_COMPARE(h.urls.opened, QList<QUrl>{QUrl(address)});
 
         // What the player reads at the bottom of the window.
@@ -156,7 +156,7 @@ private slots:
             QVERIFY(shownRect(h.window()->contentItem()).contains(shownRect(text)));
             // Tapped again: the bar is said once more, not stacked, so one
             // "×" leaves nothing to close.
-            QVERIFY(tapWhenShown(h, link));
+            QVERIFY2(tapWhenShown(h, link), qPrintable(link + QStringLiteral(" not shown whole and still")));
             QTRY_COMPARE(h.urls.opened.size(), 2);
             QTRY_VERIFY(text->isVisible());
             NEED(snackClose, h, QStringLiteral("snackClose"));
@@ -232,7 +232,7 @@ private slots:
         QVERIFY(resizePage(h, 412, 915));
         h.page->setRestConfig({url, QStringLiteral("https://site.example"), {}});
         QVERIFY(openPage(h, QStringLiteral("VideoPage")));
-        QVERIFY(tapWhenShown(h, button));
+        QVERIFY2(tapWhenShown(h, button), qPrintable(button + QStringLiteral(" not shown whole and still")));
         NEED(text, h, QStringLiteral("snackText"));
         QTRY_VERIFY(text->isVisible());
         QCOMPARE(text->property("text").toString(), QStringLiteral("This link could not be opened in a browser"));

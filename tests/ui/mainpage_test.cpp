@@ -36,8 +36,9 @@ private slots:
         QVERIFY(!h.find(QStringLiteral("optionsPanel")));
 
         h.page->setState([](MyHomePageState &s) { s.enemydefinput = 30; });
-        QMetaObject::invokeMethod(h.page->panel(QStringLiteral("optionsPanel")), "setTileExpanded",
-                                  Q_ARG(QString, QStringLiteral("usualBuffs")), Q_ARG(bool, true));
+        NEED_AS(QObject, options, panelsOf(h), QStringLiteral("optionsPanel"));
+        QVERIFY(QMetaObject::invokeMethod(options, "setTileExpanded", Q_ARG(QString, QStringLiteral("usualBuffs")),
+                                          Q_ARG(bool, true)));
         scrollToItem(lazy);
         QVERIFY(need<QObject>(h, QStringLiteral("optionsPanel")));
         NEED_AS(QObject, optionsTileUsualBuffs, h, QStringLiteral("optionsTile:usualBuffs"));
@@ -97,7 +98,7 @@ private slots:
     {
         QmlHarness h;
         QVERIFY(h.load());
-        QVERIFY(h.find(QStringLiteral("appBarTitle")));
+        QVERIFY(need<QObject>(h, QStringLiteral("appBarTitle")));
         h.shell->setThemeId(12);
         QCOMPARE(h.shell->primary(), QColor(QStringLiteral("#F44336")));
         QCOMPARE(h.prefs.values.value(QStringLiteral("selectedThemeId")), QStringLiteral("12"));

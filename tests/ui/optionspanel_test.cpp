@@ -65,7 +65,7 @@ QQuickItem *optionSliderAt(QmlHarness &h, const QString &character, const QStrin
     h.page->setState([&](MyHomePageState &s) { storeFields(s, fields); });
     if (!QTest::qWaitFor([&] { return h.page->rebuildCount() > rebuilds; }))
         return nullptr;
-    auto *slider = h.find<QQuickItem>(sliderId);
+    auto *slider = need(h, sliderId);
     // Placed where the next frame draws it before the page scrolls to it.
     if (!slider || !QTest::qWaitFor([&] { return slider->isVisible() && slider->width() > 0; }) || !waitForFrame(h))
         return nullptr;
@@ -120,7 +120,7 @@ private slots:
         const QString sliderId = QStringLiteral("yoimiya/slider:tricksofthetroublemakerstack");
         QVERIFY(need<QObject>(h, sliderId));
         QVERIFY(!h.find(QStringLiteral("ganyu/flagchip:ganyuc1On")));
-        QVERIFY(h.find(QStringLiteral("heading:Talents")));
+        QVERIFY(need<QObject>(h, QStringLiteral("heading:Talents")));
 
         NEED(slider, h, sliderId);
         QMetaObject::invokeMethod(h.page.get(), "applyControl", Q_ARG(QString, sliderId), Q_ARG(QVariant, 4.0));
@@ -259,6 +259,7 @@ private slots:
         NEED(lowHp, h, QStringLiteral("hutao/flagchip:lowhpOn"));
         NEED(paramita, h, QStringLiteral("hutao/flagchip:paramitapapilioOn"));
         QQuickItem *pair = wrapOf(lowHp);
+        QVERIFY(pair);
         QCOMPARE(wrapOf(paramita), pair);
         // Side by side when they fit, else one under the other: either way
         // each run has as much room on its left as on its right.

@@ -1,5 +1,6 @@
 #include "core/models/keyedlistmodel.h"
 #include "core/theme/themetable.h"
+#include "lookups.h"
 #include "pagecontroller.h"
 #include "panelpublisher.h"
 #include "qmlharness.h"
@@ -91,8 +92,9 @@ private slots:
     {
         QmlHarness h;
         settle(*h.page);
-        QObject *pickers = h.page->panel(QStringLiteral("pickers"));
+        NEED_AS(QObject, pickers, panelsOf(h), QStringLiteral("pickers"));
         auto *weapons = qobject_cast<KeyedListModel *>(pickers->property("weapons").value<QObject *>());
+        QVERIFY(weapons);
         QCOMPARE(weapons->count(), 0);
         QMetaObject::invokeMethod(pickers, "load");
         QVERIFY(weapons->count() > 0);
@@ -169,9 +171,9 @@ private slots:
     {
         QmlHarness h;
         settle(*h.page);
+        NEED_AS(QObject, cards, panelsOf(h), QStringLiteral("cards"));
         const QString level = [&] {
-            auto *sliders = h.page->panel(QStringLiteral("cards"))->property("characterSliders").value<QObject *>();
-            auto *m = qobject_cast<KeyedListModel *>(sliders);
+            auto *m = qobject_cast<KeyedListModel *>(cards->property("characterSliders").value<QObject *>());
             for (int i = 0; m && i < m->count(); ++i)
                 if (m->get(i, QStringLiteral("key")).toString().endsWith(u":level"))
                     return m->get(i, QStringLiteral("key")).toString();

@@ -112,6 +112,7 @@ private slots:
         QMetaObject::invokeMethod(dialog, "open");
         QTRY_VERIFY(dialog->property("opened").toBool());
         auto *content = dialog->property("contentItem").value<QQuickItem *>();
+        QVERIFY(content);
         QQuickItem *option = nullptr;
         QTRY_VERIFY((option = content->childItems().isEmpty() ? nullptr : [&] {
             QList<QQuickItem *> all{content};

@@ -30,7 +30,6 @@ struct Online {
         h.page->setRestConfig({url, url, token});
         return true;
     }
-    BuildActions *actions() const { return qobject_cast<BuildActions *>(h.page->panel(QStringLiteral("actions"))); }
 };
 
 QString attribute(const QByteArray &reply, const char *key)
@@ -72,7 +71,8 @@ private slots:
         QTRY_COMPARE(o.h.page->state().currentcharacter, QStringLiteral("hutao"));
         const QString record = *exportdata(o.h.page->state()).text;
         QSignalSpy dialogs(o.h.page.get(), &PageController::shareDialogRequested);
-        o.actions()->shareBuild();
+        NEED_AS(BuildActions, actions, panelsOf(o.h), QStringLiteral("actions"));
+        actions->shareBuild();
         QTRY_COMPARE_WITH_TIMEOUT(dialogs.count(), 1, 15000);
         const QString id = dialogs[0][0].toString();
         QCOMPARE(dialogs[0][1].toString(), o.server.url + QStringLiteral("/build.html?id=") + id);
@@ -106,7 +106,8 @@ private slots:
         Online o;
         REQUIRE_TEST_SERVER(o.server);
         QVERIFY(o.load(QString(256, u'0'), o.server.url));
-        o.actions()->shareBuild();
+        NEED_AS(BuildActions, actions, panelsOf(o.h), QStringLiteral("actions"));
+        actions->shareBuild();
         QTRY_COMPARE_WITH_TIMEOUT(o.h.page->snackText(), QStringLiteral("Failed to post 401"), 15000);
         QCOMPARE(o.h.page->snackKind(), QStringLiteral("error"));
     }
@@ -138,6 +139,7 @@ private slots:
         library->chooseFilter(QStringLiteral("hutao"));
         QTRY_VERIFY(!library->verifiedLoading());
         auto *cards = qobject_cast<KeyedListModel *>(library->verifiedCards());
+        QVERIFY(cards);
         QTRY_COMPARE(cards->count(), 1);
         const QString buildinfo = cards->get(0, QStringLiteral("buildinfo")).toString();
         QCOMPARE(cards->get(0, QStringLiteral("consText")).toString(), QStringLiteral("C1"));
@@ -152,7 +154,8 @@ private slots:
         QMetaObject::invokeMethod(copy, "clicked");
         QCOMPARE(QGuiApplication::clipboard()->text(), buildinfo);
         QCOMPARE(o.h.page->snackText(), QStringLiteral("Copied to your clipboard !"));
-        o.actions()->pasteBuild();
+        NEED_AS(BuildActions, actions, panelsOf(o.h), QStringLiteral("actions"));
+        actions->pasteBuild();
         QTRY_COMPARE(o.h.page->state().currentcharacter, QStringLiteral("hutao"));
         QCOMPARE(o.h.page->state().weapon, QStringLiteral("homa"));
         QCOMPARE(o.h.page->state().artifactAselect, QStringLiteral("witch"));
@@ -168,7 +171,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(grid->isVisible(), 15000);
         NEED_AS(QObject, videoPagingLabel, o.h, QStringLiteral("videoPaging:label"));
         QTRY_COMPARE(videoPagingLabel->property("text").toString(), QStringLiteral("1/2"));
-        QVERIFY(o.h.find(QStringLiteral("videoCard:23")));
+        QVERIFY(need<QObject>(o.h, QStringLiteral("videoCard:23")));
         QVERIFY(!o.h.find(QStringLiteral("videoCard:24")));
         NEED_AS(QObject, videoPagingNext, o.h, QStringLiteral("videoPaging:next"));
         QMetaObject::invokeMethod(videoPagingNext, "clicked");

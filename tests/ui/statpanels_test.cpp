@@ -92,8 +92,8 @@ private slots:
                     return true;
             return false;
         }());
-        QVERIFY(h.find(QStringLiteral("legend:cr:kokomi")));
-        QVERIFY(h.find(QStringLiteral("sumline:healing")));
+        QVERIFY(need<QObject>(h, QStringLiteral("legend:cr:kokomi")));
+        QVERIFY(need<QObject>(h, QStringLiteral("sumline:healing")));
         NEED_AS(QObject, basicPanelTitle, h, QStringLiteral("basicPanel:title"));
         QCOMPARE(basicPanelTitle->property("text").toString(),
                  h.page->tr(QStringLiteral("Basic Panel")));
@@ -122,10 +122,10 @@ private slots:
         h.page->applyControl(chipId, true);
         QTRY_VERIFY(sumLine->isVisible());
         QCOMPARE(sumLine->property("text").toString(), h.page->tr(QStringLiteral("Pyro Damage")) + u":33.0%"_qs);
-        QVERIFY(h.find(QStringLiteral("legend:pyro:Sanguine Rouge")));
+        QVERIFY(need<QObject>(h, QStringLiteral("legend:pyro:Sanguine Rouge")));
         NEED(bar, h, QStringLiteral("statbar:pyro:Sanguine Rouge"));
         QCOMPARE(bar->property("length").toDouble(), 66.0);
-        QVERIFY(h.find(QStringLiteral("scroller:pyro")));
+        QVERIFY(need<QObject>(h, QStringLiteral("scroller:pyro")));
         NEED_AS(QObject, damageplusPanelTitle, h, QStringLiteral("damageplusPanel:title"));
         QCOMPARE(damageplusPanelTitle->property("text").toString(),
                  h.page->tr(QStringLiteral("Damageplus Panel")));
@@ -289,7 +289,10 @@ private slots:
         // The first bar row starts at the section's left edge, under the legend.
         const QPoint row = first->mapToScene(QPointF(0, 0)).toPoint();
         QCOMPARE(row.x(), 10);
-        const QRectF legendRow = shownRect(shown(scene.get(), QStringLiteral("legend:atk:weapon")));
+        QQuickItem *weaponEntry = shown(scene.get(), QStringLiteral("legend:atk:weapon"));
+        QQuickItem *baseEntry = shown(scene.get(), QStringLiteral("legend:atk:base"));
+        QVERIFY(weaponEntry && baseEntry);
+        const QRectF legendRow = shownRect(weaponEntry);
         QVERIFY(row.y() >= legendRow.bottom() - 0.5);
         struct Run {
             const char *what;
@@ -310,8 +313,7 @@ private slots:
         }
         QCOMPARE(frame.pixelColor(row + QPoint(125, 10)), QColor(Qt::white)); // the row ends with its last segment
         // Legend entries stand apart, each square clear of the texts before it.
-        QVERIFY(shownRect(shown(scene.get(), QStringLiteral("legend:atk:weapon"))).left()
-                    - shownRect(shown(scene.get(), QStringLiteral("legend:atk:base"))).right() >= 4);
+        QVERIFY(shownRect(weaponEntry).left() - shownRect(baseEntry).right() >= 4);
         for (const auto &[key, colour] : {std::pair(QStringLiteral("base"), red), std::pair(QStringLiteral("weapon"), blue)}) {
             QQuickItem *square = shown(scene.get(), QStringLiteral("legend:atk:") + key + QStringLiteral(":square"));
             QVERIFY(square);

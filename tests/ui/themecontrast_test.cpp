@@ -96,7 +96,8 @@ private slots:
         // The fills are the theme's, not some other readable colour.
         QCOMPARE(hexOf(header->property("color")), themeFill(id));
         QCOMPARE(hexOf(backgroundOf(importButton)->property("color")), themeFill(id));
-        QCOMPARE(hexOf(item(QStringLiteral("appBarVersion"))->property("color")), themeFill(id));
+        NEED(version, *h, QStringLiteral("appBarVersion"));
+        QCOMPARE(hexOf(version->property("color")), themeFill(id));
         QVERIFY_NO_QML_WARNINGS(*h);
     }
 };

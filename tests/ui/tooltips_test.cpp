@@ -51,8 +51,11 @@ private slots:
         QmlHarness h;
         QVERIFY(h.load());
         QVERIFY(showPage(h));
-        QQuickItem *item = control.isEmpty() ? chipWithTooltip(h.window()->contentItem()) : need(h, control);
-        QVERIFY(item);
+        QQuickItem *item = nullptr;
+        if (control.isEmpty())
+            QTRY_VERIFY2((item = chipWithTooltip(h.window()->contentItem())), "no chip with a tooltip on the page");
+        else
+            QVERIFY((item = need(h, control)));
         scrollPageTo(h, item);
         QVERIFY2(!tipOf(item), "made before it was asked for");
         QQuickItem *target = control.isEmpty() ? item : item->property("handle").value<QQuickItem *>();

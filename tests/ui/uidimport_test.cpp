@@ -54,11 +54,11 @@ QObject *openDialog(QmlHarness &h)
     // The row sits at the bottom of a scrolling page; press it directly.
     QMetaObject::invokeMethod(button, "clicked");
     QObject *dialog = nullptr;
-    (void)QTest::qWaitFor([&] {
+    const bool opened = QTest::qWaitFor([&] {
         dialog = h.find(QStringLiteral("uidImportDialog"));
         return dialog && dialog->property("opened").toBool();
     }, kMadeWithinMs);
-    return dialog;
+    return opened ? dialog : nullptr;
 }
 
 void dismiss(QmlHarness &h, QObject *dialog)
