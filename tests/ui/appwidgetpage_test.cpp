@@ -181,6 +181,13 @@ private slots:
         const int rows = wheel->property("visibleItemCount").toInt();
         QVERIFY2(rows >= 1, qPrintable(QString::number(rows)));
         const QRectF frame = shownRect(wheel);
+        // As many rows as the popup holds: none spills over the page above
+        // it or past the window's foot.
+        auto *popupItem = wheel->parentItem() ? wheel->parentItem()->parentItem() : nullptr;
+        QVERIFY(popupItem);
+        QVERIFY2(shownRect(popupItem).contains(frame),
+                 qPrintable(QStringLiteral("%1 rows, %2..%3 in a popup %4..%5").arg(rows).arg(frame.top()).arg(frame.bottom())
+                                .arg(shownRect(popupItem).top()).arg(shownRect(popupItem).bottom())));
         const QPointF middle = frame.center();
         const double rowHeight = frame.height() / rows;
         const int count = wheel->property("count").toInt();
