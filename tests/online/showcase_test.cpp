@@ -268,7 +268,8 @@ private slots:
     void failure_data()
     {
         // "closed": no one listens; "drop": hangs up unanswered; "stall": takes
-        // the request and says nothing past the bound.
+        // the request and says nothing past the bound; "announce": sends the
+        // start of a body whose announced length is past the limit.
         QTest::addColumn<QString>("server");
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
@@ -297,6 +298,8 @@ private slots:
         // A good showcase padded with spaces: only its size is at fault.
         QTest::newRow("over 4 MiB")
             << "" << 200 << good + QByteArray(kShowcaseReplyLimit + 1 - good.size(), ' ') << tooLarge;
+        // Cut while still coming: the abort is the app's own, not a stall.
+        QTest::newRow("announced past 4 MiB, still coming") << "announce" << 200 << good.left(100) << tooLarge;
         QTest::newRow("404") << "" << 404 << QByteArray("{}") << QStringLiteral("Failed to get 404");
         QTest::newRow("429 with a good body") << "" << 429 << good << QStringLiteral("Failed to get 429");
         QTest::newRow("500 with an empty body") << "" << 500 << QByteArray() << QStringLiteral("Failed to get 500");
@@ -317,6 +320,8 @@ private slots:
                 HttpFixture::Reply r{status, body};
                 r.drop = server == QLatin1String("drop");
                 r.delayMs = server == QLatin1String("stall") ? 5000 : 0;
+                if (server == QLatin1String("announce"))
+                    r.announced = kShowcaseReplyLimit + 1;
                 return r;
             });
         Rig rig;

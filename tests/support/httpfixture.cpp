@@ -73,10 +73,22 @@ void HttpFixture::onConnection()
                 out += "Content-Type: " + reply.contentType + "\r\n";
                 for (const auto &[name, value] : reply.headers)
                     out += name + ": " + value + "\r\n";
-                out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+                const bool whole = reply.announced < 0;
+                out += "Content-Length: " + QByteArray::number(whole ? reply.body.size() : reply.announced) + "\r\n";
                 out += "Connection: close\r\n\r\n" + reply.body;
                 guard->write(out);
-                guard->disconnectFromHost();
+                if (whole) {
+                    guard->disconnectFromHost();
+                    return;
+                }
+                auto *more = new QTimer(guard);
+                QObject::connect(more, &QTimer::timeout, guard, [socket = guard.data(), reply, sent = reply.body.size()]() mutable {
+                    if (sent + reply.body.size() < reply.announced) {
+                        socket->write(reply.body);
+                        sent += reply.body.size();
+                    }
+                });
+                more->start(100);
             };
             if (reply.hold)
                 m_held.append(send);

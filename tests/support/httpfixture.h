@@ -29,6 +29,10 @@ public:
         int delayMs = 0;
         bool drop = false; // close the connection without answering
         bool hold = false; // kept until the test releases it (release)
+        // When set: the length the headers announce, past the body sent; the
+        // body is sent again every 100 ms, the whole never coming (a large
+        // body on its way).
+        qint64 announced = -1;
     };
     using Responder = std::function<Reply(const Request &)>;
 
