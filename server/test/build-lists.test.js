@@ -12,6 +12,7 @@ const path = require('node:path');
 const { installed } = require('./support/installed');
 const { tableOf } = require('./support/tables');
 const { startServer } = require('./support/strapi');
+const { scratchSchema } = require('./support/cluster');
 const { ensureListCounts, sqliteStatements } = require('../src/lib/lists/build-lists.js');
 const { indexStatements, LIST_INDEXES, FORMER_INDEXES } = require('../src/lib/lists/list-indexes.js');
 
@@ -110,6 +111,56 @@ test('on SQLite the totals follow every change of the builds, and are counted ag
     await totalsAgree(knex, `${what}, then a removal and an upload`);
   }
   assert.ok(sqliteStatements().triggers.length === 3);
+});
+
+test('on PostgreSQL the totals are counted again at start when a trigger is lost or disabled while they still agree, or a count is not its builds\'', async (t) => {
+  const state = process.env.LUMIVANE_TEST_PG_STATE;
+  if (!state) return t.skip('no PostgreSQL cluster named (dev.sh test names the one of run.sh --postgres)');
+  const pg = installed(t, () => require('pg'));
+  const knexOf = installed(t, () => require('knex'));
+  if (!pg || !knexOf) return;
+  const { schema, cluster } = await scratchSchema(t, pg, state, 'counts_test');
+  const knex = knexOf({ client: 'pg', connection: cluster, pool: { min: 0, max: 2 } });
+  t.after(() => knex.destroy());
+  const builds = `"${schema}"."dbuilds"`;
+  const counts = `"${schema}"."dbuild_counts"`;
+  // The columns the counts read, and ids of the table's own.
+  await knex.raw(`CREATE TABLE ${builds} (id serial PRIMARY KEY, character varchar(255), buildinfo text, verified boolean)`);
+  const fake = { config: { get: (key) => (key === 'database.connection' ? { client: 'postgres', connection: { schema } } : undefined) }, db: { connection: knex } };
+  let n = 0;
+  const add = (count) => knex.raw(`INSERT INTO ${builds} (character, buildinfo, verified) SELECT (ARRAY['hutao', 'xiao', 'ganyu'])[1 + k % 3], '{}', k % 4 = 0 FROM generate_series(?::int, ?::int) AS k`, [n, (n += count) - 1]);
+  const totalsAgree = async (what) => {
+    const plain = await knex.raw(`SELECT coalesce(character, '') AS character, coalesce(verified, false) AS verified, count(*)::int AS n FROM ${builds} GROUP BY 1, 2 ORDER BY 1, 2`);
+    const kept = await knex.raw(`SELECT character, verified, n::int AS n FROM ${counts} WHERE n <> 0 ORDER BY 1, 2`);
+    assert.deepStrictEqual(kept.rows, plain.rows, what);
+  };
+  const enabledTriggers = async () =>
+    (await knex.raw(`SELECT tgname FROM pg_trigger WHERE tgrelid = ?::regclass AND NOT tgisinternal AND tgenabled <> 'D' ORDER BY tgname`, [builds])).rows.map((r) => r.tgname);
+  await add(12);
+  assert.deepStrictEqual(await ensureListCounts(fake), { rebuilt: true });
+  await totalsAgree('first start');
+  assert.deepStrictEqual(await ensureListCounts(fake), { rebuilt: false });
+  const all = await enabledTriggers();
+  assert.strictEqual(all.length, 4);
+
+  const damages = [
+    // The counts still right: only the trigger says they will not stay so.
+    ['a trigger dropped', `DROP TRIGGER "dbuild_counts_delete" ON ${builds}`],
+    ['a trigger disabled', `ALTER TABLE ${builds} DISABLE TRIGGER "dbuild_counts_insert"`],
+    ['a count for a character without builds', `INSERT INTO ${counts} (character, verified, n) VALUES ('nahida', false, 3)`],
+    ['two counts off by +5 and -5', `UPDATE ${counts} SET n = n + CASE character WHEN 'hutao' THEN 5 ELSE -5 END WHERE character IN ('hutao', 'xiao') AND NOT verified`],
+    ['the table dropped', `DROP TABLE ${counts}`],
+  ];
+  for (const [what, damage] of damages) {
+    await knex.raw(damage);
+    assert.deepStrictEqual(await ensureListCounts(fake), { rebuilt: true }, what);
+    await totalsAgree(what);
+    assert.deepStrictEqual(await enabledTriggers(), all, what);
+    // And they follow the builds from then on.
+    await knex.raw(`DELETE FROM ${builds} WHERE id = (SELECT min(id) FROM ${builds})`);
+    await add(3);
+    await totalsAgree(`${what}, then a removal and uploads`);
+  }
 });
 
 test("on SQLite a start that meets another process's write lock tries once more, and counts", async (t) => {
