@@ -22,6 +22,8 @@ test('every operator command finds the data folder LUMIVANE_DATA_DIR names outsi
   copyServer(dir);
   // Missing, two levels deep: run.sh makes it.
   const data = path.join(work, 'srv', 'lumivane');
+  // One whose settings file holds a line no command can take.
+  const badSettings = path.join(work, 'bad-settings');
   // Run from a folder of their own, as an operator's shell would be.
   const shellDir = path.join(work, 'shell');
   fs.mkdirSync(shellDir);
@@ -32,10 +34,12 @@ test('every operator command finds the data folder LUMIVANE_DATA_DIR names outsi
   t.after(async () => {
     await command('stop.sh', [], env);
     // A server stop.sh did not find (a case failing) is stopped all the same.
-    try {
-      process.kill(Number(fs.readFileSync(path.join(data, 'server.pid'), 'utf8')));
-    } catch (e) {
-      // none left
+    for (const folder of [data, badSettings]) {
+      try {
+        process.kill(Number(fs.readFileSync(path.join(folder, 'server.pid'), 'utf8')));
+      } catch (e) {
+        // none left
+      }
     }
     fs.rmSync(work, { recursive: true, force: true });
   });
@@ -57,6 +61,21 @@ test('every operator command finds the data folder LUMIVANE_DATA_DIR names outsi
   });
   assert.deepStrictEqual(fs.readdirSync(shellDir), []);
   assert.ok(!fs.existsSync(path.join(dir, 'data')) && !fs.existsSync(data), 'a refused folder made');
+
+  // A settings file with a line that is no setting of the server's: every
+  // command that reads it names the line, never its text, and stops before
+  // it acts on any database (run.sh starts no server).
+  fs.mkdirSync(badSettings, { mode: 0o700 });
+  fs.writeFileSync(path.join(badSettings, 'settings.env'), 'LUMIVANE_UPLOAD_LIMIT=3\nexport LUMIVANE_ACCESS_TOKEN=not-to-be-shown\n');
+  const readers = commands.filter(([name]) => name !== 'stop.sh');
+  const badFile = await Promise.all(readers.map(([name, args]) => command(name, args, { ...env, LUMIVANE_DATA_DIR: badSettings })));
+  readers.forEach(([name], n) => {
+    const { status, stdout, stderr } = badFile[n];
+    assert.strictEqual(status, 2, `${name}: ${stdout}${stderr}`);
+    assert.match(stderr, new RegExp(`^${badSettings}/settings\\.env line 2: not a LUMIVANE_ or DATABASE_ setting as NAME=VALUE$`, 'm'), name);
+    assert.doesNotMatch(`${stdout}${stderr}`, /not-to-be-shown/, name);
+  });
+  assert.deepStrictEqual(fs.readdirSync(badSettings), ['settings.env']);
 
   // Named with a trailing slash, as a shell's completion writes it.
   const started = await command('run.sh', [], { ...env, LUMIVANE_DATA_DIR: `${data}/` });
@@ -113,6 +132,48 @@ test('every operator command finds the data folder LUMIVANE_DATA_DIR names outsi
 
   assert.ok(!fs.existsSync(path.join(dir, '.tmp')), `written into the checkout: ${fs.existsSync(path.join(dir, '.tmp')) && fs.readdirSync(path.join(dir, '.tmp'))}`);
   for (const file of ['data.db', 'data.db.ids', 'access-token', 'server.log']) assert.ok(fs.existsSync(path.join(data, file)), `${file} is not in the data folder`);
+});
+
+test('the shell and node parts of the commands find one data folder, and refuse a relative one alike', (t) => {
+  const { execFileSync } = require('node:child_process');
+  const { dataDir } = require('../operator/data-dir');
+  const own = path.join(SERVER, '.tmp');
+  const shell = (value) => {
+    const env = { ...process.env };
+    delete env.LUMIVANE_DATA_DIR;
+    if (value !== undefined) env.LUMIVANE_DATA_DIR = value;
+    try {
+      return execFileSync('bash', ['-c', '. "$1" && data_dir "$2"', '-', path.join(SERVER, 'operator', 'data-dir.sh'), SERVER], { env, encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] }).trim();
+    } catch (e) {
+      return { status: e.status, said: e.stderr };
+    }
+  };
+  const saved = process.env.LUMIVANE_DATA_DIR;
+  t.after(() => (saved === undefined ? delete process.env.LUMIVANE_DATA_DIR : (process.env.LUMIVANE_DATA_DIR = saved)));
+  const node = (value) => {
+    if (value === undefined) delete process.env.LUMIVANE_DATA_DIR;
+    else process.env.LUMIVANE_DATA_DIR = value;
+    try {
+      return dataDir();
+    } catch (e) {
+      return { status: 2, said: `${e.message}\n` };
+    }
+  };
+  // [LUMIVANE_DATA_DIR, the folder, or null: refused]
+  const rows = [
+    [undefined, own],
+    ['', own],
+    ['/srv/lumivane/', '/srv/lumivane'],
+    ['/srv//lumivane/./data', '/srv/lumivane/data'],
+    ['/srv/lumivane/../other', '/srv/other'],
+    ['data', null],
+    ['./srv/lumivane', null],
+  ];
+  for (const [value, folder] of rows) {
+    const expected = folder === null ? { status: 2, said: `LUMIVANE_DATA_DIR must be an absolute path, not ${value} (as in LUMIVANE_DATA_DIR=/var/lib/lumivane)\n` } : folder;
+    assert.deepStrictEqual(shell(value), expected, `data-dir.sh: ${value}`);
+    assert.deepStrictEqual(node(value), expected, `data-dir.js: ${value}`);
+  }
 });
 
 test("run.sh's cluster, when the postgres user cannot reach the data folder, goes to a folder of that user's home of its data folder's own", () => {
