@@ -15,7 +15,7 @@ const { spawn } = require('node:child_process');
 const { installed } = require('./support/installed');
 const { scratchSchema } = require('./support/cluster');
 const { startServer, copyServer, SERVER } = require('./support/strapi');
-const { RELEASE } = require('../src/lib/data/version');
+const { RELEASE, versionFault, appReading } = require('../src/lib/data/version');
 
 // Each argument a string or the bytes themselves (a Buffer): node passes
 // only text on, so every byte is written out as \xHH for bash's printf to
@@ -154,6 +154,37 @@ async function tryContent(t, { base, dir, database = {} }) {
   }
   assert.deepStrictEqual(await lists(base, build.character), before);
 }
+
+test('a version is up to four whole numbers of up to six digits joined by dots, and what the app makes of one is said', () => {
+  // [text, why it is no version (null: it is one), what the app reads (null: as written)]
+  const rows = [
+    ['2.2', null, null],
+    ['3', null, null],
+    ['2.0', null, null],
+    ['0.9', null, null],
+    ['10.20.30.40', null, /no app shows the update notice/],
+    ['999999.999999.999999.999999', null, /no app shows the update notice/],
+    ['2.10', null, /2\.10 is 2\.1 to it, so apps of version 2\.1 and above show no update notice for it/],
+    ['', /^it is empty$/],
+    ['1.2.3.4.5', /^it has more than 4 parts$/],
+    ['1234567.1', /^"1234567" has more than 6 digits$/],
+    ['999999.999999.999999.9999990', /^it is longer than 27 characters$/],
+    ['2.02', /^"02" starts with a 0$/],
+    ['2..1', /^a part between the dots is empty$/],
+    ['2.', /^a part between the dots is empty$/],
+    ['2.1a', /^it holds "a", where a version holds only digits and dots$/],
+    ['\uff12.1', /^it holds "\uff12"/],
+    ['v2', /^it holds "v"/],
+  ];
+  for (const [text, fault, reading = null] of rows) {
+    if (fault) assert.match(String(versionFault(text)), fault, text);
+    else {
+      assert.strictEqual(versionFault(text), null, text);
+      if (reading) assert.match(String(appReading(text)), reading, text);
+      else assert.strictEqual(appReading(text), null, text);
+    }
+  }
+});
 
 // The version the check answers: the release's until one is set, then each
 // one set, from the next check on; a value that is no version refused with
