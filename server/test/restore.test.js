@@ -79,9 +79,9 @@ function postgresBin(name) {
   return found || name;
 }
 
-// The copy as backup.sh makes it, or of one schema alone (another server's).
-const dumpOf = (cluster, dump, schema) =>
-  run(postgresBin('pg_dump'), ['-h', cluster.host, '-p', String(cluster.port), '-U', cluster.user, '-Fc', ...(schema ? ['-n', schema] : ['-N', MARKS]), '-f', dump, cluster.database], {
+// The copy as backup.sh makes it, or of the schemas named alone (another server's).
+const dumpOf = (cluster, dump, schemas) =>
+  run(postgresBin('pg_dump'), ['-h', cluster.host, '-p', String(cluster.port), '-U', cluster.user, '-Fc', ...(schemas ? [].concat(schemas).flatMap((s) => ['-n', s]) : ['-N', MARKS]), '-f', dump, cluster.database], {
     env: { ...SHELL, PGPASSWORD: cluster.password },
   });
 
@@ -212,10 +212,10 @@ test('a copy restored beside uploads through both processes: first try, no uploa
   }
 });
 
-// A restore that fails part way changes nothing and says why: a copy cut
-// short in its data (pg_restore stops), and a check of the operator's on the
-// builds that the copy's rows fail (psql stops in their midst, pg_restore's
-// output left unread).
+// A restore that fails changes nothing and says why: a copy cut short in its
+// data (pg_restore stops), a check of the operator's on the builds that the
+// copy's rows fail (psql stops in their midst, pg_restore's output left
+// unread), and another restore at work on the database (one at a time).
 const FAILURES = [
   {
     name: 'a copy cut short in its data',
@@ -231,9 +231,15 @@ const FAILURES = [
     undo: (db) => db.query('ALTER TABLE public.dbuilds DROP CONSTRAINT IF EXISTS restore_test_check'),
     says: /violates check constraint "restore_test_check"/,
   },
+  {
+    name: 'another restore at work',
+    prepare: async (dump, db) => db.query("SELECT pg_advisory_lock(hashtext('lumivane restore.sh public'))"),
+    undo: (db) => db.query("SELECT pg_advisory_unlock(hashtext('lumivane restore.sh public'))"),
+    says: /^another restore is at work on this database: nothing was restored; try again once it has ended$/m,
+  },
 ];
 
-test('a restore that fails part way changes nothing and says why', async (t) => {
+test('a restore that fails part way, or meets another at work, changes nothing and says why', async (t) => {
   if (!STATE || !WRITE) return t.skip('no PostgreSQL pass (dev.sh test runs this against run.sh --postgres --instances 2)');
   const pg = installed(t, () => require('pg'));
   if (!pg) return;
@@ -320,6 +326,8 @@ const FOREIGN = [
   ['a table of videos with columns of its own', 'CREATE TABLE %S.d_videos (id integer PRIMARY KEY, note text); INSERT INTO %S.d_videos VALUES (1, \'a note\')', /its table "d_videos" has columns this server's has not: "note"/],
   ['a table of another name', 'CREATE TABLE %S.d_video_notes (id integer PRIMARY KEY, note text)', /it holds a table this server has not: "d_video_notes"/],
   ['no builds', 'DROP TABLE %S.dbuilds; CREATE TABLE %S.d_videos (LIKE public.d_videos); INSERT INTO %S.d_videos SELECT * FROM public.d_videos', /it holds no table of builds/],
+  // Beside the builds' schema: none of the server's own.
+  ['a table of a schema of its own', 'CREATE SCHEMA %S_more; CREATE TABLE %S_more.notes (id integer PRIMARY KEY, note text)', /it holds a table this server has not: "restore_foreign_[0-9a-f]+_more\.notes"/],
 ];
 
 test('a dump that is not the server\'s kind is refused, the videos and builds as they were', async (t) => {
@@ -333,18 +341,22 @@ test('a dump that is not the server\'s kind is refused, the videos and builds as
   const { schema, client } = await scratchSchema(t, pg, STATE, 'restore_foreign');
   const kept = await stored(WRITE, 'ayaka', 'before the foreign dumps');
   const before = await answers(READ, [1, kept]);
-  for (const [name, sql, says] of FOREIGN) {
-    await client.query(`DROP SCHEMA ${schema} CASCADE; CREATE SCHEMA ${schema}`);
-    await client.query(`CREATE TABLE ${schema}.dbuilds (LIKE public.dbuilds); INSERT INTO ${schema}.dbuilds SELECT * FROM public.dbuilds`);
-    await client.query(sql.replace(/%S/g, schema));
-    const dump = path.join(dir, 'foreign.dump');
-    await dumpOf(cluster, dump, schema);
-    const { status, output } = await restore(dump, databaseEnv(cluster));
-    assert.strictEqual(status, 1, `${name}: ${output}`);
-    assert.match(output, /is not a copy of this server's database/, name);
-    assert.match(output, says, name);
-    assert.match(output, /Nothing changed/, name);
-    assert.deepStrictEqual(await answers(READ, [1, kept]), before, name);
+  try {
+    for (const [name, sql, says] of FOREIGN) {
+      await client.query(`DROP SCHEMA IF EXISTS ${schema}_more CASCADE; DROP SCHEMA ${schema} CASCADE; CREATE SCHEMA ${schema}`);
+      await client.query(`CREATE TABLE ${schema}.dbuilds (LIKE public.dbuilds); INSERT INTO ${schema}.dbuilds SELECT * FROM public.dbuilds`);
+      await client.query(sql.replace(/%S/g, schema));
+      const dump = path.join(dir, 'foreign.dump');
+      await dumpOf(cluster, dump, [schema, `${schema}_more`]);
+      const { status, output } = await restore(dump, databaseEnv(cluster));
+      assert.strictEqual(status, 1, `${name}: ${output}`);
+      assert.match(output, /is not a copy of this server's database/, name);
+      assert.match(output, says, name);
+      assert.match(output, /Nothing changed/, name);
+      assert.deepStrictEqual(await answers(READ, [1, kept]), before, name);
+    }
+  } finally {
+    await client.query(`DROP SCHEMA IF EXISTS ${schema}_more CASCADE`);
   }
 });
 
