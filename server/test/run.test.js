@@ -172,6 +172,8 @@ test('run.sh checks the port where the server is to listen, reaches it there, an
     ['::', '::1', '[::1]'],
     ['10.1.2.3', '10.1.2.3', '10.1.2.3'],
     ['2001:db8::5', '2001:db8::5', '[2001:db8::5]'],
+    // Written out whole, without "::".
+    ['2001:db8:1:2:3:4:5:6', '2001:db8:1:2:3:4:5:6', '[2001:db8:1:2:3:4:5:6]'],
   ];
   for (const [address, reach, urlHost] of rows) {
     const env = { ...process.env, HERE: dir };
