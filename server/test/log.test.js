@@ -6,6 +6,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
+const { installed } = require('./support/installed');
 
 const PRELOAD = path.resolve(__dirname, '..', 'operator', 'log-to-file.js');
 
@@ -70,6 +71,31 @@ test('the log cap is a whole number of bytes, room for a few entries in each fil
   assert.deepStrictEqual(logLimits({ LUMIVANE_LOG_BYTES: '131072' }), { fileBytes: 32768, files: 4 });
   for (const bad of ['131071', '0', '-1', '1e9', '0131072'])
     assert.throws(() => logLimits({ LUMIVANE_LOG_BYTES: bad }), /LUMIVANE_LOG_BYTES/, bad);
+});
+
+test("a log line as the server's format writes it: its time to the millisecond on a 24-hour clock, its level, no colour escape; an error keeps its stack", (t) => {
+  const winston = installed(t, () => require('winston'));
+  if (!winston) return;
+  const { PassThrough } = require('node:stream');
+  const { format } = require('../config/logger.js');
+  // An afternoon time, so a 12-hour clock shows; the process's own zone.
+  t.mock.timers.enable({ apis: ['Date'], now: new Date(2026, 11, 16, 15, 4, 5, 123).getTime() });
+  const stream = new PassThrough();
+  let out = '';
+  stream.on('data', (chunk) => (out += chunk));
+  const logger = winston.createLogger({ level: 'http', format, transports: [new winston.transports.Stream({ stream })] });
+  logger.http('203.0.113.7 GET /api/dbuilds/1 (3 ms) 200');
+  logger.warn('the database is busy');
+  const error = new Error('the start failed');
+  logger.error(error);
+  const lines = out.split('\n');
+  assert.deepStrictEqual(lines.slice(0, 3), [
+    '[2026-12-16 15:04:05.123] http: 203.0.113.7 GET /api/dbuilds/1 (3 ms) 200',
+    '[2026-12-16 15:04:05.123] warn: the database is busy',
+    '[2026-12-16 15:04:05.123] error: the start failed',
+  ]);
+  assert.strictEqual(lines.slice(3).join('\n').trim(), error.stack);
+  assert.ok(!out.includes('\x1b'), JSON.stringify(out));
 });
 
 test("a request's line keeps 256 characters of an accepted path and 64 of a refused one", () => {
