@@ -1,25 +1,39 @@
 // node --test server/test: the clean stop (src/lib/connections/stopping.js)
 // on a small server in the test process: what a request in work, one sent
-// on an idle keep-alive connection as the stop comes, and one that never
-// ends meet.
+// on an idle keep-alive connection as the stop comes, one that arrives
+// behind another in work, and one that never ends meet; and the exit status
+// a service manager reads, from a small server in a child process.
 const test = require('node:test');
 const assert = require('node:assert');
 const http = require('node:http');
 const net = require('node:net');
+const path = require('node:path');
+const { spawn } = require('node:child_process');
 const { drainOnStop } = require('../src/lib/connections/stopping');
 
 // A server whose /hold requests wait until released; the rest answer at once.
+// Node's own keep-alive timeout is off: only the stop closes an idle connection.
 async function server(t, options) {
   const held = [];
+  const arrived = [];
   const srv = http.createServer((req, res) => {
+    arrived.push(req.url);
     if (req.url === '/hold') held.push(() => res.end('held'));
     else res.end('quick');
   });
+  srv.keepAliveTimeout = 0;
   const stop = drainOnStop(srv, options);
   await new Promise((resolve) => srv.listen(0, '127.0.0.1', resolve));
   t.after(() => srv.closeAllConnections());
-  return { port: srv.address().port, held, stop };
+  return { port: srv.address().port, held, arrived, stop };
 }
+
+// Until check() holds, looked at each turn of the event loop.
+const turns = (check) =>
+  new Promise((resolve) => {
+    const look = () => (check() ? resolve() : setImmediate(look));
+    look();
+  });
 
 // A raw keep-alive connection: send(path) gives the next whole answer's
 // head; ended says how the server closed it.
@@ -62,10 +76,7 @@ test('stopped with a request in work: no new connection, the request answered wi
   const { port, held, stop } = await server(t);
   const client = connection(port);
   const answer = client.send('/hold');
-  await new Promise((resolve) => {
-    const look = () => (held.length ? resolve() : setImmediate(look));
-    look();
-  });
+  await turns(() => held.length > 0);
   const stopped = stop();
   assert.ok(await refused(port), 'the listener is closed');
   held[0]();
@@ -74,7 +85,8 @@ test('stopped with a request in work: no new connection, the request answered wi
   assert.strictEqual(await stopped, true);
 });
 
-test('a request sent on an idle keep-alive connection as the stop comes is answered; the connection is closed after the grace', async (t) => {
+// (Bounded: a connection the stop never closes would hold the test for ever.)
+test('a request sent on an idle keep-alive connection as the stop comes is answered; the connection is closed after the grace', { timeout: 60000 }, async (t) => {
   const { port, stop } = await server(t, { idleGraceMs: 60000 });
   const client = connection(port);
   assert.match(await client.send('/first'), /^HTTP\/1\.1 200 [^]*\r\nConnection: keep-alive/i);
@@ -92,14 +104,82 @@ test('a request sent on an idle keep-alive connection as the stop comes is answe
   assert.strictEqual(await done, true);
 });
 
+test('a request that arrives behind one in work as the stop comes is answered too, and the last answer closes the connection', async (t) => {
+  const { port, held, arrived, stop } = await server(t, { idleGraceMs: 60000 });
+  const client = connection(port);
+  const first = client.send('/hold');
+  await turns(() => held.length === 1);
+  const stopped = stop();
+  const next = client.send('/next');
+  await turns(() => arrived.includes('/next'));
+  held[0]();
+  assert.match(await first, /^HTTP\/1\.1 200 [^]*\r\nConnection: keep-alive/i);
+  assert.match(await next, /^HTTP\/1\.1 200 [^]*\r\nConnection: close/i);
+  assert.strictEqual(await client.ended, 'end');
+  assert.strictEqual(await stopped, true);
+});
+
 test('a request still in work at the bound is cut and the stop says so', async (t) => {
   const { port, held, stop } = await server(t, { graceMs: 200 });
   const client = connection(port);
   client.send('/hold');
-  await new Promise((resolve) => {
-    const look = () => (held.length ? resolve() : setImmediate(look));
-    look();
-  });
+  await turns(() => held.length > 0);
   assert.strictEqual(await stop(), false);
   assert.ok(['end', 'ECONNRESET'].includes(await client.ended));
+});
+
+// A small server that stops on the signals as the server does, its bound
+// 300 ms; the framework's end fails when told to. It says its port, each
+// /hold request as it arrives, and what it logs.
+const CHILD = `
+const http = require('http');
+const { stopOnSignals } = require(process.argv[1]);
+const srv = http.createServer((req, res) => (req.url === '/hold' ? console.log('holding') : res.end('quick')));
+const say = (line) => console.log(line);
+const strapi = { log: { info: say, warn: say, error: say }, destroy: async () => { if (process.argv[2] === 'fails') throw new Error('the database did not close'); } };
+stopOnSignals(strapi, srv, { graceMs: Number(process.argv[3]) });
+srv.listen(0, '127.0.0.1', () => console.log('port ' + srv.address().port));
+`;
+
+test('the stop exits 0 once every request was answered, 1 when one was cut, the framework\'s end failed or a second signal came', { timeout: 60000 }, async () => {
+  // [what, a request held, the framework's end fails, the bound (ms), a second signal, exit status, what it logs]
+  const rows = [
+    ['nothing in work', false, false, 300, false, 0, /^SIGTERM: stopping, the requests in work answered first$/m],
+    ['a request still in work at the bound', true, false, 300, false, 1, /^requests still in work after 300 ms were cut$/m],
+    ["the framework's end failing", false, true, 300, false, 1, /^stopping: the database did not close$/m],
+    ['a second signal while a request is in work', true, false, 600000, true, 1, /^SIGTERM: stopping/m],
+  ];
+  for (const [what, hold, fails, graceMs, twice, status, says] of rows) {
+    const child = spawn(process.execPath, ['-e', CHILD, path.join(__dirname, '..', 'src', 'lib', 'connections', 'stopping.js'), fails ? 'fails' : 'closes', String(graceMs)], { stdio: ['ignore', 'pipe', 'inherit'] });
+    let out = '';
+    const waiting = new Set();
+    child.stdout.on('data', (chunk) => {
+      out += chunk;
+      for (const check of waiting) check();
+    });
+    const heard = (text) =>
+      new Promise((resolve) => {
+        const check = () => out.includes(text) && (waiting.delete(check), resolve());
+        waiting.add(check);
+        check();
+      });
+    const exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
+    await heard('port ');
+    const port = Number(/port ([0-9]+)/.exec(out)[1]);
+    let socket = null;
+    if (hold) {
+      socket = net.connect(port, '127.0.0.1');
+      socket.on('error', () => {});
+      socket.write('GET /hold HTTP/1.1\r\nHost: x\r\n\r\n');
+      await heard('holding');
+    }
+    child.kill('SIGTERM');
+    if (twice) {
+      await heard('SIGTERM: stopping');
+      child.kill('SIGINT');
+    }
+    assert.strictEqual(await exited, status, `${what}: ${out}`);
+    assert.match(out, says, what);
+    if (socket) socket.destroy();
+  }
 });
