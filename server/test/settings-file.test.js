@@ -9,7 +9,8 @@ const path = require('node:path');
 const { parseSettings, record, differences, digest, restartEnvironment, serverSettingNames } = require('../operator/settings');
 
 test('the settings file: NAME=VALUE lines as systemd reads them; a line it cannot take is named by its number, never shown', () => {
-  const text = ['# the server\'s', '', 'LUMIVANE_UPLOAD_LIMIT=25', '  LUMIVANE_PUBLIC_URL = "https://builds.example.org"  ', "DATABASE_PASSWORD='a b=c'", '; old', 'TZ=Asia/Tokyo\r'].join('\n');
+  // A quote at one end only is the value's own.
+  const text = ['# the server\'s', '', 'LUMIVANE_UPLOAD_LIMIT=25', '  LUMIVANE_PUBLIC_URL = "https://builds.example.org"  ', "DATABASE_PASSWORD='a b=c'", '; old', 'TZ=Asia/Tokyo\r', 'DATABASE_USERNAME="maker', "DATABASE_NAME=builds'", 'DATABASE_SCHEMA="\'lumi\'"', 'LUMIVANE_WEBSITE_ORIGIN="'].join('\n');
   assert.deepStrictEqual(
     [...parseSettings(text, 'settings.env')],
     [
@@ -17,6 +18,10 @@ test('the settings file: NAME=VALUE lines as systemd reads them; a line it canno
       ['LUMIVANE_PUBLIC_URL', 'https://builds.example.org'],
       ['DATABASE_PASSWORD', 'a b=c'],
       ['TZ', 'Asia/Tokyo'],
+      ['DATABASE_USERNAME', '"maker'],
+      ['DATABASE_NAME', "builds'"],
+      ['DATABASE_SCHEMA', "'lumi'"],
+      ['LUMIVANE_WEBSITE_ORIGIN', '"'],
     ],
   );
   // [file, the line named]: not a setting of the server, or no NAME=.
@@ -40,10 +45,12 @@ test("the record of a server's settings: only the server's own, secrets as diges
   for (const name of ['LUMIVANE_UPLOAD_LIMIT', 'LUMIVANE_SERVER_PORT', 'LUMIVANE_ACCESS_TOKEN', 'DATABASE_URL', 'LUMIVANE_LOG_BYTES']) assert.ok(names.has(name), name);
   for (const name of ['LUMIVANE_SERVER_CACHE', 'DATABASE_FILENAME', 'LUMIVANE_SEED', 'LUMIVANE_TEST_SERVER', 'LUMIVANE_SERVER_URL', 'TZ']) assert.ok(!names.has(name), name);
   const token = 'ab'.repeat(32);
-  const running = record({ LUMIVANE_ACCESS_TOKEN: token, LUMIVANE_UPLOAD_LIMIT: '10', LUMIVANE_PROXY_HOPS: '1', LUMIVANE_SERVER_URL: 'http://x', HOME: '/root' }, names);
-  assert.strictEqual(running, `LUMIVANE_ACCESS_TOKEN=${digest(token)}\nLUMIVANE_PROXY_HOPS=1\nLUMIVANE_UPLOAD_LIMIT=10\n`);
+  const running = record({ LUMIVANE_ACCESS_TOKEN: token, DATABASE_PASSWORD: 'pw-1', LUMIVANE_UPLOAD_LIMIT: '10', LUMIVANE_PROXY_HOPS: '1', LUMIVANE_SERVER_URL: 'http://x', HOME: '/root' }, names);
+  assert.strictEqual(running, `DATABASE_PASSWORD=${digest('pw-1')}\nLUMIVANE_ACCESS_TOKEN=${digest(token)}\nLUMIVANE_PROXY_HOPS=1\nLUMIVANE_UPLOAD_LIMIT=10\n`);
   const here = record({ LUMIVANE_ACCESS_TOKEN: 'cd'.repeat(32), LUMIVANE_UPLOAD_LIMIT: '3', LUMIVANE_UPLOAD_WINDOW: '30', LUMIVANE_SERVER_URL: 'http://y' }, names);
+  // A secret set on one side only is said to be unset there, never shown.
   assert.deepStrictEqual(differences(here, running), [
+    'DATABASE_PASSWORD is unset (its default) here, another value in the running server',
     "LUMIVANE_ACCESS_TOKEN differs from the running server's",
     'LUMIVANE_PROXY_HOPS is unset (its default) here, "1" in the running server',
     'LUMIVANE_UPLOAD_LIMIT is "3" here, "10" in the running server',
@@ -85,4 +92,9 @@ test("restore.sh's restart: the recorded settings, each secret from wherever it 
     // without stays unset; the rest of the environment as it is.
     assert.deepStrictEqual([env.LUMIVANE_SERVER_PORT, env.LUMIVANE_UPLOAD_LIMIT, env.LUMIVANE_UPLOAD_WINDOW, env.HOME], ['24123', '7', undefined, '/root'], what);
   }
+  // A server an older run.sh started left no record: the port it ran on, and
+  // the environment as it is.
+  fs.rmSync(path.join(state, 'server.settings'));
+  fs.writeFileSync(path.join(state, 'server.port'), '24555\n');
+  assert.deepStrictEqual(restartEnvironment(state, shell, names), { env: { ...shell, LUMIVANE_SERVER_PORT: '24555' }, missing: [] });
 });
