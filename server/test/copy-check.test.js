@@ -4,7 +4,7 @@
 // writes it for COPY.
 const test = require('node:test');
 const assert = require('node:assert');
-const { copyFaults, dumpTables } = require('../operator/copy-check');
+const { copyFaults, dumpTables, identifiers } = require('../operator/copy-check');
 const { copyValue } = require('../operator/restore-postgres');
 
 const LIVE = new Map([
@@ -58,6 +58,23 @@ ALTER TABLE ONLY public.dbuilds ADD CONSTRAINT dbuilds_pkey PRIMARY KEY (id);
     { schema: 'odd "schema', name: 'd_videos', columns: ['id', 'user'] },
     { schema: 'lumivane_clock', name: 'utc', columns: ['schema_name'] },
   ]);
+});
+
+test("a dump's names as pg_dump writes them, bare or quoted and joined by dots; anything else is no name", () => {
+  // [text, the names (null: none)]
+  const rows = [
+    ['public.dbuilds', ['public', 'dbuilds']],
+    ['"odd ""schema".d_videos', ['odd "schema', 'd_videos']],
+    ['"a.b"."c d"', ['a.b', 'c d']],
+    ['dbuilds_id_seq', ['dbuilds_id_seq']],
+    ['public dbuilds', null],
+    ['public."dbuilds"x', null],
+    ['public.', null],
+    ['.dbuilds', null],
+    ['"open', null],
+    ['', null],
+  ];
+  for (const [text, names] of rows) assert.deepStrictEqual(identifiers(text), names, text);
 });
 
 test('an SQLite value for COPY: text escaped byte for byte, flags, times in UTC, empty as \\N', () => {
