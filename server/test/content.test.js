@@ -128,6 +128,8 @@ async function tryContent(t, { base, dir, database = {} }) {
     [['video', 'change', '3', '--image', 'ftp://img.example/a.png'], 2, /^--image must be an http or https address/m],
     [['video', 'add', '--title', 't', '--link', 'https://video.example/a'], 2, /^video add needs --user, --image$/m],
     [['build', 'official', '2x'], 2, /^build ids are whole numbers from 1: not 2x$/m],
+    [['build', 'verify', '0'], 2, /^build ids are whole numbers from 1: not 0$/m],
+    [['video', 'remove', '03'], 2, /^video ids are whole numbers from 1: not 03$/m],
     [['video', 'change', '3', '--title', 'x'.repeat(256)], 2, /^--title is longer than 255 characters$/m],
     [['build', 'publish', '2'], 2, /^unknown command: build publish$/m],
     // Bytes that are not UTF-8 (one alone, a sequence cut short, an overlong
