@@ -3,7 +3,10 @@
 // own, a free port, the install this checkout uses). A bare start leaves a
 // new database empty and answers the release's version; --demo seeds only a
 // database that never held a build or a video; what content.sh removed stays
-// removed across stop.sh and run.sh, and across kill -9 and run.sh.
+// removed across stop.sh and run.sh, and across kill -9 and run.sh. On
+// PostgreSQL (dev.sh's pass names run.sh's cluster), with servers in the test
+// process on a schema of the test's own: a video added and removed keeps the
+// demo out as well.
 const test = require('node:test');
 const assert = require('node:assert');
 const crypto = require('node:crypto');
@@ -12,7 +15,8 @@ const os = require('node:os');
 const path = require('node:path');
 const { installed } = require('./support/installed');
 const { until } = require('./support/until');
-const { copyServer, freePort, runCommand, SERVER } = require('./support/strapi');
+const { copyServer, freePort, runCommand, startServer, SERVER } = require('./support/strapi');
+const { scratchSchema } = require('./support/cluster');
 const { RELEASE } = require('../src/lib/data/version');
 
 const command = (dir, name, args, env) => runCommand(dir, name, args, env, { cwd: os.tmpdir(), ms: 300000 });
@@ -98,4 +102,24 @@ test('a bare start leaves a new database empty; --demo seeds only a database tha
   assert.ok(await until(gone), `pid ${pid} still runs after kill -9`);
   await run('run.sh', '--demo');
   assert.deepStrictEqual(await seen(), left);
+});
+
+test('on PostgreSQL a start with the demo seeds none into a database that has held a video, removed since', async (t) => {
+  const state = process.env.LUMIVANE_TEST_PG_STATE;
+  if (!state) return t.skip('no PostgreSQL cluster named (dev.sh test names the one of run.sh --postgres)');
+  const pg = installed(t, () => require('pg'));
+  if (!pg) return;
+  const { client, schema, database } = await scratchSchema(t, pg, state, 'demo_test');
+  const seen = async (base) => {
+    const get = async (list) => (await (await fetch(`${base}/api/${list}?pagination[pageSize]=24`)).json()).meta.pagination.total;
+    return { videos: await get('d-videos'), builds: await get('dbuilds') };
+  };
+  const bare = await startServer(t, { ...database, LUMIVANE_SEED: '0' });
+  assert.deepStrictEqual(await seen(bare.base), { videos: 0, builds: 0 });
+  // As content.sh adds and removes one.
+  await client.query(`INSERT INTO ${schema}.d_videos (title, created_at, updated_at) VALUES ('First', now(), now())`);
+  await client.query(`DELETE FROM ${schema}.d_videos`);
+  await bare.stop();
+  const demo = await startServer(t, { ...database, LUMIVANE_SEED: '1' });
+  assert.deepStrictEqual(await seen(demo.base), { videos: 0, builds: 0 });
 });
