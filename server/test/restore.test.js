@@ -132,6 +132,8 @@ test('a copy restored beside uploads through both processes: first try, no uploa
   await db.query('UPDATE public.dbuild_counts SET n = n - 5 WHERE character = $1 AND verified = $2', [skewed[1].character, skewed[1].verified]);
   // The copy as backup.sh makes it.
   await dumpOf(cluster, dump);
+  const indexes = async () => (await db.query("SELECT indexname, indexdef FROM pg_indexes WHERE schemaname = 'public' AND tablename = 'dbuilds' ORDER BY indexname")).rows;
+  const indexesBefore = await indexes();
   const lost = [await stored(WRITE, 'ayaka', 'lost 1'), await stored(READ, 'keqing', 'lost 2')];
 
   // An upload held open after its look at the builds, before its insert.
@@ -203,6 +205,8 @@ test('a copy restored beside uploads through both processes: first try, no uploa
   assert.ok(Math.min(...next) > before, `the uploads after the restore took ${next}; ids up to ${before} were handed out before`);
 
   assert.ok(countsAgree((await db.query(agreeStatement('public'))).rows), 'every kept total is its builds\'');
+  // The lists' indexes, dropped for the rows, are all there again.
+  assert.deepStrictEqual(await indexes(), indexesBefore);
   const counted = async (where = '', values = []) => Number((await db.query(`SELECT count(*) AS n FROM public.dbuilds ${where}`, values)).rows[0].n);
   for (const base of [WRITE, READ]) {
     assert.strictEqual(await total(base), await counted());
