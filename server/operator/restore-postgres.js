@@ -325,6 +325,7 @@ function lockFirst(tables, schema) {
     .join(', ');
   return `\\set ON_ERROR_STOP on
 \\o /dev/null
+BEGIN;
 SET client_min_messages = warning;
 DO $one$ BEGIN
   IF NOT pg_try_advisory_xact_lock(hashtext(${literal(`lumivane restore.sh ${schema}`)})) THEN
@@ -416,14 +417,19 @@ END $made$`,
   return `${sql.map((s) => `${s};`).join('\n')}
 SELECT ${count(BUILDS)} AS builds, ${count('d_videos')} AS videos, (SELECT last_id + 1 FROM ${MARKS}.handed_out WHERE table_name = ${key}) AS next \\gset
 \\echo :builds :videos :next
+COMMIT;
 `;
 }
 
 // One try: psql reads the locks, the rows, the rest, and commits them as one
-// transaction or nothing.
+// transaction or nothing. The transaction is begun and committed by the
+// input itself, its COMMIT last: input that ends early (this process killed
+// outright) leaves it open, and it is rolled back as psql ends. psql's own
+// -1 commits whatever it has read by the end of its input, rows cut short
+// and the builds' indexes dropped.
 function restoreOnce(source, tables, schema, live, libpq) {
   return new Promise((resolve, reject) => {
-    const psql = spawn(postgresProgram('psql', Refused), ['-X', '-q', '-1', '-v', 'ON_ERROR_STOP=1', '-d', libpq.dbname, '-f', '-'], {
+    const psql = spawn(postgresProgram('psql', Refused), ['-X', '-q', '-v', 'ON_ERROR_STOP=1', '-d', libpq.dbname, '-f', '-'], {
       env: libpq.env,
       stdio: ['pipe', 'pipe', 'pipe'],
     });

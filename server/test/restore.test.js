@@ -7,7 +7,8 @@
 // look at the builds and its insert: the restore waits for it, the insert
 // goes through. Then copies from elsewhere: another server's with secrets of
 // its own (its token row stays out), dumps that are not the server's kind
-// (refused), and an SQLite server's copy moved into PostgreSQL.
+// (refused), and an SQLite server's copy moved into PostgreSQL; a restore
+// behind a reader, and one killed outright.
 const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
@@ -483,4 +484,52 @@ test('a restore behind a session holding a table lets go of its locks each round
   const programs = fs.readFileSync(calls, 'utf8').trim().split('\n').map((line) => JSON.parse(line)).filter((c) => c.started);
   assert.ok(programs.some((c) => /psql/.test(c.started.join(' ')) && c.env.includes('PGPASSWORD')), JSON.stringify(programs));
   for (const c of programs) assert.ok(!c.started.some((arg) => arg.includes(cluster.password) || arg.includes(secret)), `the password in ${c.started.join(' ')}`);
+});
+
+// A restore killed outright (kill -9, the system out of memory) once psql
+// has all the copy's rows but not what follows them (support/killed-at-end.js):
+// psql reads to the end of its input, and none of it is committed.
+test('a restore killed outright once the rows are sent changes nothing', async (t) => {
+  if (!STATE || !WRITE) return t.skip('no PostgreSQL pass (dev.sh test runs this against run.sh --postgres --instances 2)');
+  const pg = installed(t, () => require('pg'));
+  if (!pg) return;
+  const cluster = clusterConfig(STATE);
+  await alone(t, pg, cluster);
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-restore-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  // A server's tables in a schema of the test's own.
+  const { schema, client, database } = await scratchSchema(t, pg, STATE, 'restore_killed');
+  const other = await startServer(t, database);
+  await other.stop();
+  const dump = path.join(dir, 'copy.dump');
+  await dumpOf(cluster, dump, schema);
+  // What a restore that changed nothing leaves: the content since the copy,
+  // the lists' indexes, the count triggers on.
+  await client.query(`DELETE FROM ${schema}.dbuilds WHERE id % 2 = 0`);
+  const state = async () =>
+    (
+      await client.query(
+        `SELECT (SELECT count(*) FROM ${schema}.dbuilds)::int AS builds, (SELECT count(*) FROM ${schema}.d_videos)::int AS videos,
+                (SELECT count(*) FROM pg_indexes WHERE schemaname = $1 AND tablename = 'dbuilds')::int AS indexes,
+                (SELECT count(*) FROM pg_trigger WHERE tgrelid = $2::regclass AND NOT tgisinternal AND tgenabled <> 'D')::int AS triggers`,
+        [schema, `${schema}.dbuilds`],
+      )
+    ).rows[0];
+  const before = await state();
+  const left = path.join(dir, 'children');
+  const hook = { NODE_OPTIONS: `--require ${path.join(__dirname, 'support', 'killed-at-end.js')}`, LUMIVANE_TEST_KILLED_AT: '\\gset', LUMIVANE_TEST_KILLED_CHILDREN: left };
+  const { output } = await restore(dump, { ...databaseEnv(cluster, schema), ...hook });
+  assert.match(output, /ended by SIGKILL/);
+  // psql, left on its own, reads to the end of its input and ends (or
+  // waits, ended, for a parent to reap it).
+  const children = fs.readFileSync(left, 'utf8').trim().split('\n').map(Number);
+  const ended = (pid) => {
+    try {
+      return /^State:\s+[ZX]/m.test(fs.readFileSync(`/proc/${pid}/status`, 'utf8'));
+    } catch (e) {
+      return true;
+    }
+  };
+  assert.ok(await until(() => children.every(ended), 60000), `psql still runs (${children})`);
+  assert.deepStrictEqual(await state(), before);
 });
