@@ -128,6 +128,14 @@ test('on SQLite a copy made while the server writes holds the database as of one
   assert.ok(meanwhile >= 3, `${meanwhile} of ${writes.length} writes while the copy was part-way`);
   assert.strictEqual(fs.statSync(target).mode & 0o777, 0o600);
   assert.deepStrictEqual(partsIn(folder), []);
+  // A file complete in itself: in rollback-journal mode (its header's write
+  // and read versions 1, where WAL's are 2), nothing beside it.
+  const header = Buffer.alloc(20);
+  const fd = fs.openSync(target, 'r');
+  fs.readSync(fd, header, 0, 20, 0);
+  fs.closeSync(fd);
+  assert.deepStrictEqual([header[18], header[19]], [1, 1]);
+  assert.deepStrictEqual(fs.readdirSync(folder), ['lumivane.db']);
   // The copy is the database as of one moment: every build up to its last,
   // byte for byte, and nothing else.
   const copy = new Database(target, { readonly: true });
