@@ -155,6 +155,11 @@ async function tryContent(t, { base, dir, database = {} }) {
     assert.match(done.stderr, says, args.join(' '));
   }
   assert.deepStrictEqual(await lists(base, build.character), before);
+
+  // The bound is of characters, not of UTF-16 units: 255 outside the BMP are taken.
+  const wide = '\u{1f386}'.repeat(255);
+  await run('video', 'change', '4', '--title', wide);
+  assert.strictEqual((await lists(base, build.character)).videos[0].attributes.title, wide);
 }
 
 test('a version is up to four whole numbers of up to six digits joined by dots, and what the app makes of one is said', () => {
