@@ -150,6 +150,11 @@ test('the shell and node parts of the commands find one data folder, and refuse 
   };
   const saved = process.env.LUMIVANE_DATA_DIR;
   t.after(() => (saved === undefined ? delete process.env.LUMIVANE_DATA_DIR : (process.env.LUMIVANE_DATA_DIR = saved)));
+  // A folder named through a link: kept as named, as the cluster's folder is named from it.
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-data-dir-'));
+  t.after(() => fs.rmSync(work, { recursive: true, force: true }));
+  fs.mkdirSync(path.join(work, 'disk', 'lumivane'), { recursive: true });
+  fs.symlinkSync(path.join(work, 'disk'), path.join(work, 'linked'));
   const node = (value) => {
     if (value === undefined) delete process.env.LUMIVANE_DATA_DIR;
     else process.env.LUMIVANE_DATA_DIR = value;
@@ -166,6 +171,7 @@ test('the shell and node parts of the commands find one data folder, and refuse 
     ['/srv/lumivane/', '/srv/lumivane'],
     ['/srv//lumivane/./data', '/srv/lumivane/data'],
     ['/srv/lumivane/../other', '/srv/other'],
+    [path.join(work, 'linked', 'lumivane/'), path.join(work, 'linked', 'lumivane')],
     ['data', null],
     ['./srv/lumivane', null],
   ];
