@@ -1,8 +1,8 @@
 // node --test server/test: backup.sh on SQLite, offline, on a copy of
 // server/ with a state folder of its own. A copy made while another
 // connection writes as the server's does is whole and private, and the
-// writes go in while it is made; a copy that runs out
-// of room fails, says why and leaves the backup's name as it was.
+// writes go in while it is made; a copy that runs out of room, or is
+// stopped by a signal, fails, says why and leaves the backup's name as it was.
 const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
@@ -12,6 +12,7 @@ const crypto = require('node:crypto');
 const { spawn, spawnSync } = require('node:child_process');
 const { installed } = require('./support/installed');
 const { copyServer, SERVER } = require('./support/strapi');
+const { until } = require('./support/until');
 
 // A copy of server/ whose .tmp/data.db holds `builds` builds of about 1 KB,
 // each unlike the others, and a connection to it made as the server makes
@@ -178,6 +179,42 @@ test('on SQLite a copy that runs out of room fails, says why, and leaves the bac
     assert.match(failed.stderr, new RegExp(`^the copy failed, nothing written under ${target.replace(/[.*+?^${}()|[\]\\/]/g, '\\$&')}: ${why}`), what);
     // The folder holds the earlier copy as it was, or nothing.
     assert.strictEqual(fs.readFileSync(after, 'utf8'), earlier ? `lumivane.db\n${earlier}` : '', what);
+  }
+});
+
+test('on SQLite a backup stopped by SIGTERM part-way writes nothing: no part beside the name, the earlier copy as it was', async (t) => {
+  const made = serverWithBuilds(t, 40000);
+  if (!made) return;
+  const { work, dir, file, db } = made;
+  db.pragma('wal_checkpoint(TRUNCATE)');
+  const { STEP_BYTES } = require('../operator/backup');
+  const whole = fs.statSync(file).size;
+  const folder = path.join(work, 'backups');
+  fs.mkdirSync(folder);
+  const target = path.join(folder, 'lumivane.db');
+  const after = path.join(work, 'after');
+  // Held still as soon as its part is seen; signalled only with more than a
+  // step of the copy left (else let go to finish, and tried again).
+  for (let tries = 1; ; tries++) {
+    const copying = backup(dir, target, { earlier: "yesterday's copy", after });
+    let part;
+    await until(() => (part = partsIn(folder).find((name) => /^\.lumivane\.db\.part-[0-9]+$/.test(name))), 60000);
+    assert.ok(part, 'no part was written');
+    const pid = Number(part.slice(part.lastIndexOf('-') + 1));
+    process.kill(pid, 'SIGSTOP');
+    const size = fs.statSync(path.join(folder, part), { throwIfNoEntry: false })?.size;
+    if (size !== undefined && size + 2 * STEP_BYTES < whole) {
+      process.kill(pid, 'SIGTERM');
+      process.kill(pid, 'SIGCONT');
+      const stopped = await copying;
+      assert.strictEqual(stopped.status, 130, stopped.stdout);
+      assert.match(stopped.stderr, /^stopped by SIGTERM: nothing written$/m);
+      assert.strictEqual(fs.readFileSync(after, 'utf8'), "lumivane.db\nyesterday's copy");
+      return;
+    }
+    process.kill(pid, 'SIGCONT');
+    assert.strictEqual((await copying).status, 0);
+    assert.ok(tries < 10, `the copy was past its last steps each time it was seen (${size} of ${whole} bytes)`);
   }
 });
 
