@@ -111,6 +111,16 @@ test('on SQLite restore.sh refuses a file that is no whole copy, changing nothin
     assert.deepStrictEqual(await Promise.all([kept, ...lost].map(opens)), ['kept', 'lost 1', 'lost 2']);
     assert.strictEqual(await videos(), videosBefore);
   }
+  // The live database's own files, named or through a linked folder: a copy
+  // of data.db alone would lose what its WAL holds.
+  fs.symlinkSync(state, path.join(work, 'linked'));
+  for (const file of [path.join(state, 'data.db'), path.join(state, 'data.db-wal'), path.join(work, 'linked', 'data.db')]) {
+    const refused = await command(dir, 'restore.sh', [file], shell);
+    assert.strictEqual(refused.status, 1, refused.stdout);
+    assert.match(refused.stderr, /is the live database's own file$/m, file);
+    assert.strictEqual(serverPid(), pid, file);
+  }
+  assert.deepStrictEqual(await Promise.all([kept, ...lost].map(opens)), ['kept', 'lost 1', 'lost 2']);
 
   const restored = await command(dir, 'restore.sh', [copy], shell);
   assert.strictEqual(restored.status, 0, restored.stderr);
@@ -143,6 +153,11 @@ test("on SQLite another server's copy is restored under the live server's own to
   await other.stop();
   assert.deepStrictEqual(Object.keys(theirs).map(Number), [32, 33, 34, 35, 36, 37, 38, 39]);
   fs.writeFileSync(`${copy}.ids`, '45\n');
+  // A copy of an older server: without a column (and its index) added since,
+  // which the restore adds, so uploads that look up a record find it.
+  const older = new Database(copy);
+  older.exec('DROP INDEX dbuilds_record_digest_updated_at_index; ALTER TABLE dbuilds DROP COLUMN record_digest');
+  older.close();
 
   const { dir, shell, upload, opens, state, pid } = await liveServer(t, modules);
   const ours = [await upload('ours 1'), await upload('ours 2'), await upload('ours 3')];
