@@ -220,7 +220,8 @@ test('a copy restored beside uploads through both processes: first try, no uploa
 // A restore that fails changes nothing and says why: a copy cut short in its
 // data (pg_restore stops), a check of the operator's on the builds that the
 // copy's rows fail (psql stops in their midst, pg_restore's output left
-// unread), and another restore at work on the database (one at a time).
+// unread), and another restore at work on the database (one at a time);
+// then a database the server has not started on.
 const FAILURES = [
   {
     name: 'a copy cut short in its data',
@@ -271,6 +272,12 @@ test('a restore that fails part way, or meets another at work, changes nothing a
     assert.strictEqual((await ask(READ, 'GET', `/api/dbuilds/${after}`)).status, 200, failure.name);
     assert.strictEqual(await total(READ), totalBefore, failure.name);
   }
+  // A database the server has not started on yet (a new machine's, the
+  // server not yet run there): said so, with what to do.
+  const { database } = await scratchSchema(t, pg, STATE, 'restore_unstarted');
+  const { status, output } = await restore(path.join(dir, 'copy.dump'), database);
+  assert.strictEqual(status, 1, output);
+  assert.match(output, /^the server's tables are not in the database yet \(schema "restore_unstarted_[0-9a-f]+"\): start the server once \(server\/run\.sh\), then restore$/m);
 });
 
 // What a server answers for each build of ids, the videos and the version:
