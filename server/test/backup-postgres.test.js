@@ -14,7 +14,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { spawn, spawnSync } = require('node:child_process');
 const { installed } = require('./support/installed');
-const { clusterConfig, databaseEnv } = require('./support/cluster');
+const { clusterConfig, databaseEnv, aloneOnCluster } = require('./support/cluster');
 const { until } = require('./support/until');
 const { postgresProgram } = require('../operator/libpq');
 const { MARKS } = require('../src/lib/uploads/ids');
@@ -22,15 +22,6 @@ const { MARKS } = require('../src/lib/uploads/ids');
 const STATE = process.env.LUMIVANE_TEST_RESTORE_STATE;
 const SERVER = path.join(__dirname, '..');
 const RECORD = path.join(__dirname, 'support', 'record-calls.js');
-
-// As restore.test.js: one test at a time on the cluster, in whichever process.
-async function alone(t, pg, cluster) {
-  const client = new pg.Client(cluster);
-  await client.connect();
-  t.after(() => client.end());
-  await client.query("SELECT pg_advisory_lock(hashtext('lumivane restore.test.js'))");
-  return client;
-}
 
 // One of server/'s commands, from a shell whose umask is 022 and whose
 // DATABASE_* and PG* are only those given; its calls noted
@@ -84,7 +75,7 @@ test('on PostgreSQL a copy is whole, private and without the ids mark, and the p
   const set = setting(t);
   if (!set) return;
   const { pg, cluster, work } = set;
-  const db = await alone(t, pg, cluster);
+  const db = await aloneOnCluster(t, pg, cluster);
   assert.ok((await db.query('SELECT to_regclass($1) IS NOT NULL AS there', [`${MARKS}.handed_out`])).rows[0].there, 'the cluster keeps an ids mark');
   // [how the database is named, backup.sh's options before the file]:
   // run.sh's cluster, and a URL with the password as a parameter (the
@@ -127,7 +118,7 @@ test('on PostgreSQL a copy that fails (no database there, a disk that fills) exi
   const set = setting(t);
   if (!set) return;
   const { pg, cluster, work } = set;
-  await alone(t, pg, cluster);
+  await aloneOnCluster(t, pg, cluster);
   const mounts = spawnSync('unshare', ['-m', 'mount', '-t', 'tmpfs', '-o', 'size=64k', 'tmpfs', work], { stdio: 'ignore' }).status === 0;
   // [what fails, the database, room for the copy (KiB), what it says]
   const failures = [
@@ -168,7 +159,7 @@ test('on PostgreSQL a backup killed outright leaves no pg_dump and no session, a
   const set = setting(t);
   if (!set) return;
   const { pg, cluster, work } = set;
-  const db = await alone(t, pg, cluster);
+  const db = await aloneOnCluster(t, pg, cluster);
   // A table of the test's own, held by another session: the dump waits for
   // it, in progress, holding the tables it has read.
   const schema = `lumivane_backup_${crypto.randomBytes(4).toString('hex')}`;

@@ -11,7 +11,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { installed } = require('./support/installed');
-const { copyServer, freePort, runCommand, SERVER } = require('./support/strapi');
+const { copyServer, freePort, runCommand, uploadNote, SERVER } = require('./support/strapi');
 
 test('every operator command finds the data folder LUMIVANE_DATA_DIR names outside the checkout, and refuses a relative one', async (t) => {
   if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite');
@@ -85,14 +85,9 @@ test('every operator command finds the data folder LUMIVANE_DATA_DIR names outsi
   const token = fs.readFileSync(path.join(data, 'access-token'), 'utf8');
   const base = `http://127.0.0.1:${port}`;
   const upload = async (note) => {
-    const res = await fetch(`${base}/api/dbuilds/`, {
-      method: 'POST',
-      headers: { 'content-type': 'application/json', Authorization: `Bearer ${token}` },
-      body: JSON.stringify({ data: { character: 'ayaka', buildinfo: JSON.stringify({ note }) } }),
-    });
-    const text = await res.text();
-    assert.strictEqual(res.status, 200, text);
-    return JSON.parse(text).data.id;
+    const { status, id, text } = await uploadNote(base, token, note);
+    assert.strictEqual(status, 200, text);
+    return id;
   };
   const opens = async (id) => {
     const res = await fetch(`${base}/api/dbuilds/${id}`);

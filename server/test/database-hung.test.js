@@ -9,9 +9,9 @@ const assert = require('node:assert');
 const crypto = require('node:crypto');
 const fs = require('node:fs');
 const path = require('node:path');
-const http = require('node:http');
 const { TIMEOUTS } = require('../src/lib/connections/connections.js');
 const { installed } = require('./support/installed');
+const { askFromOwnAddress } = require('./support/ask');
 
 const bases = [process.env.LUMIVANE_TEST_SERVER, process.env.LUMIVANE_TEST_SERVER_READ].filter(Boolean);
 // The log files of those processes, when dev.sh names them.
@@ -136,34 +136,7 @@ test('while the database hangs, every request that needs it is a 503 before the 
   }
 });
 
-// One request from a loopback address of its own (each upload its own
-// client, so the upload limit never answers); { status, json } or
-// { status: null } without an answer.
-function ask(base, method, path, body) {
-  const bytes = crypto.randomBytes(3);
-  const from = `127.${bytes[0]}.${bytes[1]}.${Math.max(2, bytes[2] % 255)}`;
-  const url = new URL(path, base);
-  const headers = body ? { 'content-type': 'application/json', Authorization: `Bearer ${process.env.LUMIVANE_ACCESS_TOKEN}` } : {};
-  return new Promise((resolve) => {
-    const req = http.request({ host: url.hostname, port: url.port, method, path: url.pathname + url.search, headers, localAddress: from, agent: false, timeout: 40000 }, (res) => {
-      let text = '';
-      res.setEncoding('utf8');
-      res.on('data', (d) => (text += d));
-      res.on('end', () => {
-        let json = null;
-        try {
-          json = JSON.parse(text);
-        } catch (e) {
-          // not JSON
-        }
-        resolve({ status: res.statusCode, json });
-      });
-    });
-    req.on('timeout', () => req.destroy(new Error('timeout')));
-    req.on('error', () => resolve({ status: null }));
-    req.end(body);
-  });
-}
+const ask = (base, method, path, body) => askFromOwnAddress(base, method, path, body, 40000);
 
 test('an upload answered 503 while the database hangs, stored or not, is stored once when sent again, under the id of the build stored first', async (t) => {
   const file = process.env.LUMIVANE_TEST_DATABASE_FILE;

@@ -7,34 +7,15 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const crypto = require('node:crypto');
-const http = require('node:http');
 const { installed } = require('./support/installed');
 const { clusterConfig } = require('./support/cluster');
 const { sleep } = require('./support/until');
+const { askFromOwnAddress } = require('./support/ask');
 
 const bases = [process.env.LUMIVANE_TEST_SERVER, process.env.LUMIVANE_TEST_SERVER_READ].filter(Boolean);
 const state = process.env.LUMIVANE_TEST_END_SESSIONS;
 
-// One request from a loopback address of its own (each upload its own
-// client, so the upload limit never answers): { status, retryAfter, text },
-// or { status: null } without an answer.
-function ask(base, method, path, body) {
-  const bytes = crypto.randomBytes(3);
-  const from = `127.${bytes[0]}.${bytes[1]}.${Math.max(2, bytes[2] % 255)}`;
-  const url = new URL(path, base);
-  const headers = body ? { 'content-type': 'application/json', Authorization: `Bearer ${process.env.LUMIVANE_ACCESS_TOKEN}` } : {};
-  return new Promise((resolve) => {
-    const req = http.request({ host: url.hostname, port: url.port, method, path: url.pathname + url.search, headers, localAddress: from, agent: false, timeout: 30000 }, (res) => {
-      let text = '';
-      res.setEncoding('utf8');
-      res.on('data', (d) => (text += d));
-      res.on('end', () => resolve({ status: res.statusCode, retryAfter: res.headers['retry-after'], text }));
-    });
-    req.on('timeout', () => req.destroy(new Error('timeout')));
-    req.on('error', (e) => resolve({ status: null, text: e.code || e.message }));
-    req.end(body);
-  });
-}
+const ask = (base, method, path, body) => askFromOwnAddress(base, method, path, body, 30000);
 
 test("while the server's database sessions are ended under it, every request is answered from the database or 503 with Retry-After, never 500", async (t) => {
   if (!state) return t.skip('no cluster whose sessions to end (dev.sh test names it)');

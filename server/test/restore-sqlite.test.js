@@ -16,7 +16,7 @@ const path = require('node:path');
 const { spawn } = require('node:child_process');
 const { installed } = require('./support/installed');
 const { until } = require('./support/until');
-const { copyServer, freePort, runCommand, startServer, SERVER } = require('./support/strapi');
+const { copyServer, freePort, runCommand, startServer, uploadNote, SERVER } = require('./support/strapi');
 
 // As the tests found it: an in-process server sets its own secrets there.
 const SHELL = { ...process.env };
@@ -49,14 +49,9 @@ async function liveServer(t, modules) {
   const { LUMIVANE_SERVER_PORT, ...shell } = env;
   const base = `http://127.0.0.1:${port}`;
   const upload = async (note) => {
-    const res = await fetch(`${base}/api/dbuilds/`, {
-      method: 'POST',
-      headers: { 'content-type': 'application/json', Authorization: `Bearer ${token}` },
-      body: JSON.stringify({ data: { character: 'ayaka', buildinfo: JSON.stringify({ note }) } }),
-    });
-    const text = await res.text();
-    assert.strictEqual(res.status, 200, text);
-    return JSON.parse(text).data.id;
+    const { status, id, text } = await uploadNote(base, token, note);
+    assert.strictEqual(status, 200, text);
+    return id;
   };
   const opens = async (id) => {
     const res = await fetch(`${base}/api/dbuilds/${id}`);

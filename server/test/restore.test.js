@@ -17,9 +17,8 @@ const path = require('node:path');
 const { spawn, execFile } = require('node:child_process');
 const { promisify } = require('node:util');
 const { installed } = require('./support/installed');
-const { clusterConfig, databaseEnv } = require('./support/cluster');
+const { clusterConfig, databaseEnv, scratchSchema, aloneOnCluster } = require('./support/cluster');
 const { until } = require('./support/until');
-const { scratchSchema } = require('./support/cluster');
 const { startServer } = require('./support/strapi');
 const { agreeStatement, countsAgree } = require('../src/lib/lists/build-lists');
 const { MARKS } = require('../src/lib/uploads/ids');
@@ -86,16 +85,6 @@ const dumpOf = (cluster, dump, schemas) =>
     env: { ...SHELL, PGPASSWORD: cluster.password },
   });
 
-// One restore test at a time on the cluster, in whichever process: each
-// replaces what the others have stored.
-async function alone(t, pg, cluster) {
-  const client = new pg.Client(cluster);
-  await client.connect();
-  t.after(() => client.end());
-  await client.query("SELECT pg_advisory_lock(hashtext('lumivane restore.test.js'))");
-  return client;
-}
-
 function restore(file, env, script = SCRIPT) {
   return new Promise((resolve) => {
     const child = spawn(script, [file], { env: { ...SHELL, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
@@ -116,7 +105,7 @@ test('a copy restored beside uploads through both processes: first try, no uploa
   const pg = installed(t, () => require('pg'));
   if (!pg) return;
   const cluster = clusterConfig(STATE);
-  const db = await alone(t, pg, cluster);
+  const db = await aloneOnCluster(t, pg, cluster);
   const held = new pg.Client(cluster);
   await held.connect();
   t.after(() => held.end());
@@ -250,7 +239,7 @@ test('a restore that fails part way, or meets another at work, changes nothing a
   const pg = installed(t, () => require('pg'));
   if (!pg) return;
   const cluster = clusterConfig(STATE);
-  const db = await alone(t, pg, cluster);
+  const db = await aloneOnCluster(t, pg, cluster);
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-restore-'));
   t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
   for (const failure of FAILURES) {
@@ -299,7 +288,7 @@ test("another server's copy, secrets of its own, restored beside the processes: 
   const pg = installed(t, () => require('pg'));
   if (!pg) return;
   const cluster = clusterConfig(STATE);
-  await alone(t, pg, cluster);
+  await aloneOnCluster(t, pg, cluster);
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-restore-'));
   t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
 
@@ -347,7 +336,7 @@ test('a dump that is not the server\'s kind is refused, the videos and builds as
   const pg = installed(t, () => require('pg'));
   if (!pg) return;
   const cluster = clusterConfig(STATE);
-  await alone(t, pg, cluster);
+  await aloneOnCluster(t, pg, cluster);
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-restore-'));
   t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
   const { schema, client } = await scratchSchema(t, pg, STATE, 'restore_foreign');
@@ -378,7 +367,7 @@ test('an SQLite server\'s copy moved into PostgreSQL: every build under its id b
   if (!pg) return;
   const Database = require('better-sqlite3');
   const cluster = clusterConfig(STATE);
-  const db = await alone(t, pg, cluster);
+  const db = await aloneOnCluster(t, pg, cluster);
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-restore-'));
   t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
 
@@ -431,7 +420,7 @@ test('a restore behind a session holding a table lets go of its locks each round
   const pg = installed(t, () => require('pg'));
   if (!pg) return;
   const cluster = clusterConfig(STATE);
-  const db = await alone(t, pg, cluster);
+  const db = await aloneOnCluster(t, pg, cluster);
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-restore-'));
   t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
   const dump = path.join(dir, 'copy.dump');
@@ -501,7 +490,7 @@ test('a restore killed outright once the rows are sent changes nothing', async (
   const pg = installed(t, () => require('pg'));
   if (!pg) return;
   const cluster = clusterConfig(STATE);
-  await alone(t, pg, cluster);
+  await aloneOnCluster(t, pg, cluster);
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-restore-'));
   t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
   // A server's tables in a schema of the test's own.

@@ -11,7 +11,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { spawn } = require('node:child_process');
 const { installed } = require('./support/installed');
-const { copyServer, freePort, runCommand, SERVER } = require('./support/strapi');
+const { copyServer, freePort, runCommand, uploadNote, SERVER } = require('./support/strapi');
 const { until } = require('./support/until');
 
 // A copy with its settings file; the environment without the server's settings.
@@ -29,15 +29,7 @@ async function serverCopy(t, settings) {
   const env = { ...process.env, LUMIVANE_SERVER_CACHE: path.dirname(path.dirname(modules)) };
   for (const name of Object.keys(env)) if (/^(DATABASE_|LUMIVANE_(?!SERVER_CACHE))/.test(name)) delete env[name];
   const base = `http://127.0.0.1:${port}`;
-  const upload = async (note) => {
-    const res = await fetch(`${base}/api/dbuilds/`, {
-      method: 'POST',
-      headers: { 'content-type': 'application/json', Authorization: `Bearer ${token}` },
-      body: JSON.stringify({ data: { character: 'ayaka', buildinfo: JSON.stringify({ note }) } }),
-    });
-    const text = await res.text();
-    return { status: res.status, id: res.status === 200 ? JSON.parse(text).data.id : null, text };
-  };
+  const upload = (note) => uploadNote(base, token, note);
   const note = async (id) => {
     const res = await fetch(`${base}/api/dbuilds/${id}`);
     return res.status === 200 ? JSON.parse((await res.json()).data.attributes.buildinfo).note : res.status;

@@ -24,4 +24,16 @@ async function scratchSchema(t, pg, state, prefix) {
   return { cluster, client, schema, database: databaseEnv(cluster, schema) };
 }
 
-module.exports = { clusterConfig, databaseEnv, scratchSchema };
+// One test at a time on the cluster, in whichever process, for the tests
+// that replace what every other has stored (restores) or wait for every
+// table's lock (backups): a session of the test's own holds an advisory
+// lock until the test ends. The session is returned for the test's use.
+async function aloneOnCluster(t, pg, cluster) {
+  const client = new pg.Client(cluster);
+  await client.connect();
+  t.after(() => client.end());
+  await client.query("SELECT pg_advisory_lock(hashtext('lumivane restore.test.js'))");
+  return client;
+}
+
+module.exports = { clusterConfig, databaseEnv, scratchSchema, aloneOnCluster };

@@ -115,4 +115,16 @@ function runCommand(dir, name, args, env, { cwd, ms }) {
   });
 }
 
-module.exports = { startServer, copyServer, freePort, runCommand, SERVER };
+// An ayaka build whose record holds only `note`, uploaded to the server at
+// base with token: { status, id (null unless 200), text }.
+async function uploadNote(base, token, note) {
+  const res = await fetch(`${base}/api/dbuilds/`, {
+    method: 'POST',
+    headers: { 'content-type': 'application/json', Authorization: `Bearer ${token}` },
+    body: JSON.stringify({ data: { character: 'ayaka', buildinfo: JSON.stringify({ note }) } }),
+  });
+  const text = await res.text();
+  return { status: res.status, id: res.status === 200 ? JSON.parse(text).data.id : null, text };
+}
+
+module.exports = { startServer, copyServer, freePort, runCommand, uploadNote, SERVER };
