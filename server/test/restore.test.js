@@ -85,6 +85,26 @@ const dumpOf = (cluster, dump, schemas) =>
     env: { ...SHELL, PGPASSWORD: cluster.password },
   });
 
+// The PostgreSQL pass's cluster for one restore test, alone on it
+// (aloneOnCluster; its session is db) and a folder of its own (dir), or
+// null when the test is skipped.
+async function onCluster(t, { folder = true } = {}) {
+  if (!STATE || !WRITE) {
+    t.skip('no PostgreSQL pass (dev.sh test runs this against run.sh --postgres --instances 2)');
+    return null;
+  }
+  const pg = installed(t, () => require('pg'));
+  if (!pg) return null;
+  const cluster = clusterConfig(STATE);
+  const db = await aloneOnCluster(t, pg, cluster);
+  let dir;
+  if (folder) {
+    dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-restore-'));
+    t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  }
+  return { pg, cluster, db, dir };
+}
+
 function restore(file, env, script = SCRIPT) {
   return new Promise((resolve) => {
     const child = spawn(script, [file], { env: { ...SHELL, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
@@ -101,11 +121,9 @@ function restore(file, env, script = SCRIPT) {
 }
 
 test('a copy restored beside uploads through both processes: first try, no upload answered 500, the lost builds 404, the next id above, the totals counted', async (t) => {
-  if (!STATE || !WRITE) return t.skip('no PostgreSQL pass (dev.sh test runs this against run.sh --postgres --instances 2)');
-  const pg = installed(t, () => require('pg'));
-  if (!pg) return;
-  const cluster = clusterConfig(STATE);
-  const db = await aloneOnCluster(t, pg, cluster);
+  const set = await onCluster(t, { folder: false });
+  if (!set) return;
+  const { pg, cluster, db } = set;
   const held = new pg.Client(cluster);
   await held.connect();
   t.after(() => held.end());
@@ -235,13 +253,9 @@ const FAILURES = [
 ];
 
 test('a restore that fails part way, or meets another at work, changes nothing and says why', async (t) => {
-  if (!STATE || !WRITE) return t.skip('no PostgreSQL pass (dev.sh test runs this against run.sh --postgres --instances 2)');
-  const pg = installed(t, () => require('pg'));
-  if (!pg) return;
-  const cluster = clusterConfig(STATE);
-  const db = await aloneOnCluster(t, pg, cluster);
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-restore-'));
-  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const set = await onCluster(t);
+  if (!set) return;
+  const { pg, cluster, db, dir } = set;
   for (const failure of FAILURES) {
     const dump = path.join(dir, 'copy.dump');
     await dumpOf(cluster, dump);
@@ -284,13 +298,9 @@ const nextSaid = (output) => {
 };
 
 test("another server's copy, secrets of its own, restored beside the processes: the live token's uploads answer 200 at once, its builds open as they did, ids above both", async (t) => {
-  if (!STATE || !WRITE) return t.skip('no PostgreSQL pass (dev.sh test runs this against run.sh --postgres --instances 2)');
-  const pg = installed(t, () => require('pg'));
-  if (!pg) return;
-  const cluster = clusterConfig(STATE);
-  await aloneOnCluster(t, pg, cluster);
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-restore-'));
-  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const set = await onCluster(t);
+  if (!set) return;
+  const { pg, cluster, dir } = set;
 
   // The other server: its own schema and secrets (another API_TOKEN_SALT,
   // so its token row's hash is another), the demo's builds and three more.
@@ -332,13 +342,9 @@ const FOREIGN = [
 ];
 
 test('a dump that is not the server\'s kind is refused, the videos and builds as they were', async (t) => {
-  if (!STATE || !WRITE) return t.skip('no PostgreSQL pass (dev.sh test runs this against run.sh --postgres --instances 2)');
-  const pg = installed(t, () => require('pg'));
-  if (!pg) return;
-  const cluster = clusterConfig(STATE);
-  await aloneOnCluster(t, pg, cluster);
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-restore-'));
-  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const set = await onCluster(t);
+  if (!set) return;
+  const { pg, cluster, dir } = set;
   const { schema, client } = await scratchSchema(t, pg, STATE, 'restore_foreign');
   const kept = await stored(WRITE, 'ayaka', 'before the foreign dumps');
   const before = await answers(READ, [1, kept]);
@@ -362,14 +368,10 @@ test('a dump that is not the server\'s kind is refused, the videos and builds as
 });
 
 test('an SQLite server\'s copy moved into PostgreSQL: every build under its id byte for byte, the videos, the version, the totals counted, ids above its mark', async (t) => {
-  if (!STATE || !WRITE) return t.skip('no PostgreSQL pass (dev.sh test runs this against run.sh --postgres --instances 2)');
-  const pg = installed(t, () => require('pg'));
-  if (!pg) return;
+  const set = await onCluster(t);
+  if (!set) return;
+  const { pg, cluster, db, dir } = set;
   const Database = require('better-sqlite3');
-  const cluster = clusterConfig(STATE);
-  const db = await aloneOnCluster(t, pg, cluster);
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-restore-'));
-  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
 
   // The SQLite server: the demo's content, records whose text COPY must
   // escape, flags and titles set, a version of the maker's.
@@ -416,13 +418,9 @@ test('an SQLite server\'s copy moved into PostgreSQL: every build under its id b
 // for it, then lets go of everything it took, so requests go on, and tries
 // again; once the reader ends, the restore goes through.
 test('a restore behind a session holding a table lets go of its locks each round and goes through once the session ends', async (t) => {
-  if (!STATE || !WRITE) return t.skip('no PostgreSQL pass (dev.sh test runs this against run.sh --postgres --instances 2)');
-  const pg = installed(t, () => require('pg'));
-  if (!pg) return;
-  const cluster = clusterConfig(STATE);
-  const db = await aloneOnCluster(t, pg, cluster);
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-restore-'));
-  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const set = await onCluster(t);
+  if (!set) return;
+  const { pg, cluster, db, dir } = set;
   const dump = path.join(dir, 'copy.dump');
   await dumpOf(cluster, dump);
   // The restore's session: what it waits for, and whether it holds the builds.
@@ -486,13 +484,9 @@ test('a restore behind a session holding a table lets go of its locks each round
 // has all the copy's rows but not what follows them (support/killed-at-end.js):
 // psql reads to the end of its input, and none of it is committed.
 test('a restore killed outright once the rows are sent changes nothing', async (t) => {
-  if (!STATE || !WRITE) return t.skip('no PostgreSQL pass (dev.sh test runs this against run.sh --postgres --instances 2)');
-  const pg = installed(t, () => require('pg'));
-  if (!pg) return;
-  const cluster = clusterConfig(STATE);
-  await aloneOnCluster(t, pg, cluster);
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-restore-'));
-  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const set = await onCluster(t);
+  if (!set) return;
+  const { pg, cluster, dir } = set;
   // A server's tables in a schema of the test's own.
   const { schema, client, database } = await scratchSchema(t, pg, STATE, 'restore_killed');
   const other = await startServer(t, database);
