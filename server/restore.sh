@@ -7,7 +7,8 @@
 # otherwise SQLite, the running server stopped and started again
 # (operator/restore-sqlite.sh). The copy's content (builds, videos, version)
 # replaces the server's; its own tables and token stay. With --postgres an
-# SQLite copy is moved into PostgreSQL.
+# SQLite copy is moved into PostgreSQL; moved into run.sh's cluster, the
+# data folder serves PostgreSQL from then on (operator/moved.js).
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 # A data folder named as the node part would refuse it, said plainly.
@@ -17,6 +18,9 @@ STATE=$(data_dir "$HERE") || exit 2
 command -v node >/dev/null || { echo "restore.sh needs Node.js 18 to 22" >&2; exit 1; }
 # The settings the server runs with: its database is the one restored.
 load_settings "$HERE" "$STATE" || exit 2
+# A folder moved into run.sh's cluster is restored there, as with --postgres.
+moved=$(moved_database "$STATE") || exit 2
+[ -z "$moved" ] || [ "${1:-}" = --postgres ] || set -- --postgres "$@"
 if [ "${1:-}" = "--postgres" ] || [ "${DATABASE_CLIENT:-sqlite}" = "postgres" ]; then
   exec "$HERE/operator/restore-postgres.sh" "$@"
 fi

@@ -80,6 +80,9 @@ if [ "$foreground" = 1 ] && [ "$restart" = 1 ]; then
   echo "--foreground with --restart: stop the running server first (server/stop.sh, or its service)" >&2
   exit 2
 fi
+# A folder whose SQLite content was moved into its cluster serves that.
+moved=$(moved_database "$STATE") || exit 2
+[ -z "$moved" ] || local_pg=1
 [ "$cluster_only" = 1 ] && instances=0
 shared_db=$local_pg
 [ "${DATABASE_CLIENT:-sqlite}" = postgres ] && shared_db=1

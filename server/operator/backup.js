@@ -15,6 +15,7 @@ const { spawn, spawnSync } = require('child_process');
 const { pipeline } = require('stream/promises');
 const { serverDatabase } = require('./cluster');
 const { dataDir } = require('./data-dir');
+const { setAsideFault } = require('./moved');
 const { postgresProgram, libpqSettings } = require('./libpq');
 
 const SERVER = path.join(__dirname, '..');
@@ -264,7 +265,9 @@ async function backupPostgres(connection, file) {
     if (list.status !== 0) throw new Refused(`the dump does not read back (pg_restore --list: ${String(list.stderr).trim()}), nothing written under ${target}`);
     if (!/ TABLE DATA \S+ dbuilds /.test(String(list.stdout))) throw new Refused(`the dump holds no table of builds (${BUILDS}): not the server's database, nothing written under ${target}`);
     putInPlace(part, target);
-    return `backed up into ${target} (${size(target)}, ${seconds(started)})`;
+    // The guide's daily SQLite line, kept after a move, names a dump *.db.
+    const named = /\.(db|sqlite3?)$/i.test(target) ? '; a PostgreSQL dump whatever its name ends in (restore.sh knows a copy by its content, not its name)' : '';
+    return `backed up into ${target} (${size(target)}, ${seconds(started)})${named}`;
   } catch (e) {
     removeAll([part]);
     if (e instanceof Refused) throw e;
@@ -289,6 +292,8 @@ function parseArgs(argv, usage) {
   if (localCluster) args.shift();
   if (args.length === 1 && ['help', '--help', '-h'].includes(args[0])) return { help: true };
   if (args.length !== 1 || args[0].startsWith('-')) throw new Refused(args.length ? `unknown arguments: ${args.join(' ')}\n\n${usage}` : `name the file\n\n${usage}`, 2);
+  const fault = setAsideFault(path.resolve(args[0]));
+  if (fault) throw new Refused(`${fault}; nothing changed`);
   return { localCluster, file: args[0] };
 }
 

@@ -2,6 +2,7 @@
 // (operator/data-dir.js): its socket folder and the server's role.
 const fs = require('fs');
 const path = require('path');
+const { movedDatabase } = require('./data-dir');
 
 function clusterConfig(state) {
   let home = path.join(state, 'pg');
@@ -38,8 +39,11 @@ env.bool = (name, fallback) => (process.env[name] === undefined ? fallback : pro
 // The database the server of this checkout uses, as run.sh chooses it: the
 // SQLite file in STATE, with localCluster the cluster of run.sh --postgres
 // (named as operator/run-shared.sh names it, DATABASE_SCHEMA kept), otherwise
-// DATABASE_* from the environment. Its knex settings; throws with the reason.
+// DATABASE_* from the environment; a folder whose SQLite content was moved
+// into that cluster takes it as with localCluster. Its knex settings;
+// throws with the reason.
 function serverDatabase(state, localCluster) {
+  if (movedDatabase(state)) localCluster = true;
   if (localCluster) {
     let cluster;
     try {

@@ -1,6 +1,7 @@
 // Where the server's data lives, for the node parts of the operator's
 // commands; operator/data-dir.sh decides the same for the shell parts (the
 // reasons are there): LUMIVANE_DATA_DIR, an absolute path, else server/.tmp.
+const fs = require('fs');
 const path = require('path');
 
 function dataDir() {
@@ -10,4 +11,34 @@ function dataDir() {
   return path.resolve(dir);
 }
 
-module.exports = { dataDir };
+const MOVED_ASIDE = 'data.db.moved-to-postgres';
+
+// 'postgres' when the folder's SQLite content was moved into run.sh's
+// cluster (STATE/database), else null; throws with the reason for a record
+// it cannot read or DATABASE_CLIENT=sqlite beside it. moved_database in
+// operator/data-dir.sh reads it the same way (the reasons are there).
+function movedDatabase(state, env = process.env) {
+  const file = path.join(state, 'database');
+  let record;
+  try {
+    const fd = fs.openSync(file, 'r');
+    try {
+      const head = Buffer.alloc(64);
+      record = head.subarray(0, fs.readSync(fd, head, 0, 64, 0)).toString('utf8');
+    } finally {
+      fs.closeSync(fd);
+    }
+  } catch (e) {
+    if (e.code === 'ENOENT') return null;
+    throw new Error(`cannot read ${file}, which names the data folder's database`);
+  }
+  if (record.replace(/\n+$/, '') !== 'postgres') {
+    throw new Error(`${file} names no database this server knows (it holds postgres once the folder's SQLite content was moved into PostgreSQL): put postgres in it, or remove it if the folder never moved`);
+  }
+  if (env.DATABASE_CLIENT === 'sqlite') {
+    throw new Error(`this data folder serves PostgreSQL since its SQLite content was moved there (${file}); its SQLite files are set aside as ${MOVED_ASIDE} and are never used again: remove DATABASE_CLIENT=sqlite (from settings.env or the environment)`);
+  }
+  return 'postgres';
+}
+
+module.exports = { dataDir, movedDatabase, MOVED_ASIDE };

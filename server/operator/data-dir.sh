@@ -47,3 +47,26 @@ load_settings() {
     export "$setting"
   done < <(node "$1/operator/settings.js" load "$file")
 }
+
+# moved_database DATA_DIR — prints "postgres" when the data folder's SQLite
+# content was moved into run.sh's cluster (DATA/database, written by the
+# move: operator/moved.js), nothing otherwise. The folder then serves
+# PostgreSQL whatever the command's flags, as with --postgres: its SQLite
+# files are set aside, and one served or written again would hold neither
+# the builds uploaded since nor their ids. So DATABASE_CLIENT=sqlite is
+# refused there, and a record it cannot read too (status 2, why on stderr);
+# operator/data-dir.js reads it the same way.
+moved_database() {
+  local file="$1/database" record
+  [ -e "$file" ] || return 0
+  record=$(head -c 64 -- "$file" 2>/dev/null) || { echo "cannot read $file, which names the data folder's database" >&2; return 2; }
+  if [ "$record" != postgres ]; then
+    echo "$file names no database this server knows (it holds postgres once the folder's SQLite content was moved into PostgreSQL): put postgres in it, or remove it if the folder never moved" >&2
+    return 2
+  fi
+  if [ "${DATABASE_CLIENT:-}" = sqlite ]; then
+    echo "this data folder serves PostgreSQL since its SQLite content was moved there ($file); its SQLite files are set aside as data.db.moved-to-postgres and are never used again: remove DATABASE_CLIENT=sqlite (from settings.env or the environment)" >&2
+    return 2
+  fi
+  echo postgres
+}

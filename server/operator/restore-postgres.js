@@ -476,6 +476,7 @@ async function main(args) {
   if (args.length !== 1 || args[0].startsWith('-')) throw new Refused(USAGE);
   const file = path.resolve(args[0]);
   if (!fs.existsSync(file) || !fs.statSync(file).isFile()) throw new Refused(`no such file: ${file}`);
+  const move = require('./moved').beforeRestore(STATE, file, localCluster, (why) => new Refused(why));
   if (!localCluster && env('DATABASE_CLIENT', 'sqlite') !== 'postgres') throw new Refused('DATABASE_CLIENT is not postgres: server/restore.sh restores SQLite');
   let connection;
   try {
@@ -504,6 +505,7 @@ async function main(args) {
       if (result.ok) {
         const [builds, videos, next] = result.said.split(' ');
         const kept = videos === '-1' ? ' (the copy holds no videos: the server\'s stay)' : ` and ${videos} videos`;
+        move.done();
         return `restored ${builds} builds${kept} from ${file} in ${((Date.now() - started) / 1000).toFixed(1)} s; the next upload takes id ${next}`;
       }
       if (!result.deadlock || n === TRIES) {

@@ -1,0 +1,99 @@
+// The move of a data folder's SQLite content into run.sh's cluster of that
+// folder (restore.sh --postgres COPY.db), for operator/restore-postgres.js:
+// once the content is in, the folder records that it serves PostgreSQL
+// (STATE/database, read by data-dir.sh and data-dir.js, so every command
+// acts as with --postgres) and its SQLite files are set aside under a name
+// that says so. Left in place, a bare run.sh would serve them again, a bare
+// backup.sh copy them, and a bare content.sh change them, while the
+// players' builds go on in PostgreSQL.
+const fs = require('fs');
+const path = require('path');
+const { spawnSync } = require('child_process');
+const { movedDatabase, MOVED_ASIDE } = require('./data-dir');
+
+const SERVER = path.join(__dirname, '..');
+// data.db with its WAL, its index, a rollback journal and its ids mark.
+const ENDINGS = ['', '-wal', '-shm', '-journal', '.ids'];
+
+const isSqliteFile = (file) => {
+  const fd = fs.openSync(file, 'r');
+  try {
+    const head = Buffer.alloc(16);
+    return fs.readSync(fd, head, 0, 16, 0) === 16 && head.toString('latin1') === 'SQLite format 3\0';
+  } finally {
+    fs.closeSync(fd);
+  }
+};
+
+// Why FILE may not be read or written as a copy: it is one of the files a
+// move set aside (by its name, wherever it lies), or null.
+function setAsideFault(file) {
+  if (!path.basename(file).startsWith(MOVED_ASIDE)) return null;
+  return `${file} is the SQLite database a data folder had before its content was moved into PostgreSQL, set aside so that it is never served, copied or changed again: the builds uploaded since are in PostgreSQL alone. Back up PostgreSQL (server/backup.sh FILE, in that data folder) and restore from such a copy`;
+}
+
+// The SQLite server run.sh started in STATE, when it runs.
+function sqliteServerRuns(state) {
+  const file = path.join(state, 'server.pid');
+  if (!fs.existsSync(file)) return false;
+  const said = spawnSync('bash', ['-c', '. "$1/operator/pidfile.sh" && pid_state "$1" "$2"', '-', SERVER, file], { encoding: 'utf8' });
+  return said.stdout.trim() === 'ours';
+}
+
+// Before the restore, nothing changed yet: throws (through refuse) why the
+// copy may not be restored. Returns what to call once it is in: a move
+// (an SQLite copy into the folder's cluster) is recorded there and then,
+// saying so.
+function beforeRestore(state, file, localCluster, refuse) {
+  const fault = setAsideFault(file);
+  if (fault) throw refuse(`${fault}; nothing changed`);
+  let intoCluster = localCluster;
+  try {
+    intoCluster = intoCluster || Boolean(movedDatabase(state));
+  } catch (e) {
+    throw refuse(e.message);
+  }
+  if (!intoCluster || !isSqliteFile(file)) return { done: () => {} };
+  // Its data.db would be set aside while the server writes to it, and the
+  // uploads it takes from now on would be lost to the move.
+  if (sqliteServerRuns(state)) {
+    throw refuse(`the SQLite server of this data folder (${state}) still runs: stop it first (server/stop.sh --sqlite), so that no upload reaches it after its copy; nothing changed`);
+  }
+  return {
+    done: () => {
+      try {
+        console.log(recordMove(state));
+      } catch (e) {
+        console.error(`the content is in PostgreSQL, but the data folder could not record the move (${e.message}): put the line postgres into ${path.join(state, 'database')} and rename data.db and its -wal, -shm and .ids files to ${MOVED_ASIDE}... before any other command there`);
+        process.exitCode = 1;
+      }
+    },
+  };
+}
+
+function recordMove(state) {
+  const record = path.join(state, 'database');
+  const part = `${record}.part-${process.pid}`;
+  fs.writeFileSync(part, 'postgres\n', { mode: 0o600 });
+  fs.renameSync(part, record);
+  // A server started meanwhile keeps its file: the record alone is written.
+  if (sqliteServerRuns(state)) {
+    return `this data folder serves PostgreSQL from now on (${record}); its SQLite server was started meanwhile and still runs on data.db: stop it (server/stop.sh --sqlite), then rename data.db and its -wal, -shm and .ids files to ${MOVED_ASIDE}...`;
+  }
+  // Files an earlier move set aside are kept: these take a name of their own.
+  const present = ENDINGS.filter((ending) => fs.existsSync(path.join(state, `data.db${ending}`)));
+  let aside = MOVED_ASIDE;
+  if (ENDINGS.some((ending) => fs.existsSync(path.join(state, `${MOVED_ASIDE}${ending}`)))) aside = `${MOVED_ASIDE}-${new Date().toISOString().replace(/[-:]|\..*/g, '')}`;
+  for (const ending of present) fs.renameSync(path.join(state, `data.db${ending}`), path.join(state, `${aside}${ending}`));
+  const moved = present.map((ending) => `data.db${ending}`);
+  const fd = fs.openSync(state, 'r');
+  try {
+    fs.fsyncSync(fd);
+  } finally {
+    fs.closeSync(fd);
+  }
+  const setAside = moved.length ? `; its SQLite files (${moved.join(', ')}) are set aside as ${aside}..., never served, copied or changed again` : '';
+  return `this data folder serves PostgreSQL from now on (${record}): run.sh, stop.sh, backup.sh, content.sh and restore.sh act on it without --postgres${setAside}`;
+}
+
+module.exports = { beforeRestore, setAsideFault };
