@@ -10,7 +10,11 @@ const assert = require('node:assert');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
+const crypto = require('node:crypto');
 const { spawnSync } = require('node:child_process');
+const { installed } = require('./support/installed');
+const { freePort, runCommand, uploadNote } = require('./support/strapi');
+const { postgresProgram } = require('../operator/libpq');
 const { movedDatabase } = require('../operator/data-dir');
 const { serverDatabase } = require('../operator/cluster');
 const { setAsideFault } = require('../operator/moved');
@@ -111,4 +115,116 @@ test("a moved folder's commands reach its cluster without --postgres, whatever t
     if (refused) assert.match(fault || '', /set aside so that it is never served, copied or changed again/, file);
     else assert.strictEqual(fault, null, file);
   }
+});
+
+// One of server/'s commands in the test's data folder, as an operator's shell runs it.
+function command(env, name, args = [], more = {}) {
+  return runCommand(SERVER, name, args, { ...env, ...more }, { cwd: os.tmpdir(), ms: 300000 });
+}
+
+const said = ({ status, stdout, stderr }) => `exit ${status}\n${stdout}${stderr}`;
+const digest = (file) => crypto.createHash('sha256').update(fs.readFileSync(file)).digest('hex');
+
+test("the guide's move in a data folder of its own: then bare commands act on PostgreSQL (backup.sh's copy holds the latest upload, run.sh serves it, content.sh sets its version) and the set-aside SQLite file is refused", async (t) => {
+  if (!process.env.LUMIVANE_TEST_PG_STATE) return t.skip('no PostgreSQL pass (dev.sh test runs this, with a cluster of its own, beside run.sh --postgres)');
+  const modules = installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')));
+  if (!modules) return;
+  // Reachable by the cluster's user (run.sh runs it as postgres when root).
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-moved-'));
+  fs.chmodSync(work, 0o711);
+  const data = path.join(work, 'data');
+  const backups = path.join(work, 'backups');
+  fs.mkdirSync(backups);
+  const [players, aside] = [await freePort(), await freePort()];
+  const env = { ...process.env, LUMIVANE_SERVER_CACHE: path.dirname(path.dirname(modules)), LUMIVANE_DATA_DIR: data, LUMIVANE_SERVER_PORT: String(players) };
+  for (const name of Object.keys(env)) if (/^(DATABASE_|PG|LUMIVANE_(ACCESS_TOKEN|SEED|UPLOAD|MAX|CONNECTIONS|PROXY|LOG|TEST))/.test(name)) delete env[name];
+  t.after(async () => {
+    await command(env, 'stop.sh');
+    let home = null;
+    try {
+      home = fs.readFileSync(path.join(data, 'pg', 'cluster-home'), 'utf8').trim();
+    } catch (e) {
+      // the cluster's files were in the data folder
+    }
+    if (home) fs.rmSync(home, { recursive: true, force: true });
+    fs.rmSync(work, { recursive: true, force: true });
+  });
+  const base = `http://127.0.0.1:${players}`;
+  const ok = async (...args) => {
+    const run = await command(env, ...args);
+    assert.strictEqual(run.status, 0, `${args[0]} ${(args[1] || []).join(' ')}: ${said(run)}`);
+    return run;
+  };
+
+  // The SQLite server, the players' builds, and beforehand the cluster and
+  // its tables on a port no player reaches.
+  await ok('run.sh');
+  const token = fs.readFileSync(path.join(data, 'access-token'), 'utf8').trim();
+  const before = await uploadNote(base, token, 'on SQLite');
+  assert.strictEqual(before.status, 200, before.text);
+  await ok('run.sh', ['--postgres'], { LUMIVANE_SERVER_PORT: String(aside) });
+  const move = path.join(backups, 'move.db');
+  await ok('backup.sh', [move]);
+
+  // A move while the SQLite server still takes uploads sets nothing aside.
+  const early = await command(env, 'restore.sh', ['--postgres', move]);
+  assert.strictEqual(early.status, 1, said(early));
+  assert.match(early.stderr, /the SQLite server of this data folder .* still runs: stop it first \(server\/stop\.sh --sqlite\)/);
+  assert.ok(fs.existsSync(path.join(data, 'data.db')) && !fs.existsSync(path.join(data, 'database')), 'the live file kept, no record');
+
+  // The guide's move.
+  await ok('stop.sh', ['--sqlite']);
+  await ok('backup.sh', [move]);
+  fs.copyFileSync(path.join(data, 'data.db.ids'), `${move}.ids`);
+  const moved = await ok('restore.sh', ['--postgres', move]);
+  assert.match(moved.stdout, /this data folder serves PostgreSQL from now on/);
+  assert.strictEqual(fs.readFileSync(path.join(data, 'database'), 'utf8'), 'postgres\n');
+  const setAside = path.join(data, 'data.db.moved-to-postgres');
+  assert.ok(!fs.existsSync(path.join(data, 'data.db')) && !fs.existsSync(path.join(data, 'data.db.ids')), 'data.db and its mark set aside');
+  assert.ok(fs.existsSync(setAside) && fs.existsSync(`${setAside}.ids`), 'the set-aside files');
+  const kept = digest(setAside);
+
+  // Bare from here on, as after a reboot.
+  await ok('stop.sh');
+  const started = await ok('run.sh');
+  assert.ok(fs.existsSync(path.join(data, `server-${players}.pid`)) && !fs.existsSync(path.join(data, 'server.pid')), `not the SQLite server: ${started.stdout}`);
+  const opened = await fetch(`${base}/api/dbuilds/${before.id}`);
+  assert.strictEqual(opened.status, 200, 'the moved build opens');
+  assert.strictEqual(JSON.parse((await opened.json()).data.attributes.buildinfo).note, 'on SQLite');
+  const latest = await uploadNote(base, token, 'on PostgreSQL after the move');
+  assert.strictEqual(latest.status, 200, latest.text);
+  assert.ok(latest.id > before.id, `id ${latest.id} after ${before.id}`);
+
+  // The guide's daily line: a PostgreSQL dump holding that upload, which says what it is.
+  const daily = path.join(backups, 'lumivane.db');
+  const backedUp = await ok('backup.sh', [daily]);
+  assert.match(backedUp.stdout, /a PostgreSQL dump whatever its name ends in/);
+  assert.strictEqual(fs.readFileSync(daily).subarray(0, 5).toString(), 'PGDMP');
+  const rows = spawnSync(postgresProgram('pg_restore'), ['--data-only', '--table', 'dbuilds', '--file', '-', daily], { encoding: 'utf8', maxBuffer: 64 * 1048576 });
+  assert.strictEqual(rows.status, 0, rows.stderr);
+  assert.match(rows.stdout, new RegExp(`^${latest.id}\\t[^\\n]*on PostgreSQL after the move`, 'm'));
+
+  // content.sh: the version every process answers.
+  await ok('content.sh', ['version', 'set', '7.4.1']);
+  assert.strictEqual((await (await fetch(`${base}/api/version`)).json()).data.attributes.version, '7.4.1');
+
+  // Pointed at the set-aside file, or at SQLite by name: each says why, nothing changed.
+  const refusals = [
+    ['restore.sh', [setAside], {}, 1, /set aside so that it is never served, copied or changed again/],
+    ['backup.sh', [setAside], {}, 1, /set aside so that it is never served, copied or changed again/],
+    ['run.sh', [], { DATABASE_CLIENT: 'sqlite' }, 2, /serves PostgreSQL since its SQLite content was moved there/],
+    ['content.sh', ['version', 'set', '7.5'], { DATABASE_CLIENT: 'sqlite' }, 1, /serves PostgreSQL since its SQLite content was moved there/],
+    ['backup.sh', [path.join(backups, 'sqlite.db')], { DATABASE_CLIENT: 'sqlite' }, 1, /serves PostgreSQL since its SQLite content was moved there/],
+    ['restore.sh', [move], { DATABASE_CLIENT: 'sqlite' }, 2, /serves PostgreSQL since its SQLite content was moved there/],
+  ];
+  for (const [name, args, more, status, reason] of refusals) {
+    const run = await command(env, name, args, more);
+    const what = `${name} ${args.join(' ')} ${JSON.stringify(more)}: ${said(run)}`;
+    assert.strictEqual(run.status, status, what);
+    assert.match(run.stderr, reason, what);
+  }
+  assert.strictEqual(digest(setAside), kept, 'the set-aside file changed');
+  assert.ok(!fs.existsSync(path.join(data, 'data.db')) && !fs.existsSync(path.join(backups, 'sqlite.db')), 'an SQLite file made');
+  assert.strictEqual((await (await fetch(`${base}/api/version`)).json()).data.attributes.version, '7.4.1');
+  assert.strictEqual((await fetch(`${base}/api/dbuilds/${latest.id}`)).status, 200, 'the server answers on');
 });
