@@ -226,5 +226,12 @@ test("the guide's move in a data folder of its own: then bare commands act on Po
   assert.strictEqual(digest(setAside), kept, 'the set-aside file changed');
   assert.ok(!fs.existsSync(path.join(data, 'data.db')) && !fs.existsSync(path.join(backups, 'sqlite.db')), 'an SQLite file made');
   assert.strictEqual((await (await fetch(`${base}/api/version`)).json()).data.attributes.version, '7.4.1');
-  assert.strictEqual((await fetch(`${base}/api/dbuilds/${latest.id}`)).status, 200, 'the server answers on');
+
+  // restore.sh puts the daily copy back into PostgreSQL: an upload made
+  // after it is gone, the latest one before it there.
+  const after = await uploadNote(base, token, 'after the daily copy');
+  assert.strictEqual(after.status, 200, after.text);
+  await ok('restore.sh', [daily]);
+  assert.deepStrictEqual([(await fetch(`${base}/api/dbuilds/${after.id}`)).status, (await fetch(`${base}/api/dbuilds/${latest.id}`)).status], [404, 200]);
+  assert.ok(!fs.existsSync(path.join(data, 'data.db')), 'an SQLite file made');
 });
