@@ -1,0 +1,266 @@
+// A copy's rows as restore.sh takes them (operator/restore-postgres.js,
+// operator/restore-sqlite.js): a copy handed over from another machine is
+// input like an upload, so each of its rows is read by strict rules of our
+// own into the live column's kind and checked as an upload is checked
+// before anything is written; its ids must leave room for uploads; and a
+// live share link must not come to open another build unasked.
+//
+// API (kept stable; both restores use it):
+//   ID_MAX, ID_ROOM             the id bound, and the ids a restore must leave below it
+//   idBoundFault(highest, what) why a copy (or its mark) whose highest id is
+//                               `highest` is refused, or null
+//   columnOf(name, type)        { name, kind, length } for a live column of that
+//                               declared type (PostgreSQL's data_type or
+//                               SQLite's), or null for a type no restore takes
+//   fromText(column, text)      a value of a COPY text-format field (decoded;
+//                               null for \N) in the column's kind
+//   fromSqlite(column, value)   a value as better-sqlite3 reads it, likewise
+//     Values: id and integer a Number, text a string, boolean true/false,
+//     time the UTC text 'YYYY-MM-DD HH:MM:SS.ffffff', or null. Both throw a
+//     RowFault ({ column, reason }) for a value the column cannot take.
+//   checkRow(table, columns, raw, read)
+//                               the row's values (an array, columns' order)
+//                               read by `read` (fromText or fromSqlite) and
+//                               checked by the upload's rules; throws a
+//                               CopyFault whose message names the table, the
+//                               id and the column
+//   timeMs(time)                a time value as SQLite's milliseconds
+//   buildKey(character, buildinfo)
+//                               what makes a build the same build: equal keys;
+//                               md5 of `${character}:${buildinfo}` in hex, as
+//                               PostgreSQL's md5(character || ':' || buildinfo)
+//   linkChanges()               { add(id), count, first, last, fault(flag) }:
+//                               the live ids whose link the copy would give
+//                               another build, and the refusal to say
+const crypto = require('crypto');
+const { checkUpload } = require('../src/lib/uploads/upload-check');
+const { ID_MAX } = require('../src/lib/open/public-api');
+
+// Ids a restore leaves free below the bound: a year of uploads at any
+// rate this server has seen many times over.
+const ID_ROOM = 1000000;
+
+class RowFault extends Error {
+  constructor(column, reason) {
+    super(reason);
+    this.column = column;
+    this.reason = reason;
+  }
+}
+
+class CopyFault extends Error {}
+
+const said = (value) => {
+  const text = typeof value === 'bigint' ? `${value}` : JSON.stringify(value);
+  return text === undefined ? String(value) : text.length > 60 ? `${text.slice(0, 57)}...` : text;
+};
+
+function idBoundFault(highest, what) {
+  if (!(Number(highest) > ID_MAX - ID_ROOM)) return null;
+  return `${what} holds id ${highest}, which leaves fewer than ${ID_ROOM} ids below the bound ${ID_MAX} for uploads (a share link's id is a 32-bit number)`;
+}
+
+// ---- the live column's kind ----
+
+function columnOf(name, type) {
+  const t = String(type).toLowerCase().trim();
+  if (name === 'id') return /^(integer|int|int4|bigint|int8|serial)$/.test(t) ? { name, kind: 'id' } : null;
+  if (/^(integer|int|int4|bigint|int8|smallint|int2)$/.test(t)) return { name, kind: 'integer' };
+  if (/^(boolean|bool)$/.test(t)) return { name, kind: 'boolean' };
+  if (/^(timestamp( ?\(\d\))?( without time zone)?|datetime)$/.test(t)) return { name, kind: 'time' };
+  const sized = /^(character varying|varchar)\s*\(\s*(\d+)\s*\)$/.exec(t);
+  if (sized) return { name, kind: 'text', length: Number(sized[2]) };
+  if (/^(text|character varying|varchar)$/.test(t)) return { name, kind: 'text' };
+  return null;
+}
+
+// ---- values ----
+
+const WHOLE = /^(0|[1-9][0-9]{0,9})$/;
+const INTEGER = /^-?(0|[1-9][0-9]{0,9})$/;
+
+function whole(column, n) {
+  if (column.kind === 'id') {
+    if (!Number.isSafeInteger(n) || n < 1 || n > ID_MAX) throw new RowFault(column.name, `${said(n)} is not an id from 1 to ${ID_MAX}`);
+  } else if (!Number.isSafeInteger(n) || n < -2147483648 || n > 2147483647) {
+    throw new RowFault(column.name, `${said(n)} is not a whole number`);
+  }
+  return n;
+}
+
+function text(column, value) {
+  if (typeof value !== 'string') throw new RowFault(column.name, `${said(value)} is not text`);
+  if (!value.isWellFormed()) throw new RowFault(column.name, 'holds a lone surrogate, no UTF-8 text');
+  if (value.includes('\0')) throw new RowFault(column.name, 'holds a NUL character');
+  if (column.length && value.length > column.length && [...value].length > column.length) throw new RowFault(column.name, `is longer than ${column.length} characters`);
+  return value;
+}
+
+const DAYS = [31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31];
+const pad = (n, width) => String(n).padStart(width, '0');
+
+// A time as PostgreSQL's ISO style or JavaScript's writes it, a date and a
+// time of day with up to six decimals and at most a zone offset (none: UTC,
+// as the server keeps every time), read by hand so nothing is guessed.
+const TIME = /^([0-9]{4})-([0-9]{2})-([0-9]{2})[ T]([0-9]{2}):([0-9]{2}):([0-9]{2})(?:\.([0-9]{1,6}))?(Z|[+-][0-9]{2}(?::?[0-9]{2})?)?$/;
+function timeFromText(column, value) {
+  const m = TIME.exec(value);
+  if (!m) throw new RowFault(column.name, `${said(value)} is no time`);
+  const [year, month, day, hour, minute, second] = m.slice(1, 7).map(Number);
+  const leap = year % 4 === 0 && (year % 100 !== 0 || year % 400 === 0);
+  if (year < 1 || month < 1 || month > 12 || day < 1 || day > (month === 2 && !leap ? 28 : DAYS[month - 1]) || hour > 23 || minute > 59 || second > 59)
+    throw new RowFault(column.name, `${said(value)} is no time`);
+  const micro = Number((m[7] || '').padEnd(6, '0'));
+  let offset = 0;
+  if (m[8] && m[8] !== 'Z') {
+    const zone = /^([+-])([0-9]{2}):?([0-9]{2})?$/.exec(m[8]);
+    const hours = Number(zone[2]);
+    const minutes = Number(zone[3] || 0);
+    if (hours > 15 || minutes > 59) throw new RowFault(column.name, `${said(value)} is no time`);
+    offset = (zone[1] === '-' ? -1 : 1) * (hours * 60 + minutes);
+  }
+  if (!offset) return `${m[1]}-${m[2]}-${m[3]} ${m[4]}:${m[5]}:${m[6]}.${pad(micro, 6)}`;
+  // Date.UTC would take a year below 100 as 19xx.
+  const d = new Date(0);
+  d.setUTCFullYear(year, month - 1, day);
+  d.setUTCHours(hour, minute - offset, second, 0);
+  return utcText(column, d.getTime(), micro);
+}
+
+function utcText(column, ms, micro) {
+  const d = new Date(ms);
+  if (Number.isNaN(d.getTime()) || d.getUTCFullYear() < 1 || d.getUTCFullYear() > 9999) throw new RowFault(column.name, 'is no time');
+  return `${pad(d.getUTCFullYear(), 4)}-${pad(d.getUTCMonth() + 1, 2)}-${pad(d.getUTCDate(), 2)} ${pad(d.getUTCHours(), 2)}:${pad(d.getUTCMinutes(), 2)}:${pad(d.getUTCSeconds(), 2)}.${pad(micro, 6)}`;
+}
+
+// The framework keeps SQLite's times as milliseconds since 1970.
+const MS_MAX = 253402300799999;
+function timeFromMs(column, n) {
+  if (!Number.isSafeInteger(n) || n < 0 || n > MS_MAX) throw new RowFault(column.name, `${said(n)} is no time`);
+  return utcText(column, n - (n % 1000), (n % 1000) * 1000);
+}
+
+function timeMs(time) {
+  const m = TIME.exec(time);
+  const d = new Date(0);
+  d.setUTCFullYear(Number(m[1]), Number(m[2]) - 1, Number(m[3]));
+  d.setUTCHours(Number(m[4]), Number(m[5]), Number(m[6]), Math.floor(Number((m[7] || '').padEnd(6, '0')) / 1000));
+  return d.getTime();
+}
+
+// As pg_dump writes a flag (t, f), and as a person or SQLite might (true,
+// false, 1, 0); nothing else ('yes' is no flag).
+const FLAGS = { t: true, true: true, 1: true, f: false, false: false, 0: false };
+
+function fromText(column, value) {
+  if (value === null) return null;
+  switch (column.kind) {
+    case 'id':
+    case 'integer':
+      if (!(column.kind === 'id' ? WHOLE : INTEGER).test(value)) throw new RowFault(column.name, `${said(value)} is not ${column.kind === 'id' ? 'an id' : 'a whole number'}`);
+      return whole(column, Number(value));
+    case 'boolean':
+      if (!Object.hasOwn(FLAGS, value)) throw new RowFault(column.name, `${said(value)} is not true or false`);
+      return FLAGS[value];
+    case 'time':
+      return timeFromText(column, value);
+    case 'text':
+      return text(column, value);
+    default:
+      throw new RowFault(column.name, `is of a kind no restore takes (${column.kind})`);
+  }
+}
+
+function fromSqlite(column, value) {
+  if (value === null || value === undefined) return null;
+  if (Buffer.isBuffer(value) || value instanceof Uint8Array) throw new RowFault(column.name, 'holds bytes, not a value');
+  const number = typeof value === 'bigint' ? (value >= -(2n ** 53n) && value <= 2n ** 53n ? Number(value) : NaN) : value;
+  switch (column.kind) {
+    case 'id':
+    case 'integer':
+      if (typeof number === 'string') return fromText(column, number);
+      if (typeof number !== 'number') throw new RowFault(column.name, `${said(value)} is not a whole number`);
+      return whole(column, number);
+    case 'boolean':
+      if (number === 1 || number === 0) return number === 1;
+      if (typeof number === 'string' && Object.hasOwn(FLAGS, number)) return FLAGS[number];
+      throw new RowFault(column.name, `${said(value)} is not true or false`);
+    case 'time':
+      if (typeof number === 'number') return timeFromMs(column, number);
+      if (typeof number === 'string') return /^[0-9]{1,15}$/.test(number) ? timeFromMs(column, Number(number)) : timeFromText(column, number);
+      throw new RowFault(column.name, `${said(value)} is no time`);
+    case 'text':
+      return text(column, number);
+    default:
+      throw new RowFault(column.name, `is of a kind no restore takes (${column.kind})`);
+  }
+}
+
+// ---- a row, as an upload is checked ----
+
+const DIGEST = /^[0-9a-f]{64}$/;
+// Columns that a build must have set, besides the id.
+const REQUIRED = { dbuilds: ['character', 'buildinfo', 'verified'] };
+
+// values: by column name. The first fault, or null.
+function rowFault(table, values) {
+  for (const name of REQUIRED[table] || []) {
+    if (values[name] === null || values[name] === undefined) return { column: name, reason: 'is empty' };
+  }
+  if (table === 'dbuilds') {
+    const checked = checkUpload({ data: { character: values.character, buildinfo: values.buildinfo } });
+    if (checked.error) return { column: /"character"/.test(checked.error) ? 'character' : 'buildinfo', reason: `refused as an upload: ${checked.error}` };
+    const digest = values.record_digest;
+    if (digest !== null && digest !== undefined && !DIGEST.test(digest)) return { column: 'record_digest', reason: `${said(digest)} is no digest` };
+  }
+  return null;
+}
+
+// raw: the row's values as the copy holds them, in columns' order (each
+// column { name, kind, length }). Returns the values read.
+function checkRow(table, columns, raw, read) {
+  const key = columns.findIndex((c) => c.name === 'id');
+  let id = '?';
+  const values = new Array(columns.length);
+  const named = {};
+  try {
+    if (key < 0) throw new RowFault('id', 'is missing');
+    values[key] = read(columns[key], raw[key]);
+    if (values[key] === null) throw new RowFault('id', 'is empty');
+    id = values[key];
+    for (let k = 0; k < columns.length; k++) {
+      if (k !== key) values[k] = read(columns[k], raw[k]);
+      named[columns[k].name] = values[k];
+    }
+    const fault = rowFault(table, named);
+    if (fault) throw new RowFault(fault.column, fault.reason);
+  } catch (e) {
+    if (!(e instanceof RowFault)) throw e;
+    throw new CopyFault(`the copy's row of ${table} with id ${id}, column ${e.column}: ${e.reason}`);
+  }
+  return values;
+}
+
+// ---- share links ----
+
+const buildKey = (character, buildinfo) => crypto.createHash('md5').update(`${character}:${buildinfo}`, 'utf8').digest('hex');
+
+function linkChanges() {
+  return {
+    count: 0,
+    first: null,
+    last: null,
+    add(id) {
+      this.count += 1;
+      if (this.first === null || id < this.first) this.first = id;
+      if (this.last === null || id > this.last) this.last = id;
+    },
+    fault(flag = '--replace-links') {
+      if (!this.count) return null;
+      const ids = this.count === 1 ? `id ${this.first}` : `ids from ${this.first} to ${this.last}`;
+      return `${this.count} live share link${this.count === 1 ? '' : 's'} (${ids}) would open another build: the copy holds ${this.count === 1 ? 'that id' : 'those ids'} with another record. To restore it all the same (those links then open the copy's builds), run again with ${flag}`;
+    },
+  };
+}
+
+module.exports = { ID_MAX, ID_ROOM, RowFault, CopyFault, idBoundFault, columnOf, fromText, fromSqlite, rowFault, checkRow, timeMs, buildKey, linkChanges };
