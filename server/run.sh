@@ -282,6 +282,12 @@ if [ "$shared_db" = 1 ]; then
   exec "$HERE/operator/run-shared.sh" "$fresh" "$local_pg" "$instances" "$PG_MAX_CONNECTIONS" "$foreground"
 fi
 
+# A restore killed outright leaves its new database (a copy's size) beside
+# data.db: removed, said so, unless a restore at work holds its lock.
+if compgen -G "$STATE/.data.db.restore-*" >/dev/null; then
+  node "$HERE/operator/restore-sqlite.js" --leftovers || exit 1
+fi
+
 # A fresh database starts its ids anew too: the demo content links ids 1 to 26.
 # Its WAL goes with it: left beside a new file it would be read into it.
 [ "$fresh" = 1 ] && rm -f "$STATE/data.db" "$STATE/data.db-journal" "$STATE/data.db-wal" "$STATE/data.db-shm" "$STATE/data.db.ids"

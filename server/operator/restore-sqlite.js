@@ -3,33 +3,57 @@
 // server running or not. One restore at a time: a second one started
 // meanwhile is refused.
 //
-// The copy is copied beside data.db and checked first: whole, and this
-// server's kind (operator/copy-check.js). Then a running server is stopped
-// (stop.sh); the copy takes the live database's own tables (the token's
-// row, the permissions, the framework's settings: a copy of another server
-// would bring the token salted with that server's secret), its triggers and
-// views, and any column the server added since the copy; the old database's
-// WAL is taken in and dropped (left beside the copy it would be read into
-// it), the copy takes data.db's name in one rename and the server is
-// started again (run.sh) with the settings it ran with (recorded by run.sh
-// beside its PID file; the secrets from settings.env, this environment or
-// the token file), on its port.
-// Players meet a closed port from the stop until it answers. The id mark
-// (data.db.ids) is kept and raised to every id either database handed out
-// (the copy's own mark given beside it as FILE.ids), so no id is handed out
-// twice (src/lib/uploads/ids.js).
+// The copy gives rows only. A new database is made beside data.db from the
+// live database's own definitions (its tables, columns, types, keys,
+// indexes, triggers and views, as sqlite_master holds them), and the
+// copy's content (builds, videos, version) is read into it column by name,
+// each row read and checked as an upload is (operator/copy-rows.js), the
+// creator links left empty. The copy's own definitions never reach the
+// server: a copy's extra UNIQUE index, CHECK, builds without AUTOINCREMENT
+// or a TEXT id, made its database, broke uploads afterwards (500s, ids
+// handed out twice, "id":null) and refused the server's own backup later.
+// All of that, and the refusals below (a copy not of this server's kind, a
+// row that is no upload's, ids too near the bound, live share links that
+// would open another build unless --replace-links), happens before the
+// server is touched: refused, nothing changed.
+//
+// Then a running server is stopped (stop.sh), the new database takes the
+// live database's own tables' rows (the token's row, the permissions, the
+// framework's settings: a copy of another server would bring the token
+// salted with that server's secret), the builds uploaded meanwhile are
+// looked at too, the old database's WAL is taken in and dropped (left
+// beside the new file it would be read into it), the new database takes
+// data.db's name in one rename and the server is started again (run.sh)
+// with the settings it ran with (recorded by run.sh beside its PID file;
+// the secrets from settings.env, this environment or the token file), on
+// its port. Players meet a closed port from the stop until it answers.
+// The id mark (data.db.ids) is kept and raised to every id either database
+// handed out (the copy's own mark given beside it as FILE.ids), and the
+// builds' sequence set to it, so no id is handed out twice
+// (src/lib/uploads/ids.js).
+//
+// A restore killed outright leaves its new database (.data.db.restore-PID)
+// beside data.db; the next restore, or the next start (run.sh, by
+// --leftovers), removes it.
 const fs = require('fs');
 const path = require('path');
 const { spawnSync } = require('child_process');
-const { Refused, STATE, SERVER, STEP_BYTES, databaseSettings, checkSqliteCopy, createPrivate, putInPlace, partBeside, sqliteFiles, removeAll, removeOnSignal, parseArgs, seconds, main } = require('./backup');
+const { Refused, STATE, SERVER, STEP_BYTES, databaseSettings, createPrivate, putInPlace, partBeside, sqliteFiles, removeAll, removeOnSignal, parseArgs, seconds, main } = require('./backup');
 const { readMark, writeMark, markFile } = require('../src/lib/uploads/ids');
-const { CONTENT, COUNTS, BUILDS, copyFaults, sqliteTables } = require('./copy-check');
+const { sqliteStatements } = require('../src/lib/lists/build-lists');
+const { CONTENT, COUNTS, BUILDS, CREATORS, copyFaults, sqliteTables, said } = require('./copy-check');
+const { CopyFault, idBoundFault, columnOf, fromSqlite, checkRow, timeMs, buildKey, linkChanges } = require('./copy-rows');
 const { restartEnvironment, SettingsError } = require('./settings');
 
-const USAGE = `usage: server/restore.sh FILE
-Puts FILE, a copy made by server/backup.sh, back in place of data.db in
-the data folder (LUMIVANE_DATA_DIR, server/.tmp by default); a running
-server is stopped and started again.`;
+const REPLACE_LINKS = '--replace-links';
+const USAGE = `usage: server/restore.sh [${REPLACE_LINKS}] FILE
+Puts the content of FILE, a copy made by server/backup.sh, in place of the
+content of data.db in the data folder (LUMIVANE_DATA_DIR, server/.tmp by
+default); a running server is stopped and started again. A copy that holds
+an id of a live build with another record is refused unless
+${REPLACE_LINKS} is given: that build's share link then opens the copy's.`;
+
+const quote = (name) => `"${name.replace(/"/g, '""')}"`;
 
 // The server run.sh started here, when it runs: its PID.
 function runningServer() {
@@ -81,8 +105,6 @@ function keepMark(database) {
   return top;
 }
 
-const quote = (name) => `"${name.replace(/"/g, '""')}"`;
-
 // Held from the start to the end: a second restore meanwhile is refused,
 // nothing changed. SQLite's lock on a file of its own, which the system
 // lets go of when the process ends, however it ends.
@@ -101,115 +123,247 @@ function holdRestoreLock(folder) {
   }
 }
 
-// The copy is this server's kind: checked against the live database's tables.
-function checkAgainstLive(part, database) {
+// What a restore killed outright left beside the database: its new
+// database and that file's journal. Called with the restore's lock held,
+// so no restore at work owns one.
+function clearLeftovers(database) {
+  const folder = path.dirname(database);
+  const start = `.${path.basename(database)}.restore-`;
+  const removed = [];
+  for (const name of fs.readdirSync(folder)) {
+    const m = name.startsWith(start) && /^([0-9]+)(-journal|-wal|-shm)?$/.exec(name.slice(start.length));
+    if (!m || Number(m[1]) === process.pid) continue;
+    fs.rmSync(path.join(folder, name), { force: true });
+    removed.push(name);
+  }
+  if (removed.length) console.error(`removed what a restore killed earlier left: ${removed.join(', ')}`);
+}
+
+// ---- the server's own definitions ----
+
+// Every definition of the database's, in an order they can be made in: the
+// tables, then the indexes, views and triggers on them. SQLite's own
+// (sqlite_sequence, the indexes of a key) come with the tables.
+function definitionsOf(db, schema = 'main') {
+  return db
+    .prepare(
+      `SELECT type, name, sql FROM ${schema}.sqlite_master WHERE sql IS NOT NULL AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'
+       ORDER BY CASE type WHEN 'table' THEN 0 WHEN 'index' THEN 1 WHEN 'view' THEN 2 ELSE 3 END, rowid`,
+    )
+    .all();
+}
+
+const FILE_SETTINGS = ['page_size', 'auto_vacuum', 'user_version', 'application_id'];
+
+// ---- the copy's rows ----
+
+// The copy's highest build id as its server kept it, each checked against
+// the bound: its sequence and its mark beside it (FILE.ids).
+function copyMarks(copyDb, copy) {
+  let mark = 0;
+  const sequence = copyDb.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'sqlite_sequence'").get()
+    ? copyDb.prepare('SELECT seq FROM sqlite_sequence WHERE name = ?').get(BUILDS)
+    : undefined;
+  if (sequence && sequence.seq !== null) {
+    const seq = typeof sequence.seq === 'bigint' ? sequence.seq : Number(sequence.seq);
+    if (typeof seq === 'number' && !(Number.isSafeInteger(seq) && seq >= 0)) throw new Refused(`its sequence of build ids (sqlite_sequence) holds ${said(sequence.seq)}, no id`);
+    const fault = idBoundFault(seq, 'its sequence of build ids (sqlite_sequence)');
+    if (fault) throw new Refused(fault);
+    mark = Number(seq);
+  }
+  let given;
+  try {
+    given = readMark(markFile(copy));
+  } catch (e) {
+    throw new Refused(e.message);
+  }
+  const fault = idBoundFault(given, `its mark ${markFile(copy)}`);
+  if (fault) throw new Refused(fault);
+  return Math.max(mark, given);
+}
+
+// A value read by copy-rows.js as the framework keeps it on SQLite.
+const stored = (column, value) => {
+  if (value === null) return null;
+  if (column.kind === 'boolean') return value ? 1 : 0;
+  if (column.kind === 'time') return timeMs(value);
+  return value;
+};
+
+// The copy's content tables into db (made with the live definitions), each
+// row checked; the files flushed in steps as backup.sh writes its copy, so
+// the server's own commits meanwhile do not wait behind one large flush.
+// Returns the copy's count of builds and its highest build id.
+function readContent(db, copyDb, copyTables, fd) {
+  const live = sqliteTables(db);
+  let builds = 0;
+  let top = 0;
+  let bytes = 0;
+  const step = () => {
+    db.exec('COMMIT');
+    fs.fdatasyncSync(fd);
+    db.exec('BEGIN');
+    bytes = 0;
+  };
+  db.exec('BEGIN');
+  for (const table of CONTENT.filter((t) => copyTables.has(t))) {
+    const types = new Map(db.prepare('SELECT name, type FROM pragma_table_info(?)').all(table).map((c) => [c.name, c.type]));
+    // The creator links point at the copy's server's admin users: left empty.
+    const names = copyTables.get(table).filter((c) => live.get(table).includes(c) && !CREATORS.includes(c));
+    const columns = names.map((name) => {
+      const column = columnOf(name, types.get(name));
+      if (!column) throw new Refused(`the server's column ${table}.${name} is of a type no restore takes (${types.get(name)})`);
+      return column;
+    });
+    const id = names.indexOf('id');
+    const insert = db.prepare(`INSERT INTO main.${quote(table)} (${names.map(quote).join(', ')}) VALUES (${names.map(() => '?').join(', ')})`);
+    const rows = copyDb.prepare(`SELECT ${names.map(quote).join(', ')} FROM ${quote(table)}`).raw(true);
+    for (const raw of rows.iterate()) {
+      let values;
+      try {
+        values = checkRow(table, columns, raw, fromSqlite);
+      } catch (e) {
+        if (e instanceof CopyFault) throw new Refused(e.message);
+        throw e;
+      }
+      if (table === BUILDS) {
+        const fault = idBoundFault(values[id], 'the copy');
+        if (fault) throw new Refused(fault);
+        top = Math.max(top, values[id]);
+        builds += 1;
+      }
+      try {
+        insert.run(values.map((v, k) => stored(columns[k], v)));
+      } catch (e) {
+        if (e.code === 'SQLITE_CONSTRAINT_PRIMARYKEY') throw new Refused(`the copy holds id ${values[id]} twice in ${table}`);
+        throw e;
+      }
+      for (const v of values) bytes += typeof v === 'string' ? v.length : 8;
+      if (bytes > STEP_BYTES) step();
+    }
+  }
+  db.exec('COMMIT');
+  return { builds, top };
+}
+
+// The live builds above `above` whose id the new database holds with
+// another build (copy-rows.js says what makes two the same); `top` the
+// highest live id looked at, so a later look takes the ones after it.
+function changedLinks(db, schema, above, changes = linkChanges()) {
+  const { top } = db.prepare(`SELECT coalesce(max(id), 0) AS top FROM ${schema}.${quote(BUILDS)}`).get();
+  const pairs = db.prepare(
+    `SELECT l.id, l.character, l.buildinfo, m.character AS their_character, m.buildinfo AS their_buildinfo
+     FROM ${schema}.${quote(BUILDS)} l JOIN main.${quote(BUILDS)} m ON m.id = l.id WHERE l.id > ? AND l.id <= ?`,
+  );
+  for (const p of pairs.iterate(above, top)) if (buildKey(p.character, p.buildinfo) !== buildKey(p.their_character, p.their_buildinfo)) changes.add(p.id);
+  return { changes, top: Math.max(above, top) };
+}
+
+// Before the server is touched: the new database at part, the live
+// definitions, the copy's rows, the lists' totals counted from its builds.
+// Refused, with the part removed by the caller, at the first fault.
+function makeFromCopy(part, copy, database, replaceLinks) {
   if (!fs.existsSync(database)) throw new Refused(`no database at ${database} to know the server's tables by: start the server once (server/run.sh), then restore`);
   const Database = require('better-sqlite3');
-  const copy = new Database(part, { readonly: true, fileMustExist: true });
-  const live = new Database(database, { readonly: true, fileMustExist: true, timeout: 5000 });
+  let copyDb;
   try {
-    const faults = copyFaults(sqliteTables(copy), sqliteTables(live));
+    copyDb = new Database(copy, { readonly: true, fileMustExist: true });
+    copyDb.prepare('SELECT count(*) FROM sqlite_master').get();
+  } catch (e) {
+    if (copyDb) copyDb.close();
+    throw new Refused(`the copy cannot be read as a database: ${e.message}`);
+  }
+  const db = new Database(part, { fileMustExist: true });
+  const fd = fs.openSync(part, 'r');
+  try {
+    db.pragma('foreign_keys = OFF');
+    db.prepare('ATTACH DATABASE ? AS live').run(database);
+    const definitions = definitionsOf(db, 'live');
+    const copyTables = sqliteTables(copyDb);
+    const faults = copyFaults(copyTables, sqliteTables(db, 'live'));
     if (faults.length) throw new Refused(`it is not a copy of this server's database: ${faults.join('; ')}`);
-    // The highest id the copy's server handed out, as far as the copy tells.
-    const { seq, top } = copy
-      .prepare(`SELECT coalesce((SELECT seq FROM sqlite_sequence WHERE name = '${BUILDS}'), 0) AS seq, coalesce((SELECT max(id) FROM ${BUILDS}), 0) AS top`)
-      .get();
-    return Math.max(Number(seq), Number(top));
+    const marked = copyMarks(copyDb, copy);
+    for (const name of FILE_SETTINGS) db.pragma(`main.${name} = ${Number(db.pragma(`live.${name}`, { simple: true }))}`);
+    // The new file is nobody's until it is whole: no journal, the flushes ours.
+    db.pragma('main.journal_mode = OFF');
+    db.pragma('main.synchronous = OFF');
+    db.transaction(() => {
+      for (const { sql } of definitions.filter((d) => d.type === 'table')) db.exec(sql);
+    })();
+    let read;
+    try {
+      read = readContent(db, copyDb, copyTables, fd);
+    } catch (e) {
+      if (db.inTransaction) db.exec('ROLLBACK');
+      if (e instanceof Refused || !/^SQLITE_(CORRUPT|NOTADB|IOERR)/.test(e.code || '')) throw e;
+      throw new Refused(`the copy cannot be read as a database: ${e.message}`);
+    }
+    // Counted here, its triggers made after the rows: one count, not one a row.
+    db.transaction(() => {
+      if (definitions.some((d) => d.type === 'table' && d.name === COUNTS)) for (const statement of sqliteStatements().rebuild) db.exec(statement);
+      for (const { sql } of definitions.filter((d) => d.type !== 'table')) db.exec(sql);
+    })();
+    fs.fdatasyncSync(fd);
+    const { changes, top } = changedLinks(db, 'live', 0);
+    if (changes.count && !replaceLinks) throw new Refused(changes.fault(REPLACE_LINKS));
+    return { builds: read.builds, copyMark: Math.max(marked, read.top), definitions, changes, liveTop: top };
   } finally {
-    copy.close();
-    live.close();
+    fs.closeSync(fd);
+    db.close();
+    copyDb.close();
   }
 }
 
-// With the server stopped: the copy takes the live database's own tables
-// whole, its triggers and views, the columns and indexes it added to the
-// content since the copy was made, and the ids' sequence at the mark.
-function takeServersOwn(part, database, mark) {
+// With the server stopped: the live database's own tables' rows, the
+// builds uploaded since the look above, and the sequences, every table's
+// past either database's and the builds' at the mark.
+function takeServersOwn(part, database, made, mark, replaceLinks) {
   const Database = require('better-sqlite3');
   const db = new Database(part, { fileMustExist: true });
   try {
-    // Off, or a table dropped to be made again would empty the links that
-    // point at it, in the copy and in tables already taken.
     db.pragma('foreign_keys = OFF');
     db.prepare('ATTACH DATABASE ? AS live').run(database);
-    const live = sqliteTables(db, 'live');
-    const copy = sqliteTables(db, 'main');
-    const liveSql = (type, table) => db.prepare("SELECT name, sql FROM live.sqlite_master WHERE type = ? AND tbl_name = ? AND sql IS NOT NULL").all(type, table);
+    if (JSON.stringify(definitionsOf(db, 'live')) !== JSON.stringify(made.definitions)) throw new Refused("the server's tables changed while the copy was read (another version started?): restore again");
+    const { changes } = changedLinks(db, 'live', made.liveTop, made.changes);
+    if (changes.count && !replaceLinks) throw new Refused(changes.fault(REPLACE_LINKS));
+    const content = [...CONTENT, COUNTS];
     db.transaction(() => {
-      for (const { type, name } of db.prepare("SELECT type, name FROM main.sqlite_master WHERE type IN ('trigger', 'view')").all()) db.exec(`DROP ${type.toUpperCase()} main.${quote(name)}`);
-      const content = [...CONTENT, COUNTS];
-      for (const [table, columns] of live) {
-        if (content.includes(table)) {
-          if (!copy.has(table)) continue;
-          const have = new Set(copy.get(table));
-          for (const c of db.prepare('SELECT name, type, dflt_value FROM pragma_table_info(?, ?) ORDER BY cid').all(table, 'live')) {
-            if (!have.has(c.name)) db.exec(`ALTER TABLE main.${quote(table)} ADD COLUMN ${quote(c.name)} ${c.type}${c.dflt_value === null ? '' : ` DEFAULT ${c.dflt_value}`}`);
-          }
-          for (const index of liveSql('index', table)) {
-            if (!db.prepare("SELECT 1 FROM main.sqlite_master WHERE type = 'index' AND name = ?").get(index.name)) db.exec(index.sql);
-          }
-          continue;
-        }
-        db.exec(`DROP TABLE IF EXISTS main.${quote(table)}`);
-        db.exec(liveSql('table', table)[0].sql);
-        db.exec(`INSERT INTO main.${quote(table)} (${columns.map(quote).join(', ')}) SELECT ${columns.map(quote).join(', ')} FROM live.${quote(table)}`);
-        for (const index of liveSql('index', table)) db.exec(index.sql);
-        db.prepare('DELETE FROM main.sqlite_sequence WHERE name = ?').run(table);
-        db.prepare('INSERT INTO main.sqlite_sequence (name, seq) SELECT name, seq FROM live.sqlite_sequence WHERE name = ?').run(table);
+      for (const [table, columns] of sqliteTables(db, 'live')) {
+        if (content.includes(table)) continue;
+        const list = columns.map(quote).join(', ');
+        db.exec(`INSERT INTO main.${quote(table)} (${list}) SELECT ${list} FROM live.${quote(table)}`);
       }
-      for (const { sql } of db.prepare("SELECT sql FROM live.sqlite_master WHERE type IN ('view', 'trigger') AND sql IS NOT NULL ORDER BY type = 'trigger'").all()) db.exec(sql);
-      db.prepare('DELETE FROM main.sqlite_sequence WHERE name = ?').run(BUILDS);
-      db.prepare('INSERT INTO main.sqlite_sequence (name, seq) VALUES (?, ?)').run(BUILDS, mark);
+      const sequences = db.prepare('SELECT name, seq FROM live.sqlite_sequence').all();
+      for (const { name, seq } of sequences.concat([{ name: BUILDS, seq: mark }])) {
+        db.prepare('UPDATE main.sqlite_sequence SET seq = max(seq, ?) WHERE name = ?').run(seq, name);
+        db.prepare('INSERT INTO main.sqlite_sequence (name, seq) SELECT ?, ? WHERE NOT EXISTS (SELECT 1 FROM main.sqlite_sequence WHERE name = ?)').run(name, seq, name);
+      }
     })();
     db.exec('DETACH DATABASE live');
+    return changes;
   } finally {
     db.close();
   }
 }
 
-// In steps each flushed to the disk, as backup.sh writes its copy: the
-// copy of 2,000,000 builds (8.5 GB) in one go kept the server's uploads
-// waiting up to 3 s behind its flush.
-function copyFlushed(from, to) {
-  const input = fs.openSync(from, 'r');
-  const output = fs.openSync(to, 'r+');
-  const buffer = Buffer.allocUnsafe(STEP_BYTES);
-  try {
-    let at = 0;
-    for (;;) {
-      const read = fs.readSync(input, buffer, 0, buffer.length, at);
-      if (read === 0) break;
-      for (let written = 0; written < read; ) written += fs.writeSync(output, buffer, written, read - written, at + written);
-      at += read;
-      fs.fdatasyncSync(output);
-    }
-    fs.ftruncateSync(output, at);
-  } finally {
-    fs.closeSync(input);
-    fs.closeSync(output);
-  }
-}
-
-function restoreSqlite(database, file) {
+function restoreSqlite(database, file, replaceLinks) {
   const copy = path.resolve(file);
   if (!fs.existsSync(copy) || !fs.statSync(copy).isFile()) throw new Refused(`no file ${copy}`);
   if (sqliteFiles(database).concat(markFile(database)).some((f) => fs.existsSync(f) && fs.realpathSync(f) === fs.realpathSync(copy))) throw new Refused(`${copy} is the live database's own file`);
   const started = Date.now();
-  // Checked beside the database before the server is touched.
+  clearLeftovers(database);
+  // Made and checked beside the database before the server is touched.
   const part = partBeside(database, 'restore');
   const stopHandling = removeOnSignal(sqliteFiles(part));
-  let builds;
-  let copyMark;
+  let made;
   try {
     createPrivate(part);
-    copyFlushed(copy, part);
-    ({ builds } = checkSqliteCopy(part));
-    copyMark = Math.max(checkAgainstLive(part, database), readMark(markFile(copy)));
+    made = makeFromCopy(part, copy, database, replaceLinks);
   } catch (e) {
     removeAll(sqliteFiles(part));
     stopHandling();
     if (e instanceof Refused) throw new Refused(`${copy}: ${e.message}; nothing changed`);
-    throw new Refused(`${copy} cannot be copied beside the database: ${e.message}; nothing changed`);
+    throw new Refused(`${copy} cannot be restored beside the database: ${e.message}; nothing changed`);
   }
   const server = runningServer();
   let closed;
@@ -235,10 +389,11 @@ function restoreSqlite(database, file) {
   const ignore = () => console.error('restoring: the signal is taken once the server runs again');
   for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) process.on(signal, ignore);
   let mark;
+  let changes;
   let swapError = null;
   try {
-    mark = Math.max(keepMark(database), copyMark);
-    takeServersOwn(part, database, mark);
+    mark = Math.max(keepMark(database), made.copyMark);
+    changes = takeServersOwn(part, database, made, mark, replaceLinks);
     writeMark(markFile(database), mark);
     removeAll(sqliteFiles(database).slice(1));
     putInPlace(part, database);
@@ -247,7 +402,10 @@ function restoreSqlite(database, file) {
     removeAll(sqliteFiles(part));
   }
   const lines = [];
-  if (!swapError) lines.push(`restored ${builds} builds from ${copy}; the next upload takes id ${mark + 1}`);
+  if (!swapError) {
+    lines.push(`restored ${made.builds} builds from ${copy}; the next upload takes id ${mark + 1}`);
+    if (changes.count) lines.push(`${changes.count} live share link${changes.count === 1 ? '' : 's'} (ids from ${changes.first} to ${changes.last}) now open the copy's builds (${REPLACE_LINKS})`);
+  }
   if (server) {
     const start = spawnSync(path.join(SERVER, 'run.sh'), [], { env: restartEnv, stdio: ['ignore', 'inherit', 'inherit'] });
     if (start.status !== 0) throw new Refused(`${lines.concat(swapError ? [`the database was not replaced: ${swapError.message}`] : []).join('\n')}\nthe server did not start again: see above, then server/run.sh`);
@@ -260,18 +418,47 @@ function restoreSqlite(database, file) {
 }
 
 function restore(argv) {
-  const { help, localCluster, file } = parseArgs(argv, USAGE);
+  const replaceLinks = argv.includes(REPLACE_LINKS);
+  if (argv[0] === '--leftovers' && argv.length === 1) return leftovers();
+  const { help, localCluster, file } = parseArgs(
+    argv.filter((a) => a !== REPLACE_LINKS),
+    USAGE,
+  );
   if (help) return USAGE;
   if (localCluster) throw new Refused('restore-sqlite.sh restores SQLite: server/restore.sh --postgres restores PostgreSQL', 2);
-  const settings = databaseSettings(false);
-  if (settings.client !== 'sqlite') throw new Refused(`DATABASE_CLIENT must be sqlite or postgres, not ${settings.client}`);
-  const database = settings.connection.filename;
+  const database = sqliteDatabase();
   const lock = holdRestoreLock(path.dirname(database));
   try {
-    return restoreSqlite(database, file);
+    return restoreSqlite(database, file, replaceLinks);
   } finally {
     lock.close();
   }
+}
+
+function sqliteDatabase() {
+  const settings = databaseSettings(false);
+  if (settings.client !== 'sqlite') throw new Refused(`DATABASE_CLIENT must be sqlite or postgres, not ${settings.client}`);
+  return settings.connection.filename;
+}
+
+// run.sh before a start: a killed restore's leftovers removed, unless a
+// restore at work holds the lock (it clears them itself, and may be the
+// one starting the server).
+function leftovers() {
+  const database = sqliteDatabase();
+  let lock;
+  try {
+    lock = holdRestoreLock(path.dirname(database));
+  } catch (e) {
+    if (e instanceof Refused) return '';
+    throw e;
+  }
+  try {
+    clearLeftovers(database);
+  } finally {
+    lock.close();
+  }
+  return '';
 }
 
 if (require.main === module) main(restore, process.argv.slice(2));

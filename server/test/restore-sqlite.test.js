@@ -60,7 +60,7 @@ async function liveServer(t, modules) {
   const videos = async () => (await fetch(`${base}/api/d-videos?pagination[pageSize]=100`)).text();
   const state = path.join(dir, '.tmp');
   const pid = () => fs.readFileSync(path.join(state, 'server.pid'), 'utf8');
-  return { work, dir, shell, base, upload, opens, videos, state, pid };
+  return { work, dir, env, shell, base, upload, opens, videos, state, pid };
 }
 
 test('on SQLite restore.sh refuses a file that is no whole copy, changing nothing, and puts a copy back under a restarted server: lost builds 404, ids go on above, totals equal a count', async (t) => {
@@ -166,9 +166,15 @@ test("on SQLite another server's copy is restored under the live server's own to
   };
   const tokenBefore = tokenRow();
 
-  const first = await command(dir, 'restore.sh', [copy], shell);
+  // Both servers handed out 32 to 34, to other builds: the live links would
+  // open the copy's, so the restore is refused unless asked, nothing changed.
+  const unasked = await command(dir, 'restore.sh', [copy], shell);
+  assert.strictEqual(unasked.status, 1, unasked.stdout);
+  assert.match(unasked.stderr, /3 live share links \(ids from 32 to 34\) would open another build.* run again with --replace-links; nothing changed$/m);
+  assert.deepStrictEqual(await Promise.all(ours.map(opens)), ['ours 1', 'ours 2', 'ours 3']);
+  const first = await command(dir, 'restore.sh', ['--replace-links', copy], shell);
   assert.strictEqual(first.status, 0, first.stderr);
-  assert.match(first.stdout, /the next upload takes id 46\n/);
+  assert.match(first.stdout, /the next upload takes id 46\n3 live share links \(ids from 32 to 34\) now open the copy's builds/);
   // The live server's token at once, and its own row of it.
   const next = await upload('after the first restore');
   assert.strictEqual(next, 46);
@@ -179,6 +185,7 @@ test("on SQLite another server's copy is restored under the live server's own to
   // The live server hands out ids above the copy's (46, 47); the copy put
   // back once more must not let them open another build, nor hand them out.
   const above = [next, await upload('above the copy')];
+  // Its builds under the same ids: no flag.
   const second = await command(dir, 'restore.sh', [copy], shell);
   assert.strictEqual(second.status, 0, second.stderr);
   assert.match(second.stdout, /the next upload takes id 48\n/);
@@ -225,18 +232,18 @@ test('on SQLite a restore whose swap fails (a folder where data.db-shm goes) exi
   const tables = (file, rows) => {
     const db = new Database(file);
     for (const statement of [...tableOf('dbuild'), ...tableOf('d-video')]) db.exec(statement);
-    db.prepare(`INSERT INTO dbuilds (character, buildinfo) VALUES ${rows}`).run();
+    db.prepare(`INSERT INTO dbuilds (character, buildinfo, verified) VALUES ${rows}`).run();
     db.close();
   };
   fs.mkdirSync(path.join(state, 'data.db-shm'), { recursive: true });
   fs.writeFileSync(path.join(state, 'data.db-shm', 'kept'), 'an operator\'s file');
-  tables(path.join(state, 'data.db'), "('keqing', '{}')");
+  tables(path.join(state, 'data.db'), "('keqing', '{}', 0)");
   fs.writeFileSync(path.join(state, 'data.db.ids'), '1000\n');
   const live = () => Object.fromEntries(['data.db', 'data.db.ids'].map((f) => [f, fs.readFileSync(path.join(state, f)).toString('base64')]));
   const liveBefore = live();
   // A copy as backup.sh leaves it: the server's tables, whole.
   const copy = path.join(work, 'lumivane.db');
-  tables(copy, "('ayaka', '{}'), ('hutao', '{}')");
+  tables(copy, "('keqing', '{}', 0), ('hutao', '{}', 1)");
   // The restore's lock stays for the next one.
   const listing = () => fs.readdirSync(state).filter((f) => f !== 'restore.lock').sort();
   const before = listing();
@@ -248,4 +255,156 @@ test('on SQLite a restore whose swap fails (a folder where data.db-shm goes) exi
   assert.deepStrictEqual(listing(), before);
   assert.deepStrictEqual(live(), liveBefore);
   assert.strictEqual(fs.readFileSync(path.join(state, 'data.db-shm', 'kept'), 'utf8'), 'an operator\'s file');
+});
+
+// The database's definitions and its builds, read beside the running server.
+function databaseOf(file) {
+  const Database = require('better-sqlite3');
+  const db = new Database(file, { readonly: true });
+  try {
+    return {
+      definitions: db.prepare('SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY type, name').all(),
+      builds: db.prepare('SELECT id, character, buildinfo, verified FROM dbuilds ORDER BY id').all(),
+    };
+  } finally {
+    db.close();
+  }
+}
+
+// The copy's builds' table made again with its id declared as `id` and a
+// table constraint `extra`, each row's id as `idValue` gives it.
+const rebuiltBuilds = (id, extra = '', idValue = 'id') => (db) => {
+  const columns = db.prepare("SELECT name, type FROM pragma_table_info('dbuilds') WHERE name <> 'id' ORDER BY cid").all();
+  const names = columns.map((c) => `"${c.name}"`).join(', ');
+  db.exec(`CREATE TABLE new_builds (id ${id}, ${columns.map((c) => `"${c.name}" ${c.type}`).join(', ')}${extra ? `, ${extra}` : ''});
+    INSERT INTO new_builds (id, ${names}) SELECT ${idValue}, ${names} FROM dbuilds;
+    DROP TABLE dbuilds;
+    ALTER TABLE new_builds RENAME TO dbuilds;`);
+};
+
+test("on SQLite a crafted copy gives rows only: restored under the server's own definitions, uploads 200 above every id handed out, or refused with nothing changed; ids stay below the bound; the server's own backup restores after each", async (t) => {
+  if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite');
+  const modules = installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')));
+  if (!modules) return;
+  const Database = require('better-sqlite3');
+  const { work, dir, shell, upload, opens, state, pid } = await liveServer(t, modules);
+  const live = () => databaseOf(path.join(state, 'data.db'));
+
+  // The server's own backup (the demo's builds 1 to 31), then ids it hands
+  // out after it, which a copy's own sequence would hand out again.
+  const own = path.join(work, 'own.db');
+  const backedUp = await command(dir, 'backup.sh', [own], shell);
+  assert.strictEqual(backedUp.status, 0, backedUp.stderr);
+  const ownBuilds = databaseOf(own).builds;
+  const handedOut = [await upload('after the backup 1'), await upload('after the backup 2')];
+  let ours = live();
+  let highest = Math.max(...handedOut);
+
+  const cases = [
+    // [the copy's fault, its change, what becomes of it: the next id the restore says, or why it is refused]
+    ['an extra UNIQUE index on the builds', (db) => db.exec('DELETE FROM dbuilds WHERE id NOT IN (SELECT min(id) FROM dbuilds GROUP BY character); CREATE UNIQUE INDEX one_a_character ON dbuilds (character)'), 'restored'],
+    ['a CHECK on the builds', rebuiltBuilds('integer PRIMARY KEY AUTOINCREMENT NOT NULL', `CHECK (buildinfo NOT LIKE '{"note":%')`), 'restored'],
+    ['builds without AUTOINCREMENT', rebuiltBuilds('integer PRIMARY KEY NOT NULL'), 'restored'],
+    ['a TEXT id', rebuiltBuilds('text PRIMARY KEY', '', 'CAST(id AS TEXT)'), 'restored'],
+    ['a TEXT id left empty', (db) => { rebuiltBuilds('text PRIMARY KEY', '', 'CAST(id AS TEXT)')(db); db.exec("INSERT INTO dbuilds (id, character, buildinfo, verified) VALUES (NULL, 'ayaka', '{}', 0)"); }, /the copy's row of dbuilds with id \?, column id: is empty/],
+    ['a record that is no object', (db) => db.exec("UPDATE dbuilds SET buildinfo = '[7]' WHERE id = 7"), /the copy's row of dbuilds with id 7, column buildinfo: refused as an upload: "buildinfo" is not an object/],
+    ['a flag that is no flag', (db) => db.exec("UPDATE dbuilds SET verified = 'yes' WHERE id = 8"), /the copy's row of dbuilds with id 8, column verified: "yes" is not true or false/],
+    ['a build at the bound', (db) => db.exec('UPDATE dbuilds SET id = 2147483647 WHERE id = 31'), /the copy holds id 2147483647, which leaves fewer than 1000000 ids below the bound 2147483647/],
+    ['its sequence near the bound', (db) => db.exec("UPDATE sqlite_sequence SET seq = 2146483648 WHERE name = 'dbuilds'"), /its sequence of build ids \(sqlite_sequence\) holds id 2146483648, which leaves fewer than 1000000/],
+    ['its mark near the bound', (db, file) => fs.writeFileSync(`${file}.ids`, '2146483648\n'), /its mark .*crafted\.db\.ids holds id 2146483648, which leaves fewer than 1000000/],
+  ];
+  for (const [fault, change, outcome] of cases) {
+    const file = path.join(work, 'crafted.db');
+    fs.rmSync(`${file}.ids`, { force: true });
+    fs.copyFileSync(own, file);
+    const db = new Database(file);
+    change(db, file);
+    db.close();
+    const before = pid();
+    const restored = await command(dir, 'restore.sh', [file], shell);
+    if (outcome !== 'restored') {
+      assert.strictEqual(restored.status, 1, `${fault}: ${restored.stdout}`);
+      assert.match(restored.stderr, outcome, fault);
+      assert.match(restored.stderr, /; nothing changed$/m, fault);
+      assert.strictEqual(pid(), before, fault);
+      assert.deepStrictEqual(live(), ours, fault);
+      assert.deepStrictEqual(fs.readdirSync(state).filter((f) => f.includes('.restore-')), [], fault);
+      continue;
+    }
+    assert.strictEqual(restored.status, 0, `${fault}: ${restored.stderr}`);
+    assert.match(restored.stdout, new RegExp(`the next upload takes id ${highest + 1}\\n`), fault);
+    assert.deepStrictEqual(live().definitions, ours.definitions, `${fault}: the server's own definitions`);
+    // Two builds of one character, each a note the copy's CHECK refuses.
+    const after = [await upload(`${fault} 1`), await upload(`${fault} 2`)];
+    assert.deepStrictEqual(after, [highest + 1, highest + 2], fault);
+    highest += 2;
+    assert.deepStrictEqual(await Promise.all(after.map(opens)), [`${fault} 1`, `${fault} 2`], fault);
+
+    const back = await command(dir, 'restore.sh', [own], shell);
+    assert.strictEqual(back.status, 0, `${fault}, the server's own backup after it: ${back.stderr}`);
+    assert.deepStrictEqual(live().builds, ownBuilds, fault);
+    assert.deepStrictEqual(await Promise.all(after.map(opens)), [404, 404], fault);
+    ours = live();
+  }
+  assert.strictEqual(await upload('at the end'), highest + 1);
+});
+
+// The processes whose parent is pid, by their command lines.
+function childrenOf(pid) {
+  const children = [];
+  for (const name of fs.readdirSync('/proc').filter((n) => /^[0-9]+$/.test(n))) {
+    try {
+      const stat = fs.readFileSync(`/proc/${name}/stat`, 'utf8');
+      if (Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]) === pid) children.push({ pid: Number(name), args: fs.readFileSync(`/proc/${name}/cmdline`, 'utf8').split('\0') });
+    } catch (e) {
+      // ended meanwhile
+    }
+  }
+  return children;
+}
+
+test('on SQLite a restore killed outright once it has stopped the server leaves its new database, which the next start or restore removes, saying so; run.sh starts the server as usual', async (t) => {
+  if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite');
+  const modules = installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')));
+  if (!modules) return;
+  const { work, dir, env, shell, upload, opens, state } = await liveServer(t, modules);
+  const own = path.join(work, 'own.db');
+  const backedUp = await command(dir, 'backup.sh', [own], shell);
+  assert.strictEqual(backedUp.status, 0, backedUp.stderr);
+  const kept = await upload('after the backup');
+  const leftovers = () => fs.readdirSync(state).filter((f) => f.includes('.restore-'));
+
+  // A restore killed while its stop.sh runs: the server stops all the same,
+  // and the database is the one before.
+  const killedRestore = async () => {
+    const held = spawn('bash', [path.join(dir, 'restore.sh'), own], { env: shell, cwd: os.tmpdir(), stdio: 'ignore' });
+    const ended = new Promise((resolve) => held.on('close', resolve));
+    t.after(() => held.exitCode === null && held.kill('SIGKILL'));
+    const stopping = await until(() => childrenOf(held.pid).find((c) => c.args.some((a) => a.endsWith('stop.sh'))), 120000);
+    assert.ok(stopping, 'the restore stops the server');
+    held.kill('SIGKILL');
+    await ended;
+    assert.ok(await until(() => !fs.existsSync(`/proc/${stopping.pid}`), 60000), 'stop.sh ends');
+    assert.deepStrictEqual(leftovers(), [`.data.db.restore-${held.pid}`]);
+    return held.pid;
+  };
+
+  const first = await killedRestore();
+  const started = await command(dir, 'run.sh', [], env);
+  assert.strictEqual(started.status, 0, started.stderr);
+  assert.match(started.stderr, new RegExp(`^removed what a restore killed earlier left: \\.data\\.db\\.restore-${first}$`, 'm'));
+  assert.match(started.stdout, /server up at/);
+  assert.deepStrictEqual(leftovers(), []);
+  assert.strictEqual(await opens(kept), 'after the backup');
+
+  const second = await killedRestore();
+  const restored = await command(dir, 'restore.sh', [own], shell);
+  assert.strictEqual(restored.status, 0, restored.stderr);
+  assert.match(restored.stderr, new RegExp(`^removed what a restore killed earlier left: \\.data\\.db\\.restore-${second}$`, 'm'));
+  assert.match(restored.stdout, /no server was running: start it with server\/run\.sh/);
+  assert.deepStrictEqual(leftovers(), []);
+  const again = await command(dir, 'run.sh', [], env);
+  assert.strictEqual(again.status, 0, again.stderr);
+  assert.doesNotMatch(again.stderr, /removed/);
+  assert.strictEqual(await opens(kept), 404);
 });
