@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# server/operator/restore-sqlite.sh FILE — puts a copy written by
-# server/backup.sh back in place of data.db in the data folder: checked first, then a
-# running server stopped, the copy renamed into place and the server started
-# again on its port with the environment it ran with; the id mark
-# (data.db.ids) kept (operator/restore-sqlite.js). server/restore.sh runs it.
+# server/operator/restore-sqlite.sh [--replace-links] FILE — puts the content
+# of a copy written by server/backup.sh in place of data.db's in the data
+# folder: its rows read into a new file made from the live database's own
+# definitions and checked first, then a running server stopped, the new file
+# renamed into place and the server started again on its port with the
+# environment it ran with; the id mark (data.db.ids) kept
+# (operator/restore-sqlite.js). server/restore.sh runs it.
 set -euo pipefail
 # FILE is taken from where it was run, not from server/.
 HERE=$(cd "$(dirname "$0")/.." && pwd)
