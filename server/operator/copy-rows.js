@@ -199,13 +199,14 @@ function fromSqlite(column, value) {
 // ---- a row, as an upload is checked ----
 
 const DIGEST = /^[0-9a-f]{64}$/;
-// Columns that a build must have set, besides the id.
+// Columns that a build must have set, besides the id, when the copy has
+// them (an older copy without one takes the column's default).
 const REQUIRED = { dbuilds: ['character', 'buildinfo', 'verified'] };
 
 // values: by column name. The first fault, or null.
 function rowFault(table, values) {
   for (const name of REQUIRED[table] || []) {
-    if (values[name] === null || values[name] === undefined) return { column: name, reason: 'is empty' };
+    if (values[name] === null) return { column: name, reason: 'is empty' };
   }
   if (table === 'dbuilds') {
     const checked = checkUpload({ data: { character: values.character, buildinfo: values.buildinfo } });
@@ -220,7 +221,7 @@ function rowFault(table, values) {
 // column { name, kind, length }). Returns the values read.
 function checkRow(table, columns, raw, read) {
   const key = columns.findIndex((c) => c.name === 'id');
-  let id = '?';
+  let id = null;
   const values = new Array(columns.length);
   const named = {};
   try {
@@ -236,7 +237,7 @@ function checkRow(table, columns, raw, read) {
     if (fault) throw new RowFault(fault.column, fault.reason);
   } catch (e) {
     if (!(e instanceof RowFault)) throw e;
-    throw new CopyFault(`the copy's row of ${table} with id ${id}, column ${e.column}: ${e.reason}`);
+    throw new CopyFault(`the copy's row of ${table}${id === null ? '' : ` with id ${id}`}, column ${e.column}: ${e.reason}`);
   }
   return values;
 }

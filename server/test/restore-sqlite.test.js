@@ -306,7 +306,7 @@ test("on SQLite a crafted copy gives rows only: restored under the server's own 
     ['a CHECK on the builds', rebuiltBuilds('integer PRIMARY KEY AUTOINCREMENT NOT NULL', `CHECK (buildinfo NOT LIKE '{"note":%')`), 'restored'],
     ['builds without AUTOINCREMENT', rebuiltBuilds('integer PRIMARY KEY NOT NULL'), 'restored'],
     ['a TEXT id', rebuiltBuilds('text PRIMARY KEY', '', 'CAST(id AS TEXT)'), 'restored'],
-    ['a TEXT id left empty', (db) => { rebuiltBuilds('text PRIMARY KEY', '', 'CAST(id AS TEXT)')(db); db.exec("INSERT INTO dbuilds (id, character, buildinfo, verified) VALUES (NULL, 'ayaka', '{}', 0)"); }, /the copy's row of dbuilds with id \?, column id: is empty/],
+    ['a TEXT id left empty', (db) => { rebuiltBuilds('text PRIMARY KEY', '', 'CAST(id AS TEXT)')(db); db.exec("INSERT INTO dbuilds (id, character, buildinfo, verified) VALUES (NULL, 'ayaka', '{}', 0)"); }, /the copy's row of dbuilds, column id: is empty/],
     ['a record that is no object', (db) => db.exec("UPDATE dbuilds SET buildinfo = '[7]' WHERE id = 7"), /the copy's row of dbuilds with id 7, column buildinfo: refused as an upload: "buildinfo" is not an object/],
     ['a flag that is no flag', (db) => db.exec("UPDATE dbuilds SET verified = 'yes' WHERE id = 8"), /the copy's row of dbuilds with id 8, column verified: "yes" is not true or false/],
     ['a build at the bound', (db) => db.exec('UPDATE dbuilds SET id = 2147483647 WHERE id = 31'), /the copy holds id 2147483647, which leaves fewer than 1000000 ids below the bound 2147483647/],
