@@ -249,11 +249,14 @@ function readContent(db, copyDb, copyTables, fd) {
 // The live builds above `above` whose id the new database holds with
 // another build (copy-rows.js says what makes two the same); `top` the
 // highest live id looked at, so a later look takes the ones after it.
+// Equal texts are the same build whatever the key: only the others are
+// read out (reading every record twice took 14 s of 200,000 builds).
 function changedLinks(db, schema, above, changes = linkChanges()) {
   const { top } = db.prepare(`SELECT coalesce(max(id), 0) AS top FROM ${schema}.${quote(BUILDS)}`).get();
   const pairs = db.prepare(
     `SELECT l.id, l.character, l.buildinfo, m.character AS their_character, m.buildinfo AS their_buildinfo
-     FROM ${schema}.${quote(BUILDS)} l JOIN main.${quote(BUILDS)} m ON m.id = l.id WHERE l.id > ? AND l.id <= ?`,
+     FROM ${schema}.${quote(BUILDS)} l JOIN main.${quote(BUILDS)} m ON m.id = l.id
+     WHERE l.id > ? AND l.id <= ? AND (l.character IS NOT m.character OR l.buildinfo IS NOT m.buildinfo)`,
   );
   for (const p of pairs.iterate(above, top)) if (buildKey(p.character, p.buildinfo) !== buildKey(p.their_character, p.their_buildinfo)) changes.add(p.id);
   return { changes, top: Math.max(above, top) };
