@@ -13,6 +13,9 @@ umask 077
 # shellcheck source=operator/data-dir.sh
 . "$HERE/operator/data-dir.sh"
 STATE=$(data_dir "$HERE") || exit 2
+# shellcheck source=operator/owner.sh
+. "$HERE/operator/owner.sh"
+owner_fault backup.sh "$STATE" "the data folder" || exit 1
 command -v node >/dev/null || { echo "backup.sh needs Node.js 18 to 22" >&2; exit 1; }
 # The settings the server runs with: its database is this command's.
 load_settings "$HERE" "$STATE" || exit 2

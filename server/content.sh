@@ -14,6 +14,9 @@ umask 077
 # shellcheck source=operator/data-dir.sh
 . "$PWD/operator/data-dir.sh"
 STATE=$(data_dir "$PWD") || exit 2
+# shellcheck source=operator/owner.sh
+. "$PWD/operator/owner.sh"
+owner_fault content.sh "$STATE" "the data folder" || exit 1
 command -v node >/dev/null || { echo "content.sh needs Node.js 18 to 22" >&2; exit 1; }
 # The settings the server runs with: its database is this command's.
 load_settings "$PWD" "$STATE" || exit 2

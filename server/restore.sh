@@ -15,6 +15,9 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=operator/data-dir.sh
 . "$HERE/operator/data-dir.sh"
 STATE=$(data_dir "$HERE") || exit 2
+# shellcheck source=operator/owner.sh
+. "$HERE/operator/owner.sh"
+owner_fault restore.sh "$STATE" "the data folder" || exit 1
 command -v node >/dev/null || { echo "restore.sh needs Node.js 18 to 22" >&2; exit 1; }
 # The settings the server runs with: its database is the one restored.
 load_settings "$HERE" "$STATE" || exit 2

@@ -45,10 +45,27 @@ HERE=$(pwd)
 # (README.md#settings): one given otherwise is not used, and run.sh says so.
 given_port=${PORT:-} given_file=${DATABASE_FILENAME:-}
 STATE=$(data_dir "$HERE") || exit 2
+# shellcheck source=operator/owner.sh
+. "$HERE/operator/owner.sh"
+owner_fault run.sh "$STATE" "the data folder" || exit 1
 command -v node >/dev/null || { echo "run.sh needs Node.js 18 to 22" >&2; exit 1; }
 SETTINGS="$STATE/settings.env"
-# The file's settings, each unless the environment has it already.
+# It holds the token: private like access-token and secrets.env, whatever
+# the umask of the hand that wrote it.
+if [ -e "$SETTINGS" ] && [ -n "$(find "$SETTINGS" -maxdepth 0 -perm /077 2>/dev/null)" ]; then
+  mode=$(stat -L -c %a "$SETTINGS")
+  if [ -O "$SETTINGS" ] && chmod 600 "$SETTINGS"; then
+    echo "$SETTINGS was readable by others (mode $mode): made private (600)"
+  else
+    echo "$SETTINGS is readable by others (mode $mode) and not $(id -un)'s to change: make it private (chmod 600, as its owner), then start again" >&2
+    exit 1
+  fi
+fi
+# The file's settings, each unless the environment has it already; a name
+# that is no setting (a misspelt one stayed its default in silence) or a
+# value the server would refuse stops here, named.
 load_settings "$HERE" "$STATE" || exit 2
+node "$HERE/operator/settings.js" check "$SETTINGS" || { echo "not starting the server: see README.md#settings" >&2; exit 2; }
 # shellcheck source=operator/listen.sh
 . "$HERE/operator/listen.sh"
 # shellcheck source=operator/demo-line.sh
@@ -116,6 +133,7 @@ if [ -d "$STATE/pg" ] || { [ "$local_pg" = 1 ] && [ "$(id -u)" = 0 ]; }; then
 else
   chmod 700 "$STATE"
 fi
+room_fault "$STATE" || exit 1
 
 command -v curl >/dev/null || { echo "run.sh needs curl" >&2; exit 1; }
 if ! fault=$(listen_fault); then
@@ -213,7 +231,16 @@ else
 fi
 KEY=$( (cat package.json package-lock.json; node --version) | sha256sum | cut -c1-16)
 CACHE="$CACHE_ROOT/$KEY"
-mkdir -p "$CACHE_ROOT"
+mkdir -p "$CACHE_ROOT" 2>/dev/null || true
+# Made by another user (root's first start, then the service's user): said
+# before the install meets it as a shell error.
+for f in "$CACHE_ROOT" "$CACHE_ROOT/.lock"; do
+  if [ -e "$f" ] && [ ! -w "$f" ]; then
+    echo "run.sh runs as $(id -un), but the package cache $CACHE_ROOT is $(stat -c %U "$f")'s: give it to $(id -un) (chown -R $(id -un) $CACHE_ROOT), or set LUMIVANE_SERVER_CACHE to a folder of $(id -un)'s" >&2
+    exit 1
+  fi
+done
+[ -d "$CACHE_ROOT" ] || { echo "run.sh cannot make the package cache $CACHE_ROOT as $(id -un): set LUMIVANE_SERVER_CACHE to a folder of $(id -un)'s" >&2; exit 1; }
 # The install itself, not only its mark: npm run inside server/ empties the
 # cache through the node_modules link and leaves the mark behind, and a
 # package may go missing deep inside. Prints what is missing.
@@ -348,6 +375,7 @@ answering_is_ours() {
   grep -q "pid=$1," <<<"$listeners" && return 0
   ! grep -q "pid=" <<<"$listeners"
 }
+echo "waiting for the server to answer at http://$REACH_URL_HOST:$PORT/api/version (pid $pid, up to 120 s)"
 for _ in $(seq 1 240); do
   if ! kill -0 "$pid" 2>/dev/null; then
     echo "the server stopped while starting (log $LOG):" >&2
@@ -355,7 +383,8 @@ for _ in $(seq 1 240); do
     rm -f "$STATE/server.pid"
     exit 1
   fi
-  if curl -fs -o /dev/null "http://$REACH_URL_HOST:$PORT/api/version"; then
+  # Bounded: a process that has stopped reading would hold an unbounded curl for ever.
+  if curl -fs --connect-timeout 2 --max-time 5 -o /dev/null "http://$REACH_URL_HOST:$PORT/api/version"; then
     if ! answering_is_ours "$pid"; then
       echo "another program answers on port $PORT, not the server started here: stopping ours (pid $pid)" >&2
       kill "$pid" 2>/dev/null || true

@@ -15,47 +15,64 @@ cd "$(dirname "$0")"
 which=${1:-all}
 case "$which" in --sqlite | --postgres | --servers | --cluster | all) ;; *) echo "usage: $0 [--sqlite | --postgres | --servers | --cluster]" >&2; exit 2 ;; esac
 STATE=$(data_dir "$PWD") || exit 2
+# shellcheck source=operator/owner.sh
+. "$PWD/operator/owner.sh"
+owner_fault stop.sh "$STATE" "the data folder" || exit 1
 
 # Alive and not a zombie: a killed daemon may wait a while to be reaped.
 running() { [ -r "/proc/$1/stat" ] && [ "$(sed 's/.*) //' "/proc/$1/stat" | cut -c1)" != Z ]; }
 
-# stop_pid FILE SIGNAL SECONDS: signal, wait, then end it for good.
+# stop_pid FILE SIGNAL SECONDS WHAT: signal, wait, then end it for good;
+# says what it found. Status 0: stopped; 1: no PID file; 2: the file named
+# a process already gone or another program's (removed, and said).
 stop_pid() {
-  local file=$1 signal=$2 seconds=$3 pid
+  local file=$1 signal=$2 seconds=$3 what=$4 pid
   [ -f "$file" ] || return 1
-  pid=$(head -1 "$file")
+  pid=$(head -1 "$file" | head -c 32 | tr -d '[:space:]')
   # Only our own process is signalled; pid_ours drops a file naming another.
   if ! pid_ours "$PWD" "$file"; then
-    [ -f "$file" ] || return 1
+    [ -f "$file" ] || return 2
+    echo "$what was not running (pid $pid is gone): its PID file removed"
     rm -f "$file"
-    return 0
+    return 2
   fi
   kill "-$signal" "$pid" 2>/dev/null || true
   for _ in $(seq 1 $((seconds * 4))); do
     running "$pid" || break
     sleep 0.25
   done
-  [ "$(pid_state "$PWD" "$file")" = ours ] && kill -9 "$pid" 2>/dev/null || true
+  if [ "$(pid_state "$PWD" "$file")" = ours ]; then
+    kill -9 "$pid" 2>/dev/null || true
+    echo "$what (pid $pid) did not stop within $seconds s: killed"
+  fi
   rm -f "$file"
+  echo "$what stopped (pid $pid)"
 }
 
 # Longer than a server process takes to answer what is in work and exit.
 SERVER_STOP_SECONDS=25
-stopped=0
+found=0
 if [ "$which" = all ] || [ "$which" = --sqlite ]; then
-  stop_pid "$STATE/server.pid" TERM "$SERVER_STOP_SECONDS" && { echo "server stopped"; stopped=1; }
+  stop_pid "$STATE/server.pid" TERM "$SERVER_STOP_SECONDS" server && found=1 || [ $? = 1 ] || found=1
 fi
 if [ "$which" = all ] || [ "$which" = --postgres ] || [ "$which" = --servers ]; then
   for f in "$STATE"/server-*.pid; do
     [ -e "$f" ] || continue
     port=${f#"$STATE"/server-}
-    stop_pid "$f" TERM "$SERVER_STOP_SECONDS" && { echo "server on port ${port%.pid} stopped"; stopped=1; }
+    stop_pid "$f" TERM "$SERVER_STOP_SECONDS" "server on port ${port%.pid}" && found=1 || [ $? = 1 ] || found=1
   done
 fi
 if [ "$which" = all ] || [ "$which" = --postgres ] || [ "$which" = --cluster ]; then
+  # Restarted outside run.sh (pg_ctl restart), the cluster runs under a PID
+  # of its own: its own lock file names it, and is trusted as cluster.pid is.
+  postmaster="$(cat "$STATE/pg/cluster-home" 2>/dev/null || echo "$STATE/pg")/data/postmaster.pid"
+  if [ "$(pid_state "$PWD" "$STATE/pg/cluster.pid")" != ours ] && [ "$(pid_state "$PWD" "$postmaster")" = ours ]; then
+    [ ! -s "$STATE/pg/cluster.pid" ] || echo "PostgreSQL runs under pid $(head -1 "$postmaster"), not the $(head -1 "$STATE/pg/cluster.pid") run.sh recorded (restarted outside run.sh?): stopping that one"
+    head -1 "$postmaster" > "$STATE/pg/cluster.pid"
+  fi
   # Fast shutdown (SIGINT): open sessions end, committed data stays. Should
   # it hang, SIGKILL still loses nothing committed; the next start recovers.
-  stop_pid "$STATE/pg/cluster.pid" INT 30 && { echo "PostgreSQL stopped"; stopped=1; }
+  stop_pid "$STATE/pg/cluster.pid" INT 30 PostgreSQL && found=1 || [ $? = 1 ] || found=1
 fi
-[ "$stopped" = 1 ] || echo "no server started by run.sh with the data folder $STATE"
+[ "$found" = 1 ] || echo "no server started by run.sh with the data folder $STATE"
 exit 0

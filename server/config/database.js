@@ -3,17 +3,18 @@ require('../src/lib/data/clock').useUtc();
 const path = require('path');
 const { dataDir } = require('../operator/data-dir');
 const { DATABASE_TIMEOUTS, knexLog, limitStatementTime, limitBusyWait } = require('../src/lib/data/database-down');
+const { databaseSettings } = require('../src/lib/settings');
 
 // SQLite in the data folder by default (data.db, operator/data-dir.js): one
 // machine, one process. With
 // DATABASE_CLIENT=postgres every server process shares one PostgreSQL
 // database, named by DATABASE_URL or by the DATABASE_HOST/PORT/NAME/USERNAME/
 // PASSWORD settings (DATABASE_HOST may be the directory of a Unix socket).
-function postgresConnection(env) {
-  const ssl = env.bool('DATABASE_SSL', false)
+function postgresConnection(env, checked) {
+  const ssl = checked.ssl
     ? {
         // A managed server's certificate is checked unless told otherwise.
-        rejectUnauthorized: env.bool('DATABASE_SSL_REJECT_UNAUTHORIZED', true),
+        rejectUnauthorized: checked.rejectUnauthorized,
         ca: env('DATABASE_SSL_CA', undefined),
       }
     : false;
@@ -22,7 +23,7 @@ function postgresConnection(env) {
     ? { connectionString: url }
     : {
         host: env('DATABASE_HOST', '127.0.0.1'),
-        port: env.int('DATABASE_PORT', 5432),
+        port: checked.port,
         database: env('DATABASE_NAME', 'lumivane'),
         user: env('DATABASE_USERNAME', 'lumivane'),
         password: env('DATABASE_PASSWORD', ''),
@@ -44,8 +45,8 @@ function postgresConnection(env) {
       options: '-c client_connection_check_interval=1000',
     },
     pool: {
-      min: env.int('DATABASE_POOL_MIN', 0),
-      max: env.int('DATABASE_POOL_MAX', 10),
+      min: checked.poolMin,
+      max: checked.poolMax,
       afterCreate(client, done) {
         done(null, limitStatementTime(client));
       },
@@ -56,9 +57,8 @@ function postgresConnection(env) {
 }
 
 module.exports = ({ env }) => {
-  const client = env('DATABASE_CLIENT', 'sqlite');
-  if (client === 'postgres') return { connection: postgresConnection(env) };
-  if (client !== 'sqlite') throw new Error(`DATABASE_CLIENT must be sqlite or postgres, not ${client}`);
+  const checked = databaseSettings(process.env);
+  if (checked.client === 'postgres') return { connection: postgresConnection(env, checked) };
   return {
     connection: {
       client: 'sqlite',

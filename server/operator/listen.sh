@@ -11,7 +11,10 @@ esac
 # The host part of a URL to it: an IPv6 address in brackets.
 if [[ "$REACH" == *:* ]]; then REACH_URL_HOST="[$REACH]"; else REACH_URL_HOST=$REACH; fi
 
-# listen_fault: says why the address cannot be listened on, if it cannot.
+# listen_fault: says why the address cannot be listened on, if it cannot:
+# one not (or not yet) on the machine is said before anything here connects
+# to it (the start checks would send it out to the network), and a
+# service's start fails, to be tried again once the address is up.
 listen_fault() {
-  node -e 'try { require(process.argv[1]).listenAddress(process.env); } catch (e) { process.stdout.write(e.message); process.exit(1); }' "$HERE/src/lib/settings.js"
+  node -e 'try { require(process.argv[1]).listenAddress(process.env, { onMachine: true }); } catch (e) { process.stdout.write(e.message); process.exit(1); }' "$HERE/src/lib/settings.js"
 }

@@ -78,19 +78,55 @@ function fileTransport(winston, options) {
   return new RotatedFile(options);
 }
 
-function logToFile(filename, { fileBytes, files }) {
+// How often a log that met a disk it could not write tries again.
+const RETRY_MS = 1000;
+
+function logToFile(filename, { fileBytes, files }, { retryMs = RETRY_MS } = {}) {
   const winston = require('winston');
-  const file = fileTransport(winston, { filename, maxsize: fileBytes, maxFiles: files, tailable: true });
+  const disk = require('../src/lib/data/disk');
   const logger = winston.createLogger({
     level: 'info',
     format: winston.format.printf(({ message }) => message),
-    transports: [file],
   });
   // Until the file is open, entries go to the process's own output only: the
   // transport stops for good when more than a file's worth waits for the open.
   let opened = false;
-  file.once('open', () => {
-    opened = true;
+  let file = null;
+  const open = () => {
+    file = fileTransport(winston, { filename, maxsize: fileBytes, maxFiles: files, tailable: true });
+    file.once('open', () => {
+      opened = true;
+    });
+    logger.add(file);
+  };
+  open();
+  // A write that fails (a full disk) ended the process: an error of the
+  // transport's that nothing heard. Its file is let go, the entries meanwhile
+  // are counted, not kept, and a new one is opened once the disk takes a
+  // write again (the health check says so meanwhile: src/lib/data/disk.js).
+  let lost = 0;
+  let broken = false;
+  const folder = path.dirname(path.resolve(filename));
+  const retry = () => {
+    if (!disk.tryWrite(folder)) return setTimeout(retry, retryMs).unref();
+    broken = false;
+    open();
+    logger.info(`the log lost ${lost} entries while its disk could not be written`);
+    lost = 0;
+    return undefined;
+  };
+  logger.on('error', (error) => {
+    if (broken) return;
+    broken = true;
+    opened = false;
+    logger.remove(file);
+    try {
+      file.close();
+    } catch (e) {
+      // its stream failed already
+    }
+    if (disk.isDiskFault(error)) disk.noteDiskFault(error, { where: 'log', folder });
+    setTimeout(retry, retryMs).unref();
   });
   // The start is also kept where the output went before (server.out), up
   // to a bound: a process that stops at once leaves its reason there even
@@ -101,8 +137,9 @@ function logToFile(filename, { fileBytes, files }) {
     stream.write = (chunk, encoding, callback) => {
       const text = typeof chunk === 'string' ? chunk : Buffer.from(chunk).toString('utf8');
       const entry = cut(text.replace(/\r?\n$/, ''), ENTRY_MAX);
-      if (opened) logger.info(entry);
-      if (mirrored < MIRROR_MAX || !opened) {
+      if (broken) lost += 1;
+      else if (opened) logger.info(entry);
+      if (mirrored < MIRROR_MAX || (!opened && !broken)) {
         mirrored += entry.length + 1;
         original(`${entry}\n`);
       }
@@ -110,6 +147,8 @@ function logToFile(filename, { fileBytes, files }) {
       if (done) process.nextTick(done);
       return true;
     };
+    // The output's file (server.out) on a full disk: lost, not a crash.
+    stream.on('error', () => {});
   }
 }
 
@@ -124,6 +163,7 @@ function logToOutput() {
       const done = typeof encoding === 'function' ? encoding : callback;
       return original(`${cut(text.replace(/\r?\n$/, ''), ENTRY_MAX)}\n`, 'utf8', done);
     };
+    stream.on('error', () => {});
   }
 }
 
@@ -133,6 +173,17 @@ function logTo(destination, limits = logLimits()) {
   else logToFile(destination, limits);
 }
 
-if (require.main !== module && process.env.LUMIVANE_LOG_FILE) logTo(process.env.LUMIVANE_LOG_FILE);
+// A hang-up (a terminal closed, a log rotator's habit) ended the process at
+// once, its requests in work reset; systemd takes that for a clean exit and
+// does not start it again. It is ignored, from the first moment, and said.
+// The log needs no reopening: it turns its own files.
+function ignoreHangUp() {
+  process.on('SIGHUP', () => console.log('SIGHUP: ignored, the server goes on (stop it with SIGTERM: server/stop.sh)'));
+}
 
-module.exports = { logTo, logLimits, cut, ENTRY_MAX, LOG_FILES, TURN_ENTRIES, MIRROR_MAX };
+if (require.main !== module && process.env.LUMIVANE_LOG_FILE) {
+  ignoreHangUp();
+  logTo(process.env.LUMIVANE_LOG_FILE);
+}
+
+module.exports = { logTo, logToFile, ignoreHangUp, logLimits, cut, ENTRY_MAX, LOG_FILES, TURN_ENTRIES, MIRROR_MAX };

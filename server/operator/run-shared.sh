@@ -50,7 +50,7 @@ fi
 if [ "$local_pg" = 1 ]; then
   # One start at a time: service units for several ports may start together.
   exec 9>"$STATE/.cluster-start.lock"
-  flock 9
+  flock -n 9 || { echo "waiting for another start of the cluster in $STATE/pg to finish"; flock 9; }
   find_bindir() {
     local d
     for d in "$(pg_config --bindir 2>/dev/null || true)" $(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -rV); do
@@ -260,9 +260,10 @@ start_output() {
 failed=0
 for port in "${to_start[@]}"; do
   pid=$(cat "$STATE/server-$port.pid") log="$STATE/server-$port.log" up=0
+  echo "waiting for the server on port $port to answer at http://$REACH_URL_HOST:$port/api/version (pid $pid, up to 120 s)"
   for _ in $(seq 1 240); do
     kill -0 "$pid" 2>/dev/null || break
-    if curl -fs -o /dev/null "http://$REACH_URL_HOST:$port/api/version"; then
+    if curl -fs --connect-timeout 2 --max-time 5 -o /dev/null "http://$REACH_URL_HOST:$port/api/version"; then
       answering_is_ours "$pid" "$port" && up=1
       break
     fi
@@ -277,7 +278,7 @@ for port in "${to_start[@]}"; do
   if ! kill -0 "$pid" 2>/dev/null; then
     echo "the server on port $port stopped while starting (log $log):" >&2
     start_output "$log" "$STATE/server-$port.out" >&2 || true
-  elif curl -fs -o /dev/null "http://$REACH_URL_HOST:$port/api/version"; then
+  elif curl -fs --connect-timeout 2 --max-time 5 -o /dev/null "http://$REACH_URL_HOST:$port/api/version"; then
     echo "another program answers on port $port, not the server started here (pid $pid): stopping it" >&2
   else
     echo "the server on port $port did not answer within 120 s (log $log)" >&2

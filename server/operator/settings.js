@@ -9,6 +9,7 @@
 //   node settings.js load FILE      KEY=VALUE\0 for each of FILE's settings the environment lacks
 //   node settings.js record         the record of the environment's settings
 //   node settings.js compare FILE   one line for each setting here other than in the record FILE; exit 1 if any
+//   node settings.js check FILE     each name in FILE or the environment that is no setting, each value refused; exit 2 if any
 const crypto = require('crypto');
 const fs = require('fs');
 const path = require('path');
@@ -19,6 +20,12 @@ const SECRETS = new Set(['LUMIVANE_ACCESS_TOKEN', 'DATABASE_PASSWORD', 'DATABASE
 // Set by run.sh itself (from its flags or other settings), or the install's place (a
 // different cache changes no server).
 const DERIVED = new Set(['LUMIVANE_SEED', 'DATABASE_FILENAME', 'LUMIVANE_CLUSTER_ZONE', 'LUMIVANE_LOG_FILE', 'LUMIVANE_SERVER_CACHE', 'LUMIVANE_DATA_DIR']);
+
+// Read by run.sh or the other commands, not by the server's code.
+const COMMANDS = new Set(['LUMIVANE_DATA_DIR', 'LUMIVANE_SERVER_CACHE', 'LUMIVANE_SEED', 'DATABASE_FILENAME']);
+// The environment is shared with the project's own tools, whose variables
+// are theirs (the tests', the bench's and the load tool's, the app's build).
+const TOOLS = /^LUMIVANE_(TEST|BENCH|LOAD)_|^LUMIVANE_(SERVER_URL|WEBSITE_URL|VERSION|PG_SERVER_PORT)$/;
 
 class SettingsError extends Error {}
 
@@ -123,6 +130,59 @@ function restartEnvironment(state, env, names = serverSettingNames()) {
   return { env: out, missing };
 }
 
+// Edits from a to b (insert, delete, replace), for naming the setting a
+// misspelt name was meant to be.
+function distance(a, b) {
+  let row = Array.from({ length: b.length + 1 }, (_, j) => j);
+  for (let i = 1; i <= a.length; i++) {
+    const next = [i];
+    for (let j = 1; j <= b.length; j++) next[j] = Math.min(row[j] + 1, next[j - 1] + 1, row[j - 1] + (a[i - 1] === b[j - 1] ? 0 : 1));
+    row = next;
+  }
+  return row[b.length];
+}
+
+// Why each setting would not be taken: a name that is none of the server's
+// (a misspelt one would leave its setting at the default in silence), in
+// the file by its line, in the environment only where it has our prefixes
+// (the environment holds anybody's variables); then the values the
+// server's code would refuse, by name.
+function settingsFaults(file, env, names = serverSettingNames()) {
+  const known = new Set([...names, ...COMMANDS]);
+  const nearest = (name) => {
+    const best = [...known].map((k) => [distance(name, k), k]).sort((a, b) => a[0] - b[0])[0];
+    return best && best[0] <= 3 ? ` (${best[1]}?)` : '';
+  };
+  const faults = [];
+  let text = '';
+  try {
+    text = fs.readFileSync(file, 'utf8');
+  } catch (e) {
+    if (e.code !== 'ENOENT') throw new SettingsError(`${file} cannot be read: ${e.message}`);
+  }
+  const inFile = new Map();
+  text.split('\n').forEach((raw, n) => {
+    const line = raw.replace(/\r$/, '').trim();
+    if (line === '' || line.startsWith('#') || line.startsWith(';')) return;
+    const name = line.slice(0, Math.max(0, line.indexOf('='))).trim();
+    if (!NAME.test(name)) faults.push(`${file} line ${n + 1}: not a LUMIVANE_ or DATABASE_ setting as NAME=VALUE`);
+    else if (!known.has(name) && name !== 'TZ') faults.push(`${file} line ${n + 1}: ${name} is no setting of the server's${nearest(name)}`);
+    else inFile.set(name, line);
+  });
+  for (const name of Object.keys(env).sort())
+    if (/^(LUMIVANE|DATABASE)_/.test(name) && !known.has(name) && !DERIVED.has(name) && !TOOLS.test(name))
+      faults.push(`${name} in the environment is no setting of the server's${nearest(name)}`);
+  if (!faults.length) {
+    const merged = { ...Object.fromEntries(inFile.size ? parseSettings(text, file) : []), ...env };
+    try {
+      require(path.join(SERVER, 'src/lib/settings.js')).databaseSettings(merged);
+    } catch (e) {
+      faults.push(e.message);
+    }
+  }
+  return faults;
+}
+
 function main(argv) {
   const [command, file] = argv;
   if (command === 'load' && file) {
@@ -135,8 +195,14 @@ function main(argv) {
       process.stdout.write(`${lines.join('\n')}\n`);
       process.exitCode = 1;
     }
+  } else if (command === 'check' && file) {
+    const faults = settingsFaults(file, process.env);
+    if (faults.length) {
+      process.stderr.write(`${faults.join('\n')}\n`);
+      process.exitCode = 2;
+    }
   } else {
-    process.stderr.write('usage: settings.js load FILE | record | compare RECORD\n');
+    process.stderr.write('usage: settings.js load FILE | record | compare RECORD | check FILE\n');
     process.exitCode = 2;
   }
 }
@@ -151,4 +217,4 @@ if (require.main === module) {
   }
 }
 
-module.exports = { SECRETS, SettingsError, parseSettings, readSettings, serverSettingNames, record, parseRecord, differences, digest, restartEnvironment };
+module.exports = { SECRETS, SettingsError, settingsFaults, parseSettings, readSettings, serverSettingNames, record, parseRecord, differences, digest, restartEnvironment };

@@ -9,7 +9,7 @@ const { keepIdsAhead } = require('./lib/uploads/ids');
 const { limitStatements, keepJobsAlive } = require('./lib/data/database-down');
 const { storeTimesInUtc, clockNotes } = require('./lib/data/clock');
 const { answerClientError, requestLine } = require('./middlewares/request-log');
-const { stopOnSignals } = require('./lib/connections/stopping');
+const { stopOnSignals, endIfNotListening } = require('./lib/connections/stopping');
 
 let startupLock = null;
 
@@ -23,6 +23,7 @@ module.exports = {
     strapi.server.httpServer.on('clientError', (error, socket) => answerClientError(error, socket, (line) => strapi.log.http(line)));
     // After limitConnections, which moves the request listeners.
     stopOnSignals(strapi, strapi.server.httpServer);
+    endIfNotListening(strapi, strapi.server.httpServer);
     startupLock = await holdStartupLock(strapi);
     if (startupLock) {
       try {

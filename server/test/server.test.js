@@ -549,9 +549,9 @@ test('a flood of long paths leaves the log under its cap', async (t) => {
   assert.doesNotMatch(text, /\/flood[0-9]+\/a{100}/);
 });
 
-test('the health check answers 200 with the running version, kept by no cache', async (t) => {
+test('the health check answers 200 with the running release, kept by no cache', async (t) => {
   if (!(await requireServer(t))) return;
-  const { version } = require('../package.json');
+  const version = require('../src/lib/data/version').RELEASE;
   for (const base of [BASE, ...(process.env.LUMIVANE_TEST_SERVER_READ ? [new URL(process.env.LUMIVANE_TEST_SERVER_READ)] : [])]) {
     const r = await request('GET', '/api/health', { base });
     assert.strictEqual(r.status, 200, `${base.origin}: ${r.text}`);

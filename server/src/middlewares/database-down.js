@@ -4,6 +4,14 @@
 // of it.
 const { watchDatabase, throttledNote, isUnreachable, isTransient, isGivenUp, RETRY_AFTER_S } = require('../lib/data/database-down');
 const { refuse } = require('../lib/open/refuse');
+const disk = require('../lib/data/disk');
+
+// Where a write of the database (or the ids mark beside SQLite's file) was
+// made, for the health check to try again; PostgreSQL's disk is not ours.
+function databaseFolder(strapi) {
+  const { client, connection } = strapi.config.get('database.connection');
+  return client === 'sqlite' && connection && connection.filename ? require('path').dirname(connection.filename) : null;
+}
 
 module.exports = (config, { strapi }) => {
   let watch = null;
@@ -13,6 +21,17 @@ module.exports = (config, { strapi }) => {
   return async (ctx, next) => {
     watch = watch || watchDatabase(strapi.db.connection);
     const { error, thrown } = await watch(next);
+    // Before the rest: a full SQLite disk fails as an I/O error, which
+    // reads as a database out of reach.
+    const full = [error, thrown].find(disk.isDiskFault);
+    if (full) {
+      const first = disk.noteDiskFault(full, { where: 'database', folder: databaseFolder(strapi) });
+      const what = `${disk.reason(full)}: uploads are refused until there is room`;
+      if (first) strapi.log.error(`${what} (${full.code}: ${String(full.message || full).slice(-200)})`);
+      ctx.set('Retry-After', String(disk.RETRY_AFTER_S));
+      return refuse(ctx, 503, what);
+    }
+    if (ctx.method === 'POST' && ctx.status === 200) disk.diskWritten();
     const failure = error || (isTransient(thrown) || isGivenUp(thrown) ? thrown : null);
     if (failure) {
       const unreachable = isUnreachable(failure);

@@ -13,10 +13,48 @@ const REFUSED_PATH_MAX = 64;
 
 const cut = (text, max) => (text.length > max ? `${text.slice(0, max)}… (${text.length} characters)` : text);
 
+// The log is read by more people than hold the token: a query string's
+// values are left out (a person testing by hand put the token in one), and
+// so is any run of the token wherever it stands, as a run of TOKEN_RUN
+// characters or more (a refused path kept most of one).
+const TOKEN_RUN = 8;
+let runsOf = { token: null, runs: new Set() };
+function tokenRuns(token) {
+  if (runsOf.token !== token) {
+    const runs = new Set();
+    for (let i = 0; token && i + TOKEN_RUN <= token.length; i++) runs.add(token.slice(i, i + TOKEN_RUN).toLowerCase());
+    runsOf = { token, runs };
+  }
+  return runsOf.runs;
+}
+function hideSecrets(url, token = process.env.LUMIVANE_ACCESS_TOKEN) {
+  const at = url.indexOf('?');
+  const query =
+    at < 0
+      ? ''
+      : `?${url
+          .slice(at + 1)
+          .split('&')
+          .map((part) => (part.includes('=') ? `${part.slice(0, part.indexOf('='))}=…` : '…'))
+          .join('&')}`;
+  const shown = (at < 0 ? url : url.slice(0, at)) + query;
+  const runs = tokenRuns(token);
+  if (!runs.size || shown.length < TOKEN_RUN) return shown;
+  const hidden = new Array(shown.length).fill(false);
+  const lower = shown.toLowerCase();
+  for (let i = 0; i + TOKEN_RUN <= lower.length; i++) if (runs.has(lower.slice(i, i + TOKEN_RUN))) hidden.fill(true, i, i + TOKEN_RUN);
+  let out = '';
+  for (let i = 0; i < shown.length; i++) if (!hidden[i]) out += shown[i];
+  else if (!hidden[i - 1]) out += '…';
+  return out;
+}
+
 // client: a key of lib/connections/proxy.js (clientKey, requestClient), never
-// text of the client's own making.
-function requestLine(client, method, url, status, ms) {
-  return `${client || '-'} ${method} ${cut(url, status >= 400 ? REFUSED_PATH_MAX : PATH_MAX)} (${ms} ms) ${status}`;
+// text of the client's own making. build: the id an upload was given, so a
+// player's upload is found by its id.
+function requestLine(client, method, url, status, ms, build) {
+  const shown = cut(hideSecrets(url), status >= 400 ? REFUSED_PATH_MAX : PATH_MAX);
+  return `${client || '-'} ${method} ${shown}${build === undefined ? '' : ` build ${build}`} (${ms} ms) ${status}`;
 }
 
 // What the framework reports past a request's own line: a connection the
@@ -69,10 +107,13 @@ module.exports = (config, { strapi }) => {
     // the connection is surely open.
     const client = clientKey(ctx.request.ip, ctx.socket.remoteAddress);
     await next();
-    strapi.log.http(requestLine(client, ctx.method, ctx.url, ctx.status, Math.ceil(Date.now() - start)));
+    const data = ctx.method === 'POST' && ctx.status === 200 && ctx.body && ctx.body.data;
+    const build = data && /^\/api\/dbuilds\/?$/.test(ctx.path) && Number.isSafeInteger(data.id) ? data.id : undefined;
+    strapi.log.http(requestLine(client, ctx.method, ctx.url, ctx.status, Math.ceil(Date.now() - start), build));
   };
 };
 module.exports.requestLine = requestLine;
+module.exports.hideSecrets = hideSecrets;
 module.exports.serverErrorLine = serverErrorLine;
 module.exports.answerClientError = answerClientError;
 module.exports.PATH_MAX = PATH_MAX;

@@ -118,4 +118,19 @@ function stopOnSignals(strapi, server, options) {
   return stop;
 }
 
-module.exports = { STOP_GRACE_MS, drainOnStop, stopOnSignals };
+// A listen that fails (an address not, or not yet, on the machine; a port
+// taken in a race) was logged by the framework, and the process ran on with
+// no socket: up to a service manager, whose restart never acted. It ends,
+// non-zero, with the reason (the framework ends it itself for a port taken).
+// Its line is given a moment to reach the log.
+const FLUSH_MS = 200;
+function endIfNotListening(strapi, server, exit = (code) => process.exit(code)) {
+  server.on('error', (error) => {
+    if (server.listening || error.code === 'EADDRINUSE') return;
+    strapi.log.error(`the server cannot listen on ${error.address || '?'} port ${error.port === undefined ? '?' : error.port} (${error.code}: ${error.message}): stopping`);
+    process.exitCode = 1;
+    setTimeout(() => exit(1), FLUSH_MS);
+  });
+}
+
+module.exports = { STOP_GRACE_MS, drainOnStop, stopOnSignals, endIfNotListening };

@@ -241,7 +241,7 @@ function watchDatabase(knex) {
     }
   };
   knex.on('query-error', (error) => {
-    if (isUnreachable(error) || isTransient(error) || isGivenUp(error)) mark(error);
+    if (isUnreachable(error) || isTransient(error) || isGivenUp(error) || require('./disk').isDiskFault(error)) mark(error);
   });
   // run(fn) → { error: the database's failure, or null; result or thrown }
   return async (fn) => {
