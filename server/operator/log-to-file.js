@@ -55,6 +55,12 @@ function fileTransport(winston, options) {
       setImmediate(() => super._endStream(callback));
     }
 
+    // The transport drops its file's errors (a full disk): its file then took
+    // no more entries, ever, and they piled up waiting. Passed on (logToFile).
+    _createStream(source) {
+      return super._createStream(source).on('error', (error) => this.emit('error', error));
+    }
+
     // The transport's hook for rolling its files forward when the live one is
     // full (tailable mode): the same renames, under our names.
     _checkMaxFilesTailable(ext, basename, callback) {
@@ -119,6 +125,9 @@ function logToFile(filename, { fileBytes, files }, { retryMs = RETRY_MS } = {}) 
     if (broken) return;
     broken = true;
     opened = false;
+    // The logger puts a transport that errs back in: not this one.
+    file.removeAllListeners('error');
+    file.on('error', () => {});
     logger.remove(file);
     try {
       file.close();

@@ -15,7 +15,7 @@ module.exports = (config, { strapi }) => async (ctx, next) => {
   const fault = disk.diskFault();
   if (fault) {
     ctx.set('Retry-After', String(disk.RETRY_AFTER_S));
-    return refuse(ctx, 503, `${fault.text} (${fault.code}, met by the ${fault.where}): uploads are refused until there is room`);
+    return refuse(ctx, 503, `${fault.text} (${fault.code}, met by the ${fault.where}): writes fail until there is room`);
   }
   await strapi.db.query('api::version.version').findOne({ select: ['id'] });
   ctx.body = { data: { status: 'up', version: RELEASE } };

@@ -1,0 +1,369 @@
+// node --test server/test: faults the server was not built for at first, each
+// where it shows: a disk that fills up under uploads and under the log, a
+// listen that fails, a hang-up signal under load, a misspelt setting, a token
+// in a URL, files that others can read, and stop.sh after the cluster was
+// restarted outside run.sh.
+const test = require('node:test');
+const assert = require('node:assert');
+const crypto = require('node:crypto');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { spawn, spawnSync } = require('node:child_process');
+const { installed } = require('./support/installed');
+const { startServer, copyServer, freePort, runCommand, uploadNote, SERVER } = require('./support/strapi');
+const { until } = require('./support/until');
+
+const isRoot = process.getuid && process.getuid() === 0;
+
+// A 32 MiB disk of the test's own (tmpfs), unmounted at the end; null (the
+// test skipped, saying why) where mounting is not permitted.
+function smallDisk(t) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-disk-'));
+  const mounted = spawnSync('mount', ['-t', 'tmpfs', '-o', 'size=32m,mode=700', 'tmpfs', dir], { encoding: 'utf8' });
+  if (mounted.status !== 0) {
+    fs.rmdirSync(dir);
+    t.skip(`a full disk needs a small one: mounting a 32 MiB tmpfs is not permitted here (${(mounted.stderr || String(mounted.error)).trim()})`);
+    return null;
+  }
+  const filler = path.join(dir, 'filler');
+  const available = () => {
+    const s = fs.statfsSync(dir);
+    return s.bavail * s.bsize;
+  };
+  return {
+    dir,
+    // Leaves about `leave` bytes free; 0: until a write fails.
+    fill(leave) {
+      if (leave > 0) return fs.writeFileSync(filler, Buffer.alloc(Math.max(0, available() - leave)));
+      const fd = fs.openSync(filler, 'a');
+      try {
+        for (;;) fs.writeSync(fd, Buffer.alloc(1 << 20));
+      } catch (e) {
+        if (e.code !== 'ENOSPC') throw e;
+      } finally {
+        fs.closeSync(fd);
+      }
+      return undefined;
+    },
+    free: () => fs.rmSync(filler, { force: true }),
+    unmount() {
+      spawnSync('umount', ['-l', dir]);
+      fs.rmSync(dir, { recursive: true, force: true });
+    },
+  };
+}
+
+const get = async (base, url) => {
+  const res = await fetch(`${base}${url}`);
+  return { status: res.status, retryAfter: res.headers.get('retry-after'), text: await res.text() };
+};
+
+test('a disk that fills under uploads: uploads 503 with Retry-After, never 500; the health check 503 saying why, reads go on; both 200 once there is room, no restart', async (t) => {
+  const disk = smallDisk(t);
+  if (!disk) return;
+  let server = null;
+  try {
+    server = await startServer(t, { DATABASE_FILENAME: path.join(disk.dir, 'data.db'), LUMIVANE_UPLOAD_LIMIT: '9999999' });
+    if (!server) return;
+    assert.strictEqual((await get(server.base, '/api/health')).status, 200);
+    disk.fill(1536 * 1024);
+    // Records of 2 kB each, until the disk takes no more.
+    const statuses = new Map();
+    let refused = null;
+    for (let n = 0; n < 2000 && !refused; n++) {
+      const r = await server.send('ayaka', JSON.stringify({ note: `${n} ${'x'.repeat(2000)}` }));
+      statuses.set(r.status, (statuses.get(r.status) || 0) + 1);
+      if (r.status !== 200) refused = r;
+    }
+    assert.ok(refused, `the disk never filled: ${JSON.stringify([...statuses])}`);
+    assert.strictEqual(refused.status, 503, JSON.stringify(refused.body));
+    assert.strictEqual(refused.retryAfter, '30');
+    assert.match(refused.body.error.message, /^the disk is full: uploads are refused/);
+    const health = await get(server.base, '/api/health');
+    assert.strictEqual(health.status, 503, health.text);
+    assert.match(JSON.parse(health.text).error.message, /^the disk is full \((ENOSPC|SQLITE_FULL), met by the database\): writes fail until there is room$/);
+    assert.strictEqual((await server.send('ayaka', '{"note":"while full"}')).status, 503);
+    assert.strictEqual((await get(server.base, '/api/dbuilds?pagination[page]=1')).status, 200, 'reads go on');
+
+    disk.free();
+    const healthy = await until(async () => (await get(server.base, '/api/health')).status === 200, 5000);
+    assert.ok(healthy, 'the health check 200 once there is room');
+    assert.strictEqual((await server.send('ayaka', '{"note":"after"}')).status, 200);
+  } finally {
+    if (server) await server.stop();
+    disk.unmount();
+  }
+});
+
+test("the log on a full disk: the process goes on, its health says the log's disk is full; once there is room the log goes on and says how many entries it lost", async (t) => {
+  if (!installed(t, () => require.resolve('winston', { paths: [SERVER] }))) return;
+  const disk = smallDisk(t);
+  if (!disk) return;
+  // A process logging as the server does (the preload of run.sh), a line
+  // every few milliseconds naming the disk fault the health check sees.
+  const script = `const disk = require(${JSON.stringify(path.join(SERVER, 'src/lib/data/disk.js'))});
+    let n = 0; setInterval(() => { const f = disk.diskFault(); console.log('tick ' + (n++) + ' ' + (f ? f.code + ' ' + f.where : 'none')); }, 3);`;
+  const log = path.join(disk.dir, 'server.log');
+  const child = spawn(process.execPath, ['-r', path.join(SERVER, 'operator/log-to-file.js'), '-e', script], {
+    cwd: SERVER,
+    env: { ...process.env, LUMIVANE_LOG_FILE: log },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  let output = '';
+  child.stdout.on('data', (chunk) => (output += chunk));
+  child.stderr.on('data', (chunk) => (output += chunk));
+  try {
+    assert.ok(await until(() => fs.existsSync(log) && fs.readFileSync(log, 'utf8').includes('tick 5 none')), output.slice(-500));
+    disk.fill(0);
+    assert.ok(await until(() => output.includes('ENOSPC log')), `no fault seen: ${output.slice(-300)}`);
+    const at = output.length;
+    assert.ok(await until(() => output.length > at + 2000), 'it goes on');
+    assert.strictEqual(child.exitCode, null, output.slice(-500));
+    disk.free();
+    const resumed = await until(() => /the log lost [1-9][0-9]* entries while its disk could not be written\n(.*\n)*.*tick [0-9]+ none/.test(fs.readFileSync(log, 'utf8')), 5000);
+    assert.ok(resumed, fs.readFileSync(log, 'utf8').slice(-500));
+  } finally {
+    child.kill('SIGKILL');
+    await new Promise((resolve) => (child.exitCode === null && child.signalCode === null ? child.on('exit', resolve) : resolve()));
+    disk.unmount();
+  }
+});
+
+// A copy of server/ with its packages, its data folder and its settings file.
+async function serverCopy(t, settings = {}, { mode = 0o600 } = {}) {
+  const modules = installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')));
+  if (!modules) return null;
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-faults-'));
+  t.after(() => fs.rmSync(work, { recursive: true, force: true }));
+  const dir = path.join(work, 'server');
+  copyServer(dir);
+  const port = await freePort();
+  const token = crypto.randomBytes(32).toString('hex');
+  const state = path.join(dir, '.tmp');
+  fs.mkdirSync(state, { mode: 0o700 });
+  const lines = Object.entries({ LUMIVANE_ACCESS_TOKEN: token, LUMIVANE_SERVER_PORT: port, ...settings }).map(([k, v]) => `${k}=${v}`);
+  fs.writeFileSync(path.join(state, 'settings.env'), `${lines.join('\n')}\n`);
+  fs.chmodSync(path.join(state, 'settings.env'), mode);
+  const env = { ...process.env, LUMIVANE_SERVER_CACHE: path.dirname(path.dirname(modules)) };
+  for (const name of Object.keys(env)) if (/^(DATABASE_|LUMIVANE_(?!SERVER_CACHE))/.test(name)) delete env[name];
+  const run = (name, args, more = {}, ms = 150000) => runCommand(dir, name, args, { ...env, ...more }, { ms });
+  return { work, dir, state, port, token, env, modules, run, base: `http://127.0.0.1:${port}` };
+}
+
+// A child ended whatever the test's result.
+function child(t, command, args, options) {
+  const c = spawn(command, args, { stdio: ['ignore', 'pipe', 'pipe'], ...options });
+  let output = '';
+  c.stdout.on('data', (chunk) => (output += chunk));
+  c.stderr.on('data', (chunk) => (output += chunk));
+  const exited = new Promise((resolve) => c.on('exit', (code, signal) => resolve({ code, signal })));
+  t.after(() => c.exitCode === null && c.signalCode === null && c.kill('SIGKILL'));
+  return { c, exited, output: () => output };
+}
+
+test('a listen that fails ends the server process non-zero with the reason; run.sh and run.sh --foreground refuse an address not on the machine at once', async (t) => {
+  if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite');
+  const copy = await serverCopy(t);
+  if (!copy) return;
+  // An address of the documentation's range, on no machine here: binding to
+  // it fails locally, and nothing is sent to it.
+  const away = { LUMIVANE_LISTEN_ADDRESS: '192.0.2.1' };
+  for (const args of [[], ['--foreground']]) {
+    const r = await copy.run('run.sh', args, away, 90000);
+    assert.strictEqual(r.status, 1, `${args}: ${r.stdout}${r.stderr}`);
+    assert.match(r.stderr, /^LUMIVANE_LISTEN_ADDRESS 192\.0\.2\.1 is not an address of this machine \(not yet up\?\): not starting the server\n$/, args.join(' '));
+  }
+  // The process itself, as a race would meet it (the address gone between
+  // run.sh's check and the listen).
+  fs.symlinkSync(copy.modules, path.join(copy.dir, 'node_modules'));
+  const secret = () => crypto.randomBytes(16).toString('base64');
+  const server = child(t, process.execPath, ['-r', path.join(copy.dir, 'operator/log-to-file.js'), 'node_modules/@strapi/strapi/bin/strapi.js', 'start'], {
+    cwd: copy.dir,
+    env: {
+      ...copy.env,
+      ...away,
+      PORT: String(copy.port),
+      NODE_ENV: 'production',
+      DATABASE_FILENAME: path.join(copy.state, 'data.db'),
+      LUMIVANE_LOG_FILE: '-',
+      LUMIVANE_ACCESS_TOKEN: copy.token,
+      APP_KEYS: `${secret()},${secret()}`,
+      API_TOKEN_SALT: secret(),
+      ADMIN_JWT_SECRET: secret(),
+      TRANSFER_TOKEN_SALT: secret(),
+      JWT_SECRET: secret(),
+      STRAPI_TELEMETRY_DISABLED: 'true',
+    },
+  });
+  const ended = await Promise.race([server.exited, new Promise((resolve) => setTimeout(() => resolve(null), 90000))]);
+  assert.ok(ended, `still running after 90 s: ${server.output().slice(-800)}`);
+  assert.strictEqual(ended.code, 1, server.output().slice(-800));
+  assert.match(server.output(), /the server cannot listen on 192\.0\.2\.1 port [0-9]+ \(EADDRNOTAVAIL: [^\n]*\): stopping/);
+});
+
+test('run.sh --foreground: SIGHUP under load is ignored and said, every request answered; the log names an upload by its build, and holds no run of the token from a URL', async (t) => {
+  if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite');
+  const copy = await serverCopy(t, { LUMIVANE_UPLOAD_LIMIT: '9999', LUMIVANE_REQUESTS_PER_ADDRESS: '0', LUMIVANE_REQUESTS_AT_ONCE: '0' });
+  if (!copy) return;
+  const server = child(t, 'bash', [path.join(copy.dir, 'run.sh'), '--foreground'], { env: copy.env });
+  const up = await until(async () => server.c.exitCode !== null || (await fetch(`${copy.base}/api/version`).then((r) => r.ok, () => false)), 300000);
+  assert.ok(up && server.c.exitCode === null, server.output().slice(-800));
+
+  // Readers and uploaders until three hang-ups have come and gone.
+  let hangUps = 0;
+  const answered = [];
+  const load = async (n) => {
+    for (let i = 0; hangUps < 3 || i < 5; i++) {
+      try {
+        answered.push(n % 2 ? (await uploadNote(copy.base, copy.token, `load ${n} ${i}`)).status : (await fetch(`${copy.base}/api/dbuilds`)).status);
+      } catch (e) {
+        answered.push(e.cause ? e.cause.code : e.message);
+      }
+    }
+  };
+  const loads = [0, 1, 2, 3].map(load);
+  for (; hangUps < 3; hangUps++) {
+    const before = answered.length;
+    assert.ok(await until(() => answered.length > before + 20), 'the load goes on');
+    server.c.kill('SIGHUP');
+  }
+  await Promise.all(loads);
+  assert.deepStrictEqual([...new Set(answered)], [...new Set(answered)].filter((s) => s === 200), JSON.stringify(answered.filter((s) => s !== 200).slice(0, 5)));
+  assert.strictEqual(server.c.exitCode, null, server.output().slice(-800));
+  assert.ok(await until(() => (server.output().match(/SIGHUP: ignored, the server goes on/g) || []).length === 3), server.output().slice(-800));
+
+  const stored = await uploadNote(copy.base, copy.token, 'named');
+  assert.strictEqual(stored.status, 200, stored.text);
+  const token = copy.token;
+  for (const url of [`/build.html?id=${stored.id}&t=${token}`, `/api/${token.slice(5, 60)}`, `/api/dbuilds?key=${token.toUpperCase()}`]) await fetch(`${copy.base}${url}`);
+  await fetch(`${copy.base}/api/version?last=1`);
+  assert.ok(await until(() => server.output().includes('GET /api/version?last=…')), server.output().slice(-800));
+  const log = server.output();
+  assert.match(log, new RegExp(`POST /api/dbuilds/ build ${stored.id} \\([0-9]+ ms\\) 200`));
+  for (let i = 0; i + 8 <= token.length; i++) assert.ok(!log.toLowerCase().includes(token.slice(i, i + 8)), `a run of the token at ${i} is in the log`);
+  assert.match(log, /GET \/build\.html\?id=…&t=… \(/);
+});
+
+test("a request's line: a query string's names without their values, and any run of 8 of the token's characters left out wherever it stands", () => {
+  const { hideSecrets } = require('../src/middlewares/request-log.js');
+  const token = '0123456789abcdef'.repeat(4);
+  const rows = [
+    ['/api/dbuilds?filters[character]=ayaka&pagination[page]=2', '/api/dbuilds?filters[character]=…&pagination[page]=…'],
+    [`/build.html?id=7&t=${token}`, '/build.html?id=…&t=…'],
+    [`/api/x?${token}`, '/api/x?…'],
+    [`/api/${token.slice(3, 40)}/dbuilds`, '/api/…/dbuilds'],
+    [`/api/${token.slice(10, 18).toUpperCase()}`, '/api/…'],
+    [`/api/${token.slice(10, 17)}`, `/api/${token.slice(10, 17)}`],
+    ['/api/dbuilds/12', '/api/dbuilds/12'],
+  ];
+  for (const [url, shown] of rows) assert.strictEqual(hideSecrets(url, token), shown, url);
+});
+
+test('a setting that is none of the server\'s, in the settings file or the environment, or a DATABASE_ value it would refuse, stops run.sh naming it', async (t) => {
+  if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite');
+  const copy = await serverCopy(t);
+  if (!copy) return;
+  const file = path.join(copy.state, 'settings.env');
+  const kept = fs.readFileSync(file, 'utf8');
+  // [the file's added lines, the environment's, what run.sh says]
+  const rows = [
+    ['# a comment\nLUMIVANE_UPLOAD_LIMT=5\n', {}, /settings\.env line 4: LUMIVANE_UPLOAD_LIMT is no setting of the server's \(LUMIVANE_UPLOAD_LIMIT\?\)/],
+    ['', { LUMIVANE_UPLOAD_WINDW: '5' }, /^LUMIVANE_UPLOAD_WINDW in the environment is no setting of the server's \(LUMIVANE_UPLOAD_WINDOW\?\)/m],
+    ['DATABASE_PORT=abc\n', {}, /^DATABASE_PORT must be a whole number from 1 to 65535 \(got "abc"\)/m],
+    ['', { DATABASE_SSL: 'yes' }, /^DATABASE_SSL must be true or false \(got "yes"\)/m],
+    ['DATABASE_POOL_MAX=abc\n', {}, /^DATABASE_POOL_MAX must be a whole number from 1 to 9999 \(got "abc"\)/m],
+    ['DATABASE_POOL_MIN=5\nDATABASE_POOL_MAX=2\n', {}, /^DATABASE_POOL_MIN \(5\) must not be above DATABASE_POOL_MAX \(2\)/m],
+  ];
+  for (const [lines, env, said] of rows) {
+    fs.writeFileSync(file, kept + lines);
+    const r = await copy.run('run.sh', ['--install-only'], env);
+    assert.strictEqual(r.status, 2, `${lines}${JSON.stringify(env)}: ${r.stdout}${r.stderr}`);
+    assert.match(r.stderr, said);
+    assert.doesNotMatch(r.stdout, /installed/);
+  }
+  // The project's tools' own variables beside it are not the server's to judge.
+  fs.writeFileSync(file, kept);
+  const tools = await copy.run('run.sh', ['--install-only'], { LUMIVANE_TEST_SERVER: 'http://127.0.0.1:1', LUMIVANE_BENCH_BUILDS: '5' });
+  assert.strictEqual(tools.status, 0, tools.stderr);
+});
+
+test('settings.env readable by others is made private or refused naming it; a command run as another user than the data folder\'s says so; stop.sh tells a process already gone from one it stopped', async (t) => {
+  if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite');
+  if (!isRoot) return t.skip('giving files to another user needs root');
+  const copy = await serverCopy(t, {}, { mode: 0o644 });
+  if (!copy) return;
+  const file = path.join(copy.state, 'settings.env');
+  const made = await copy.run('run.sh', ['--install-only']);
+  assert.strictEqual(made.status, 0, made.stderr);
+  assert.strictEqual(fs.statSync(file).mode & 0o777, 0o600);
+  assert.match(made.stdout, /settings\.env was readable by others \(mode 644\): made private \(600\)/);
+
+  // Not ours to change: refused, named, left as it is.
+  fs.chmodSync(file, 0o640);
+  fs.chownSync(file, 65534, 65534);
+  const refused = await copy.run('run.sh', ['--install-only']);
+  assert.strictEqual(refused.status, 1, refused.stdout);
+  assert.match(refused.stderr, /settings\.env is readable by others \(mode 640\) and not root's to change/);
+  assert.strictEqual(fs.statSync(file).mode & 0o777, 0o640);
+  fs.chownSync(file, 0, 0);
+
+  // The data folder another user's: each command says so in one line.
+  fs.chownSync(copy.state, 65534, 65534);
+  for (const name of ['run.sh', 'stop.sh', 'content.sh', 'backup.sh']) {
+    const r = await copy.run(name, name === 'content.sh' ? ['help'] : name === 'backup.sh' ? [path.join(copy.work, 'b.db')] : []);
+    assert.strictEqual(r.status, 1, `${name}: ${r.stdout}${r.stderr}`);
+    assert.match(r.stderr, new RegExp(`^${name.replace('.', '\\.')} runs as root, but the data folder ${copy.state} is [a-z]+'s: run it as [a-z]+ [^\\n]*\\n$`));
+  }
+  fs.chownSync(copy.state, 0, 0);
+
+  // A PID file whose process has ended: not "stopped".
+  const gone = spawnSync(process.execPath, ['-e', 'process.stdout.write(String(process.pid))'], { encoding: 'utf8' }).stdout;
+  fs.writeFileSync(path.join(copy.state, 'server.pid'), `${gone}\n`);
+  const stop = await copy.run('stop.sh', []);
+  assert.strictEqual(stop.status, 0, stop.stderr);
+  assert.strictEqual(stop.stdout, `server was not running (pid ${gone} is gone): its PID file removed\n`);
+  assert.ok(!fs.existsSync(path.join(copy.state, 'server.pid')));
+});
+
+test('stop.sh --postgres stops the cluster after a pg_ctl restart outside run.sh, by the postmaster\'s own PID file', async (t) => {
+  if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite: a cluster of its own');
+  if (!isRoot) return t.skip('run.sh runs its cluster as the postgres user when it is root');
+  const bin = (spawnSync('sh', ['-c', 'ls -d /usr/lib/postgresql/*/bin | sort -V | tail -1'], { encoding: 'utf8' }).stdout || '').trim();
+  if (!bin || !fs.existsSync(path.join(bin, 'pg_ctl'))) return t.skip('no PostgreSQL server programs (Debian\'s postgresql package)');
+  const copy = await serverCopy(t);
+  if (!copy) return;
+  const data = () => `${fs.existsSync(path.join(copy.state, 'pg/cluster-home')) ? fs.readFileSync(path.join(copy.state, 'pg/cluster-home'), 'utf8').trim() : path.join(copy.state, 'pg')}/data`;
+  const postmaster = () => Number(fs.readFileSync(path.join(data(), 'postmaster.pid'), 'utf8').split('\n')[0]);
+  const alive = (pid) => {
+    try {
+      process.kill(pid, 0);
+      return !/\) Z /.test(fs.readFileSync(`/proc/${pid}/stat`, 'utf8'));
+    } catch (e) {
+      return false;
+    }
+  };
+  const started = await copy.run('run.sh', ['--cluster-only'], {}, 300000);
+  t.after(() => {
+    if (fs.existsSync(path.join(data(), 'postmaster.pid'))) spawnSync('runuser', ['-u', 'postgres', '--', path.join(bin, 'pg_ctl'), '-D', data(), '-m', 'immediate', 'stop']);
+    const home = path.dirname(data());
+    if (home.startsWith('/var/lib/postgresql/lumivane-')) fs.rmSync(home, { recursive: true, force: true });
+  });
+  assert.strictEqual(started.status, 0, started.stderr);
+  const first = postmaster();
+  // Its output to the cluster's log: a postmaster holding the pipes would
+  // hold this call.
+  const restarted = spawnSync('runuser', ['-u', 'postgres', '--', path.join(bin, 'pg_ctl'), '-D', data(), '-l', path.join(path.dirname(data()), 'cluster.log'), '-w', '-t', '60', 'restart'], {
+    cwd: '/',
+    encoding: 'utf8',
+    stdio: ['ignore', 'ignore', 'pipe'],
+    timeout: 90000,
+  });
+  assert.strictEqual(restarted.status, 0, restarted.stderr);
+  const second = postmaster();
+  assert.notStrictEqual(second, first);
+  const stopped = await copy.run('stop.sh', ['--postgres'], {}, 90000);
+  assert.strictEqual(stopped.status, 0, stopped.stderr);
+  assert.match(stopped.stdout, new RegExp(`PostgreSQL stopped \\(pid ${second}\\)`));
+  assert.ok(await until(() => !alive(second), 10000), `the cluster (pid ${second}) runs on`);
+});
