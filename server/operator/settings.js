@@ -24,8 +24,9 @@ const DERIVED = new Set(['LUMIVANE_SEED', 'DATABASE_FILENAME', 'LUMIVANE_CLUSTER
 // Read by run.sh or the other commands, not by the server's code.
 const COMMANDS = new Set(['LUMIVANE_DATA_DIR', 'LUMIVANE_SERVER_CACHE', 'LUMIVANE_SEED', 'DATABASE_FILENAME']);
 // The environment is shared with the project's own tools, whose variables
-// are theirs (the tests', the bench's and the load tool's, the app's build).
-const TOOLS = /^LUMIVANE_(TEST|BENCH|LOAD)_|^LUMIVANE_(SERVER_URL|WEBSITE_URL|VERSION|PG_SERVER_PORT)$/;
+// are theirs (the tests', the bench's, the load tool's and the fuzzers', the
+// app's build).
+const TOOLS = /^LUMIVANE_(TEST|BENCH|LOAD|FUZZ)(_|$)|^LUMIVANE_(SERVER_URL|WEBSITE_URL|VERSION|PG_SERVER_PORT)$/;
 
 class SettingsError extends Error {}
 

@@ -344,26 +344,29 @@ test('stop.sh --postgres stops the cluster after a pg_ctl restart outside run.sh
     }
   };
   const started = await copy.run('run.sh', ['--cluster-only'], {}, 300000);
-  t.after(() => {
-    if (fs.existsSync(path.join(data(), 'postmaster.pid'))) spawnSync('runuser', ['-u', 'postgres', '--', path.join(bin, 'pg_ctl'), '-D', data(), '-m', 'immediate', 'stop']);
-    const home = path.dirname(data());
-    if (home.startsWith('/var/lib/postgresql/lumivane-')) fs.rmSync(home, { recursive: true, force: true });
-  });
-  assert.strictEqual(started.status, 0, started.stderr);
-  const first = postmaster();
-  // Its output to the cluster's log: a postmaster holding the pipes would
-  // hold this call.
-  const restarted = spawnSync('runuser', ['-u', 'postgres', '--', path.join(bin, 'pg_ctl'), '-D', data(), '-l', path.join(path.dirname(data()), 'cluster.log'), '-w', '-t', '60', 'restart'], {
-    cwd: '/',
-    encoding: 'utf8',
-    stdio: ['ignore', 'ignore', 'pipe'],
-    timeout: 90000,
-  });
-  assert.strictEqual(restarted.status, 0, restarted.stderr);
-  const second = postmaster();
-  assert.notStrictEqual(second, first);
-  const stopped = await copy.run('stop.sh', ['--postgres'], {}, 90000);
-  assert.strictEqual(stopped.status, 0, stopped.stderr);
-  assert.match(stopped.stdout, new RegExp(`PostgreSQL stopped \\(pid ${second}\\)`));
-  assert.ok(await until(() => !alive(second), 10000), `the cluster (pid ${second}) runs on`);
+  // Ended whatever stop.sh did, while the copy still names the cluster's
+  // folder (in the postgres user's home when that user cannot reach /tmp's).
+  const cluster = data();
+  try {
+    assert.strictEqual(started.status, 0, started.stderr);
+    const first = postmaster();
+    // Its output to the cluster's log: a postmaster holding the pipes would
+    // hold this call.
+    const restarted = spawnSync('runuser', ['-u', 'postgres', '--', path.join(bin, 'pg_ctl'), '-D', cluster, '-l', path.join(path.dirname(cluster), 'cluster.log'), '-w', '-t', '60', 'restart'], {
+      cwd: '/',
+      encoding: 'utf8',
+      stdio: ['ignore', 'ignore', 'pipe'],
+      timeout: 90000,
+    });
+    assert.strictEqual(restarted.status, 0, restarted.stderr);
+    const second = postmaster();
+    assert.notStrictEqual(second, first);
+    const stopped = await copy.run('stop.sh', ['--postgres'], {}, 90000);
+    assert.strictEqual(stopped.status, 0, stopped.stderr);
+    assert.match(stopped.stdout, new RegExp(`PostgreSQL stopped \\(pid ${second}\\)`));
+    assert.ok(await until(() => !alive(second), 10000), `the cluster (pid ${second}) runs on`);
+  } finally {
+    if (fs.existsSync(path.join(cluster, 'postmaster.pid'))) spawnSync('runuser', ['-u', 'postgres', '--', path.join(bin, 'pg_ctl'), '-D', cluster, '-m', 'immediate', 'stop'], { cwd: '/', stdio: 'ignore', timeout: 60000 });
+    if (!cluster.startsWith(copy.work)) fs.rmSync(path.dirname(cluster), { recursive: true, force: true });
+  }
 });
