@@ -46,7 +46,7 @@ stop_pid() {
     echo "$what (pid $pid) did not stop within $seconds s: killed"
   fi
   rm -f "$file"
-  echo "$what stopped (pid $pid)"
+  echo "$what stopped"
 }
 
 # Longer than a server process takes to answer what is in work and exit.

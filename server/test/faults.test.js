@@ -363,7 +363,7 @@ test('stop.sh --postgres stops the cluster after a pg_ctl restart outside run.sh
     assert.notStrictEqual(second, first);
     const stopped = await copy.run('stop.sh', ['--postgres'], {}, 90000);
     assert.strictEqual(stopped.status, 0, stopped.stderr);
-    assert.match(stopped.stdout, new RegExp(`PostgreSQL stopped \\(pid ${second}\\)`));
+    assert.match(stopped.stdout, /^PostgreSQL stopped$/m);
     assert.ok(await until(() => !alive(second), 10000), `the cluster (pid ${second}) runs on`);
   } finally {
     if (fs.existsSync(path.join(cluster, 'postmaster.pid'))) spawnSync('runuser', ['-u', 'postgres', '--', path.join(bin, 'pg_ctl'), '-D', cluster, '-m', 'immediate', 'stop'], { cwd: '/', stdio: 'ignore', timeout: 60000 });
