@@ -10,40 +10,52 @@
 // with goes on working at once. A copy that is not this server's kind is
 // refused before anything is touched.
 //
-// The content goes through psql as SQL in one transaction: a restore at work
-// already refuses this one (an advisory lock), then the content's tables are
-// locked first:
-// - dbuilds alone, waiting its turn: every request that touches the builds
-//   starts there and holds nothing of ours before it, so the restore waits
-//   for the uploads in work to commit while the later ones queue behind it
-//   (they do not pass it, so it is not starved);
-// - then the others at once without waiting (NOWAIT), tried again every
-//   few milliseconds: a reader holding one of them ends in a moment and
-//   never waits for the restore, so no lock order of the framework's
-//   statements can close a cycle with it.
-// Then the tables are emptied and the copy's rows copied in (the creator
-// links, which point at the server's own admin users, left empty); then,
-// in the same transaction, the lists' totals counted from the builds
-// (src/lib/lists/build-lists.js) and the id sequence moved past every id
-// handed out by either server (src/lib/uploads/ids.js), so no upload after
-// the commit sees the restored tables without them.
+// A copy is input from elsewhere: its text is never run. Its rows are read
+// as data (pg_restore's COPY data of the content's tables, parsed as COPY's
+// text format by operator/copy-text.js, or the SQLite copy's rows), each
+// value read into the live column's kind and the row checked as an upload
+// is (operator/copy-rows.js), and written through the driver with
+// parameters into the server's own tables. The copy is read twice: once
+// before anything is touched, to check every row, its ids against the
+// bound and against the live share links; then in one transaction on one
+// session:
+// - no other restore at work (an advisory lock, tried, not waited for);
+// - the content's tables locked: dbuilds alone first, waiting its turn
+//   (every request that touches the builds starts there and holds nothing
+//   of ours before it, so the restore waits for the uploads in work to
+//   commit while the later ones queue behind it, and is not starved); then
+//   the others at once without waiting (NOWAIT), tried again every few
+//   milliseconds (a reader holding one ends in a moment and never waits
+//   for the restore, so no lock order of the framework's closes a cycle);
+// - the links of builds uploaded since the first reading compared too;
+// - the tables emptied and the copy's rows written (each row read and
+//   checked again: the file may have changed), the creator links, which
+//   point at the server's own admin users, left empty;
+// - the lists' totals counted from the builds (src/lib/lists/build-lists.js)
+//   and the id sequence moved past every id handed out by either server
+//   (src/lib/uploads/ids.js), so no upload after the commit sees the
+//   restored tables without them.
+// Any failure rolls it all back; so does this process ending (its session
+// ends with it, the transaction never committed).
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
-const { spawn, spawnSync } = require('child_process');
+const { spawn } = require('child_process');
 const { postgresStatements } = require('../src/lib/lists/build-lists');
 const { MARKS, readMark, markFile } = require('../src/lib/uploads/ids');
 const { env, serverDatabase } = require('./cluster');
-const { postgresProgram, libpqSettings } = require('./libpq');
-const { CONTENT, COUNTS, BUILDS, CREATORS, copyFaults, sqliteTables, dumpTables, identifiers, said } = require('./copy-check');
+const { postgresProgram } = require('./libpq');
+const { CONTENT, COUNTS, BUILDS, CREATORS, copyFaults, sqliteTables, dumpTables, said } = require('./copy-check');
+const { CopyFault, idBoundFault, columnOf, fromText, fromSqlite, checkRow, buildKey, linkChanges } = require('./copy-rows');
+const { readRow, readHeader, isEnd, lines } = require('./copy-text');
 
-const STATE = require('./data-dir').dataDir();
-
-const USAGE = `usage: server/operator/restore-postgres.sh [--postgres] FILE
+const USAGE = `usage: server/operator/restore-postgres.sh [--postgres] [--replace-links] FILE
 FILE is a copy written by server/backup.sh: a PostgreSQL dump, or an SQLite
 copy to move into PostgreSQL (its id mark is read from FILE.ids when there);
 the database is run.sh's own cluster with --postgres, else the one
-DATABASE_URL or DATABASE_HOST/PORT/NAME/USERNAME/PASSWORD name.`;
+DATABASE_URL or DATABASE_HOST/PORT/NAME/USERNAME/PASSWORD name.
+--replace-links restores a copy that holds a live build's id with another
+record (that share link then opens the copy's build); without it such a
+copy is refused.`;
 
 // How long one round waits for the builds' table, then for the others
 // (an upload holds the builds for milliseconds), and how long the restore
@@ -53,7 +65,10 @@ const WAIT_SECONDS = 30;
 // A restore that met a deadlock anyway (a process starting beside it reads
 // the id sequence before the builds) changed nothing: it is tried again.
 const TRIES = 3;
+const DEADLOCK = '40P01';
 const ANOTHER = 'another restore is at work on this database';
+// Rows a statement: a thousand builds are some 5 MB of parameters.
+const BATCH = 1000;
 
 class Refused extends Error {}
 
@@ -62,65 +77,60 @@ const quote = (name) => `"${name.replace(/"/g, '""')}"`;
 
 // ---- the live server's tables ----
 
-// Map of table to [{ name, type }], the base tables of the server's schema.
-async function liveTables(connection, schema) {
+// One session with the server's own settings but for the schema (knex's);
+// its options end it within a second once this process is gone.
+async function connect(connection) {
   const pg = require('pg');
-  // The server's own settings but for the schema (knex's) and options.
-  const settings = { ...connection };
+  const settings = { ...connection, application_name: 'lumivane-restore' };
   delete settings.schema;
-  delete settings.options;
   const client = new pg.Client(settings);
   await client.connect();
-  try {
-    const { rows } = await client.query(
-      `SELECT c.table_name, c.column_name, c.data_type FROM information_schema.columns c
-       JOIN information_schema.tables t USING (table_schema, table_name)
-       WHERE c.table_schema = $1 AND t.table_type = 'BASE TABLE' ORDER BY c.table_name, c.ordinal_position`,
-      [schema],
-    );
-    const tables = new Map();
-    for (const row of rows) {
-      if (!tables.has(row.table_name)) tables.set(row.table_name, []);
-      tables.get(row.table_name).push({ name: row.column_name, type: row.data_type });
-    }
-    // The server's marks, limits and clock, in schemas of their own.
-    const marks = await client.query("SELECT table_schema, table_name FROM information_schema.tables WHERE table_schema LIKE 'lumivane\\_%'");
-    tables.own = new Set(marks.rows.map((r) => `${r.table_schema}.${r.table_name}`));
-    return tables;
-  } finally {
-    await client.end();
+  return client;
+}
+
+// Map of table to [{ name, type }], the base tables of the server's schema.
+async function liveTables(client, schema) {
+  const { rows } = await client.query(
+    `SELECT c.table_name, c.column_name, c.data_type, c.character_maximum_length FROM information_schema.columns c
+     JOIN information_schema.tables t USING (table_schema, table_name)
+     WHERE c.table_schema = $1 AND t.table_type = 'BASE TABLE' ORDER BY c.table_name, c.ordinal_position`,
+    [schema],
+  );
+  const tables = new Map();
+  for (const row of rows) {
+    if (!tables.has(row.table_name)) tables.set(row.table_name, []);
+    const type = row.character_maximum_length ? `${row.data_type}(${row.character_maximum_length})` : row.data_type;
+    tables.get(row.table_name).push({ name: row.column_name, type, base: row.data_type });
   }
+  // The server's marks, limits and clock, in schemas of their own.
+  const marks = await client.query("SELECT table_schema, table_name FROM information_schema.tables WHERE table_schema LIKE 'lumivane\\_%'");
+  tables.own = new Set(marks.rows.map((r) => `${r.table_schema}.${r.table_name}`));
+  return tables;
 }
 
 const namesOf = (tables) => new Map([...tables].map(([table, columns]) => [table, columns.map((c) => c.name)]));
 
 // ---- the copy: a dump ----
 
-const COPY_LINE = /^COPY (.+?) \((.*)\) FROM stdin;$/;
-const columnList = (text) => [...text.matchAll(/"((?:[^"]|"")*)"|([^,\s]+)/g)].map((m) => (m[1] !== undefined ? m[1].replace(/""/g, '"') : m[2]));
-
-// Written as psql takes it; psql gone (an error), the writing stops.
-async function writeOut(out, text) {
-  if (!out.destroyed && !out.write(text)) {
-    await new Promise((resolve) => {
-      const done = () => {
-        out.off('drain', done);
-        out.off('close', done);
-        resolve();
-      };
-      out.on('drain', done);
-      out.on('close', done);
-    });
-  }
-  if (out.destroyed) throw new Refused('psql has stopped');
+function spawnRead(file, args) {
+  const child = spawn(postgresProgram('pg_restore', Refused), [...args, '-f', '-', file], { stdio: ['ignore', 'pipe', 'pipe'] });
+  let errors = '';
+  child.stderr.on('data', (d) => (errors += d));
+  const closed = new Promise((resolve, reject) => {
+    child.on('error', reject);
+    child.on('close', (code) => resolve(code));
+  });
+  return { child, closed, errors: () => errors.trim() };
 }
 
-function dumpSource(file, live) {
-  const read = spawnSync(postgresProgram('pg_restore', Refused), ['--schema-only', '-f', '-', file], { encoding: 'utf8', maxBuffer: 256 * 1048576 });
-  if (read.status !== 0) throw new Refused(`${file} is not a copy pg_restore reads: ${(read.stderr || '').trim()}`);
+async function dumpSource(file, live) {
+  const schemaRead = spawnRead(file, ['--schema-only']);
+  const parts = [];
+  for await (const chunk of schemaRead.child.stdout) parts.push(chunk);
+  if ((await schemaRead.closed) !== 0) throw new Refused(`${file} is not a copy pg_restore reads: ${schemaRead.errors()}`);
   let found;
   try {
-    found = dumpTables(read.stdout);
+    found = dumpTables(Buffer.concat(parts).toString('utf8'));
   } catch (e) {
     throw new Refused(`${file}: ${e.message}`);
   }
@@ -135,93 +145,77 @@ function dumpSource(file, live) {
     if (t.schema === home) tables.set(t.name, t.columns);
     else if (!live.own.has(`${t.schema}.${t.name}`) && `${t.schema}.${t.name}` !== 'lumivane_limits.upload_counts') faults.push(`it holds a table this server has not: ${said(`${t.schema}.${t.name}`)}`);
   }
-  let mark = 0;
   return {
     tables,
     faults,
-    copyMark: () => mark,
-    // pg_restore's COPY blocks of the content, into the server's schema,
-    // the creator links emptied; its other statements are not run.
-    write(out, schema) {
+    read: fromText,
+    // pg_restore's data of the content's tables and the builds' sequence:
+    // the COPY headers and rows (each table once, wholly), the sequence's
+    // setval; its other lines (settings, comments) are passed over.
+    async each(visit) {
       const names = CONTENT.filter((t) => tables.has(t)).flatMap((t) => ['-t', t]);
-      const dump = spawn(postgresProgram('pg_restore', Refused), ['--data-only', ...names, '-t', `${BUILDS}_id_seq`, '-f', '-', file], { stdio: ['ignore', 'pipe', 'pipe'] });
-      let errors = '';
-      dump.stderr.on('data', (d) => (errors += d));
-      const closed = new Promise((resolve) => dump.on('close', (code) => resolve(code)));
-      // pg_restore's output read as bytes, line by line: the rows pass as
-      // they are (a megabyte at a time; read as text, line by line, the
-      // restore took twice as long), the rest is looked at as text.
-      const NEWLINE = 10;
+      const dump = spawnRead(file, ['--data-only', ...names, '-t', `${BUILDS}_id_seq`]);
+      const seen = new Set();
+      let mark = 0;
       let table = null;
-      let emptyCreators = null;
-      let creators = [];
-      const statement = (text) => {
-        const header = COPY_LINE.exec(text);
-        if (header) {
-          const name = identifiers(header[1]);
-          if (!name || name.length !== 2) throw new Refused(`the copy's data for ${said(header[1])} cannot be read`);
-          const columns = columnList(header[2]);
-          if (name[0] !== home || !CONTENT.includes(name[1]) || columns.some((c) => !tables.get(name[1]).includes(c))) throw new Refused(`the copy's data for ${said(header[1])} is not its tables'`);
-          table = name[1];
-          creators = columns.map((c, k) => (CREATORS.includes(c) ? k : -1)).filter((k) => k >= 0);
-          // The framework's order puts them last, mostly empty: such a row goes as it is.
-          emptyCreators = creators.length && creators.every((k, n) => k === columns.length - creators.length + n) ? Buffer.from(`${'\t\\N'.repeat(creators.length)}\n`) : null;
-          return Buffer.from(`COPY ${quote(schema)}.${quote(table)} (${columns.map(quote).join(', ')}) FROM stdin;\n`);
-        }
-        const sequence = /^SELECT pg_catalog\.setval\('(.*)', ([0-9]+), (true|false)\);$/.exec(text);
-        if (sequence && identifiers(sequence[1].replace(/''/g, "'"))?.pop() === `${BUILDS}_id_seq`) mark = Number(sequence[2]);
-        return null;
-      };
-      const row = (line) => {
-        if (!creators.length || (emptyCreators && line.length >= emptyCreators.length && line.subarray(line.length - emptyCreators.length).equals(emptyCreators))) return line;
-        const fields = line.toString('utf8', 0, line.length - 1).split('\t');
-        for (const k of creators) fields[k] = '\\N';
-        return Buffer.from(`${fields.join('\t')}\n`);
-      };
-      const copied = (async () => {
-        let rest = null;
-        let parts = [];
-        let size = 0;
-        const flush = async () => {
-          if (size) await writeOut(out, Buffer.concat(parts, size));
-          parts = [];
-          size = 0;
-        };
-        const take = (line) => {
+      let count = 0;
+      let row = 0;
+      let cut = false;
+      try {
+        for await (const line of lines(dump.child.stdout)) {
+          if (line.cut) {
+            cut = true;
+            break;
+          }
           if (table) {
-            if (line.length === 3 && line[0] === 92 && line[1] === 46) {
+            if (isEnd(line)) {
+              await visit.end();
               table = null;
-              parts.push(line);
-              size += line.length;
-              return;
+              continue;
             }
-            const sent = row(line);
-            parts.push(sent);
-            size += sent.length;
-            return;
+            row += 1;
+            let fields;
+            try {
+              fields = readRow(line, count);
+            } catch (e) {
+              throw new Refused(`the copy's data for ${table}, its row ${row} (a line of COPY's text format), ${e.message}`);
+            }
+            const sent = visit.row(fields);
+            if (sent) await sent;
+            continue;
           }
-          const sent = statement(line.toString('utf8').replace(/\r?\n$/, ''));
-          if (sent) {
-            parts.push(sent);
-            size += sent.length;
+          const text = line.toString('utf8');
+          if (text.startsWith('COPY ')) {
+            const header = readHeader(text);
+            if (!header) throw new Refused(`the copy's data holds a COPY line that cannot be read: ${said(text.slice(0, 120))}`);
+            const name = `${header.schema}.${header.table}`;
+            if (header.schema !== home || !CONTENT.includes(header.table) || !tables.has(header.table)) throw new Refused(`the copy's data for ${said(name)} is not its content's`);
+            if (seen.has(header.table)) throw new Refused(`the copy's data for ${said(name)} comes twice`);
+            const known = tables.get(header.table);
+            const odd = header.columns.filter((c, k) => !known.includes(c) || header.columns.indexOf(c) !== k);
+            if (odd.length || !header.columns.includes('id')) throw new Refused(`the copy's data for ${said(name)} is not of its columns: ${header.columns.map(said).join(', ')}`);
+            seen.add(header.table);
+            table = header.table;
+            count = header.columns.length;
+            row = 0;
+            visit.table(table, header.columns);
+            continue;
           }
-        };
-        for await (const chunk of dump.stdout) {
-          const data = rest ? Buffer.concat([rest, chunk]) : chunk;
-          let start = 0;
-          for (let at = data.indexOf(NEWLINE); at !== -1; at = data.indexOf(NEWLINE, start)) {
-            take(data.subarray(start, at + 1));
-            start = at + 1;
-          }
-          rest = start < data.length ? data.subarray(start) : null;
-          if (size > 1048576) await flush();
+          const encoding = /^SET client_encoding = '(.*)';$/.exec(text);
+          if (encoding && encoding[1].toUpperCase() !== 'UTF8') throw new Refused(`the copy's text is ${said(encoding[1])}, not UTF-8`);
+          const sequence = /^SELECT pg_catalog\.setval\('(.*)', ([0-9]{1,19}), (true|false)\);$/.exec(text);
+          if (sequence && sequence[1].replace(/''/g, "'").split('.').pop().replace(/"/g, '') === `${BUILDS}_id_seq`) mark = Number(sequence[2]);
         }
-        if (rest) take(Buffer.concat([rest, Buffer.from('\n')]));
-        await flush();
-      })();
-      return Promise.all([copied.catch((e) => (dump.kill(), Promise.reject(e))), closed]).then(([, code]) => {
-        if (code !== 0) throw new Refused(`pg_restore could not read the copy: ${errors.trim()}`);
-      });
+      } catch (e) {
+        dump.child.kill();
+        await dump.closed.catch(() => {});
+        throw e;
+      }
+      if ((await dump.closed) !== 0) throw new Refused(`pg_restore could not read the copy: ${dump.errors()}`);
+      if (cut || table) throw new Refused(`the copy's data ends inside the rows of ${table || 'a table'}`);
+      const missing = CONTENT.filter((t) => tables.has(t) && !seen.has(t));
+      if (missing.length) throw new Refused(`the copy holds no COPY data of ${missing.join(', ')} (a dump of backup.sh's kind has it for each table)`);
+      return { mark };
     },
   };
 }
@@ -239,36 +233,18 @@ const isSqlite = (file) => {
   }
 };
 
-// COPY's text form of one SQLite value for a column of the live type.
-const escapeText = (text) => text.replace(/[\\\n\r\t]/g, (c) => ({ '\\': '\\\\', '\n': '\\n', '\r': '\\r', '\t': '\\t' })[c]);
-function copyValue(value, type, where) {
-  if (value === null || value === undefined) return '\\N';
-  if (Buffer.isBuffer(value)) throw new Refused(`${where} holds bytes, not a value of ${type}`);
-  if (type === 'boolean') return value === 1 || value === 1n || value === true || value === '1' || value === 'true' || value === 't' ? 't' : 'f';
-  if (type.startsWith('timestamp') || type === 'date') {
-    // The framework keeps SQLite's times as milliseconds since 1970; a time
-    // written without a zone is UTC, as the server keeps every time.
-    let time = typeof value === 'bigint' ? Number(value) : value;
-    if (typeof time === 'string') time = /^[0-9]+$/.test(time) ? Number(time) : /(Z|[+-][0-9]{2}:?[0-9]{2})$/.test(time) ? time : `${time.replace(' ', 'T')}Z`;
-    const date = new Date(time);
-    if (Number.isNaN(date.getTime())) throw new Refused(`${where} is no time: ${said(value)}`);
-    return date.toISOString();
-  }
-  return escapeText(String(value));
-}
-
 function sqliteSource(file) {
   const Database = require('better-sqlite3');
   let db;
   try {
     // No check of the whole file first (at 200,000 builds SQLite's
-    // quick_check took 17 s): the move reads every row it takes, and a
+    // quick_check took 17 s): every row is read and checked, and a
     // damaged page met there stops it with nothing restored.
     db = new Database(file, { readonly: true, fileMustExist: true });
+    db.defaultSafeIntegers(true);
     db.prepare('SELECT count(*) FROM sqlite_master').get();
   } catch (e) {
     if (db) db.close();
-    if (e instanceof Refused) throw e;
     throw new Refused(`${file} cannot be read as a database: ${e.message}`);
   }
   const tables = sqliteTables(db);
@@ -277,62 +253,147 @@ function sqliteSource(file) {
     const { seq, top } = db
       .prepare(`SELECT coalesce((SELECT seq FROM sqlite_sequence WHERE name = '${BUILDS}'), 0) AS seq, coalesce((SELECT max(id) FROM ${BUILDS}), 0) AS top`)
       .get();
-    mark = Math.max(Number(seq), Number(top));
+    // Read as numbers only if they are whole: an id of text is the row check's to refuse.
+    for (const value of [seq, top]) if (typeof value === 'bigint') mark = Math.max(mark, Number(value));
   }
   // The old server's mark, given beside the copy as FILE.ids.
+  let given;
   try {
-    mark = Math.max(mark, readMark(markFile(file)));
+    given = readMark(markFile(file));
   } catch (e) {
+    db.close();
     throw new Refused(e.message);
   }
+  const faults = [];
+  const bound = idBoundFault(given, `its mark ${markFile(file)}`);
+  if (bound) faults.push(bound);
+  mark = Math.max(mark, given);
   return {
     tables,
-    faults: [],
-    copyMark: () => mark,
+    faults,
+    read: fromSqlite,
     close: () => db.close(),
-    async write(out, schema, live) {
+    async each(visit) {
       for (const table of CONTENT.filter((t) => tables.has(t))) {
         const columns = tables.get(table);
-        const types = columns.map((c) => live.get(table).find((l) => l.name === c).type);
-        const creators = columns.map((c) => CREATORS.includes(c));
-        await writeOut(out, `COPY ${quote(schema)}.${quote(table)} (${columns.map(quote).join(', ')}) FROM stdin;\n`);
+        visit.table(table, columns);
         const rows = db.prepare(`SELECT ${columns.map(quote).join(', ')} FROM ${quote(table)}`).raw(true);
-        let chunk = '';
         for (const row of rows.iterate()) {
-          chunk += `${row.map((v, k) => (creators[k] ? '\\N' : copyValue(v, types[k], `${table} ${row[0]}, ${columns[k]},`))).join('\t')}\n`;
-          if (chunk.length > 1048576) {
-            await writeOut(out, chunk);
-            chunk = '';
-          }
+          const sent = visit.row(row);
+          if (sent) await sent;
         }
-        await writeOut(out, `${chunk}\\.\n`);
+        await visit.end();
       }
+      return { mark };
     },
   };
 }
 
+// ---- the rows ----
+
+// For a table of the copy (its columns in the copy's order): the columns
+// read (the live kind of each; the creator links passed over) and where
+// each is in the copy's row.
+function planOf(table, copyColumns, live) {
+  const taken = [];
+  const at = [];
+  copyColumns.forEach((name, k) => {
+    if (CREATORS.includes(name)) return;
+    const column = live.get(table).find((c) => c.name === name);
+    if (!column) throw new Refused(`the copy's table ${said(table)} has a column this server's has not: ${said(name)}`);
+    const kind = columnOf(name, column.type);
+    if (!kind) throw new Refused(`the server's column ${table}.${name} is of a type no restore takes: ${column.type}`);
+    taken.push({ ...kind, base: column.base });
+    at.push(k);
+  });
+  return { table, columns: taken, at };
+}
+
+// Reads the copy once through: each row's values read and checked, and
+// handed to take(plan, values), which may return a promise to wait for.
+async function readCopy(source, live, take) {
+  let plan = null;
+  return source.each({
+    table(table, columns) {
+      plan = planOf(table, columns, live);
+    },
+    row(raw) {
+      const values = checkRow(
+        plan.table,
+        plan.columns,
+        plan.at.map((k) => raw[k]),
+        source.read,
+      );
+      return take(plan, values);
+    },
+    end() {
+      return take(plan, null);
+    },
+  });
+}
+
+// The first reading: every row checked, ids twice or past the bound
+// refused, and what each build id holds (its key) kept for the links.
+async function checkCopy(source, live) {
+  const builds = new Map();
+  const others = new Map();
+  let highest = 0;
+  const { mark } = await readCopy(source, live, (plan, values) => {
+    if (!values) return null;
+    const id = values[plan.columns.findIndex((c) => c.name === 'id')];
+    if (plan.table === BUILDS) {
+      if (builds.has(id)) throw new CopyFault(`the copy holds id ${id} of ${BUILDS} twice`);
+      const named = {};
+      plan.columns.forEach((c, k) => (named[c.name] = values[k]));
+      builds.set(id, buildKey(named.character, named.buildinfo));
+      if (id > highest) highest = id;
+    } else {
+      if (!others.has(plan.table)) others.set(plan.table, new Set());
+      const ids = others.get(plan.table);
+      if (ids.has(id)) throw new CopyFault(`the copy holds id ${id} of ${plan.table} twice`);
+      ids.add(id);
+      const bound = idBoundFault(id, `its table ${plan.table}`);
+      if (bound) throw new CopyFault(bound);
+    }
+    return null;
+  });
+  const bound = idBoundFault(Math.max(highest, mark), highest >= mark ? `its table ${BUILDS}` : `its builds' id sequence (or mark)`);
+  if (bound) throw new CopyFault(bound);
+  return { builds, mark };
+}
+
+// The live builds whose share link the copy would give another build, of
+// those above `since`; and the highest live id seen.
+async function compareLinks(client, schema, copyBuilds, changes, since = 0) {
+  const { rows } = await client.query(`SELECT id, md5("character" || ':' || buildinfo) AS key FROM ${quote(schema)}.${quote(BUILDS)} WHERE id > $1`, [since]);
+  let top = since;
+  for (const { id, key } of rows) {
+    const theirs = copyBuilds.get(id);
+    if (theirs !== undefined && theirs !== key) changes.add(id);
+    if (id > top) top = id;
+  }
+  return top;
+}
+
 // ---- the transaction ----
 
-// Before the copy's rows: no other restore at work, then the locks, as said
-// at the top. A round that cannot have them all soon (another session
-// holding a table) lets go of what it took, so requests go on, and tries
-// again a second later.
+// No other restore at work, then the locks, as said at the top. A round
+// that cannot have them all soon (another session holding a table) lets go
+// of what it took, so requests go on, and tries again a second later.
 function lockFirst(tables, schema) {
   const builds = `${quote(schema)}.${quote(BUILDS)}`;
   const others = tables
     .filter((t) => t !== BUILDS)
     .map((t) => `${quote(schema)}.${quote(t)}`)
     .join(', ');
-  return `\\set ON_ERROR_STOP on
-\\o /dev/null
-BEGIN;
-SET client_min_messages = warning;
-DO $one$ BEGIN
+  return [
+    'SET LOCAL client_min_messages = warning',
+    `DO $one$ BEGIN
   IF NOT pg_try_advisory_xact_lock(hashtext(${literal(`lumivane restore.sh ${schema}`)})) THEN
     RAISE EXCEPTION '${ANOTHER}: nothing was restored';
   END IF;
-END $one$;
-DO $lock$
+END $one$`,
+    `DO $lock$
 DECLARE
   since timestamptz := clock_timestamp();
   tried timestamptz;
@@ -359,8 +420,9 @@ BEGIN
       PERFORM pg_sleep(1);
     END;
   END LOOP;
-END $lock$;
-`;
+  SET LOCAL lock_timeout = 0;
+END $lock$`,
+  ];
 }
 
 // The content emptied; the totals are counted again at the end, so the
@@ -372,26 +434,27 @@ END $lock$;
 function emptied(tables, schema) {
   const names = tables.map((t) => `${quote(schema)}.${quote(t)}`).join(', ');
   const builds = `${quote(schema)}.${quote(BUILDS)}`;
-  return `ALTER TABLE ${builds} DISABLE TRIGGER USER;
-TRUNCATE TABLE ${names};
-CREATE TEMP TABLE lumivane_restore_indexes ON COMMIT DROP AS
+  return [
+    `ALTER TABLE ${builds} DISABLE TRIGGER USER`,
+    `TRUNCATE TABLE ${names}`,
+    `CREATE TEMP TABLE lumivane_restore_indexes ON COMMIT DROP AS
   SELECT i.indexrelid::regclass::text AS name, pg_get_indexdef(i.indexrelid) AS definition FROM pg_index i
-  WHERE i.indrelid = ${literal(builds)}::regclass AND NOT EXISTS (SELECT 1 FROM pg_constraint c WHERE c.conindid = i.indexrelid AND c.conrelid = i.indrelid);
-DO $drop$ DECLARE r record; BEGIN
+  WHERE i.indrelid = ${literal(builds)}::regclass AND NOT EXISTS (SELECT 1 FROM pg_constraint c WHERE c.conindid = i.indexrelid AND c.conrelid = i.indrelid)`,
+    `DO $drop$ DECLARE r record; BEGIN
   FOR r IN SELECT name FROM lumivane_restore_indexes LOOP EXECUTE 'DROP INDEX ' || r.name; END LOOP;
-END $drop$;
-`;
+END $drop$`,
+  ];
 }
 
 // After the rows, in the same transaction: the totals, the ids, the other
-// tables' sequences, and a line for the message.
+// tables' sequences.
 function afterwards(tables, schema, copyMark) {
   const statements = postgresStatements(schema);
   const table = (name) => `${quote(schema)}.${quote(name)}`;
   const builds = table(BUILDS);
   const key = literal(`${schema}.${BUILDS}`);
   const sequence = (name) => `pg_get_serial_sequence(${literal(table(name))}, 'id')::regclass`;
-  const sql = [
+  return [
     `SET LOCAL maintenance_work_mem = '256MB'`,
     `DO $made$ DECLARE r record; BEGIN
   FOR r IN SELECT definition FROM lumivane_restore_indexes LOOP EXECUTE r.definition; END LOOP;
@@ -413,110 +476,146 @@ END $made$`,
       .filter((t) => t !== BUILDS)
       .map((t) => `SELECT setval(${sequence(t)}, top) FROM (SELECT greatest(coalesce(pg_sequence_last_value(${sequence(t)}), 0), coalesce(max(id), 0)) AS top FROM ${table(t)}) AS s WHERE top > 0`),
   ];
-  const count = (name) => (tables.includes(name) ? `(SELECT count(*) FROM ${table(name)})` : '-1');
-  return `${sql.map((s) => `${s};`).join('\n')}
-SELECT ${count(BUILDS)} AS builds, ${count('d_videos')} AS videos, (SELECT last_id + 1 FROM ${MARKS}.handed_out WHERE table_name = ${key}) AS next \\gset
-\\echo :builds :videos :next
-COMMIT;
-`;
 }
 
-// One try: psql reads the locks, the rows, the rest, and commits them as one
-// transaction or nothing. The transaction is begun and committed by the
-// input itself, its COMMIT last: input that ends early (this process killed
-// outright) leaves it open, and it is rolled back as psql ends. psql's own
-// -1 commits whatever it has read by the end of its input, rows cut short
-// and the builds' indexes dropped.
-function restoreOnce(source, tables, schema, live, libpq) {
-  return new Promise((resolve, reject) => {
-    const psql = spawn(postgresProgram('psql', Refused), ['-X', '-q', '-v', 'ON_ERROR_STOP=1', '-d', libpq.dbname, '-f', '-'], {
-      env: libpq.env,
-      stdio: ['pipe', 'pipe', 'pipe'],
-    });
-    let psqlErrors = '';
-    let output = '';
-    psql.stdout.on('data', (d) => (output += d));
-    psql.stderr.on('data', (d) => {
-      psqlErrors += d;
-      process.stderr.write(d);
-    });
-    let psqlClosed = false;
-    // psql gone early (an error): the rest has nowhere to go.
-    psql.stdin.on('error', () => {});
-    psql.stdin.write(lockFirst([...tables, COUNTS], schema) + emptied(tables, schema));
-    // A copy that could not be read to its end must not be committed in
-    // part: psql is stopped before its input ends, which rolls it all back.
-    let copyError = null;
-    const copied = source.write(psql.stdin, schema, live).then(
-      () => {
-        if (!psqlClosed) psql.stdin.end(afterwards(tables, schema, source.copyMark()));
-      },
-      (e) => {
-        copyError = e;
-        psql.kill();
-      },
+// The rows' writer: a table's rows gathered a batch at a time and sent as
+// one INSERT of arrays (unnest), each value a parameter. One statement is
+// in work while the next batch is read.
+function writer(client, schema) {
+  let plan = null;
+  let arrays = null;
+  let size = 0;
+  let sql = null;
+  let inWork = Promise.resolve();
+  const send = () => {
+    if (!size) return null;
+    const values = arrays;
+    const statement = sql;
+    arrays = plan.columns.map(() => []);
+    size = 0;
+    const before = inWork;
+    inWork = before.then(() => client.query(statement, values));
+    // Seen by the next wait, not left unheard meanwhile.
+    inWork.catch(() => {});
+    return before;
+  };
+  return {
+    take(next, values) {
+      if (next !== plan) {
+        plan = next;
+        arrays = plan.columns.map(() => []);
+        size = 0;
+        const cast = plan.columns.map((c, k) => `$${k + 1}::${c.kind === 'text' ? 'text' : c.base}[]`);
+        sql = `INSERT INTO ${quote(schema)}.${quote(plan.table)} (${plan.columns.map((c) => quote(c.name)).join(', ')}) SELECT * FROM unnest(${cast.join(', ')})`;
+      }
+      if (!values) return send();
+      for (let k = 0; k < values.length; k++) arrays[k].push(values[k]);
+      size += 1;
+      return size >= BATCH ? send() : null;
+    },
+    done: () => inWork,
+  };
+}
+
+// One try, in one transaction on the session: all of it or nothing.
+async function restoreOnce(client, source, live, schema, tables, checked, replaceLinks) {
+  await client.query('BEGIN');
+  try {
+    for (const statement of lockFirst([...tables, COUNTS], schema)) await client.query(statement);
+    // Builds uploaded since the first reading, now that no more come.
+    const changes = Object.assign(linkChanges(), { count: checked.changes.count, first: checked.changes.first, last: checked.changes.last });
+    await compareLinks(client, schema, checked.builds, changes, checked.liveTop);
+    if (changes.count && !replaceLinks) throw new CopyFault(changes.fault());
+    for (const statement of emptied(tables, schema)) await client.query(statement);
+    const rows = writer(client, schema);
+    const { mark } = await readCopy(source, live, rows.take);
+    await rows.done();
+    for (const statement of afterwards(tables, schema, mark)) await client.query(statement);
+    const count = (name) => (tables.includes(name) ? `(SELECT count(*) FROM ${quote(schema)}.${quote(name)})` : '-1');
+    const { rows: said } = await client.query(
+      `SELECT ${count(BUILDS)}::bigint AS builds, ${count('d_videos')}::bigint AS videos, (SELECT last_id + 1 FROM ${MARKS}.handed_out WHERE table_name = $1) AS next`,
+      [`${schema}.${BUILDS}`],
     );
-    psql.on('error', reject);
-    psql.on('close', async (code) => {
-      psqlClosed = true;
-      // psql stopped at an error: what is still being written has nowhere
-      // to go, and would wait for a reader for ever.
-      psql.stdin.destroy();
-      await copied;
-      // psql's error first: the copy's writing stops too once psql has gone.
-      const errors = psqlErrors.trim() || (copyError ? copyError.message : '');
-      resolve({ ok: code === 0 && !copyError, deadlock: /deadlock detected/.test(psqlErrors), errors, said: output.trim() });
-    });
-  });
+    await client.query('COMMIT');
+    return { ...said[0], replaced: changes.count };
+  } catch (e) {
+    await client.query('ROLLBACK').catch(() => {});
+    throw e;
+  }
+}
+
+function parseArgs(args) {
+  const flags = { localCluster: false, replaceLinks: false };
+  const rest = [];
+  for (const arg of args) {
+    if (arg === '--postgres') flags.localCluster = true;
+    else if (arg === '--replace-links') flags.replaceLinks = true;
+    else rest.push(arg);
+  }
+  if (rest.length !== 1 || rest[0].startsWith('-')) throw new Refused(USAGE);
+  return { ...flags, file: path.resolve(rest[0]) };
 }
 
 async function main(args) {
-  const localCluster = args[0] === '--postgres';
-  if (localCluster) args = args.slice(1);
-  if (args.length !== 1 || args[0].startsWith('-')) throw new Refused(USAGE);
-  const file = path.resolve(args[0]);
+  const { localCluster, replaceLinks, file } = parseArgs(args);
   if (!fs.existsSync(file) || !fs.statSync(file).isFile()) throw new Refused(`no such file: ${file}`);
-  const move = require('./moved').beforeRestore(STATE, file, localCluster, (why) => new Refused(why));
+  const state = require('./data-dir').dataDir();
+  const move = require('./moved').beforeRestore(state, file, localCluster, (why) => new Refused(why));
   if (!localCluster && env('DATABASE_CLIENT', 'sqlite') !== 'postgres') throw new Refused('DATABASE_CLIENT is not postgres: server/restore.sh restores SQLite');
   let connection;
   try {
-    ({ connection } = serverDatabase(STATE, localCluster));
+    ({ connection } = serverDatabase(state, localCluster));
   } catch (e) {
     throw new Refused(e.message);
   }
   const schema = connection.schema || 'public';
-  let live;
+  let client;
   try {
-    live = await liveTables(connection, schema);
+    client = await connect(connection);
   } catch (e) {
     throw new Refused(`the database cannot be read: ${e.message}`);
   }
-  if (!live.has(BUILDS)) throw new Refused(`the server's tables are not in the database yet (schema ${said(schema)}): start the server once (server/run.sh), then restore`);
-  const source = isSqlite(file) ? sqliteSource(file) : dumpSource(file, live);
-  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-restore-'));
+  // A session ended under the restore is its error, said as such.
+  client.on('error', () => {});
+  let source;
   try {
+    const live = await liveTables(client, schema);
+    if (!live.has(BUILDS)) throw new Refused(`the server's tables are not in the database yet (schema ${said(schema)}): start the server once (server/run.sh), then restore`);
+    source = isSqlite(file) ? sqliteSource(file) : await dumpSource(file, live);
     const faults = [...source.faults, ...copyFaults(source.tables, namesOf(live))];
     if (faults.length) throw new Refused(`${file} is not a copy of this server's database: ${faults.join('; ')}. Nothing changed`);
     const tables = CONTENT.filter((t) => source.tables.has(t) && live.has(t));
-    const libpq = libpqSettings(connection, scratch, 'lumivane-restore');
+    const started = Date.now();
+    let checked;
+    try {
+      checked = await checkCopy(source, live);
+      checked.changes = linkChanges();
+      checked.liveTop = await compareLinks(client, schema, checked.builds, checked.changes);
+      if (checked.changes.count && !replaceLinks) throw new CopyFault(checked.changes.fault());
+    } catch (e) {
+      if (e instanceof CopyFault || e instanceof Refused) throw new Refused(`nothing was restored: ${e.message}`);
+      throw e;
+    }
     for (let n = 1; ; n += 1) {
-      const started = Date.now();
-      const result = await restoreOnce(source, tables, schema, live, libpq);
-      if (result.ok) {
-        const [builds, videos, next] = result.said.split(' ');
-        const kept = videos === '-1' ? ' (the copy holds no videos: the server\'s stay)' : ` and ${videos} videos`;
+      try {
+        const result = await restoreOnce(client, source, live, schema, tables, checked, replaceLinks);
+        const kept = result.videos === '-1' ? " (the copy holds no videos: the server's stay)" : ` and ${result.videos} videos`;
+        const replaced = result.replaced ? `; ${result.replaced} live share links now open the copy's builds (--replace-links)` : '';
         move.done();
-        return `restored ${builds} builds${kept} from ${file} in ${((Date.now() - started) / 1000).toFixed(1)} s; the next upload takes id ${next}`;
+        return `restored ${result.builds} builds${kept} from ${file} in ${((Date.now() - started) / 1000).toFixed(1)} s; the next upload takes id ${result.next}${replaced}`;
+      } catch (e) {
+        if (e.code === DEADLOCK && n < TRIES) {
+          console.error(`the restore met a deadlock and changed nothing: trying again (${n + 1} of ${TRIES})`);
+          continue;
+        }
+        const message = e.message.replace(/: nothing was restored$/, '');
+        if (message === ANOTHER) throw new Refused(`${ANOTHER}: nothing was restored; try again once it has ended`);
+        throw new Refused(`nothing was restored: ${message}`);
       }
-      if (!result.deadlock || n === TRIES) {
-        const first = result.errors.split('\n').filter((l) => /ERROR|FATAL|error:/.test(l))[0] || result.errors;
-        throw new Refused(first.includes(ANOTHER) ? `${ANOTHER}: nothing was restored; try again once it has ended` : `nothing was restored: ${first}`);
-      }
-      console.error(`the restore met a deadlock and changed nothing: trying again (${n + 1} of ${TRIES})`);
     }
   } finally {
-    if (source.close) source.close();
-    fs.rmSync(scratch, { recursive: true, force: true });
+    if (source && source.close) source.close();
+    await client.end().catch(() => {});
   }
 }
 
@@ -530,4 +629,4 @@ if (require.main === module) {
   );
 }
 
-module.exports = { lockFirst, afterwards, copyValue };
+module.exports = { lockFirst, afterwards, planOf, readCopy };

@@ -1,11 +1,9 @@
 // node --test server/test/copy-check.test.js: what restore.sh takes as this
 // server's kind of copy (operator/copy-check.js), a dump's tables as read
-// from pg_restore's SQL, and an SQLite value as the move to PostgreSQL
-// writes it for COPY.
+// from pg_restore's SQL.
 const test = require('node:test');
 const assert = require('node:assert');
 const { copyFaults, dumpTables, identifiers } = require('../operator/copy-check');
-const { copyValue } = require('../operator/restore-postgres');
 
 const LIVE = new Map([
   ['dbuilds', ['id', 'character', 'buildinfo', 'verified', 'record_digest']],
@@ -75,23 +73,4 @@ test("a dump's names as pg_dump writes them, bare or quoted and joined by dots; 
     ['', null],
   ];
   for (const [text, names] of rows) assert.deepStrictEqual(identifiers(text), names, text);
-});
-
-test('an SQLite value for COPY: text escaped byte for byte, flags, times in UTC, empty as \\N', () => {
-  const cases = [
-    ['a\tb\nc\\d\re 漢字 "q\'', 'text', 'a\\tb\\nc\\\\d\\re 漢字 "q\''],
-    ['\\N', 'text', '\\\\N'],
-    [null, 'text', '\\N'],
-    [1, 'boolean', 't'],
-    [0, 'boolean', 'f'],
-    [null, 'boolean', '\\N'],
-    [1797432430517, 'timestamp without time zone', '2026-12-16T14:47:10.517Z'],
-    ['1797432430517', 'timestamp without time zone', '2026-12-16T14:47:10.517Z'],
-    ['2024-02-29 23:59:58.123', 'timestamp without time zone', '2024-02-29T23:59:58.123Z'],
-    ['2024-02-29T23:59:58+02:00', 'timestamp without time zone', '2024-02-29T21:59:58.000Z'],
-    [42, 'integer', '42'],
-  ];
-  for (const [value, type, expected] of cases) assert.strictEqual(copyValue(value, type, 'here'), expected, `${JSON.stringify(value)} as ${type}`);
-  assert.throws(() => copyValue('yesterday', 'timestamp without time zone', 'dbuilds 7, updated_at,'), /dbuilds 7, updated_at, is no time/);
-  assert.throws(() => copyValue(Buffer.from('x'), 'text', 'dbuilds 7, buildinfo,'), /holds bytes/);
 });

@@ -105,9 +105,9 @@ async function onCluster(t, { folder = true } = {}) {
   return { pg, cluster, db, dir };
 }
 
-function restore(file, env, script = SCRIPT) {
+function restore(file, env, script = SCRIPT, flags = []) {
   return new Promise((resolve) => {
-    const child = spawn(script, [file], { env: { ...SHELL, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
+    const child = spawn(script, [...flags, file], { env: { ...SHELL, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
     let output = '';
     child.stdout.on('data', (d) => (output += d));
     child.stderr.on('data', (d) => (output += d));
@@ -297,30 +297,44 @@ const nextSaid = (output) => {
   return Number(m[1]);
 };
 
-test("another server's copy, secrets of its own, restored beside the processes: the live token's uploads answer 200 at once, its builds open as they did, ids above both", async (t) => {
+// Another server's copy over a server with builds of its own: where both
+// hold one id with other records, that live share link would open another
+// build; refused, saying which, until the operator asks for it.
+test("another server's copy, secrets of its own: refused while it would change a live link, then restored with --replace-links beside the processes: the live token's uploads answer 200 at once, its builds open as they did, ids above both", async (t) => {
   const set = await onCluster(t);
   if (!set) return;
   const { pg, cluster, dir } = set;
+  const ours = await stored(WRITE, 'ayaka', 'before the other copy');
 
   // The other server: its own schema and secrets (another API_TOKEN_SALT,
-  // so its token row's hash is another), the demo's builds and three more.
-  const { schema, database } = await scratchSchema(t, pg, STATE, 'restore_other');
+  // so its token row's hash is another), the demo's builds (the same as
+  // ours) and three more, the first under the id of ours.
+  const { schema, database, client: scratch } = await scratchSchema(t, pg, STATE, 'restore_other');
   const other = await startServer(t, database);
+  await scratch.query('SELECT setval($1::regclass, $2)', [`${schema}.dbuilds_id_seq`, ours - 1]);
   const theirs = [];
   for (const n of [1, 2, 3]) theirs.push(await other.upload('hutao', JSON.stringify({ note: `theirs ${n}`, run: RUN })));
+  assert.strictEqual(theirs[0], ours, 'the other server took the id of ours');
   const before = await answers(other.base, [1, 2, ...theirs]);
   await other.stop();
   const dump = path.join(dir, 'other.dump');
   await dumpOf(cluster, dump, schema);
-  const ours = await stored(WRITE, 'ayaka', 'before the other copy');
 
   // Through the operator's command, the database named in the data folder's
   // settings.env alone, as a service's settings are kept.
   const data = path.join(dir, 'data');
   fs.mkdirSync(data, { mode: 0o700 });
   fs.writeFileSync(path.join(data, 'settings.env'), Object.entries(databaseEnv(cluster)).map(([name, value]) => `${name}=${value}\n`).join(''));
-  const { status, output } = await restore(dump, { LUMIVANE_DATA_DIR: data }, path.join(__dirname, '..', 'restore.sh'));
+  const command = path.join(__dirname, '..', 'restore.sh');
+  const live = await answers(READ, [1, 2, ours]);
+  const refused = await restore(dump, { LUMIVANE_DATA_DIR: data }, command);
+  assert.strictEqual(refused.status, 1, refused.output);
+  assert.match(refused.output, new RegExp(`^nothing was restored: 1 live share link \\(id ${ours}\\) would open another build: .* run again with --replace-links$`, 'm'));
+  assert.deepStrictEqual(await answers(READ, [1, 2, ours]), live);
+
+  const { status, output } = await restore(dump, { LUMIVANE_DATA_DIR: data }, command, ['--replace-links']);
   assert.strictEqual(status, 0, output);
+  assert.match(output, /; 1 live share links now open the copy's builds/);
   const next = nextSaid(output);
   assert.ok(next > Math.max(ours, ...theirs), `the next id ${next}; handed out: ours up to ${ours}, theirs up to ${Math.max(...theirs)}`);
   // The first upload through each process, at once.
@@ -329,7 +343,6 @@ test("another server's copy, secrets of its own, restored beside the processes: 
   assert.deepStrictEqual([first.status, second.status], [200, 200], `${first.text} ${second.text}`);
   assert.deepStrictEqual([first.id, second.id].sort((a, b) => a - b), [next, next + 1]);
   assert.deepStrictEqual(await answers(READ, [1, 2, ...theirs]), before);
-  assert.strictEqual((await ask(READ, 'GET', `/api/dbuilds/${ours}`)).status, ours > Math.max(...theirs) ? 404 : 200);
 });
 
 // [what the dump holds besides builds like the server's, why it is refused]
@@ -402,7 +415,8 @@ test('an SQLite server\'s copy moved into PostgreSQL: every build under its id b
   const rows = check.prepare('SELECT count(*) AS n FROM dbuilds').get().n;
   check.close();
 
-  const { status, output } = await restore(copy, databaseEnv(cluster));
+  // The live database holds builds of the earlier tests under the copy's ids.
+  const { status, output } = await restore(copy, databaseEnv(cluster), SCRIPT, ['--replace-links']);
   assert.strictEqual(status, 0, output);
   assert.match(output, new RegExp(`^restored ${rows} builds and [0-9]+ videos from `));
   const next = nextSaid(output);
@@ -441,9 +455,9 @@ test('a restore behind a session holding a table lets go of its locks each round
     await readers[table].query('BEGIN');
     await readers[table].query(`SELECT count(*) FROM public.${table}`);
   }
-  // Named by a URL with the password as a parameter: it reaches psql through
-  // its environment, never its command line (support/record-calls.js notes
-  // the programs started).
+  // Named by a URL with the password as a parameter: no program started
+  // has it on its command line (support/record-calls.js notes them), and
+  // none is an interpreter of SQL.
   const calls = path.join(dir, 'calls');
   const secret = encodeURIComponent(cluster.password);
   const url = `postgresql://${cluster.user}@/${cluster.database}?host=${encodeURIComponent(cluster.host)}&password=${secret}`;
@@ -476,13 +490,15 @@ test('a restore behind a session holding a table lets go of its locks each round
   assert.match(output, /^restored /m);
   assert.doesNotMatch(output, /trying again/);
   const programs = fs.readFileSync(calls, 'utf8').trim().split('\n').map((line) => JSON.parse(line)).filter((c) => c.started);
-  assert.ok(programs.some((c) => /psql/.test(c.started.join(' ')) && c.env.includes('PGPASSWORD')), JSON.stringify(programs));
+  assert.ok(programs.some((c) => /pg_restore$/.test(c.started[0])), JSON.stringify(programs));
+  assert.ok(!programs.some((c) => /psql$/.test(c.started[0])), JSON.stringify(programs));
   for (const c of programs) assert.ok(!c.started.some((arg) => arg.includes(cluster.password) || arg.includes(secret)), `the password in ${c.started.join(' ')}`);
 });
 
-// A restore killed outright (kill -9, the system out of memory) once psql
-// has all the copy's rows but not what follows them (support/killed-at-end.js):
-// psql reads to the end of its input, and none of it is committed.
+// A restore killed outright (kill -9, the system out of memory) once the
+// rows are in, the indexes made again and the ids moved, just before its
+// COMMIT (support/killed-at-end.js): its session ends with it and none of
+// it is committed.
 test('a restore killed outright once the rows are sent changes nothing', async (t) => {
   const set = await onCluster(t);
   if (!set) return;
@@ -506,20 +522,11 @@ test('a restore killed outright once the rows are sent changes nothing', async (
       )
     ).rows[0];
   const before = await state();
-  const left = path.join(dir, 'children');
-  const hook = { NODE_OPTIONS: `--require ${path.join(__dirname, 'support', 'killed-at-end.js')}`, LUMIVANE_TEST_KILLED_AT: '\\gset', LUMIVANE_TEST_KILLED_CHILDREN: left };
+  const hook = { NODE_OPTIONS: `--require ${path.join(__dirname, 'support', 'killed-at-end.js')}`, LUMIVANE_TEST_KILLED_AT: 'COMMIT' };
   const { output } = await restore(dump, { ...databaseEnv(cluster, schema), ...hook });
   assert.match(output, /ended by SIGKILL/);
-  // psql, left on its own, reads to the end of its input and ends (or
-  // waits, ended, for a parent to reap it).
-  const children = fs.readFileSync(left, 'utf8').trim().split('\n').map(Number);
-  const ended = (pid) => {
-    try {
-      return /^State:\s+[ZX]/m.test(fs.readFileSync(`/proc/${pid}/status`, 'utf8'));
-    } catch (e) {
-      return true;
-    }
-  };
-  assert.ok(await until(() => children.every(ended), 60000), `psql still runs (${children})`);
+  // The session ends once the server notices its client gone (within a second).
+  const gone = await until(async () => (await client.query("SELECT count(*)::int AS n FROM pg_stat_activity WHERE application_name = 'lumivane-restore'")).rows[0].n === 0, 30000);
+  assert.ok(gone, "the restore's session still runs");
   assert.deepStrictEqual(await state(), before);
 });

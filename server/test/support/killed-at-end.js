@@ -1,29 +1,18 @@
 // Loaded into an operator command by a test (node -r, through NODE_OPTIONS):
-// when the command ends a child program's input with text that holds
-// LUMIVANE_TEST_KILLED_AT, it kills itself outright (SIGKILL) instead, once
-// all it wrote there before has left its hands. The child has everything but
-// that last part, and the end of its input; the ids of the command's
-// children, which go on without it, are written first into
-// LUMIVANE_TEST_KILLED_CHILDREN, a line each.
-const fs = require('fs');
-const net = require('net');
+// when the command is about to send the database (through the pg driver) a
+// statement that holds LUMIVANE_TEST_KILLED_AT, it kills itself outright
+// (SIGKILL) instead. Everything it sent before has been answered; the
+// statement never leaves.
+const path = require('path');
 
 const mark = process.env.LUMIVANE_TEST_KILLED_AT;
 if (mark) {
-  const children = () =>
-    fs
-      .readdirSync('/proc/self/task')
-      .flatMap((task) => fs.readFileSync(`/proc/self/task/${task}/children`, 'utf8').trim().split(/\s+/))
-      .filter(Boolean);
-  const end = net.Socket.prototype.end;
-  net.Socket.prototype.end = function endOrDie(chunk, ...rest) {
-    if (chunk == null || !String(chunk).includes(mark)) return end.call(this, chunk, ...rest);
-    const die = () => {
-      if (this.writableLength !== 0) return setImmediate(die);
-      fs.writeFileSync(process.env.LUMIVANE_TEST_KILLED_CHILDREN, children().map((pid) => `${pid}\n`).join(''));
-      return process.kill(process.pid, 'SIGKILL');
-    };
-    die();
-    return this;
+  // The server's own pg, the one the command loads.
+  const pg = require(require.resolve('pg', { paths: [path.join(__dirname, '..', '..')] }));
+  const query = pg.Client.prototype.query;
+  pg.Client.prototype.query = function queryOrDie(config, ...rest) {
+    const text = typeof config === 'string' ? config : config && config.text;
+    if (typeof text === 'string' && text.includes(mark)) process.kill(process.pid, 'SIGKILL');
+    return query.call(this, config, ...rest);
   };
 }
