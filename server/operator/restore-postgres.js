@@ -264,13 +264,11 @@ function sqliteSource(file) {
     db.close();
     throw new Refused(e.message);
   }
-  const faults = [];
-  const bound = idBoundFault(given, `its mark ${markFile(file)}`);
-  if (bound) faults.push(bound);
   mark = Math.max(mark, given);
   return {
     tables,
-    faults,
+    faults: [],
+    given: { mark: given, what: `its mark ${markFile(file)}` },
     read: fromSqlite,
     close: () => db.close(),
     async each(visit) {
@@ -335,6 +333,10 @@ async function readCopy(source, live, take) {
 // The first reading: every row checked, ids twice or past the bound
 // refused, and what each build id holds (its key) kept for the links.
 async function checkCopy(source, live) {
+  if (source.given) {
+    const bound = idBoundFault(source.given.mark, source.given.what);
+    if (bound) throw new CopyFault(bound);
+  }
   const builds = new Map();
   const others = new Map();
   let highest = 0;

@@ -380,6 +380,143 @@ test('a dump that is not the server\'s kind is refused, the videos and builds as
   }
 });
 
+// A dump crafted to end a table's rows early for psql: a row ending in CR
+// LF, then "\.\r\n" (psql ends a COPY there too), then a shell command and
+// a table of its own, then a COPY for the rest. Made from a real dump
+// (uncompressed, so its rows stand in the file as pg_restore writes them)
+// by putting that text in place of a record's filler of the same length.
+// Fed to psql as the restore once did (pg_restore's rows without its
+// \restrict line), the command runs and the table is made; restore.sh
+// refuses it at that row, nothing run, nothing made.
+test('a crafted dump whose row ends in CR LF, then "\\.\\r\\n" and commands: psql would run them; restore.sh refuses it, nothing run, no table made, the builds unchanged', async (t) => {
+  const set = await onCluster(t);
+  if (!set) return;
+  const { pg, cluster, dir } = set;
+  const { schema, client } = await scratchSchema(t, pg, STATE, 'restore_crafted');
+  const filler = 'X'.repeat(700);
+  await client.query(`CREATE TABLE ${schema}.dbuilds (LIKE public.dbuilds)`);
+  await client.query(`INSERT INTO ${schema}.dbuilds (id, character, buildinfo, verified) VALUES (1, 'ayaka', $1, false), (2, 'hutao', '{"n":2}', false), (3, 'keqing', '{"n":3}', false)`, [`{"p":"${filler}"}`]);
+  const dump = path.join(dir, 'crafted.dump');
+  await run(postgresBin('pg_dump'), ['-h', cluster.host, '-p', String(cluster.port), '-U', cluster.user, '-Fc', '-Z0', '-n', schema, '-f', dump, cluster.database], { env: { ...SHELL, PGPASSWORD: cluster.password } });
+  const data = (await run(postgresBin('pg_restore'), ['--data-only', '-f', '-', dump], { maxBuffer: 1 << 24 })).stdout;
+  const header = data.split('\n').find((line) => line.startsWith(`COPY ${schema}.dbuilds `));
+  const made = path.join(dir, 'made-by-the-copy');
+  const smuggled = `${schema}.smuggled_by_copy`;
+  // Row 1's other fields as pg_dump wrote them: the flag, the rest empty.
+  const rest = `\tf${'\t\\N'.repeat(8)}`;
+  const text = `ok"}${rest}\r\n\\.\r\n\\! touch ${made}\nCREATE TABLE ${smuggled} (n integer);\n${header}\n4\tnahida\t{"p":"`;
+  const bytes = fs.readFileSync(dump);
+  const at = bytes.indexOf(filler);
+  assert.ok(at > 0 && bytes.indexOf(filler, at + 1) === -1, 'the filler stands once in the dump');
+  Buffer.from(text.padEnd(filler.length, 'Y')).copy(bytes, at);
+  fs.writeFileSync(dump, bytes);
+
+  // As the restore once fed psql.
+  const rows = (await run(postgresBin('pg_restore'), ['--data-only', '-f', '-', dump], { maxBuffer: 1 << 24 })).stdout.replace(/^\\(un)?restrict .*\n/gm, '');
+  await new Promise((resolve, reject) => {
+    const psql = spawn(postgresBin('psql'), ['-X', '-q', '-h', cluster.host, '-p', String(cluster.port), '-U', cluster.user, '-d', cluster.database], { env: { ...SHELL, PGPASSWORD: cluster.password }, stdio: ['pipe', 'ignore', 'ignore'] });
+    psql.on('error', reject);
+    psql.on('close', resolve);
+    psql.stdin.end(rows);
+  });
+  const tableMade = async () => (await client.query('SELECT to_regclass($1) IS NOT NULL AS made', [smuggled])).rows[0].made;
+  assert.ok(fs.existsSync(made) && (await tableMade()), 'psql ran the command and made the table');
+  fs.rmSync(made);
+  await client.query(`DROP TABLE ${smuggled}`);
+
+  const kept = await stored(WRITE, 'ayaka', 'before the crafted dump');
+  const before = await answers(READ, [1, 2, 3, kept]);
+  const totalBefore = await total(READ);
+  const { status, output } = await restore(dump, databaseEnv(cluster));
+  assert.strictEqual(status, 1, output);
+  assert.match(output, /^nothing was restored: the copy's data for dbuilds, its row 1 \(a line of COPY's text format\), holds a raw carriage return$/m);
+  assert.ok(!fs.existsSync(made), 'the command ran');
+  assert.ok(!(await tableMade()), 'the table was made');
+  assert.deepStrictEqual(await answers(READ, [1, 2, 3, kept]), before);
+  assert.strictEqual(await total(READ), totalBefore);
+});
+
+// [the copy, what it is refused for]. The id bound leaves uploads a million
+// ids: a copy whose builds, id sequence or mark come nearer is refused.
+const BOUND = 2147483647;
+const NEAR = [
+  ['a dump holding a build of id 2147483647', { ids: [5, BOUND] }, /its table dbuilds holds id 2147483647, which leaves fewer than 1000000 ids below the bound 2147483647/],
+  ['a dump whose id sequence stands a million short of the bound', { ids: [5], sequence: BOUND - 999999 }, /its builds' id sequence \(or mark\) holds id 2146483648, which leaves fewer/],
+  ['an SQLite copy whose COPY.ids mark is 2147000000', { sqlite: true, mark: 2147000000 }, /its mark \S+\.ids holds id 2147000000, which leaves fewer/],
+];
+
+test('a copy whose ids leave fewer than a million below the bound is refused, saying why, nothing changed; uploads go on', async (t) => {
+  const set = await onCluster(t);
+  if (!set) return;
+  const { pg, cluster, db, dir } = set;
+  const { schema, client } = await scratchSchema(t, pg, STATE, 'restore_bound');
+  const kept = await stored(WRITE, 'ayaka', 'before the copies near the bound');
+  const before = await answers(READ, [1, kept]);
+  const mark = async () => (await db.query(`SELECT last_id FROM ${MARKS}.handed_out WHERE table_name = 'public.dbuilds'`)).rows[0].last_id;
+  const markBefore = await mark();
+  for (const [name, copy, says] of NEAR) {
+    let file;
+    if (copy.sqlite) {
+      const Database = require('better-sqlite3');
+      file = path.join(dir, 'near.db');
+      fs.rmSync(file, { force: true });
+      const sqlite = new Database(file);
+      sqlite.exec("CREATE TABLE dbuilds (id integer PRIMARY KEY AUTOINCREMENT, character varchar(255), buildinfo text, verified boolean); INSERT INTO dbuilds VALUES (5, 'ayaka', '{\"n\":5}', 0)");
+      sqlite.close();
+      fs.writeFileSync(`${file}.ids`, `${copy.mark}\n`);
+    } else {
+      await client.query(`DROP TABLE IF EXISTS ${schema}.dbuilds; CREATE TABLE ${schema}.dbuilds (LIKE public.dbuilds); CREATE SEQUENCE IF NOT EXISTS ${schema}.dbuilds_id_seq AS integer`);
+      for (const id of copy.ids) await client.query(`INSERT INTO ${schema}.dbuilds (id, character, buildinfo, verified) VALUES ($1, 'ayaka', $2, false)`, [id, `{"n":${id}}`]);
+      await client.query('SELECT setval($1::regclass, $2)', [`${schema}.dbuilds_id_seq`, copy.sequence || 1]);
+      file = path.join(dir, 'near.dump');
+      await dumpOf(cluster, file, schema);
+    }
+    const { status, output } = await restore(file, databaseEnv(cluster));
+    assert.strictEqual(status, 1, `${name}: ${output}`);
+    assert.match(output, /^nothing was restored: /m, name);
+    assert.match(output, says, name);
+    assert.deepStrictEqual(await answers(READ, [1, kept]), before, name);
+    assert.strictEqual(await mark(), markBefore, name);
+  }
+  assert.ok((await stored(WRITE, 'nahida', 'after the copies near the bound')) > kept);
+});
+
+// [a copy's builds table made with other types, its row, the refusal]: each
+// value read by the live column's kind, each row checked as an upload.
+const ROW_FAULTS = [
+  ['a character not a key', "(7, 'Ayaka', '{}', 'f', NULL)", /row of dbuilds with id 7, column character: refused as an upload: bad "character"/],
+  ['a record of an array', "(8, 'ayaka', '[1, 2]', 'f', NULL)", /row of dbuilds with id 8, column buildinfo: refused as an upload: "buildinfo" is not an object/],
+  ['a record not JSON', "(9, 'ayaka', '{\"a\":', 'f', NULL)", /row of dbuilds with id 9, column buildinfo: refused as an upload: "buildinfo" is not JSON/],
+  ['a flag of yes', "(10, 'ayaka', '{}', 'yes', NULL)", /row of dbuilds with id 10, column verified: "yes" is not true or false/],
+  ['an id not whole', "('11.5', 'ayaka', '{}', 'f', NULL)", /row of dbuilds, column id: "11\.5" is not an id/],
+  ['an id past the bound', "('2147483648', 'ayaka', '{}', 'f', NULL)", /row of dbuilds, column id: 2147483648 is not an id from 1 to 2147483647/],
+  ['a date not a date', "(12, 'ayaka', '{}', 'f', 'yesterday')", /row of dbuilds with id 12, column updated_at: "yesterday" is no time/],
+  ['no flag', "(13, 'ayaka', '{}', NULL, NULL)", /row of dbuilds with id 13, column verified: is empty/],
+];
+
+test("a copy whose builds' columns are of other types gives rows only: a row no upload could be refuses the whole copy, naming it, nothing changed", async (t) => {
+  const set = await onCluster(t);
+  if (!set) return;
+  const { pg, cluster, dir } = set;
+  const { schema, client } = await scratchSchema(t, pg, STATE, 'restore_rows');
+  const kept = await stored(WRITE, 'ayaka', 'before the copies of bad rows');
+  const before = await answers(READ, [1, kept]);
+  const totalBefore = await total(READ);
+  const dump = path.join(dir, 'rows.dump');
+  for (const [name, row, says] of ROW_FAULTS) {
+    // A good row first: the refusal comes at the bad one, after it.
+    await client.query(`DROP TABLE IF EXISTS ${schema}.dbuilds; CREATE TABLE ${schema}.dbuilds (id text, character text, buildinfo text, verified text, updated_at text)`);
+    await client.query(`INSERT INTO ${schema}.dbuilds VALUES (1, 'ayaka', '{"good":1}', 't', '2026-01-02 03:04:05.678'), ${row}`);
+    await dumpOf(cluster, dump, schema);
+    const { status, output } = await restore(dump, databaseEnv(cluster));
+    assert.strictEqual(status, 1, `${name}: ${output}`);
+    assert.match(output, /^nothing was restored: the copy's row of dbuilds/m, name);
+    assert.match(output, says, name);
+    assert.deepStrictEqual(await answers(READ, [1, kept]), before, name);
+    assert.strictEqual(await total(READ), totalBefore, name);
+  }
+});
+
 test('an SQLite server\'s copy moved into PostgreSQL: every build under its id byte for byte, the videos, the version, the totals counted, ids above its mark', async (t) => {
   const set = await onCluster(t);
   if (!set) return;
