@@ -602,7 +602,7 @@ async function main(args) {
       try {
         const result = await restoreOnce(client, source, live, schema, tables, checked, replaceLinks);
         const kept = result.videos === '-1' ? " (the copy holds no videos: the server's stay)" : ` and ${result.videos} videos`;
-        const replaced = result.replaced ? `; ${result.replaced} live share links now open the copy's builds (--replace-links)` : '';
+        const replaced = result.replaced ? `; ${result.replaced} live share link${result.replaced === 1 ? '' : 's'} now open${result.replaced === 1 ? 's' : ''} the copy's build${result.replaced === 1 ? '' : 's'} (--replace-links)` : '';
         move.done();
         return `restored ${result.builds} builds${kept} from ${file} in ${((Date.now() - started) / 1000).toFixed(1)} s; the next upload takes id ${result.next}${replaced}`;
       } catch (e) {

@@ -334,7 +334,7 @@ test("another server's copy, secrets of its own: refused while it would change a
 
   const { status, output } = await restore(dump, { LUMIVANE_DATA_DIR: data }, command, ['--replace-links']);
   assert.strictEqual(status, 0, output);
-  assert.match(output, /; 1 live share links now open the copy's builds/);
+  assert.match(output, /; 1 live share link now opens the copy's build \(--replace-links\)$/m);
   const next = nextSaid(output);
   assert.ok(next > Math.max(ours, ...theirs), `the next id ${next}; handed out: ours up to ${ours}, theirs up to ${Math.max(...theirs)}`);
   // The first upload through each process, at once.
@@ -343,6 +343,54 @@ test("another server's copy, secrets of its own: refused while it would change a
   assert.deepStrictEqual([first.status, second.status], [200, 200], `${first.text} ${second.text}`);
   assert.deepStrictEqual([first.id, second.id].sort((a, b) => a - b), [next, next + 1]);
   assert.deepStrictEqual(await answers(READ, [1, 2, ...theirs]), before);
+});
+
+// The links are compared again under the restore's locks: a build uploaded
+// after the first look, while the restore waits for a table, under an id
+// the copy holds, keeps its link too.
+test('a build uploaded while the restore waits for the tables, under an id the copy holds, is seen under its locks: refused, that link kept', async (t) => {
+  const set = await onCluster(t);
+  if (!set) return;
+  const { pg, cluster, db, dir } = set;
+  const ours = await stored(WRITE, 'ayaka', 'before the racing copy');
+  // The other server's builds take the ids just above ours.
+  const { schema, database, client: scratch } = await scratchSchema(t, pg, STATE, 'restore_race');
+  const other = await startServer(t, database);
+  await scratch.query('SELECT setval($1::regclass, $2)', [`${schema}.dbuilds_id_seq`, ours]);
+  const theirs = [];
+  for (const n of [1, 2]) theirs.push(await other.upload('hutao', JSON.stringify({ note: `racing ${n}`, run: RUN })));
+  assert.deepStrictEqual(theirs, [ours + 1, ours + 2]);
+  await other.stop();
+  const dump = path.join(dir, 'race.dump');
+  await dumpOf(cluster, dump, schema);
+
+  // A reader holds the videos: the restore, its copy read, waits for them.
+  const reader = new pg.Client(cluster);
+  await reader.connect();
+  t.after(() => reader.end());
+  await reader.query('BEGIN');
+  await reader.query('SELECT count(*) FROM public.d_videos');
+  const restored = restore(dump, databaseEnv(cluster));
+  let racing;
+  let before;
+  try {
+    const waits = await until(async () => {
+      const { rows } = await db.query(
+        `SELECT count(*)::int AS n FROM pg_stat_activity a WHERE a.application_name = 'lumivane-restore' AND a.wait_event = 'PgSleep'`,
+      );
+      return rows[0].n > 0;
+    }, 30000);
+    assert.ok(waits, 'the restore waits for the videos');
+    racing = await stored(WRITE, 'keqing', 'uploaded while the restore waits');
+    before = await answers(READ, [ours, racing]);
+  } finally {
+    await reader.query('COMMIT');
+  }
+  assert.strictEqual(racing, ours + 1);
+  const { status, output } = await restored;
+  assert.strictEqual(status, 1, output);
+  assert.match(output, new RegExp(`^nothing was restored: 1 live share link \\(id ${racing}\\) would open another build`, 'm'));
+  assert.deepStrictEqual(await answers(READ, [ours, racing]), before);
 });
 
 // [what the dump holds besides builds like the server's, why it is refused]
