@@ -1,0 +1,213 @@
+// node --test server/test/copy-rows.test.js: a copy's rows as restore.sh
+// reads them, without a database: COPY's text format (operator/copy-text.js),
+// each value read into the live column's kind and each row checked as an
+// upload (operator/copy-rows.js), the id bound, the same-build key.
+const test = require('node:test');
+const assert = require('node:assert');
+const crypto = require('node:crypto');
+const { Readable } = require('node:stream');
+const { readRow, readHeader, isEnd, lines } = require('../operator/copy-text');
+const { ID_MAX, idBoundFault, columnOf, fromText, fromSqlite, checkRow, timeMs, buildKey, linkChanges, RowFault } = require('../operator/copy-rows');
+
+const b = (text) => Buffer.from(text, 'latin1');
+
+test("a line of COPY's text format: fields by tabs, \\N empty, escapes read as pg_dump writes them and as COPY takes them", () => {
+  // [the line's bytes (latin1), columns, the fields]
+  const rows = [
+    ['1\tayaka\t\\N', 3, ['1', 'ayaka', null]],
+    ['a\\tb\\nc\\\\d\\re', 1, ['a\tb\nc\\d\re']],
+    ['\\\\N\t\\N\t\\Nx', 3, ['\\N', null, 'Nx']],
+    ['\t', 2, ['', '']],
+    ['\\b\\f\\v\\.\\q', 1, ['\b\f\v.q']],
+    // Bytes by octal and hex escapes, a character of UTF-8 across them.
+    ['\\101\\x42\\x4\\7\\303\\251', 1, ['AB\x04\x07é']],
+    ['\\xZZ', 1, ['xZZ']],
+    [Buffer.from('漢字\t“q”').toString('latin1'), 2, ['漢字', '“q”']],
+  ];
+  for (const [line, count, fields] of rows) assert.deepStrictEqual(readRow(b(line), count), fields, JSON.stringify(line));
+});
+
+test('a line that is not a whole row of its columns, or holds a raw carriage return, is refused', () => {
+  const rows = [
+    ['1\tayaka\r', 2, /raw carriage return/],
+    ['\\.\r', 1, /raw carriage return/],
+    ['a\rb', 1, /raw carriage return/],
+    ['1\tayaka', 3, /holds 2 of the 3 fields/],
+    ['1\tayaka\tx\ty', 3, /more than the 3 fields/],
+    ['1\tab\\', 2, /lone backslash/],
+    ['\xff\xfe', 1, /not UTF-8/],
+    ['\\377', 1, /not UTF-8/],
+  ];
+  for (const [line, count, says] of rows) assert.throws(() => readRow(b(line), count), says, JSON.stringify(line));
+  assert.ok(isEnd(b('\\.')));
+  for (const line of ['\\.\r', '\\. ', '\\', '.']) assert.ok(!isEnd(b(line)), JSON.stringify(line));
+});
+
+test('a COPY header as pg_dump writes it, names bare or quoted; any other line is none', () => {
+  assert.deepStrictEqual(readHeader('COPY public.dbuilds (id, "character", buildinfo) FROM stdin;'), { schema: 'public', table: 'dbuilds', columns: ['id', 'character', 'buildinfo'] });
+  assert.deepStrictEqual(readHeader('COPY "a ""b".d_videos ("user", "x, y") FROM stdin;'), { schema: 'a "b', table: 'd_videos', columns: ['user', 'x, y'] });
+  for (const line of [
+    'COPY dbuilds (id) FROM stdin;',
+    'COPY public.dbuilds (id) FROM stdin; \\! touch x',
+    'COPY public.dbuilds (id) FROM program \'touch x\';',
+    'COPY public.dbuilds (id,buildinfo) FROM stdin;',
+    'COPY public.dbuilds (Id) FROM stdin;',
+    'COPY public.dbuilds () FROM stdin;',
+    'copy public.dbuilds (id) FROM stdin;',
+  ])
+    assert.strictEqual(readHeader(line), null, line);
+});
+
+test("pg_restore's output as lines, however it is cut into chunks; a last line without its newline marked", async () => {
+  const text = 'COPY a.b (id) FROM stdin;\n1\n22\r\n\\.\nend';
+  for (const size of [1, 2, 5, 100]) {
+    const chunks = [];
+    for (let at = 0; at < text.length; at += size) chunks.push(Buffer.from(text.slice(at, at + size)));
+    const got = [];
+    for await (const line of lines(Readable.from(chunks))) got.push([line.toString(), !!line.cut]);
+    assert.deepStrictEqual(
+      got,
+      [
+        ['COPY a.b (id) FROM stdin;', false],
+        ['1', false],
+        ['22\r', false],
+        ['\\.', false],
+        ['end', true],
+      ],
+      `chunks of ${size}`,
+    );
+  }
+});
+
+const column = (name, type) => columnOf(name, type);
+
+test("a value read into the live column's kind by strict rules: from COPY's text and from SQLite", () => {
+  const id = column('id', 'integer');
+  const flag = column('verified', 'boolean');
+  const time = column('updated_at', 'timestamp without time zone');
+  const title = column('c_ntitle', 'character varying(5)');
+  const info = column('c_ninfo', 'text');
+  // [column, read, value, what it reads as]
+  const good = [
+    [id, fromText, '7', 7],
+    [id, fromText, '2147483647', 2147483647],
+    [id, fromSqlite, 7n, 7],
+    [id, fromSqlite, '12', 12],
+    [id, fromText, null, null],
+    [flag, fromText, 't', true],
+    [flag, fromText, 'f', false],
+    [flag, fromText, 'true', true],
+    [flag, fromText, '0', false],
+    [flag, fromSqlite, 1n, true],
+    [flag, fromSqlite, 0, false],
+    [time, fromText, '2026-12-16 14:47:10.517', '2026-12-16 14:47:10.517000'],
+    [time, fromText, '2026-12-16 14:47:10.123456', '2026-12-16 14:47:10.123456'],
+    [time, fromText, '2024-02-29 23:59:58+02', '2024-02-29 21:59:58.000000'],
+    [time, fromText, '2024-03-01T00:30:00-01:30', '2024-03-01 02:00:00.000000'],
+    [time, fromSqlite, 1797432430517n, '2026-12-16 14:47:10.517000'],
+    [time, fromSqlite, '1797432430517', '2026-12-16 14:47:10.517000'],
+    [time, fromSqlite, '2024-02-29T23:59:58.123Z', '2024-02-29 23:59:58.123000'],
+    [title, fromText, '标题\t一五', '标题\t一五'],
+    [title, fromSqlite, '😀😀😀😀😀', '😀😀😀😀😀'],
+    [info, fromSqlite, 'a\\N\r\n', 'a\\N\r\n'],
+  ];
+  for (const [c, read, value, expected] of good) assert.strictEqual(read(c, value), expected, `${read.name} ${c.name} ${String(value)}`);
+  // [column, read, value, the reason]
+  const bad = [
+    [id, fromText, '0', /not an id from 1/],
+    [id, fromText, '2147483648', /not an id from 1 to 2147483647/],
+    [id, fromText, '07', /is not an id/],
+    [id, fromText, '7.0', /is not an id/],
+    [id, fromText, '-7', /is not an id/],
+    [id, fromSqlite, 7.5, /not an id/],
+    [id, fromSqlite, 2n ** 60n, /not an id/],
+    [flag, fromText, 'yes', /"yes" is not true or false/],
+    [flag, fromText, 'T', /not true or false/],
+    [flag, fromSqlite, 2, /not true or false/],
+    [flag, fromSqlite, 'yes', /not true or false/],
+    [time, fromText, 'yesterday', /is no time/],
+    [time, fromText, '2023-02-29 00:00:00', /is no time/],
+    [time, fromText, '2024-13-01 00:00:00', /is no time/],
+    [time, fromText, '2024-01-01 24:00:00', /is no time/],
+    [time, fromText, 'infinity', /is no time/],
+    [time, fromSqlite, -1, /is no time/],
+    [time, fromSqlite, 1.5, /is no time/],
+    [title, fromText, '123456', /longer than 5 characters/],
+    [info, fromText, 'a\0b', /NUL/],
+    [info, fromSqlite, '\ud800', /lone surrogate/],
+    [info, fromSqlite, 5, /is not text/],
+    [info, fromSqlite, Buffer.from('x'), /holds bytes/],
+  ];
+  for (const [c, read, value, reason] of bad) {
+    assert.throws(
+      () => read(c, value),
+      (e) => e instanceof RowFault && e.column === c.name && reason.test(e.message),
+      `${read.name} ${c.name} ${String(value)}`,
+    );
+  }
+  // A time read back as SQLite keeps it.
+  assert.strictEqual(timeMs(fromSqlite(time, 1797432430517)), 1797432430517);
+  assert.strictEqual(timeMs(fromText(time, '0099-01-01 00:00:00')), Date.parse('0099-01-01T00:00:00Z'));
+});
+
+test('a live column of a type no restore takes is none; the others by their declared type', () => {
+  assert.strictEqual(columnOf('data', 'jsonb'), null);
+  assert.strictEqual(columnOf('updated_at', 'timestamp with time zone'), null);
+  assert.strictEqual(columnOf('id', 'text'), null);
+  assert.deepStrictEqual(columnOf('character', 'varchar(255)'), { name: 'character', kind: 'text', length: 255 });
+  assert.deepStrictEqual(columnOf('updated_at', 'datetime'), { name: 'updated_at', kind: 'time' });
+  assert.deepStrictEqual(columnOf('official', 'boolean'), { name: 'official', kind: 'boolean' });
+});
+
+const BUILDS = ['id', 'character', 'buildinfo', 'verified', 'record_digest'].map((name, k) => columnOf(name, ['integer', 'character varying(255)', 'text', 'boolean', 'character varying(255)'][k]));
+
+test('a row of builds checked as an upload: the first fault names the table, the id and the column', () => {
+  const digest = crypto.createHash('sha256').update('x').digest('hex');
+  assert.deepStrictEqual(checkRow('dbuilds', BUILDS, ['7', 'hutao', '{"a":[1]}', 't', digest], fromText), [7, 'hutao', '{"a":[1]}', true, digest]);
+  assert.deepStrictEqual(checkRow('dbuilds', BUILDS.slice(0, 3), [8n, 'keqing', '{}'], fromSqlite), [8, 'keqing', '{}']);
+  // [the row, the refusal]
+  const rows = [
+    [['7', 'Hutao', '{}', 'f', null], /: the copy's row of dbuilds with id 7, column character: refused as an upload: bad "character"$/],
+    [['8', 'a'.repeat(33), '{}', 'f', null], /with id 8, column character: .*bad "character"/],
+    [['9', 'hutao', '[1]', 'f', null], /with id 9, column buildinfo: .*"buildinfo" is not an object/],
+    [['10', 'hutao', '{"a":', 'f', null], /with id 10, column buildinfo: .*not JSON/],
+    [['11', 'hutao', '"{}"', 'f', null], /with id 11, column buildinfo: .*not an object/],
+    [['12', 'hutao', `{"a":"${'x'.repeat(8200)}"}`, 'f', null], /with id 12, column buildinfo: .*bad "buildinfo"/],
+    [['13', 'hutao', `${'['.repeat(65)}${']'.repeat(65)}`, 'f', null], /with id 13, column buildinfo: .*nests deeper than 64/],
+    [['14', 'hutao', '{"\\ud800":1}', 'f', null], /with id 14, column buildinfo: .*lone surrogate/],
+    [['15', 'hutao', '{}', 'yes', null], /with id 15, column verified: "yes" is not true or false/],
+    [['16', 'hutao', '{}', null, null], /with id 16, column verified: is empty/],
+    [['17', null, '{}', 'f', null], /with id 17, column character: is empty/],
+    [['18', 'hutao', '{}', 'f', 'not a digest'], /with id 18, column record_digest: "not a digest" is no digest/],
+    [['x', 'hutao', '{}', 'f', null], /: the copy's row of dbuilds, column id: "x" is not an id$/],
+    [[null, 'hutao', '{}', 'f', null], /: the copy's row of dbuilds, column id: is empty$/],
+  ];
+  for (const [row, says] of rows) assert.throws(() => checkRow('dbuilds', BUILDS, row, fromText), says, JSON.stringify(row).slice(0, 80));
+  // Videos and the version: their columns' kinds alone.
+  const videos = [columnOf('id', 'integer'), columnOf('title', 'character varying(255)')];
+  assert.deepStrictEqual(checkRow('d_videos', videos, ['3', 'Any Title!'], fromText), [3, 'Any Title!']);
+  assert.throws(() => checkRow('d_videos', videos, ['3', 'x'.repeat(256)], fromText), /row of d_videos with id 3, column title: is longer than 255/);
+});
+
+test('a copy whose highest id leaves fewer than a million ids below the bound is refused, saying why', () => {
+  assert.strictEqual(ID_MAX, 2147483647);
+  assert.strictEqual(idBoundFault(0, 'the copy'), null);
+  assert.strictEqual(idBoundFault(ID_MAX - 1000000, 'the copy'), null);
+  assert.match(idBoundFault(ID_MAX - 999999, 'the copy'), /^the copy holds id 2146483648, which leaves fewer than 1000000 ids below the bound 2147483647/);
+  assert.match(idBoundFault(ID_MAX, 'its mark x.ids'), /^its mark x\.ids holds id 2147483647/);
+  assert.match(idBoundFault(1e15, 'its mark'), /holds id 1000000000000000/);
+});
+
+test("the same build is the same character and record; the links a copy would change said by count and range", () => {
+  assert.strictEqual(buildKey('hutao', '{"a":1}'), crypto.createHash('md5').update('hutao:{"a":1}').digest('hex'));
+  assert.notStrictEqual(buildKey('hutao', '{"a":1}'), buildKey('keqing', '{"a":1}'));
+  assert.notStrictEqual(buildKey('hutao', '{"a":1}'), buildKey('hutao', '{"a": 1}'));
+  const none = linkChanges();
+  assert.strictEqual(none.fault(), null);
+  const one = linkChanges();
+  one.add(12);
+  assert.match(one.fault(), /^1 live share link \(id 12\) would open another build: the copy holds that id with another record\. .*run again with --replace-links$/);
+  const some = linkChanges();
+  for (const id of [40, 7, 33]) some.add(id);
+  assert.match(some.fault(), /^3 live share links \(ids from 7 to 40\) would open another build/);
+});
