@@ -30,6 +30,15 @@ function postgresProgram(name, Refusal = Error, installed = '/usr/lib/postgresql
   throw new Refusal(`${name} is missing: install Debian's postgresql-client package (of the server's version or newer)`);
 }
 
+// Percent-decoded as libpq decodes a URI's parts; text it cannot decode as it is.
+function decoded(text) {
+  try {
+    return decodeURIComponent(text);
+  } catch (e) {
+    return text;
+  }
+}
+
 // A client program's environment (env) and its -d argument (dbname) for the
 // server's connection; a CA of DATABASE_SSL_CA goes into a private file in
 // scratch.
@@ -40,16 +49,20 @@ function libpqSettings(connection, scratch, application) {
   let dbname;
   if (connection.connectionString) {
     // DATABASE_URL as written, but for its password, before the host or as
-    // ?password= (which libpq takes over the first).
-    const url = connection.connectionString;
+    // ?password= (which libpq takes over the first), its key spelled in
+    // any way libpq reads it (percent-encoded: pass%77ord=). The scheme in
+    // lower case: libpq reads no other as a URI (the driver does), and
+    // would take the whole text, password and all, for a database's name.
+    const url = connection.connectionString.replace(/^postgres(?:ql)?:\/\//i, (scheme) => scheme.toLowerCase());
     const secret = /^(postgres(?:ql)?:\/\/[^:@/?#]*):([^@/?#]*)@/.exec(url);
     dbname = secret ? `${secret[1]}@${url.slice(secret[0].length)}` : url;
-    if (secret) env.PGPASSWORD = decodeURIComponent(secret[2]);
+    if (secret) env.PGPASSWORD = decoded(secret[2]);
     const query = dbname.indexOf('?');
     if (query >= 0) {
       const kept = [];
       for (const parameter of dbname.slice(query + 1).split('&')) {
-        if (parameter.startsWith('password=')) env.PGPASSWORD = decodeURIComponent(parameter.slice('password='.length));
+        const equals = parameter.indexOf('=');
+        if (equals >= 0 && decoded(parameter.slice(0, equals)) === 'password') env.PGPASSWORD = decoded(parameter.slice(equals + 1));
         else kept.push(parameter);
       }
       dbname = dbname.slice(0, query) + (kept.length ? `?${kept.join('&')}` : '');

@@ -33,6 +33,17 @@ test("the server's connection reaches pg_dump and psql as libpq's environment, t
       'postgres://maker@db.example/lumi?sslmode=require&application_name=x',
       { PGPASSWORD: 's&cr=t+1' },
     ],
+    // The key percent-encoded, as libpq reads it too; a scheme in capitals.
+    [
+      { connectionString: 'postgres://maker@db.example/lumi?pass%77ord=s%26cr%3Dt+1&%70%61ssword%3d=x&sslmode=require' },
+      'postgres://maker@db.example/lumi?%70%61ssword%3d=x&sslmode=require',
+      { PGPASSWORD: 's&cr=t+1' },
+    ],
+    [
+      { connectionString: 'POSTGRESQL://maker:s%26cr%3Dt+1@db.example/lumi?PASSWORD=x' },
+      'postgresql://maker@db.example/lumi?PASSWORD=x',
+      { PGPASSWORD: 's&cr=t+1' },
+    ],
     [
       { connectionString: 'postgresql://maker:first@db.example/lumi?password=second' },
       'postgresql://maker@db.example/lumi',
