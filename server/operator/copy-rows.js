@@ -18,12 +18,13 @@
 //     Values: id and integer a Number, text a string, boolean true/false,
 //     time the UTC text 'YYYY-MM-DD HH:MM:SS.ffffff', or null. Both throw a
 //     RowFault ({ column, reason }) for a value the column cannot take.
-//   checkRow(table, columns, raw, read)
+//   checkRow(table, columns, raw, read, { upload = true } = {})
 //                               the row's values (an array, columns' order)
 //                               read by `read` (fromText or fromSqlite) and
-//                               checked by the upload's rules; throws a
-//                               CopyFault whose message names the table, the
-//                               id and the column
+//                               checked by the upload's rules (upload: false,
+//                               for rows already checked so, only read);
+//                               throws a CopyFault whose message names the
+//                               table, the id and the column
 //   timeMs(time)                a time value as SQLite's milliseconds
 //   buildKey(character, buildinfo)
 //                               what makes a build the same build: equal keys;
@@ -219,7 +220,7 @@ function rowFault(table, values) {
 
 // raw: the row's values as the copy holds them, in columns' order (each
 // column { name, kind, length }). Returns the values read.
-function checkRow(table, columns, raw, read) {
+function checkRow(table, columns, raw, read, { upload = true } = {}) {
   const key = columns.findIndex((c) => c.name === 'id');
   let id = null;
   const values = new Array(columns.length);
@@ -233,7 +234,7 @@ function checkRow(table, columns, raw, read) {
       if (k !== key) values[k] = read(columns[k], raw[k]);
       named[columns[k].name] = values[k];
     }
-    const fault = rowFault(table, named);
+    const fault = upload ? rowFault(table, named) : null;
     if (fault) throw new RowFault(fault.column, fault.reason);
   } catch (e) {
     if (!(e instanceof RowFault)) throw e;

@@ -37,6 +37,7 @@
 //   restored tables without them.
 // Any failure rolls it all back; so does this process ending (its session
 // ends with it, the transaction never committed).
+const crypto = require('crypto');
 const fs = require('fs');
 const path = require('path');
 const { spawn } = require('child_process');
@@ -67,7 +68,8 @@ const WAIT_SECONDS = 30;
 const TRIES = 3;
 const DEADLOCK = '40P01';
 const ANOTHER = 'another restore is at work on this database';
-// Rows a statement: a thousand builds are some 5 MB of parameters.
+// Rows a statement: a thousand builds are some 5 MB of parameters, twelve
+// thousand of them (a statement takes 65,535).
 const BATCH = 1000;
 
 class Refused extends Error {}
@@ -156,6 +158,8 @@ async function dumpSource(file, live) {
       const names = CONTENT.filter((t) => tables.has(t)).flatMap((t) => ['-t', t]);
       const dump = spawnRead(file, ['--data-only', ...names, '-t', `${BUILDS}_id_seq`]);
       const seen = new Set();
+      // What was read, to know the second reading read the same.
+      const digest = crypto.createHash('sha256');
       let mark = 0;
       let table = null;
       let count = 0;
@@ -168,6 +172,8 @@ async function dumpSource(file, live) {
             break;
           }
           if (table) {
+            digest.update(line);
+            digest.update('\n');
             if (isEnd(line)) {
               await visit.end();
               table = null;
@@ -195,6 +201,7 @@ async function dumpSource(file, live) {
             const odd = header.columns.filter((c, k) => !known.includes(c) || header.columns.indexOf(c) !== k);
             if (odd.length || !header.columns.includes('id')) throw new Refused(`the copy's data for ${said(name)} is not of its columns: ${header.columns.map(said).join(', ')}`);
             seen.add(header.table);
+            digest.update(`${text}\n`);
             table = header.table;
             count = header.columns.length;
             row = 0;
@@ -215,7 +222,7 @@ async function dumpSource(file, live) {
       if (cut || table) throw new Refused(`the copy's data ends inside the rows of ${table || 'a table'}`);
       const missing = CONTENT.filter((t) => tables.has(t) && !seen.has(t));
       if (missing.length) throw new Refused(`the copy holds no COPY data of ${missing.join(', ')} (a dump of backup.sh's kind has it for each table)`);
-      return { mark };
+      return { mark, digest: digest.update(String(mark)).digest('hex') };
     },
   };
 }
@@ -247,6 +254,9 @@ function sqliteSource(file) {
     if (db) db.close();
     throw new Refused(`${file} cannot be read as a database: ${e.message}`);
   }
+  // One reading of the file for both readings of its rows: the second reads
+  // what the first checked.
+  db.exec('BEGIN');
   const tables = sqliteTables(db);
   let mark = 0;
   if (tables.has(BUILDS)) {
@@ -282,7 +292,7 @@ function sqliteSource(file) {
         }
         await visit.end();
       }
-      return { mark };
+      return { mark, digest: null };
     },
   };
 }
@@ -309,7 +319,7 @@ function planOf(table, copyColumns, live) {
 
 // Reads the copy once through: each row's values read and checked, and
 // handed to take(plan, values), which may return a promise to wait for.
-async function readCopy(source, live, take) {
+async function readCopy(source, live, take, upload = true) {
   let plan = null;
   return source.each({
     table(table, columns) {
@@ -321,6 +331,7 @@ async function readCopy(source, live, take) {
         plan.columns,
         plan.at.map((k) => raw[k]),
         source.read,
+        { upload },
       );
       return take(plan, values);
     },
@@ -340,7 +351,7 @@ async function checkCopy(source, live) {
   const builds = new Map();
   const others = new Map();
   let highest = 0;
-  const { mark } = await readCopy(source, live, (plan, values) => {
+  const { mark, digest } = await readCopy(source, live, (plan, values) => {
     if (!values) return null;
     const id = values[plan.columns.findIndex((c) => c.name === 'id')];
     if (plan.table === BUILDS) {
@@ -361,7 +372,7 @@ async function checkCopy(source, live) {
   });
   const bound = idBoundFault(Math.max(highest, mark), highest >= mark ? `its table ${BUILDS}` : `its builds' id sequence (or mark)`);
   if (bound) throw new CopyFault(bound);
-  return { builds, mark };
+  return { builds, mark, digest };
 }
 
 // The live builds whose share link the copy would give another build, of
@@ -422,7 +433,6 @@ BEGIN
       PERFORM pg_sleep(1);
     END;
   END LOOP;
-  SET LOCAL lock_timeout = 0;
 END $lock$`,
   ];
 }
@@ -481,39 +491,49 @@ END $made$`,
 }
 
 // The rows' writer: a table's rows gathered a batch at a time and sent as
-// one INSERT of arrays (unnest), each value a parameter. One statement is
-// in work while the next batch is read.
+// one INSERT of their values as parameters, each read by its column's type
+// as PostgreSQL reads any parameter (one statement prepared for a whole
+// batch). Arrays of each column (unnest) took ten times as long: the driver
+// writes an array's text a character at a time, and PostgreSQL parses it
+// back so; JSON (json_to_recordset) twice as long. One statement is in work
+// while the next batch is read.
 function writer(client, schema) {
   let plan = null;
-  let arrays = null;
-  let size = 0;
-  let sql = null;
+  let values = [];
+  let count = 0;
+  let insert = null;
   let inWork = Promise.resolve();
   const send = () => {
-    if (!size) return null;
-    const values = arrays;
-    const statement = sql;
-    arrays = plan.columns.map(() => []);
-    size = 0;
+    if (!count) return null;
+    const statement = count === BATCH ? { name: `lumivane-restore-${plan.table}`, text: plan.whole, values } : { text: insert(count), values };
+    values = [];
+    count = 0;
     const before = inWork;
-    inWork = before.then(() => client.query(statement, values));
+    inWork = before.then(() => client.query(statement));
     // Seen by the next wait, not left unheard meanwhile.
     inWork.catch(() => {});
     return before;
   };
   return {
-    take(next, values) {
+    take(next, row) {
       if (next !== plan) {
         plan = next;
-        arrays = plan.columns.map(() => []);
-        size = 0;
-        const cast = plan.columns.map((c, k) => `$${k + 1}::${c.kind === 'text' ? 'text' : c.base}[]`);
-        sql = `INSERT INTO ${quote(schema)}.${quote(plan.table)} (${plan.columns.map((c) => quote(c.name)).join(', ')}) SELECT * FROM unnest(${cast.join(', ')})`;
+        values = [];
+        count = 0;
+        const names = plan.columns.map((c) => quote(c.name)).join(', ');
+        const types = plan.columns.map((c) => (c.kind === 'text' ? 'text' : c.base));
+        const width = types.length;
+        insert = (rows) => {
+          const tuples = [];
+          for (let r = 0; r < rows; r++) tuples.push(`(${types.map((type, k) => `$${r * width + k + 1}::${type}`).join(', ')})`);
+          return `INSERT INTO ${quote(schema)}.${quote(plan.table)} (${names}) VALUES ${tuples.join(', ')}`;
+        };
+        plan.whole = insert(BATCH);
       }
-      if (!values) return send();
-      for (let k = 0; k < values.length; k++) arrays[k].push(values[k]);
-      size += 1;
-      return size >= BATCH ? send() : null;
+      if (!row) return send();
+      for (let k = 0; k < row.length; k++) values.push(row[k]);
+      count += 1;
+      return count >= BATCH ? send() : null;
     },
     done: () => inWork,
   };
@@ -529,9 +549,15 @@ async function restoreOnce(client, source, live, schema, tables, checked, replac
     await compareLinks(client, schema, checked.builds, changes, checked.liveTop);
     if (changes.count && !replaceLinks) throw new CopyFault(changes.fault());
     for (const statement of emptied(tables, schema)) await client.query(statement);
+    // The batch's statement planned once, not again for each batch's values
+    // (half the rows' time at 200,000 builds).
+    await client.query('SET LOCAL plan_cache_mode = force_generic_plan');
+    // Each row read again into its column's kind; the upload's checks were
+    // made on the first reading, and this one is the same (its digest).
     const rows = writer(client, schema);
-    const { mark } = await readCopy(source, live, rows.take);
+    const { mark, digest } = await readCopy(source, live, rows.take, false);
     await rows.done();
+    if (digest !== checked.digest) throw new CopyFault('the copy changed while it was restored');
     for (const statement of afterwards(tables, schema, mark)) await client.query(statement);
     const count = (name) => (tables.includes(name) ? `(SELECT count(*) FROM ${quote(schema)}.${quote(name)})` : '-1');
     const { rows: said } = await client.query(

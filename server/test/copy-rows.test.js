@@ -165,6 +165,8 @@ test('a row of builds checked as an upload: the first fault names the table, the
   const digest = crypto.createHash('sha256').update('x').digest('hex');
   assert.deepStrictEqual(checkRow('dbuilds', BUILDS, ['7', 'hutao', '{"a":[1]}', 't', digest], fromText), [7, 'hutao', '{"a":[1]}', true, digest]);
   assert.deepStrictEqual(checkRow('dbuilds', BUILDS.slice(0, 3), [8n, 'keqing', '{}'], fromSqlite), [8, 'keqing', '{}']);
+  // A pair escaped, and a backslash before "ud800" (no escape of one): well-formed.
+  for (const record of ['{"a":"\\ud83d\\ude00"}', '{"a":"\\\\ud800"}']) assert.strictEqual(checkRow('dbuilds', BUILDS.slice(0, 3), ['9', 'keqing', record], fromText)[2], record);
   // [the row, the refusal]
   const rows = [
     [['7', 'Hutao', '{}', 'f', null], /: the copy's row of dbuilds with id 7, column character: refused as an upload: bad "character"$/],
@@ -175,6 +177,7 @@ test('a row of builds checked as an upload: the first fault names the table, the
     [['12', 'hutao', `{"a":"${'x'.repeat(8200)}"}`, 'f', null], /with id 12, column buildinfo: .*bad "buildinfo"/],
     [['13', 'hutao', `${'['.repeat(65)}${']'.repeat(65)}`, 'f', null], /with id 13, column buildinfo: .*nests deeper than 64/],
     [['14', 'hutao', '{"\\ud800":1}', 'f', null], /with id 14, column buildinfo: .*lone surrogate/],
+    [['19', 'hutao', '{"a":["\\uDC00"]}', 'f', null], /with id 19, column buildinfo: .*lone surrogate/],
     [['15', 'hutao', '{}', 'yes', null], /with id 15, column verified: "yes" is not true or false/],
     [['16', 'hutao', '{}', null, null], /with id 16, column verified: is empty/],
     [['17', null, '{}', 'f', null], /with id 17, column character: is empty/],

@@ -25,6 +25,8 @@ function wellFormed(value) {
   return true;
 }
 
+const SURROGATE_ESCAPE = /\\u[dD][89a-fA-F]/;
+
 function checkUpload(body) {
   const data = body && typeof body === 'object' ? body.data : undefined;
   if (!data || typeof data !== 'object' || Array.isArray(data)) return { error: 'missing "data" object' };
@@ -40,7 +42,9 @@ function checkUpload(body) {
     return { error: '"buildinfo" is not JSON' };
   }
   if (!record || typeof record !== 'object' || Array.isArray(record)) return { error: '"buildinfo" is not an object' };
-  if (!wellFormed(record)) return { error: '"buildinfo" holds a lone surrogate' };
+  // The text is well-formed, so only an escape can make a surrogate: the
+  // walk (a tenth of restore.sh's check of a copy's records) for those only.
+  if (SURROGATE_ESCAPE.test(buildinfo) && !wellFormed(record)) return { error: '"buildinfo" holds a lone surrogate' };
   return { data: { character, buildinfo } };
 }
 
