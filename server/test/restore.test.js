@@ -393,6 +393,44 @@ test('a build uploaded while the restore waits for the tables, under an id the c
   assert.deepStrictEqual(await answers(READ, [ours, racing]), before);
 });
 
+// The rows are checked on the first reading of the copy and only read on
+// the second, under the locks: a copy put in the file's place between the
+// two is refused, though its rows would read.
+test('a copy replaced between its first reading and the writing, by one whose row no upload could be, is refused, nothing changed', async (t) => {
+  const set = await onCluster(t);
+  if (!set) return;
+  const { pg, cluster, db, dir } = set;
+  // The server's own copy, uncompressed; then the same with one build's
+  // character not a key (its rows stand in the file as pg_restore writes them).
+  const dump = path.join(dir, 'copy.dump');
+  await run(postgresBin('pg_dump'), ['-h', cluster.host, '-p', String(cluster.port), '-U', cluster.user, '-Fc', '-Z0', '-N', MARKS, '-f', dump, cluster.database], { env: { ...SHELL, PGPASSWORD: cluster.password } });
+  const bytes = fs.readFileSync(dump);
+  const at = bytes.indexOf('\tayaka\t{');
+  assert.ok(at > 0, 'a build of ayaka in the copy');
+  bytes[at + 1] = 'A'.charCodeAt(0);
+  const other = path.join(dir, 'other.dump');
+  fs.writeFileSync(other, bytes);
+  const before = await answers(READ, [1, 2]);
+
+  const reader = new pg.Client(cluster);
+  await reader.connect();
+  t.after(() => reader.end());
+  await reader.query('BEGIN');
+  await reader.query('SELECT count(*) FROM public.d_videos');
+  const restored = restore(dump, databaseEnv(cluster));
+  try {
+    const waits = await until(async () => (await db.query("SELECT count(*)::int AS n FROM pg_stat_activity WHERE application_name = 'lumivane-restore' AND wait_event = 'PgSleep'")).rows[0].n > 0, 30000);
+    assert.ok(waits, 'the restore waits for the videos');
+    fs.renameSync(other, dump);
+  } finally {
+    await reader.query('COMMIT');
+  }
+  const { status, output } = await restored;
+  assert.strictEqual(status, 1, output);
+  assert.match(output, /^nothing was restored: the copy changed while it was restored$/m);
+  assert.deepStrictEqual(await answers(READ, [1, 2]), before);
+});
+
 // [what the dump holds besides builds like the server's, why it is refused]
 const FOREIGN = [
   ['a table of videos with columns of its own', 'CREATE TABLE %S.d_videos (id integer PRIMARY KEY, note text); INSERT INTO %S.d_videos VALUES (1, \'a note\')', /its table "d_videos" has columns this server's has not: "note"/],
