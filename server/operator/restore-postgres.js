@@ -493,10 +493,10 @@ END $made$`,
 // The rows' writer: a table's rows gathered a batch at a time and sent as
 // one INSERT of their values as parameters, each read by its column's type
 // as PostgreSQL reads any parameter (one statement prepared for a whole
-// batch). Arrays of each column (unnest) took ten times as long: the driver
-// writes an array's text a character at a time, and PostgreSQL parses it
-// back so; JSON (json_to_recordset) twice as long. One statement is in work
-// while the next batch is read.
+// batch). At 200,000 builds arrays of each column (unnest) took eight times
+// as long (the driver writes an array's text slowly, 3 s for a thousand
+// records, and PostgreSQL parses it back), JSON (json_to_recordset) three
+// times. One statement is in work while the next batch is read.
 function writer(client, schema) {
   let plan = null;
   let values = [];

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# server/operator/restore-postgres.sh [--postgres] FILE — puts the content of
+# server/operator/restore-postgres.sh [--postgres] [--replace-links] FILE — puts the content of
 # a copy written by server/backup.sh (a dump, or an SQLite copy to move)
 # into run.sh's cluster (--postgres) or the PostgreSQL database the server's
-# DATABASE_* settings name, beside its running processes: one transaction,
-# the content's tables locked first, the lists' totals counted and the ids
-# kept ahead in it (operator/restore-postgres.js).
+# DATABASE_* settings name, beside its running processes: the copy's rows
+# read as data and checked, then one transaction, the content's tables
+# locked first, the lists' totals counted and the ids kept ahead in it
+# (operator/restore-postgres.js).
 # server/restore.sh runs it.
 set -euo pipefail
 # FILE is taken from where it was run, not from server/.
