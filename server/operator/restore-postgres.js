@@ -372,13 +372,15 @@ async function checkCopy(source, live) {
   });
   const bound = idBoundFault(Math.max(highest, mark), highest >= mark ? `its table ${BUILDS}` : `its builds' id sequence (or mark)`);
   if (bound) throw new CopyFault(bound);
+  builds.highest = highest;
   return { builds, mark, digest };
 }
 
 // The live builds whose share link the copy would give another build, of
-// those above `since`; and the highest live id seen.
+// those above `since` (none above the copy's highest can be); and the
+// highest live id seen.
 async function compareLinks(client, schema, copyBuilds, changes, since = 0) {
-  const { rows } = await client.query(`SELECT id, md5("character" || ':' || buildinfo) AS key FROM ${quote(schema)}.${quote(BUILDS)} WHERE id > $1`, [since]);
+  const { rows } = await client.query(`SELECT id, md5("character" || ':' || buildinfo) AS key FROM ${quote(schema)}.${quote(BUILDS)} WHERE id > $1 AND id <= $2`, [since, copyBuilds.highest]);
   let top = since;
   for (const { id, key } of rows) {
     const theirs = copyBuilds.get(id);
