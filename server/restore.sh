@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# server/restore.sh [--postgres] FILE — puts a copy written by backup.sh back
+# server/restore.sh [--postgres] [--replace-links] FILE — puts a copy written by backup.sh back
 # into the database run.sh uses (its data folder LUMIVANE_DATA_DIR, else
 # server/.tmp): with --postgres run.sh's own cluster, with
 # DATABASE_CLIENT=postgres (DATABASE_URL or DATABASE_HOST/...) one run
@@ -21,10 +21,16 @@ owner_fault restore.sh "$STATE" "the data folder" || exit 1
 command -v node >/dev/null || { echo "restore.sh needs Node.js 18 to 22" >&2; exit 1; }
 # The settings the server runs with: its database is the one restored.
 load_settings "$HERE" "$STATE" || exit 2
-# A folder moved into run.sh's cluster is restored there, as with --postgres.
+# --postgres among the flags in any order (--replace-links --postgres FILE
+# is not an SQLite restore); a folder moved into run.sh's cluster is
+# restored there, as with --postgres.
+postgres=0
+for word in "$@"; do
+  [ "$word" != --postgres ] || postgres=1
+done
 moved=$(moved_database "$STATE") || exit 2
-[ -z "$moved" ] || [ "${1:-}" = --postgres ] || set -- --postgres "$@"
-if [ "${1:-}" = "--postgres" ] || [ "${DATABASE_CLIENT:-sqlite}" = "postgres" ]; then
+[ -z "$moved" ] || [ "$postgres" = 1 ] || { set -- --postgres "$@"; postgres=1; }
+if [ "$postgres" = 1 ] || [ "${DATABASE_CLIENT:-sqlite}" = "postgres" ]; then
   exec "$HERE/operator/restore-postgres.sh" "$@"
 fi
 exec "$HERE/operator/restore-sqlite.sh" "$@"

@@ -408,3 +408,21 @@ test('on SQLite a restore killed outright once it has stopped the server leaves 
   assert.doesNotMatch(again.stderr, /removed/);
   assert.strictEqual(await opens(kept), 404);
 });
+
+// --postgres is a flag among others: after --replace-links it still sends
+// the restore to PostgreSQL (here a folder with no cluster says so), never
+// to the SQLite restore, which would refuse it as a usage mistake.
+test('restore.sh takes --postgres wherever it stands among the flags', async (t) => {
+  const state = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-flags-'));
+  t.after(() => fs.rmSync(state, { recursive: true, force: true }));
+  const copy = path.join(state, 'copy.db');
+  fs.writeFileSync(copy, 'not a copy');
+  for (const flags of [
+    ['--postgres', '--replace-links'],
+    ['--replace-links', '--postgres'],
+  ]) {
+    const r = await runCommand(SERVER, 'restore.sh', [...flags, copy], { ...SHELL, LUMIVANE_DATA_DIR: state }, { cwd: os.tmpdir(), ms: 60000 });
+    assert.notEqual(r.status, 0, flags.join(' '));
+    assert.match(r.stderr, /no cluster of run\.sh --postgres/, `${flags.join(' ')}: ${r.stderr}`);
+  }
+});
