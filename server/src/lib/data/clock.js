@@ -109,7 +109,7 @@ function clockNotes({ zone, moved, stored }, clusterZone) {
   if (stored > 0 && clusterZone && !sameZone(zone, clusterZone)) {
     notes.push([
       'warn',
-      `the stored times were taken as written in ${zone}, but run.sh's cluster was made in ${clusterZone}: if the older processes ran in ${clusterZone}, their times now read hours off; redo the move as server/README.md says (Data and backup)`,
+      `the stored times were taken as written in ${zone}, but run.sh's cluster was made in ${clusterZone}: if the older processes ran in ${clusterZone}, their times now read hours off; redo the move as server/DEVELOPING.md says (Redoing the move of stored times to UTC)`,
     ]);
   }
   return notes;
