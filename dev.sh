@@ -195,6 +195,9 @@ test_on_postgres() {
   # use, and a dump waits for every table's lock.
   LUMIVANE_TEST_RESTORE_STATE="$PWD/server/.tmp" LUMIVANE_TEST_SERVER="http://127.0.0.1:$port" LUMIVANE_TEST_SERVER_READ="http://127.0.0.1:$((port + 1))" \
     node --test server/test/restore.test.js server/test/backup-postgres.test.js
+  # The operator's guide's move to PostgreSQL, run as written on a scratch
+  # machine with a cluster of its own.
+  LUMIVANE_TEST_GUIDE_POSTGRES=1 node --test server/test/guide.test.js
   local pg pids hung=0
   if ! pid_ours "$PWD/server" server/.tmp/pg/cluster.pid; then
     echo "the cluster that run.sh started is gone: the tests of the database hanging and going away are skipped" >&2
