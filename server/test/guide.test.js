@@ -92,7 +92,8 @@ function machine(work, name, PORTS, { modules, source, bin, machines }) {
   // of this machine (the cluster too).
   m.end = () => {
     const run = path.join(root, 'run');
-    for (const f of fs.existsSync(run) ? fs.readdirSync(run).filter((n) => n.endsWith('.pid')) : []) {
+    // A cluster's unit is left to stop.sh below: a fast shutdown after its servers.
+    for (const f of fs.existsSync(run) ? fs.readdirSync(run).filter((n) => n.endsWith('.pid') && !n.includes('cluster')) : []) {
       const pid = Number(fs.readFileSync(path.join(run, f), 'utf8'));
       if (!alive(pid)) continue;
       process.kill(pid, 'SIGTERM');

@@ -30,14 +30,18 @@ const SHIMS = {
 while [ $# -gt 0 ]; do case "$1" in -u) shift 2 ;; -H | -E | -i) shift ;; *) break ;; esac; done
 exec "$@"`,
   useradd: '#!/bin/sh\nexit 0',
-  chown: '#!/bin/sh\nexit 0',
+  chown: `#!/bin/bash
+# chown to the user lumivane: the test's own user; anything else (run.sh's
+# cluster to postgres) as it is
+for a in "$@"; do case "$a" in -*) ;; lumivane | lumivane:*) exit 0 ;; *) break ;; esac; done
+exec /bin/chown "$@"`,
   'apt-get': '#!/bin/sh\nexit 0',
   certbot: '#!/bin/sh\nexit 0',
   logger: '#!/bin/sh\nexit 0',
   install: `#!/bin/bash
-# install without -o/-g: the user lumivane is the test's own
+# install without -o/-g lumivane: the user lumivane is the test's own
 args=()
-while [ $# -gt 0 ]; do case "$1" in -o | -g) shift 2 ;; *) args+=("$1"); shift ;; esac; done
+while [ $# -gt 0 ]; do case "$1$2" in -olumivane | -glumivane) shift 2 ;; *) args+=("$1"); shift ;; esac; done
 exec /usr/bin/install "\${args[@]}"`,
   nginx: `#!/bin/bash
 [ "$1" = -t ] && [ -e "$GUIDE_ROOT/etc/nginx/sites-enabled/lumivane" ] && grep -q "proxy_pass http://127.0.0.1:" "$GUIDE_ROOT/etc/nginx/sites-enabled/lumivane"`,
