@@ -196,4 +196,9 @@ test("the guide's move to PostgreSQL, as written", { skip: !POSTGRES && "needs P
   for (const base of [m.base, second]) assert.strictEqual(await build(base, upload.id), 'moved to PostgreSQL', base);
   const next = await uploadNote(second, m.token(), 'after the move');
   assert.ok(next.id > upload.id, `the next id ${next.id} is above the SQLite server's ${upload.id}`);
+  // The daily job as day to day has it goes on: a dump of the cluster, its secrets beside it.
+  await m.must(t, 'backup-job', ctx);
+  const day = path.join(m.root, 'var/backups/lumivane', fs.readdirSync(path.join(m.root, 'var/backups/lumivane')).find((d) => /^\d{4}-/.test(d)));
+  assert.strictEqual(fs.readFileSync(path.join(day, 'lumivane.db')).subarray(0, 5).toString(), 'PGDMP', 'a pg_dump archive');
+  assert.ok(fs.existsSync(path.join(day, 'secrets.env')), 'secrets.env beside it');
 });
