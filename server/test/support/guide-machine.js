@@ -37,7 +37,6 @@ for a in "$@"; do case "$a" in -*) ;; lumivane | lumivane:*) exit 0 ;; *) break 
 exec /bin/chown "$@"`,
   'apt-get': '#!/bin/sh\nexit 0',
   certbot: '#!/bin/sh\nexit 0',
-  logger: '#!/bin/sh\nexit 0',
   install: `#!/bin/bash
 # install without -o/-g lumivane: the user lumivane is the test's own
 args=()
@@ -84,8 +83,9 @@ function onMachineFile(text) {
 // its drop-ins after it; %i put in.
 function loadUnit(name) {
   const dir = path.join(process.env.GUIDE_ROOT, 'etc/systemd/system');
-  const [, prefix, instance] = /^([^@]+@)?([^.]*)\./.exec(name.includes('@') ? name : `x@.${name}`) || [];
-  const template = name.includes('@') ? `${prefix}${name.slice(name.lastIndexOf('.'))}` : name;
+  // lumivane@1337.service: the template lumivane@.service, instance 1337.
+  const [, prefix, instance, kind] = /^([^@]+@)(.*)(\.[a-z]+)$/.exec(name) || [];
+  const template = prefix ? `${prefix}${kind}` : name;
   const files = [path.join(dir, fs.existsSync(path.join(dir, name)) ? name : template)];
   if (!fs.existsSync(files[0])) return null;
   for (const d of [`${template}.d`, `${name}.d`].filter((v, i, a) => a.indexOf(v) === i)) {
@@ -97,7 +97,7 @@ function loadUnit(name) {
     for (const line of onMachineFile(fs.readFileSync(file, 'utf8')).split('\n')) {
       const m = /^([A-Za-z]+)=(.*)$/.exec(line.trim());
       if (!m) continue;
-      const value = name.includes('@') ? m[2].replaceAll('%i', instance) : m[2];
+      const value = prefix ? m[2].replaceAll('%i', instance) : m[2];
       if (value === '') unit.set(m[1], []);
       else unit.set(m[1], [...(unit.get(m[1]) || []), value]);
     }
