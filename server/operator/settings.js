@@ -145,13 +145,16 @@ function distance(a, b) {
 
 // Why each setting would not be taken: a name that is none of the server's
 // (a misspelt one would leave its setting at the default in silence), in
-// the file by its line, in the environment only where it has our prefixes
-// (the environment holds anybody's variables); then the values the
-// server's code would refuse, by name.
+// the file by its line; in the environment only a name within two edits of
+// a setting's, as a misspelling is: the environment holds anybody's
+// variables, the app's own LUMIVANE_ ones too (LUMIVANE_SHOWCASE_URL for a
+// developer's server), which must not stop the server beside it; then the
+// values the server's code would refuse, by name.
 function settingsFaults(file, env, names = serverSettingNames()) {
   const known = new Set([...names, ...COMMANDS]);
+  const closest = (name) => [...known].map((k) => [distance(name, k), k]).sort((a, b) => a[0] - b[0])[0];
   const nearest = (name) => {
-    const best = [...known].map((k) => [distance(name, k), k]).sort((a, b) => a[0] - b[0])[0];
+    const best = closest(name);
     return best && best[0] <= 3 ? ` (${best[1]}?)` : '';
   };
   const faults = [];
@@ -171,7 +174,7 @@ function settingsFaults(file, env, names = serverSettingNames()) {
     else inFile.set(name, line);
   });
   for (const name of Object.keys(env).sort())
-    if (/^(LUMIVANE|DATABASE)_/.test(name) && !known.has(name) && !DERIVED.has(name) && !TOOLS.test(name))
+    if (/^(LUMIVANE|DATABASE)_/.test(name) && !known.has(name) && !DERIVED.has(name) && !TOOLS.test(name) && closest(name)[0] <= 2)
       faults.push(`${name} in the environment is no setting of the server's${nearest(name)}`);
   if (!faults.length) {
     const merged = { ...Object.fromEntries(inFile.size ? parseSettings(text, file) : []), ...env };

@@ -282,9 +282,17 @@ test('a setting that is none of the server\'s, in the settings file or the envir
     assert.match(r.stderr, said);
     assert.doesNotMatch(r.stdout, /installed/);
   }
-  // The project's tools' own variables beside it are not the server's to judge.
+  // The project's tools' and the app's own variables beside it are not the
+  // server's to judge (the app's LUMIVANE_STEPS is three edits from LUMIVANE_SEED).
   fs.writeFileSync(file, kept);
-  const tools = await copy.run('run.sh', ['--install-only'], { LUMIVANE_TEST_SERVER: 'http://127.0.0.1:1', LUMIVANE_BENCH_BUILDS: '5' });
+  const tools = await copy.run('run.sh', ['--install-only'], {
+    LUMIVANE_TEST_SERVER: 'http://127.0.0.1:1',
+    LUMIVANE_BENCH_BUILDS: '5',
+    LUMIVANE_SHOWCASE_URL: 'http://127.0.0.1:2',
+    LUMIVANE_STEPS: 'shot:top',
+    LUMIVANE_GUI_TESTS: '1',
+    LUMIVANE_LOG_BYTES: '131072',
+  });
   assert.strictEqual(tools.status, 0, tools.stderr);
 });
 
