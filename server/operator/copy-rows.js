@@ -204,8 +204,17 @@ const DIGEST = /^[0-9a-f]{64}$/;
 // them (an older copy without one takes the column's default).
 const REQUIRED = { dbuilds: ['character', 'buildinfo', 'verified'] };
 
+// A video's links are opened by the app as they stand: http or https with
+// a host, as content.sh takes them, never javascript:, file: or the like.
+const VIDEO_LINKS = ['videolink', 'videoimagelink', 'dbuildlink'];
+const WEB_ADDRESS = /^https?:\/\/[^/?#\s]/i;
+
 // values: by column name. The first fault, or null.
 function rowFault(table, values) {
+  if (table === 'd_videos') {
+    for (const name of VIDEO_LINKS)
+      if (typeof values[name] === 'string' && !WEB_ADDRESS.test(values[name])) return { column: name, reason: `${said(values[name])} is no http or https address` };
+  }
   for (const name of REQUIRED[table] || []) {
     if (values[name] === null) return { column: name, reason: 'is empty' };
   }

@@ -190,6 +190,15 @@ test('a row of builds checked as an upload: the first fault names the table, the
   const videos = [columnOf('id', 'integer'), columnOf('title', 'character varying(255)')];
   assert.deepStrictEqual(checkRow('d_videos', videos, ['3', 'Any Title!'], fromText), [3, 'Any Title!']);
   assert.throws(() => checkRow('d_videos', videos, ['3', 'x'.repeat(256)], fromText), /row of d_videos with id 3, column title: is longer than 255/);
+  // Their links as content.sh takes them: the app opens them as they stand.
+  const links = [columnOf('id', 'integer'), ...['videolink', 'videoimagelink', 'dbuildlink'].map((name) => columnOf(name, 'varchar(255)'))];
+  assert.deepStrictEqual(checkRow('d_videos', links, [4, 'https://v.example/w', 'HTTP://i.example/c.png', null], fromSqlite), [4, 'https://v.example/w', 'HTTP://i.example/c.png', null]);
+  for (const [row, column] of [
+    [[5, 'javascript:alert(1)', 'https://i.example/c.png', null], 'videolink'],
+    [[6, 'https://v.example/w', 'file:///etc/passwd', null], 'videoimagelink'],
+    [[7, 'https://v.example/w', 'https://i.example/c.png', 'http:///42'], 'dbuildlink'],
+  ])
+    assert.throws(() => checkRow('d_videos', links, row, fromSqlite), new RegExp(`row of d_videos with id ${row[0]}, column ${column}: ".*" is no http or https address$`));
 });
 
 test('a copy whose highest id leaves fewer than a million ids below the bound is refused, saying why', () => {
