@@ -11,7 +11,8 @@ const path = require('node:path');
 const { spawn } = require('node:child_process');
 const { drainOnStop } = require('../src/lib/connections/stopping');
 
-// A server whose /hold requests wait until released; the rest answer at once.
+// A server whose /hold requests wait until released, /stream ones send their
+// head and then wait; the rest answer at once.
 // Node's own keep-alive timeout is off: only the stop closes an idle connection.
 async function server(t, options) {
   const held = [];
@@ -19,7 +20,12 @@ async function server(t, options) {
   const srv = http.createServer((req, res) => {
     arrived.push(req.url);
     if (req.url === '/hold') held.push(() => res.end('held'));
-    else res.end('quick');
+    else if (req.url === '/stream') {
+      // Its head (keep-alive) and a first part go out at once, the rest when released.
+      res.writeHead(200, { 'Content-Type': 'text/plain' });
+      res.write('part');
+      held.push(() => res.end('rest'));
+    } else res.end('quick');
   });
   srv.keepAliveTimeout = 0;
   const stop = drainOnStop(srv, options);
@@ -104,19 +110,57 @@ test('a request sent on an idle keep-alive connection as the stop comes is answe
   assert.strictEqual(await done, true);
 });
 
-test('a request that arrives behind one in work as the stop comes is answered too, and the last answer closes the connection', async (t) => {
-  const { port, held, arrived, stop } = await server(t, { idleGraceMs: 60000 });
+// Half the grace the server runs with: the next upload of an app on its
+// keep-alive connection, a moment into a restart.
+test('with the grace the server runs with, a request sent on an idle keep-alive connection half a second after the stop is answered', async (t) => {
+  const { port, stop } = await server(t);
   const client = connection(port);
-  const first = client.send('/hold');
-  await turns(() => held.length === 1);
+  await client.send('/first');
   const stopped = stop();
-  const next = client.send('/next');
-  await turns(() => arrived.includes('/next'));
-  held[0]();
-  assert.match(await first, /^HTTP\/1\.1 200 [^]*\r\nConnection: keep-alive/i);
-  assert.match(await next, /^HTTP\/1\.1 200 [^]*\r\nConnection: close/i);
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  assert.match(await Promise.race([client.send('/next'), client.ended]), /^HTTP\/1\.1 200 [^]*\r\nConnection: close/i);
   assert.strictEqual(await client.ended, 'end');
   assert.strictEqual(await stopped, true);
+});
+
+test('a keep-alive reply still being written when the idle grace ends closes its connection as it ends, and the stop is done', async (t) => {
+  const { port, held, stop } = await server(t, { idleGraceMs: 50, graceMs: 10000 });
+  const streaming = connection(port);
+  assert.match(await streaming.send('/stream'), /^HTTP\/1\.1 200 [^]*\r\nConnection: keep-alive/i);
+  const idle = connection(port);
+  await idle.send('/quick');
+  const stopped = stop();
+  // The idle one closed: the grace is over.
+  assert.strictEqual(await idle.ended, 'end');
+  held[0]();
+  assert.strictEqual(await streaming.ended, 'end');
+  assert.strictEqual(await stopped, true);
+});
+
+test('two requests on one connection, the second arrived before the stop or as it comes, are both answered and the last answer closes the connection', async (t) => {
+  // What the answers were by the time the connection closed.
+  const answered = (reply) => Promise.race([reply, 'never answered']);
+  for (const before of [true, false]) {
+    const when = before ? 'both before the stop' : 'the second as the stop comes';
+    const { port, held, arrived, stop } = await server(t, { idleGraceMs: 60000 });
+    const client = connection(port);
+    const first = client.send('/hold');
+    let next;
+    if (before) {
+      next = client.send('/hold');
+      await turns(() => held.length === 2);
+    } else await turns(() => held.length === 1);
+    const stopped = stop();
+    if (!before) {
+      next = client.send('/next');
+      await turns(() => arrived.includes('/next'));
+    }
+    for (const release of held) release();
+    assert.strictEqual(await client.ended, 'end', when);
+    assert.match(await answered(first), /^HTTP\/1\.1 200 [^]*\r\nConnection: keep-alive/i, when);
+    assert.match(await answered(next), /^HTTP\/1\.1 200 [^]*\r\nConnection: close/i, when);
+    assert.strictEqual(await stopped, true, when);
+  }
 });
 
 test('a request still in work at the bound is cut and the stop says so', async (t) => {
@@ -141,7 +185,7 @@ stopOnSignals(strapi, srv, { graceMs: Number(process.argv[3]) });
 srv.listen(0, '127.0.0.1', () => console.log('port ' + srv.address().port));
 `;
 
-test('the stop exits 0 once every request was answered, 1 when one was cut, the framework\'s end failed or a second signal came', { timeout: 60000 }, async () => {
+test('the stop exits 0 once every request was answered, 1 when one was cut, the framework\'s end failed or a second signal came', { timeout: 60000 }, async (t) => {
   // [what, a request held, the framework's end fails, the bound (ms), a second signal, exit status, what it logs]
   const rows = [
     ['nothing in work', false, false, 300, false, 0, /^SIGTERM: stopping, the requests in work answered first$/m],
@@ -151,24 +195,31 @@ test('the stop exits 0 once every request was answered, 1 when one was cut, the 
   ];
   for (const [what, hold, fails, graceMs, twice, status, says] of rows) {
     const child = spawn(process.execPath, ['-e', CHILD, path.join(__dirname, '..', 'src', 'lib', 'connections', 'stopping.js'), fails ? 'fails' : 'closes', String(graceMs)], { stdio: ['ignore', 'pipe', 'inherit'] });
+    // Ended whatever the test's result: a child left running would hold node --test.
+    t.after(() => child.kill('SIGKILL'));
     let out = '';
     const waiting = new Set();
     child.stdout.on('data', (chunk) => {
       out += chunk;
       for (const check of waiting) check();
     });
-    const heard = (text) =>
-      new Promise((resolve) => {
-        const check = () => out.includes(text) && (waiting.delete(check), resolve());
-        waiting.add(check);
-        check();
-      });
     const exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
+    // A child that ends without saying it fails the test, not waits for ever.
+    const heard = (text) =>
+      Promise.race([
+        new Promise((resolve) => {
+          const check = () => out.includes(text) && (waiting.delete(check), resolve());
+          waiting.add(check);
+          check();
+        }),
+        exited.then((code) => assert.fail(`${what}: exited ${code} before saying "${text}": ${out}`)),
+      ]);
     await heard('port ');
     const port = Number(/port ([0-9]+)/.exec(out)[1]);
     let socket = null;
     if (hold) {
       socket = net.connect(port, '127.0.0.1');
+      t.after(() => socket.destroy());
       socket.on('error', () => {});
       socket.write('GET /hold HTTP/1.1\r\nHost: x\r\n\r\n');
       await heard('holding');

@@ -1,0 +1,96 @@
+// node --test server/test: stop.sh on the PID file run.sh records, with
+// small stand-ins for the server (node running the framework's entry file,
+// from this checkout or another): the server's own stop is waited for to its
+// end, at the bounds they both run with, and a process of another checkout
+// is never signalled.
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('node:fs');
+const os = require('node:os');
+const net = require('node:net');
+const path = require('node:path');
+const { spawn } = require('node:child_process');
+const { runCommand, SERVER } = require('./support/strapi');
+
+const STOPPING = path.join(SERVER, 'src', 'lib', 'connections', 'stopping.js');
+// What pidfile.sh takes for a server: node with the framework's entry file
+// among its arguments, run from the checkout.
+const ENTRY = 'node_modules/@strapi/strapi/bin/strapi.js';
+
+// A stand-in started from `cwd`: it stops on the signals as the server does,
+// with its bounds, and says its port, each /hold request (never answered) and
+// what it logs. Ended whatever the test's result.
+const STAND_IN = `
+const http = require('http');
+const { stopOnSignals } = require(process.argv[2]);
+const srv = http.createServer((req, res) => (req.url === '/hold' ? console.log('holding') : res.end('quick')));
+const say = (line) => console.log(line);
+stopOnSignals({ log: { info: say, warn: say, error: say }, destroy: async () => {} }, srv);
+srv.listen(0, '127.0.0.1', () => console.log('port ' + srv.address().port));
+`;
+function standIn(t, cwd) {
+  const child = spawn(process.execPath, ['-e', STAND_IN, ENTRY, STOPPING], { cwd, stdio: ['ignore', 'pipe', 'inherit'] });
+  t.after(() => child.kill('SIGKILL'));
+  let out = '';
+  const waiting = new Set();
+  child.stdout.on('data', (chunk) => {
+    out += chunk;
+    for (const check of waiting) check();
+  });
+  const ended = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
+  const heard = (text) =>
+    Promise.race([
+      new Promise((resolve) => {
+        const check = () => out.includes(text) && (waiting.delete(check), resolve());
+        waiting.add(check);
+        check();
+      }),
+      ended.then((how) => assert.fail(`the stand-in ended (${JSON.stringify(how)}) before saying "${text}": ${out}`)),
+    ]);
+  return { child, ended, heard, out: () => out };
+}
+
+function dataFolder(t) {
+  const state = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-stop-'));
+  t.after(() => fs.rmSync(state, { recursive: true, force: true }));
+  return state;
+}
+
+const stop = (state) => runCommand(SERVER, 'stop.sh', ['--sqlite'], { ...process.env, LUMIVANE_DATA_DIR: state }, { ms: 120000 });
+
+// The server's bound and stop.sh's wait as they ship: a request that never
+// ends holds the server its whole bound (20 s); it then exits by itself.
+test('stop.sh waits for a server whose request in work holds it to its own bound: the server ends itself (exit 1), never killed', { timeout: 120000 }, async (t) => {
+  const state = dataFolder(t);
+  const server = standIn(t, SERVER);
+  await server.heard('port ');
+  fs.writeFileSync(path.join(state, 'server.pid'), `${server.child.pid}\n`);
+  const socket = net.connect(Number(/port ([0-9]+)/.exec(server.out())[1]), '127.0.0.1');
+  t.after(() => socket.destroy());
+  socket.on('error', () => {});
+  socket.write('GET /hold HTTP/1.1\r\nHost: x\r\n\r\n');
+  await server.heard('holding');
+  const stopped = await stop(state);
+  assert.deepStrictEqual(await server.ended, { code: 1, signal: null }, server.out());
+  assert.match(server.out(), /^requests still in work after 20000 ms were cut$/m);
+  assert.deepStrictEqual([stopped.status, stopped.stdout], [0, 'server stopped\n'], stopped.stderr);
+  assert.ok(!fs.existsSync(path.join(state, 'server.pid')));
+});
+
+test("stop.sh leaves alone a server of another checkout whose id the PID file holds, and drops the file", async (t) => {
+  const state = dataFolder(t);
+  const elsewhere = dataFolder(t);
+  const other = standIn(t, elsewhere);
+  await other.heard('port ');
+  const file = path.join(state, 'server.pid');
+  fs.writeFileSync(file, `${other.child.pid}\n`);
+  const stopped = await stop(state);
+  assert.strictEqual(stopped.status, 0, stopped.stderr);
+  assert.strictEqual(stopped.stderr, `${file} named process ${other.child.pid}, which is no longer ours: ignored and removed\n`);
+  assert.match(stopped.stdout, /^no server started by run\.sh with the data folder /);
+  assert.ok(!fs.existsSync(file));
+  // Never signalled: it still answers, and has not begun a stop.
+  const port = Number(/port ([0-9]+)/.exec(other.out())[1]);
+  assert.strictEqual(await (await fetch(`http://127.0.0.1:${port}/`)).text(), 'quick');
+  assert.doesNotMatch(other.out(), /SIGTERM/);
+});
