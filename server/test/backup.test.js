@@ -281,30 +281,38 @@ test("on SQLite backup.sh refuses the live database's own files as the backup, n
   }
 });
 
-test("on SQLite a copy of a damaged database is refused, saying why, and the last good copy keeps the backup's name", async (t) => {
-  const made = serverWithBuilds(t, 300);
-  if (!made) return;
-  const { work, dir, file, db } = made;
-  // An index whose entries no longer match their builds: SQLite reads on,
-  // only its integrity check sees it.
-  db.exec('CREATE INDEX dbuilds_character ON dbuilds (character)');
-  const { rootpage } = db.prepare("SELECT rootpage FROM sqlite_master WHERE name = 'dbuilds_character'").get();
-  const pageSize = db.pragma('page_size', { simple: true });
-  db.pragma('wal_checkpoint(TRUNCATE)');
-  const fd = fs.openSync(file, 'r+');
-  const page = Buffer.alloc(pageSize);
-  fs.readSync(fd, page, 0, pageSize, (rootpage - 1) * pageSize);
-  const at = page.indexOf('c17');
-  assert.ok(at > 0, 'the index holds c17');
-  fs.writeSync(fd, Buffer.from('c71'), 0, 3, (rootpage - 1) * pageSize + at);
-  fs.closeSync(fd);
-  fs.mkdirSync(path.join(work, 'backups'));
-  const target = path.join(work, 'backups', 'lumivane.db');
-  const after = path.join(work, 'after');
-  const failed = await backup(dir, target, { earlier: 'the last good copy', after });
-  assert.strictEqual(failed.status, 1, failed.stdout);
-  assert.match(failed.stderr, /^the copy fails SQLite's integrity check: /);
-  assert.strictEqual(fs.readFileSync(after, 'utf8'), 'lumivane.db\nthe last good copy');
+test("on SQLite a copy of a damaged database, with several problems or exactly one, is refused, saying why, and the last good copy keeps the backup's name", async (t) => {
+  // [what, a character as the index holds it, then as it is damaged]: an
+  // index whose entries no longer match their builds (SQLite reads on, only
+  // its integrity check sees it); c17 stands for three builds, lone for one.
+  const damages = [
+    ['several problems', 'c17', 'c71', /^the copy fails SQLite's integrity check: row [0-9]+ missing from index dbuilds_character; row [0-9]+ missing/],
+    ['exactly one problem', 'lone', 'lona', /^the copy fails SQLite's integrity check: row 301 missing from index dbuilds_character$/m],
+  ];
+  for (const [what, from, to, says] of damages) {
+    const made = serverWithBuilds(t, 300);
+    if (!made) return;
+    const { work, dir, file, db } = made;
+    db.prepare("INSERT INTO dbuilds (character, buildinfo) VALUES ('lone', 'one of its kind')").run();
+    db.exec('CREATE INDEX dbuilds_character ON dbuilds (character)');
+    const { rootpage } = db.prepare("SELECT rootpage FROM sqlite_master WHERE name = 'dbuilds_character'").get();
+    const pageSize = db.pragma('page_size', { simple: true });
+    db.pragma('wal_checkpoint(TRUNCATE)');
+    const fd = fs.openSync(file, 'r+');
+    const page = Buffer.alloc(pageSize);
+    fs.readSync(fd, page, 0, pageSize, (rootpage - 1) * pageSize);
+    const at = page.indexOf(from);
+    assert.ok(at > 0, `the index holds ${from}`);
+    fs.writeSync(fd, Buffer.from(to), 0, to.length, (rootpage - 1) * pageSize + at);
+    fs.closeSync(fd);
+    fs.mkdirSync(path.join(work, 'backups'));
+    const target = path.join(work, 'backups', 'lumivane.db');
+    const after = path.join(work, 'after');
+    const failed = await backup(dir, target, { earlier: 'the last good copy', after });
+    assert.strictEqual(failed.status, 1, `${what}: ${failed.stdout}`);
+    assert.match(failed.stderr, says, what);
+    assert.strictEqual(fs.readFileSync(after, 'utf8'), 'lumivane.db\nthe last good copy', what);
+  }
 });
 
 test('on SQLite what a backup killed outright left beside the name is cleared by the next backup to it, once no backup runs under its id', async (t) => {
@@ -327,4 +335,29 @@ test('on SQLite what a backup killed outright left beside the name is cleared by
   assert.strictEqual(done.status, 0, done.stderr);
   for (const name of left) assert.match(done.stderr, new RegExp(name.replace(/[.]/g, '\\.')));
   assert.deepStrictEqual(fs.readdirSync(work).filter((name) => name.includes('.part')).sort(), kept.sort());
+});
+
+test('a mistake in the command is a usage error (status 2) that writes nothing: no file named, two, or an option it does not know, never taken for the name', (t) => {
+  const made = serverWithBuilds(t, 10);
+  if (!made) return;
+  const { work, dir } = made;
+  const here = path.join(work, 'here');
+  fs.mkdirSync(here);
+  // [arguments, what it says first]
+  const rows = [
+    [[], /^name the file$/m],
+    [['--postgress'], /^unknown arguments: --postgress$/m],
+    [['--postgress', 'copy.db'], /^unknown arguments: --postgress copy\.db$/m],
+    [['--postgres', '--sqlite'], /^unknown arguments: --sqlite$/m],
+    [['copy.db', 'other.db'], /^unknown arguments: copy\.db other\.db$/m],
+  ];
+  for (const [args, says] of rows) {
+    const env = Object.fromEntries(Object.entries(process.env).filter(([name]) => !name.startsWith('DATABASE_')));
+    const done = spawnSync('bash', [path.join(dir, 'backup.sh'), ...args], { cwd: here, env, encoding: 'utf8', timeout: 60000 });
+    const what = `backup.sh ${args.join(' ')}`;
+    assert.deepStrictEqual([done.status, done.stdout], [2, ''], `${what}: ${done.stderr}`);
+    assert.match(done.stderr, says, what);
+    assert.match(done.stderr, /^usage: server\/backup\.sh \[--postgres\] FILE$/m, what);
+    assert.deepStrictEqual(fs.readdirSync(here), [], what);
+  }
 });
