@@ -139,7 +139,8 @@ test("a request Node's parser refuses is answered with the server's error and lo
   const { answerClientError } = require('../src/middlewares/request-log.js');
   const lines = [];
   const handled = [];
-  const server = http.createServer((req, res) => {
+  // Its head given 2 s, looked at every 50 ms: a request that stops half-way times out.
+  const server = http.createServer({ headersTimeout: 2000, requestTimeout: 2000, connectionsCheckingInterval: 50 }, (req, res) => {
     handled.push(req.url);
     res.end('ok');
   });
@@ -165,6 +166,7 @@ test("a request Node's parser refuses is answered with the server's error and lo
     [`GET /api/version HTTP/1.1\r\nHost: x\r\nX-A: b\0c\r\n\r\n`, 400],
     [`GET /api/version HTTP/1.1\r\nHost: x\r\nX-A: b\r\n c\r\n\r\n`, 400],
     [`GET /api/version HTTP/1.1\r\nHost: x\r\nX-A: ${'a'.repeat(20000)}\r\n\r\n`, 431],
+    [`${head}Content-Len`, 408],
     [head, null, { reset: true }],
     [`${head}Content-Len`, null, { end: true }],
   ];

@@ -69,16 +69,19 @@ test('a server that cannot start, or a token it would refuse: run.sh exits non-z
   });
 });
 
-test("run.sh refuses more processes than run.sh's cluster has connections for, each counted with its pool and the one it opens while it starts", async (t) => {
+test("run.sh refuses no processes, and more than run.sh's cluster has connections for, each counted with its pool and the one it opens while it starts", async (t) => {
   if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite');
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-run-'));
   t.after(() => fs.rmSync(work, { recursive: true, force: true }));
   const dir = path.join(work, 'server');
   copyServer(dir);
-  // [--instances, DATABASE_POOL_MAX, the most it takes or null when taken]:
-  // 300 connections, 10 kept free. A count taken goes on to the token's
-  // check, which a token it refuses stops there, before anything starts.
+  // [--instances, DATABASE_POOL_MAX, the most it takes, null when taken, or
+  // 'none' for a count no cluster takes]: 300 connections, 10 kept free. A
+  // count taken goes on to the token's check, which a token it refuses stops
+  // there, before anything starts.
   const cases = [
+    ['0', undefined, 'none'],
+    ['100', undefined, 'none'],
     ['26', undefined, null],
     ['27', undefined, 26],
     ['48', '5', null],
@@ -103,6 +106,7 @@ test("run.sh refuses more processes than run.sh's cluster has connections for, e
     const { status, stdout, stderr } = runs[n];
     const what = `--instances ${instances}, DATABASE_POOL_MAX ${pool}:\n${stdout}\n${stderr}`;
     if (most === null) assert.match(stderr, /^LUMIVANE_ACCESS_TOKEN is not usable/, what);
+    else if (most === 'none') assert.deepStrictEqual([status, stderr], [2, '--instances takes a number from 1 to 99\n'], what);
     else {
       assert.strictEqual(status, 2, what);
       assert.match(stderr, new RegExp(`^--instances ${instances} is too many for the cluster's 300 connections: [^\n]* so at most ${most} processes`), what);

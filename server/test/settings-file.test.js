@@ -10,7 +10,7 @@ const { parseSettings, record, differences, digest, restartEnvironment, serverSe
 
 test('the settings file: NAME=VALUE lines as systemd reads them; a line it cannot take is named by its number, never shown', () => {
   // A quote at one end only is the value's own.
-  const text = ['# the server\'s', '', 'LUMIVANE_UPLOAD_LIMIT=25', '  LUMIVANE_PUBLIC_URL = "https://builds.example.org"  ', "DATABASE_PASSWORD='a b=c'", '; old', 'TZ=Asia/Tokyo\r', 'DATABASE_USERNAME="maker', "DATABASE_NAME=builds'", 'DATABASE_SCHEMA="\'lumi\'"', 'LUMIVANE_WEBSITE_ORIGIN="'].join('\n');
+  const text = ['# the server\'s', '', 'LUMIVANE_UPLOAD_LIMIT=25', '  LUMIVANE_PUBLIC_URL = "https://builds.example.org"  ', "DATABASE_PASSWORD='a b=c'", '; old', 'TZ=Asia/Tokyo\r', 'DATABASE_USERNAME="maker', "DATABASE_NAME=builds'", 'DATABASE_SCHEMA="\'lumi\'"', 'LUMIVANE_WEBSITE_ORIGIN="', 'DATABASE_SSL_CA=""', "LUMIVANE_UPLOAD_WINDOW=''"].join('\n');
   assert.deepStrictEqual(
     [...parseSettings(text, 'settings.env')],
     [
@@ -22,6 +22,9 @@ test('the settings file: NAME=VALUE lines as systemd reads them; a line it canno
       ['DATABASE_NAME', "builds'"],
       ['DATABASE_SCHEMA', "'lumi'"],
       ['LUMIVANE_WEBSITE_ORIGIN', '"'],
+      // Quoted empty: empty, as systemd reads it.
+      ['DATABASE_SSL_CA', ''],
+      ['LUMIVANE_UPLOAD_WINDOW', ''],
     ],
   );
   // [file, the line named]: not a setting of the server, or no NAME=.
