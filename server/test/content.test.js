@@ -82,6 +82,11 @@ async function tryContent(t, { base, dir, database = {} }) {
     assert.deepStrictEqual([now.verified[0].id, now.verified[0].attributes.official], [build.id, true]);
     assert.deepStrictEqual(now.totals, [videos + 1, verified + 1, verifiedOfCharacter + 1, ofCharacter]);
   };
+  const unverified = async (now) => {
+    assert.deepStrictEqual([now.verifiedIds, now.totals], [before.verifiedIds, [videos + 1, verified, verifiedOfCharacter, ofCharacter]]);
+    const { attributes } = (await (await fetch(`${base}/api/dbuilds/${build.id}`)).json()).data;
+    assert.deepStrictEqual([attributes.verified, attributes.official], [false, false]);
+  };
   const steps = [
     // [what, check of the lists after it]
     ['the video added', [], (now) => {
@@ -106,11 +111,10 @@ async function tryContent(t, { base, dir, database = {} }) {
       assert.deepStrictEqual(now.totals, [videos + 1, verified + 1, verifiedOfCharacter + 1, ofCharacter]);
     }],
     ['the build official again', ['build', 'official', String(build.id)], official],
-    ['the build no longer verified, nor official', ['build', 'unverify', String(build.id)], async (now) => {
-      assert.deepStrictEqual([now.verifiedIds, now.totals], [before.verifiedIds, [videos + 1, verified, verifiedOfCharacter, ofCharacter]]);
-      const { attributes } = (await (await fetch(`${base}/api/dbuilds/${build.id}`)).json()).data;
-      assert.deepStrictEqual([attributes.verified, attributes.official], [false, false]);
-    }],
+    ['the build no longer verified, nor official', ['build', 'unverify', String(build.id)], unverified],
+    // Official from unverified: verified as well.
+    ['a build not verified made official', ['build', 'official', String(build.id)], official],
+    ['the build no longer verified again', ['build', 'unverify', String(build.id)], unverified],
     ['the video removed', ['video', 'remove', String(id)], (now) => {
       assert.deepStrictEqual([now.videoIds, now.totals], [before.videoIds, before.totals]);
     }],
@@ -132,6 +136,9 @@ async function tryContent(t, { base, dir, database = {} }) {
     [['video', 'remove', '03'], 2, /^video ids are whole numbers from 1: not 03$/m],
     [['video', 'change', '3', '--title', 'x'.repeat(256)], 2, /^--title is longer than 255 characters$/m],
     [['build', 'publish', '2'], 2, /^unknown command: build publish$/m],
+    // One id a command: a second is a mistake, never ignored.
+    [['video', 'remove', '4', '5'], 2, /^video remove takes one id: 4 5$/m],
+    [['build', 'unverify', '2', '3'], 2, /^build unverify takes one id: 2 3$/m],
     // Bytes that are not UTF-8 (one alone, a sequence cut short, an overlong
     // slash, a surrogate), refused rather than stored as U+FFFD.
     [['video', 'change', '3', '--title', Buffer.from('Yoimiya \xff', 'latin1')], 2, /^--title is not UTF-8 text$/m],
