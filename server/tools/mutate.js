@@ -1,10 +1,11 @@
-// node tools/mutate.js [--list] [--tests T.test.js,...] [FILE...] (through
+// node tools/mutate.js [--list] [--tests T.test.js,...] [FILE[:FIRST-LAST]...] (through
 // server/tools/mutate.sh) — a mutation check of the server's code for the
 // developer, never in CI: StrykerJS makes small slips in each FILE (a
 // condition turned, a bound moved, a call dropped), runs the tests that
 // cover that file against each, and lists the slips no test caught.
 //
-// FILE: server files (paths from server/ or from where it is run); by
+// FILE: server files (paths from server/ or from where it is run), or some
+// of their lines (FILE:FIRST-LAST, as often as wanted); by
 // default the server's .js files this branch changes against main, committed
 // or not, tests and tools aside. The tests of a file: those that require it,
 // name it (a path to it built of its name), or run the operator command that
@@ -158,7 +159,7 @@ function survivorsOf(report) {
   return lines;
 }
 
-function mutate(file, tests, bin) {
+function mutate(parts, tests, bin) {
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-mutate-'));
   try {
     const report = path.join(scratch, 'report.json');
@@ -166,7 +167,7 @@ function mutate(file, tests, bin) {
     fs.writeFileSync(
       config,
       JSON.stringify({
-        mutate: [file],
+        mutate: parts,
         testRunner: 'command',
         // A file at a time, the first failure ending the run: a mutant caught
         // by the first file costs that file alone.
@@ -182,6 +183,7 @@ function mutate(file, tests, bin) {
       }),
     );
     const run = spawnSync(process.execPath, [bin, 'run', config], { cwd: SERVER, stdio: ['ignore', 'inherit', 'inherit'] });
+    if (run.signal || run.status === 130) return { stopped: run.signal || 'SIGINT' };
     if (run.status !== 0 || !fs.existsSync(report)) return { failed: `StrykerJS exited ${run.status}` };
     const json = JSON.parse(read(report));
     const all = Object.values(json.files).flatMap((f) => f.mutants);
@@ -209,36 +211,46 @@ function main(argv) {
     if (argv[i] === '--list') list = true;
     else if (argv[i] === '--tests') named = (argv[++i] || '').split(',').filter(Boolean);
     else if (argv[i].startsWith('-')) {
-      console.error('usage: server/tools/mutate.sh [--list] [--tests T.test.js,...] [FILE...]');
+      console.error('usage: server/tools/mutate.sh [--list] [--tests T.test.js,...] [FILE[:FIRST-LAST]...]');
       return 2;
     } else files.push(argv[i]);
   }
-  const targets = files.length ? files.map((f) => rel(path.resolve(f))) : changedFiles();
-  if (!targets.length) {
-    console.error('no server file changed against main: name the files');
-    return 2;
-  }
-  const plan = [];
-  for (const file of targets) {
+  // FILE, or FILE:FIRST-LAST for those lines alone (a file's lines several times).
+  const ranges = new Map();
+  for (const arg of files.length ? files : changedFiles()) {
+    const [, name, lines] = /^(.*?)(?::([0-9]+-[0-9]+))?$/.exec(arg);
+    const file = files.length ? rel(path.resolve(name)) : name;
     if (!fs.existsSync(path.join(SERVER, file)) || !isCode(file)) {
       console.error(`${file}: not a .js file of the server's code`);
       return 2;
     }
-    const tests = named ? named.map((t) => rel(path.resolve(TESTS, path.basename(t)))) : testsOf(file);
-    plan.push([file, tests]);
+    if (!ranges.has(file)) ranges.set(file, []);
+    ranges.get(file).push(lines ? `${file}:${lines}` : file);
   }
+  if (!ranges.size) {
+    console.error('no server file changed against main: name the files');
+    return 2;
+  }
+  const plan = [...ranges].map(([file, parts]) => [file, named ? named.map((t) => rel(path.resolve(TESTS, path.basename(t)))) : testsOf(file), parts.includes(file) ? [file] : parts]);
   for (const [file, tests] of plan) console.log(`${file}: ${tests.length ? tests.join(' ') : 'no test reaches it'}`);
   if (list) return 0;
+  // Ctrl-C stops StrykerJS too (one process group); this process goes on to
+  // remove its scratch folder, then ends (mutate() says it was stopped).
+  for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) process.on(signal, () => process.exit(130));
   const bin = stryker();
   let status = 0;
   const said = [];
-  for (const [file, tests] of plan) {
+  for (const [file, tests, parts] of plan) {
     if (!tests.length) {
       said.push(`${file}: no test reaches it (name some with --tests)`);
       continue;
     }
     console.log(`\n${file}: its mutants against ${tests.join(' ')}`);
-    const result = mutate(file, tests, bin);
+    const result = mutate(parts, tests, bin);
+    if (result.stopped) {
+      console.error(`stopped by ${result.stopped}`);
+      return 130;
+    }
     if (result.failed) {
       said.push(`${file}: ${result.failed} (its tests fail as they are?)`);
       status = 1;

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# server/tools/mutate.sh [--list] [--tests T.test.js,...] [FILE...] — the
+# server/tools/mutate.sh [--list] [--tests T.test.js,...] [FILE[:FIRST-LAST]...] — the
 # slips in the server's code its tests do not catch (StrykerJS, installed on
 # first use outside the server's packages); see tools/mutate.js and
 # DEVELOPING.md. A developer's tool: no operator command and no CI job runs it.
