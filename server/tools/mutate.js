@@ -19,7 +19,7 @@
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { spawnSync } = require('child_process');
+const { spawn, spawnSync } = require('child_process');
 
 const SERVER = path.resolve(__dirname, '..');
 const STRYKER_VERSION = '9.6.1';
@@ -177,12 +177,14 @@ function mutate(parts, tests, bin) {
         jsonReporter: { fileName: report },
         tempDirName: path.join(scratch, 'sandboxes'),
         ignorePatterns: ['.tmp', '.cache', 'build', 'dist', '.strapi', '.strapi-updater.json'],
+        symlinkNodeModules: false,
         timeoutMS: 60000,
         disableTypeChecks: false,
         cleanTempDir: 'always',
       }),
     );
-    const run = spawnSync(process.execPath, [bin, 'run', config], { cwd: SERVER, stdio: ['ignore', 'inherit', 'inherit'] });
+    const modules = fs.existsSync(path.join(SERVER, 'node_modules')) ? fs.realpathSync(path.join(SERVER, 'node_modules')) : '';
+    const run = spawnSync(process.execPath, [bin, 'run', config], { cwd: SERVER, env: { ...process.env, LUMIVANE_MUTATE_MODULES: modules }, stdio: ['ignore', 'inherit', 'inherit'] });
     if (run.signal || run.status === 130) return { stopped: run.signal || 'SIGINT' };
     if (run.status !== 0 || !fs.existsSync(report)) return { failed: `StrykerJS exited ${run.status}` };
     const json = JSON.parse(read(report));
@@ -193,17 +195,48 @@ function mutate(parts, tests, bin) {
   }
 }
 
-// Each test file in turn, until one fails (its status then).
+// Each test file in turn, until one fails (its status then). In the
+// sandbox, the server's packages linked first: StrykerJS links only a
+// node_modules that is a folder, and run.sh's is a link into its cache.
 function runTests(files) {
-  for (const file of files) {
-    const run = spawnSync(process.execPath, ['--test', file], { stdio: 'inherit' });
-    if (run.status !== 0) return run.status || 1;
+  const modules = process.env.LUMIVANE_MUTATE_MODULES;
+  if (modules && !fs.existsSync('node_modules')) {
+    try {
+      fs.symlinkSync(modules, 'node_modules');
+    } catch (e) {
+      if (e.code !== 'EEXIST') throw e;
+    }
   }
-  return 0;
+  return files.reduce((before, file) => before.then((status) => status || runTestFile(file)), Promise.resolve(0));
+}
+
+// One test file, ended at its first failure (the rest of it would only
+// cost time): its process group, the children of its tests with it.
+function runTestFile(file) {
+  return new Promise((resolve) => {
+    const child = spawn(process.execPath, ['--test', '--test-reporter=tap', file], { detached: true, stdio: ['ignore', 'pipe', 'inherit'] });
+    let failed = false;
+    let line = '';
+    child.stdout.on('data', (chunk) => {
+      process.stdout.write(chunk);
+      line += chunk;
+      const lines = line.split('\n');
+      line = lines.pop();
+      if (!failed && lines.some((l) => l.startsWith('not ok '))) {
+        failed = true;
+        try {
+          process.kill(-child.pid, 'SIGKILL');
+        } catch (e) {
+          // already gone
+        }
+      }
+    });
+    child.on('close', (status) => resolve(failed ? 1 : status || 0));
+  });
 }
 
 function main(argv) {
-  if (argv[0] === '--run-tests') return runTests(argv.slice(1));
+
   let list = false;
   let named = null;
   const files = [];
@@ -262,6 +295,9 @@ function main(argv) {
   return status;
 }
 
-if (require.main === module) process.exitCode = main(process.argv.slice(2));
+if (require.main === module) {
+  if (process.argv[2] === '--run-tests') runTests(process.argv.slice(3)).then((status) => (process.exitCode = status));
+  else process.exitCode = main(process.argv.slice(2));
+}
 
 module.exports = { testsOf, survivorsOf };
