@@ -137,21 +137,28 @@ test('a keep-alive reply still being written when the idle grace ends closes its
   assert.strictEqual(await stopped, true);
 });
 
-test('two requests on one connection, the second arrived before the stop or as it comes, are both answered and the last answer closes the connection', async (t) => {
-  // What the answers were by the time the connection closed.
+test('two requests on one connection, the second in work at the stop or arrived as it comes, are both answered and the last answer closes the connection', async (t) => {
+  // What the answers were by the time the connection closed (a connection
+  // left open ends at the bound, 5 s).
   const answered = (reply) => Promise.race([reply, 'never answered']);
-  for (const before of [true, false]) {
-    const when = before ? 'both before the stop' : 'the second as the stop comes';
-    const { port, held, arrived, stop } = await server(t, { idleGraceMs: 60000 });
+  // [when the second arrives: before the stop, with the first still in work
+  // or answered already; or as the stop comes]
+  for (const when of ['both in work at the stop', 'the first answered before the stop', 'the second as the stop comes']) {
+    const { port, held, arrived, stop } = await server(t, { idleGraceMs: 60000, graceMs: 5000 });
     const client = connection(port);
     const first = client.send('/hold');
     let next;
-    if (before) {
+    if (when === 'the second as the stop comes') await turns(() => held.length === 1);
+    else {
       next = client.send('/hold');
       await turns(() => held.length === 2);
-    } else await turns(() => held.length === 1);
+    }
+    if (when === 'the first answered before the stop') {
+      held.shift()();
+      await first;
+    }
     const stopped = stop();
-    if (!before) {
+    if (when === 'the second as the stop comes') {
       next = client.send('/next');
       await turns(() => arrived.includes('/next'));
     }
@@ -163,7 +170,8 @@ test('two requests on one connection, the second arrived before the stop or as i
   }
 });
 
-test('a request still in work at the bound is cut and the stop says so', async (t) => {
+// (Bounded: a connection the bound never cuts would hold the test for ever.)
+test('a request still in work at the bound is cut and the stop says so', { timeout: 60000 }, async (t) => {
   const { port, held, stop } = await server(t, { graceMs: 200 });
   const client = connection(port);
   client.send('/hold');
@@ -231,6 +239,8 @@ test('the stop exits 0 once every request was answered, 1 when one was cut, the 
     }
     assert.strictEqual(await exited, status, `${what}: ${out}`);
     assert.match(out, says, what);
+    // A stop that answered everything says nothing was cut.
+    if (status === 0) assert.doesNotMatch(out, /were cut/, what);
     if (socket) socket.destroy();
   }
 });

@@ -56,17 +56,12 @@ function drainOnStop(server, { graceMs = STOP_GRACE_MS, idleGraceMs = IDLE_GRACE
     });
   });
 
-  const sockets = new Set();
-  server.on('connection', (socket) => {
-    sockets.add(socket);
-    socket.once('close', () => sockets.delete(socket));
-  });
-
   return function stop() {
     if (stopping) return stopping;
     stopping = new Promise((resolve) => {
+      // Node's own list of the server's connections: none kept here to leak.
       const timer = setTimeout(() => {
-        for (const socket of sockets) socket.destroy();
+        server.closeAllConnections();
         resolve(false);
       }, graceMs);
       // The listener alone: http's own close would close the idle
