@@ -5,5 +5,5 @@
 # DEVELOPING.md. A developer's tool: no operator command and no CI job runs it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-[ -e node_modules ] || { echo "the server's packages are not installed here: run server/run.sh --install-only, then link them (run.sh does at a start)" >&2; exit 1; }
+[ -e node_modules ] || { echo "the server's packages are not installed here: run server/run.sh once" >&2; exit 1; }
 exec node tools/mutate.js "$@"
