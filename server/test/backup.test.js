@@ -337,27 +337,53 @@ test('on SQLite what a backup killed outright left beside the name is cleared by
   assert.deepStrictEqual(fs.readdirSync(work).filter((name) => name.includes('.part')).sort(), kept.sort());
 });
 
-test('a mistake in the command is a usage error (status 2) that writes nothing: no file named, two, or an option it does not know, never taken for the name', (t) => {
+test('backup.sh refuses what it cannot do, saying why, and writes nothing: a usage mistake (status 2), a place or database it cannot use (1); help is its usage', (t) => {
   const made = serverWithBuilds(t, 10);
   if (!made) return;
   const { work, dir } = made;
   const here = path.join(work, 'here');
   fs.mkdirSync(here);
-  // [arguments, what it says first]
+  // Data folders without the server's database: none at all, or another program's.
+  const empty = path.join(work, 'empty');
+  fs.mkdirSync(empty);
+  const foreign = path.join(work, 'foreign');
+  fs.mkdirSync(foreign);
+  const Database = require('better-sqlite3');
+  const other = new Database(path.join(foreign, 'data.db'));
+  other.exec('CREATE TABLE notes (id INTEGER PRIMARY KEY, text TEXT)');
+  other.close();
+  fs.writeFileSync(path.join(work, 'a-file'), 'not a folder');
+  fs.mkdirSync(path.join(work, 'a-folder'));
+  const usage = /^usage: server\/backup\.sh \[--postgres\] FILE$/m;
+  // [arguments, the data folder (the copy's own when null), status, what it says first]
   const rows = [
-    [[], /^name the file$/m],
-    [['--postgress'], /^unknown arguments: --postgress$/m],
-    [['--postgress', 'copy.db'], /^unknown arguments: --postgress copy\.db$/m],
-    [['--postgres', '--sqlite'], /^unknown arguments: --sqlite$/m],
-    [['copy.db', 'other.db'], /^unknown arguments: copy\.db other\.db$/m],
+    [[], null, 2, /^name the file$/m],
+    [[''], null, 2, /^name the file$/m],
+    [['--postgress'], null, 2, /^unknown arguments: --postgress$/m],
+    [['--postgress', 'copy.db'], null, 2, /^unknown arguments: --postgress copy\.db$/m],
+    [['--postgres', '--sqlite'], null, 2, /^unknown arguments: --sqlite$/m],
+    [['copy.db', 'other.db'], null, 2, /^unknown arguments: copy\.db other\.db$/m],
+    [[path.join(work, 'missing', 'copy.db')], null, 1, new RegExp(`^no folder ${path.join(work, 'missing')}$`, 'm')],
+    [[path.join(work, 'a-file', 'copy.db')], null, 1, new RegExp(`^no folder ${path.join(work, 'a-file')}$`, 'm')],
+    [[path.join(work, 'a-folder')], null, 1, new RegExp(`^${path.join(work, 'a-folder')} is not a file$`, 'm')],
+    [['copy.db'], empty, 1, new RegExp(`^no database at ${path.join(empty, 'data.db')}: start the server once`)],
+    [['copy.db'], foreign, 1, /^the copy holds no table of builds \(dbuilds\): not the server's database$/m],
+    [['--postgres', 'copy.db'], empty, 1, new RegExp(`^no cluster of run\\.sh --postgres in ${empty} \\(ENOENT\\): start it with server/run\\.sh --postgres$`, 'm')],
   ];
-  for (const [args, says] of rows) {
-    const env = Object.fromEntries(Object.entries(process.env).filter(([name]) => !name.startsWith('DATABASE_')));
-    const done = spawnSync('bash', [path.join(dir, 'backup.sh'), ...args], { cwd: here, env, encoding: 'utf8', timeout: 60000 });
-    const what = `backup.sh ${args.join(' ')}`;
-    assert.deepStrictEqual([done.status, done.stdout], [2, ''], `${what}: ${done.stderr}`);
+  const env = Object.fromEntries(Object.entries(process.env).filter(([name]) => !name.startsWith('DATABASE_')));
+  for (const [args, data, status, says] of rows) {
+    const done = spawnSync('bash', [path.join(dir, 'backup.sh'), ...args], { cwd: here, env: data ? { ...env, LUMIVANE_DATA_DIR: data } : env, encoding: 'utf8', timeout: 60000 });
+    const what = `backup.sh ${args.join(' ')}${data ? ` (data folder ${path.basename(data)})` : ''}`;
+    assert.deepStrictEqual([done.status, done.stdout], [status, ''], `${what}: ${done.stderr}`);
     assert.match(done.stderr, says, what);
-    assert.match(done.stderr, /^usage: server\/backup\.sh \[--postgres\] FILE$/m, what);
+    // A mistake in the words says the usage too (an empty name is found where the name is read).
+    if (status === 2 && args[0] !== '') assert.match(done.stderr, usage, what);
     assert.deepStrictEqual(fs.readdirSync(here), [], what);
+  }
+  assert.deepStrictEqual(fs.readdirSync(path.join(work, 'a-folder')), []);
+  for (const args of [['--help'], ['help'], ['-h'], ['--postgres', 'help']]) {
+    const done = spawnSync('bash', [path.join(dir, 'backup.sh'), ...args], { cwd: here, env, encoding: 'utf8', timeout: 60000 });
+    assert.deepStrictEqual([done.status, done.stderr], [0, ''], args.join(' '));
+    assert.match(done.stdout, usage, args.join(' '));
   }
 });
