@@ -234,8 +234,14 @@ test("on SQLite a copy takes the backup's name once flushed to the disk, and the
   const { work, dir } = made;
   const target = path.join(work, 'lumivane.db');
   const { env, calls } = recorded(work);
+  const started = Date.now();
   const done = await backup(dir, target, { env });
+  const took = (Date.now() - started) / 1000;
   assert.strictEqual(done.status, 0, done.stderr);
+  // What it says of the copy: its builds, its size and how long it took.
+  const [, builds, megabytes, seconds] = /^backed up ([0-9]+) builds into .* \(([0-9.]+) MB, ([0-9.]+) s\)\n$/.exec(done.stdout) || [];
+  assert.deepStrictEqual([Number(builds), megabytes], [300, (fs.statSync(target).size / 1048576).toFixed(1)], done.stdout);
+  assert.ok(Number(seconds) <= took, `${done.stdout}: it took ${took} s`);
   const noted = calls();
   const renamed = noted.findIndex((c) => c.renamed && c.renamed[1] === target);
   assert.ok(renamed > 0, JSON.stringify(noted));
@@ -258,7 +264,9 @@ test("on SQLite backup.sh refuses the live database's own files as the backup, n
   const rows = [
     [file, true],
     [`${file}.ids`, true],
+    [`${file}-journal`, true],
     [`${file}-wal`, true],
+    [`${file}-shm`, true],
     [path.join(work, 'linked', 'data.db'), true],
     [path.join(work, 'linked', 'data.db.ids'), true],
     // A link under the name is replaced by the copy, never written through.
@@ -329,7 +337,7 @@ test('on SQLite what a backup killed outright left beside the name is cleared by
   t.after(() => [other, running].forEach((child) => child.kill()));
   const left = [`.lumivane.db.part-${ended}`, `.lumivane.db.part-${ended}-journal`, `.lumivane.db.part-${other.pid}`, `.lumivane.db.part-${other.pid}-wal`];
   // Not a leftover of a backup under this name: kept.
-  const kept = [`.lumivane.db.part-${running.pid}`, `.other.db.part-${ended}`, `.lumivane.db.part-${ended}.note`, 'lumivane.db.part-1'];
+  const kept = [`.lumivane.db.part-${running.pid}`, `.other.db.part-${ended}`, `.lumivane.db.part-${ended}.note`, `.lumivane.db.part-v${ended}`, 'lumivane.db.part-1'];
   for (const name of [...left, ...kept]) fs.writeFileSync(path.join(work, name), name);
   const done = await backup(dir, target);
   assert.strictEqual(done.status, 0, done.stderr);
