@@ -182,7 +182,7 @@ test('on SQLite a copy that runs out of room fails, says why, and leaves the bac
   }
 });
 
-test('on SQLite a backup stopped by SIGTERM part-way writes nothing: no part beside the name, the earlier copy as it was', async (t) => {
+test('on SQLite a backup stopped part-way by SIGTERM, Ctrl-C (SIGINT) or a hang-up (SIGHUP) writes nothing: no part beside the name, the earlier copy as it was', async (t) => {
   const made = serverWithBuilds(t, 40000);
   if (!made) return;
   const { work, dir, file, db } = made;
@@ -193,28 +193,30 @@ test('on SQLite a backup stopped by SIGTERM part-way writes nothing: no part bes
   fs.mkdirSync(folder);
   const target = path.join(folder, 'lumivane.db');
   const after = path.join(work, 'after');
-  // Held still as soon as its part is seen; signalled only with more than a
-  // step of the copy left (else let go to finish, and tried again).
-  for (let tries = 1; ; tries++) {
-    const copying = backup(dir, target, { earlier: "yesterday's copy", after });
-    let part;
-    await until(() => (part = partsIn(folder).find((name) => /^\.lumivane\.db\.part-[0-9]+$/.test(name))), 60000);
-    assert.ok(part, 'no part was written');
-    const pid = Number(part.slice(part.lastIndexOf('-') + 1));
-    process.kill(pid, 'SIGSTOP');
-    const size = fs.statSync(path.join(folder, part), { throwIfNoEntry: false })?.size;
-    if (size !== undefined && size + 2 * STEP_BYTES < whole) {
-      process.kill(pid, 'SIGTERM');
+  for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP']) {
+    // Held still as soon as its part is seen; signalled only with more than a
+    // step of the copy left (else let go to finish, and tried again).
+    for (let tries = 1; ; tries++) {
+      const copying = backup(dir, target, { earlier: "yesterday's copy", after });
+      let part;
+      await until(() => (part = partsIn(folder).find((name) => /^\.lumivane\.db\.part-[0-9]+$/.test(name))), 60000);
+      assert.ok(part, 'no part was written');
+      const pid = Number(part.slice(part.lastIndexOf('-') + 1));
+      process.kill(pid, 'SIGSTOP');
+      const size = fs.statSync(path.join(folder, part), { throwIfNoEntry: false })?.size;
+      if (size !== undefined && size + 2 * STEP_BYTES < whole) {
+        process.kill(pid, signal);
+        process.kill(pid, 'SIGCONT');
+        const stopped = await copying;
+        assert.strictEqual(stopped.status, 130, `${signal}: ${stopped.stdout}`);
+        assert.match(stopped.stderr, new RegExp(`^stopped by ${signal}: nothing written$`, 'm'));
+        assert.strictEqual(fs.readFileSync(after, 'utf8'), "lumivane.db\nyesterday's copy", signal);
+        break;
+      }
       process.kill(pid, 'SIGCONT');
-      const stopped = await copying;
-      assert.strictEqual(stopped.status, 130, stopped.stdout);
-      assert.match(stopped.stderr, /^stopped by SIGTERM: nothing written$/m);
-      assert.strictEqual(fs.readFileSync(after, 'utf8'), "lumivane.db\nyesterday's copy");
-      return;
+      assert.strictEqual((await copying).status, 0);
+      assert.ok(tries < 10, `the copy was past its last steps each time it was seen (${size} of ${whole} bytes)`);
     }
-    process.kill(pid, 'SIGCONT');
-    assert.strictEqual((await copying).status, 0);
-    assert.ok(tries < 10, `the copy was past its last steps each time it was seen (${size} of ${whole} bytes)`);
   }
 });
 
