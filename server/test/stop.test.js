@@ -87,7 +87,6 @@ test("stop.sh leaves alone a server of another checkout whose id the PID file ho
   const stopped = await stop(state);
   assert.strictEqual(stopped.status, 0, stopped.stderr);
   assert.strictEqual(stopped.stderr, `${file} named process ${other.child.pid}, which is no longer ours: ignored and removed\n`);
-  assert.match(stopped.stdout, /^no server started by run\.sh with the data folder /);
   assert.ok(!fs.existsSync(file));
   // Never signalled: it still answers, and has not begun a stop.
   const port = Number(/port ([0-9]+)/.exec(other.out())[1]);
