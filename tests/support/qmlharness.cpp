@@ -13,6 +13,7 @@
 #include <QQuickItem>
 #include <QTest>
 #include <QQuickStyle>
+#include <QThread>
 #include <atomic>
 #include <functional>
 #include <QtQml/qqmlextensionplugin.h>
@@ -63,8 +64,29 @@ QmlHarness::QmlHarness(Platform platform, const QString &tableDir)
     page->setNativeChannel(&channel);
 }
 
+namespace {
+void stopPictureLoader(QQmlEngine *engine)
+{
+    if (!engine)
+        return;
+    // On the engine's destruction Qt 6.4 posts its picture loader thread a
+    // job check, which wakes it, then the deferred delete that ends the
+    // thread, waking it again only after letting go of its queue: the thread,
+    // already awake, can end and free its event dispatcher in between, and
+    // that wake-up writes to freed memory (now and then, on a busy machine).
+    // Ended here first, the thread is gone before anything posts to it.
+    for (QThread *thread : engine->findChildren<QThread *>(Qt::FindDirectChildrenOnly)) {
+        if (qstrcmp(thread->metaObject()->className(), "QQuickPixmapReader") != 0)
+            continue;
+        thread->quit();
+        thread->wait();
+    }
+}
+} // namespace
+
 QmlHarness::~QmlHarness()
 {
+    stopPictureLoader(engine.get());
     engine.reset();
     QCoreApplication::removeTranslator(translator.get());
     qInstallMessageHandler(g_previous);
