@@ -32,7 +32,9 @@ bool openDrawer(QmlHarness &h)
     if (!drawer)
         return false;
     QMetaObject::invokeMethod(drawer, "open");
-    if (!QTest::qWaitFor([&] { return drawer->property("opened").toBool() && drawer->property("position").toReal() == 1.0; }))
+    // The slide takes more than Qt Test's default wait on a busy machine.
+    if (!QTest::qWaitFor([&] { return drawer->property("opened").toBool() && drawer->property("position").toReal() == 1.0; },
+                         kMadeWithinMs))
         return false;
     auto *ground = drawer->property("background").value<QQuickItem *>();
     return ground && ground->property("layer").value<QObject *>()->setProperty("enabled", false);
