@@ -35,13 +35,14 @@ if [ ${#classes[@]} -eq 0 ]; then
 fi
 
 logs=$(mktemp -d /tmp/stress-ui.XXXXXX)
-busy=()
+busy=() pids=()
 stop_busy() {
   for pid in "${busy[@]}"; do kill "$pid" 2>/dev/null; done
   wait "${busy[@]}" 2>/dev/null
   busy=()
 }
-trap 'stop_busy; exit 130' INT TERM
+# Interrupted: the copies in flight end too (timeout passes the signal on).
+trap 'kill "${pids[@]}" 2>/dev/null; stop_busy; exit 130' INT TERM
 trap stop_busy EXIT
 for ((i = 0; i < loops; i++)); do
   nice -n 19 sh -c 'while :; do :; done' &
