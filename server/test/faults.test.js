@@ -11,7 +11,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { spawn, spawnSync } = require('node:child_process');
 const { installed } = require('./support/installed');
-const { startServer, copyServer, freePort, runCommand, uploadNote, SERVER } = require('./support/strapi');
+const { frameworkSecrets, startServer, copyServer, freePort, runCommand, uploadNote, SERVER } = require('./support/strapi');
 const { until } = require('./support/until');
 
 const isRoot = process.getuid && process.getuid() === 0;
@@ -177,7 +177,6 @@ test('a listen that fails ends the server process non-zero with the reason; run.
   // The process itself, as a race would meet it (the address gone between
   // run.sh's check and the listen).
   fs.symlinkSync(copy.modules, path.join(copy.dir, 'node_modules'));
-  const secret = () => crypto.randomBytes(16).toString('base64');
   const server = child(t, process.execPath, ['-r', path.join(copy.dir, 'operator/log-to-file.js'), 'node_modules/@strapi/strapi/bin/strapi.js', 'start'], {
     cwd: copy.dir,
     env: {
@@ -188,11 +187,7 @@ test('a listen that fails ends the server process non-zero with the reason; run.
       DATABASE_FILENAME: path.join(copy.state, 'data.db'),
       LUMIVANE_LOG_FILE: '-',
       LUMIVANE_ACCESS_TOKEN: copy.token,
-      APP_KEYS: `${secret()},${secret()}`,
-      API_TOKEN_SALT: secret(),
-      ADMIN_JWT_SECRET: secret(),
-      TRANSFER_TOKEN_SALT: secret(),
-      JWT_SECRET: secret(),
+      ...frameworkSecrets(),
       STRAPI_TELEMETRY_DISABLED: 'true',
     },
   });

@@ -9,8 +9,8 @@ const fs = require('node:fs');
 const os = require('node:os');
 const net = require('node:net');
 const path = require('node:path');
-const { spawn } = require('node:child_process');
 const { runCommand, SERVER } = require('./support/strapi');
+const { watchedChild } = require('./support/child');
 
 const STOPPING = path.join(SERVER, 'src', 'lib', 'connections', 'stopping.js');
 // What pidfile.sh takes for a server: node with the framework's entry file
@@ -29,25 +29,7 @@ stopOnSignals({ log: { info: say, warn: say, error: say }, destroy: async () => 
 srv.listen(0, '127.0.0.1', () => console.log('port ' + srv.address().port));
 `;
 function standIn(t, cwd) {
-  const child = spawn(process.execPath, ['-e', STAND_IN, ENTRY, STOPPING], { cwd, stdio: ['ignore', 'pipe', 'inherit'] });
-  t.after(() => child.kill('SIGKILL'));
-  let out = '';
-  const waiting = new Set();
-  child.stdout.on('data', (chunk) => {
-    out += chunk;
-    for (const check of waiting) check();
-  });
-  const ended = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
-  const heard = (text) =>
-    Promise.race([
-      new Promise((resolve) => {
-        const check = () => out.includes(text) && (waiting.delete(check), resolve());
-        waiting.add(check);
-        check();
-      }),
-      ended.then((how) => assert.fail(`the stand-in ended (${JSON.stringify(how)}) before saying "${text}": ${out}`)),
-    ]);
-  return { child, ended, heard, out: () => out };
+  return watchedChild(t, ['-e', STAND_IN, ENTRY, STOPPING], { cwd }, 'the stand-in');
 }
 
 function dataFolder(t) {

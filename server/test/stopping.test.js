@@ -8,7 +8,7 @@ const assert = require('node:assert');
 const http = require('node:http');
 const net = require('node:net');
 const path = require('node:path');
-const { spawn } = require('node:child_process');
+const { watchedChild } = require('./support/child');
 const { drainOnStop } = require('../src/lib/connections/stopping');
 
 // A server whose /hold requests wait until released, /stream ones send their
@@ -202,28 +202,10 @@ test('the stop exits 0 once every request was answered, 1 when one was cut, the 
     ['a second signal while a request is in work', true, false, 600000, true, 1, /^SIGTERM: stopping/m],
   ];
   for (const [what, hold, fails, graceMs, twice, status, says] of rows) {
-    const child = spawn(process.execPath, ['-e', CHILD, path.join(__dirname, '..', 'src', 'lib', 'connections', 'stopping.js'), fails ? 'fails' : 'closes', String(graceMs)], { stdio: ['ignore', 'pipe', 'inherit'] });
-    // Ended whatever the test's result: a child left running would hold node --test.
-    t.after(() => child.kill('SIGKILL'));
-    let out = '';
-    const waiting = new Set();
-    child.stdout.on('data', (chunk) => {
-      out += chunk;
-      for (const check of waiting) check();
-    });
-    const exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
-    // A child that ends without saying it fails the test, not waits for ever.
-    const heard = (text) =>
-      Promise.race([
-        new Promise((resolve) => {
-          const check = () => out.includes(text) && (waiting.delete(check), resolve());
-          waiting.add(check);
-          check();
-        }),
-        exited.then((code) => assert.fail(`${what}: exited ${code} before saying "${text}": ${out}`)),
-      ]);
+    const { ended, heard, out: said, child } = watchedChild(t, ['-e', CHILD, path.join(__dirname, '..', 'src', 'lib', 'connections', 'stopping.js'), fails ? 'fails' : 'closes', String(graceMs)], {}, what);
+    const exited = ended.then(({ code }) => code);
     await heard('port ');
-    const port = Number(/port ([0-9]+)/.exec(out)[1]);
+    const port = Number(/port ([0-9]+)/.exec(said())[1]);
     let socket = null;
     if (hold) {
       socket = net.connect(port, '127.0.0.1');
@@ -237,10 +219,10 @@ test('the stop exits 0 once every request was answered, 1 when one was cut, the 
       await heard('SIGTERM: stopping');
       child.kill('SIGINT');
     }
-    assert.strictEqual(await exited, status, `${what}: ${out}`);
-    assert.match(out, says, what);
+    assert.strictEqual(await exited, status, `${what}: ${said()}`);
+    assert.match(said(), says, what);
     // A stop that answered everything says nothing was cut.
-    if (status === 0) assert.doesNotMatch(out, /were cut/, what);
+    if (status === 0) assert.doesNotMatch(said(), /were cut/, what);
     if (socket) socket.destroy();
   }
 });

@@ -16,10 +16,21 @@ const SERVER = path.resolve(__dirname, '..', '..');
 // a test that wants a data folder names its own.
 delete process.env.LUMIVANE_DATA_DIR;
 
+// The framework's secrets, new for each server.
+function frameworkSecrets() {
+  const secret = () => crypto.randomBytes(16).toString('base64');
+  return {
+    APP_KEYS: `${secret()},${secret()}`,
+    API_TOKEN_SALT: secret(),
+    ADMIN_JWT_SECRET: secret(),
+    TRANSFER_TOKEN_SALT: secret(),
+    JWT_SECRET: secret(),
+  };
+}
+
 async function startServer(t, settings) {
   const strapiOf = installed(t, () => require('@strapi/strapi'));
   if (!strapiOf) return null;
-  const secret = () => crypto.randomBytes(16).toString('base64');
   const token = crypto.randomBytes(32).toString('hex');
   // One server at a time in a process: what the last one was given goes.
   for (const name of Object.keys(process.env)) if (/^(DATABASE_|LUMIVANE_PROXY)/.test(name)) delete process.env[name];
@@ -27,11 +38,7 @@ async function startServer(t, settings) {
     LUMIVANE_LISTEN_ADDRESS: '127.0.0.1',
     NODE_ENV: 'production',
     DATABASE_CLIENT: 'sqlite',
-    APP_KEYS: `${secret()},${secret()}`,
-    API_TOKEN_SALT: secret(),
-    ADMIN_JWT_SECRET: secret(),
-    TRANSFER_TOKEN_SALT: secret(),
-    JWT_SECRET: secret(),
+    ...frameworkSecrets(),
     STRAPI_TELEMETRY_DISABLED: 'true',
     STRAPI_DISABLE_UPDATE_NOTIFICATION: 'true',
     STRAPI_HIDE_STARTUP_MESSAGE: 'true',
@@ -127,4 +134,4 @@ async function uploadNote(base, token, note) {
   return { status: res.status, id: res.status === 200 ? JSON.parse(text).data.id : null, text };
 }
 
-module.exports = { startServer, copyServer, freePort, runCommand, uploadNote, SERVER };
+module.exports = { frameworkSecrets, startServer, copyServer, freePort, runCommand, uploadNote, SERVER };
