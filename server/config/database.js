@@ -56,8 +56,11 @@ function postgresConnection(env, checked) {
   };
 }
 
+const CHECKED = ['DATABASE_CLIENT', 'DATABASE_PORT', 'DATABASE_SSL', 'DATABASE_SSL_REJECT_UNAUTHORIZED', 'DATABASE_POOL_MIN', 'DATABASE_POOL_MAX'];
+
 module.exports = ({ env }) => {
-  const checked = databaseSettings(process.env);
+  // Read through the framework's env(), the one source of the other settings.
+  const checked = databaseSettings(Object.fromEntries(CHECKED.map((name) => [name, env(name, undefined)])));
   if (checked.client === 'postgres') return { connection: postgresConnection(env, checked) };
   return {
     connection: {

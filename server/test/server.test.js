@@ -454,7 +454,7 @@ test('an upload is refused before its body is read without the token, and before
   const log = process.env.LUMIVANE_TEST_SERVER_LOG;
   const mark = () => `lumivane-test-${crypto.randomBytes(6).toString('hex')}`;
   const [before, after] = [mark(), mark()];
-  if (log) assert.strictEqual((await request('GET', `/api/version?${before}`)).status, 400);
+  if (log) assert.strictEqual((await request('GET', `/api/version?${before}=1`)).status, 400);
   const statuses = [];
   for (const [name, needsToken, headers, pieces, status, most, again] of rows) {
     if (needsToken && !TOKEN) continue;
@@ -484,7 +484,7 @@ test('an upload is refused before its body is read without the token, and before
   await until(() => allLogged(logNow()), 30000);
   // On a connection of its own: one kept from the start may be closed by
   // the server just as it is used again.
-  assert.strictEqual((await request('GET', `/api/version?${after}`, { from: ownLoopbackAddress() })).status, 400);
+  assert.strictEqual((await request('GET', `/api/version?${after}=1`, { from: ownLoopbackAddress() })).status, 400);
   await until(() => logNow().includes(after), 30000);
   const text = logNow();
   const lines = text.slice(text.indexOf(before), text.indexOf(after)).split('\n').slice(1, -1);
