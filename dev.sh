@@ -152,7 +152,7 @@ start_test_server() {
 # is not kept, and sent again it is stored once.
 test_locked_sqlite() {
   [ -n "${LUMIVANE_TEST_SERVER_LOG:-}" ] || return 0
-  LUMIVANE_TEST_DATABASE_FILE="$PWD/server/.tmp/data.db" node --test server/test/database-hung.test.js
+  LUMIVANE_TEST_DATABASE_FILE="$PWD/server/.tmp/data.db" node --test --test-reporter=spec server/test/database-hung.test.js
 }
 
 # The tests that talk to the REST server, once more on PostgreSQL with two
@@ -194,10 +194,10 @@ test_on_postgres() {
   # copies, apart from the other tests: a restore replaces every table they
   # use, and a dump waits for every table's lock.
   LUMIVANE_TEST_RESTORE_STATE="$PWD/server/.tmp" LUMIVANE_TEST_SERVER="http://127.0.0.1:$port" LUMIVANE_TEST_SERVER_READ="http://127.0.0.1:$((port + 1))" \
-    node --test server/test/restore.test.js server/test/backup-postgres.test.js
+    node --test --test-reporter=spec server/test/restore.test.js server/test/backup-postgres.test.js
   # The operator's guide's move to PostgreSQL, run as written on a scratch
   # machine with a cluster of its own.
-  LUMIVANE_TEST_GUIDE_POSTGRES=1 node --test server/test/guide.test.js
+  LUMIVANE_TEST_GUIDE_POSTGRES=1 node --test --test-reporter=spec server/test/guide.test.js
   local pg pids hung=0
   if ! pid_ours "$PWD/server" server/.tmp/pg/cluster.pid; then
     echo "the cluster that run.sh started is gone: the tests of the database hanging and going away are skipped" >&2
@@ -211,7 +211,7 @@ test_on_postgres() {
   pids="$pg $(ps -o pid= --ppid "$pg" | tr '\n' ' ')"
   LUMIVANE_TEST_CLUSTER_PIDS=$pids LUMIVANE_TEST_SERVER="http://127.0.0.1:$port" LUMIVANE_TEST_SERVER_READ="http://127.0.0.1:$((port + 1))" \
     LUMIVANE_TEST_SERVER_LOGS="$PWD/server/.tmp/server-$port.log $PWD/server/.tmp/server-$((port + 1)).log" \
-    node --test server/test/database-hung.test.js || hung=1
+    node --test --test-reporter=spec server/test/database-hung.test.js || hung=1
   # shellcheck disable=SC2086 # one id a word
   kill -CONT $pids 2>/dev/null || true
   [ "$hung" = 0 ] || exit 1
@@ -220,7 +220,7 @@ test_on_postgres() {
   # 500. After the hang, whose test counts the note of the database gone
   # that this one makes too (once a minute).
   LUMIVANE_TEST_END_SESSIONS="$PWD/server/.tmp" LUMIVANE_TEST_SERVER="http://127.0.0.1:$port" LUMIVANE_TEST_SERVER_READ="http://127.0.0.1:$((port + 1))" \
-    node --test server/test/database-sessions.test.js
+    node --test --test-reporter=spec server/test/database-sessions.test.js
   # Last, the database goes away under both processes: they answer 503.
   kill -INT "$pg"
   for _ in $(seq 1 120); do
@@ -228,7 +228,7 @@ test_on_postgres() {
     sleep 0.25
   done
   LUMIVANE_TEST_DATABASE_DOWN=1 LUMIVANE_TEST_SERVER="http://127.0.0.1:$port" LUMIVANE_TEST_SERVER_READ="http://127.0.0.1:$((port + 1))" \
-    node --test server/test/database-down.test.js
+    node --test --test-reporter=spec server/test/database-down.test.js
 }
 
 case "${1:-}" in
