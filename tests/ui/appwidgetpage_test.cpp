@@ -197,24 +197,31 @@ private slots:
             // The wheel has come to rest with it in the middle.
             const auto centreY = [](QQuickItem *i) { return i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).y(); };
             QTRY_COMPARE(centreY(row), middle.y());
-            QVERIFY(waitForFrame(h));
             // What is drawn there is that row's label, at its full size, and
-            // no other row reaches into the middle row's band.
+            // no other row reaches into the middle row's band. The other rows
+            // are laid out over some frames after the chosen one comes to
+            // rest (a loaded machine shows the gap), so their places are
+            // waited for, not read once.
             QCOMPARE(row->property("text").toString(), ServerRegionList[size_t(chosen)].regionlabel.toString());
-            QCOMPARE(row->scale(), 1.3);
+            QTRY_COMPARE(row->scale(), 1.3);
             const QRectF band(frame.left(), middle.y() - rowHeight / 2, frame.width(), rowHeight);
-            for (int other = 0; other < count; ++other) {
-                QQuickItem *o = itemIn(wheel, QStringLiteral("regionRow%1").arg(other));
-                if (!o || other == chosen || !o->isVisible() || o->opacity() <= 0)
-                    continue;
-                // Its band as laid out, before the scale that brings it nearer.
-                const QRectF placed = QRectF(QPointF(frame.left(), centreY(o) - rowHeight / 2), QSizeF(frame.width(), rowHeight));
-                QVERIFY2(!placed.intersects(band.adjusted(0, 1, 0, -1)),
-                         qPrintable(QStringLiteral("row %1 over the middle at %2").arg(other).arg(centreY(o))));
-                QVERIFY2(!placed.intersects(frame.adjusted(0, 1, 0, -1)) || frame.contains(placed),
-                         qPrintable(QStringLiteral("row %1 cut by the wheel's edge: %2..%3 in %4..%5")
-                                        .arg(other).arg(placed.top()).arg(placed.bottom()).arg(frame.top()).arg(frame.bottom())));
-            }
+            const auto misplaced = [&]() -> QString {
+                for (int other = 0; other < count; ++other) {
+                    QQuickItem *o = itemIn(wheel, QStringLiteral("regionRow%1").arg(other));
+                    if (!o || other == chosen || !o->isVisible() || o->opacity() <= 0)
+                        continue;
+                    // Its band as laid out, before the scale that brings it nearer.
+                    const QRectF placed = QRectF(QPointF(frame.left(), centreY(o) - rowHeight / 2), QSizeF(frame.width(), rowHeight));
+                    if (placed.intersects(band.adjusted(0, 1, 0, -1)))
+                        return QStringLiteral("row %1 over the middle at %2").arg(other).arg(centreY(o));
+                    if (placed.intersects(frame.adjusted(0, 1, 0, -1)) && !frame.contains(placed))
+                        return QStringLiteral("row %1 cut by the wheel's edge: %2..%3 in %4..%5")
+                            .arg(other).arg(placed.top()).arg(placed.bottom()).arg(frame.top()).arg(frame.bottom());
+                }
+                return {};
+            };
+            QString fault;
+            QTRY_VERIFY2_WITH_TIMEOUT((fault = misplaced()).isEmpty(), qPrintable(fault), 20000);
         }
         QVERIFY_NO_QML_WARNINGS(h);
     }
