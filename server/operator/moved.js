@@ -74,8 +74,13 @@ function beforeRestore(state, file, localCluster, refuse) {
 function recordMove(state) {
   const record = path.join(state, 'database');
   const part = `${record}.part-${process.pid}`;
-  fs.writeFileSync(part, 'postgres\n', { mode: 0o600 });
-  fs.renameSync(part, record);
+  try {
+    fs.writeFileSync(part, 'postgres\n', { mode: 0o600 });
+    fs.renameSync(part, record);
+  } catch (e) {
+    fs.rmSync(part, { force: true });
+    throw e;
+  }
   // A server started meanwhile keeps its file: the record alone is written.
   if (sqliteServerRuns(state)) {
     return `this data folder serves PostgreSQL from now on (${record}); its SQLite server was started meanwhile and still runs on data.db: stop it (server/stop.sh --sqlite), then rename data.db and its -wal, -shm and .ids files to ${MOVED_ASIDE}...`;

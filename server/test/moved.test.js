@@ -17,7 +17,8 @@ const { freePort, runCommand, uploadNote } = require('./support/strapi');
 const { postgresProgram } = require('../operator/libpq');
 const { movedDatabase } = require('../operator/data-dir');
 const { serverDatabase } = require('../operator/cluster');
-const { setAsideFault } = require('../operator/moved');
+const { setAsideFault, beforeRestore } = require('../operator/moved');
+const { watchedChild } = require('./support/child');
 
 const SERVER = path.join(__dirname, '..');
 
@@ -115,6 +116,121 @@ test("a moved folder's commands reach its cluster without --postgres, whatever t
     if (refused) assert.match(fault || '', /set aside so that it is never served, copied or changed again/, file);
     else assert.strictEqual(fault, null, file);
   }
+});
+
+// The move as restore-postgres.js calls it, without a cluster: what
+// beforeRestore refuses, and what its done() records and sets aside, with
+// what it says (console.log, console.error) and the exit status it leaves.
+function moveOf(state, file, localCluster) {
+  let move;
+  try {
+    move = beforeRestore(state, file, localCluster, (why) => new Error(`refused: ${why}`));
+  } catch (e) {
+    return { refused: e.message };
+  }
+  const said = [];
+  const [log, error, status] = [console.log, console.error, process.exitCode];
+  console.log = (line) => said.push(`out: ${line}`);
+  console.error = (line) => said.push(`err: ${line}`);
+  try {
+    move.done();
+    return { said, status: process.exitCode };
+  } finally {
+    [console.log, console.error, process.exitCode] = [log, error, status];
+  }
+}
+
+test("a move records that the folder serves PostgreSQL and sets its SQLite files aside under a name of their own; a dump, or a restore not into the folder's cluster, moves nothing; a running SQLite server refuses it", async (t) => {
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-move-'));
+  t.after(() => fs.rmSync(work, { recursive: true, force: true }));
+  const sqlite = path.join(work, 'copy.db');
+  fs.writeFileSync(sqlite, Buffer.concat([Buffer.from('SQLite format 3\0', 'latin1'), Buffer.alloc(84)]));
+  const dump = path.join(work, 'copy.dump');
+  fs.writeFileSync(dump, 'PGDMP\x01\x0e\x00'.repeat(4));
+  const short = path.join(work, 'short.db');
+  fs.writeFileSync(short, 'SQLite format 3');
+  let n = 0;
+  // A data folder with these files, each holding its own name.
+  const folder = (files, record) => {
+    const state = path.join(work, `data-${n++}`);
+    fs.mkdirSync(state);
+    for (const name of files) fs.writeFileSync(path.join(state, name), name);
+    if (record) fs.writeFileSync(path.join(state, 'database'), record);
+    return state;
+  };
+  const listing = (state) => Object.fromEntries(fs.readdirSync(state).sort().map((f) => [f, fs.readFileSync(path.join(state, f), 'utf8')]));
+  const LIVE = ['data.db', 'data.db-wal', 'data.db.ids', 'settings.env'];
+
+  // Nothing moves: [the copy, into the folder's cluster, the folder's record].
+  for (const [file, localCluster, record] of [
+    [sqlite, false, null],
+    [dump, true, null],
+    [short, true, null],
+    [dump, false, 'postgres\n'],
+  ]) {
+    const state = folder(LIVE, record);
+    const before = listing(state);
+    const what = `${path.basename(file)} ${localCluster} ${record}`;
+    assert.deepStrictEqual(moveOf(state, file, localCluster), { said: [], status: undefined }, what);
+    assert.deepStrictEqual(listing(state), before, what);
+  }
+
+  // Refused, nothing changed: a set-aside file named as the copy, a record
+  // that names no database.
+  const state = folder(LIVE, 'sqlite\n');
+  const before = listing(state);
+  assert.match(moveOf(state, path.join(work, 'data.db.moved-to-postgres'), true).refused, /^refused: .* set aside so that it is never served, copied or changed again.*; nothing changed$/);
+  assert.match(moveOf(state, sqlite, false).refused, /^refused: .*database names no database this server knows/);
+  assert.deepStrictEqual(listing(state), before);
+
+  // The move: the record, and the live files set aside, the others kept.
+  const moved = folder(LIVE);
+  const first = moveOf(moved, sqlite, true);
+  assert.deepStrictEqual(first.status, undefined);
+  assert.deepStrictEqual(first.said, [
+    `out: this data folder serves PostgreSQL from now on (${path.join(moved, 'database')}): run.sh, stop.sh, backup.sh, content.sh and restore.sh act on it without --postgres; its SQLite files (data.db, data.db-wal, data.db.ids) are set aside as data.db.moved-to-postgres..., never served, copied or changed again`,
+  ]);
+  const setAside = { 'data.db.moved-to-postgres': 'data.db', 'data.db.moved-to-postgres-wal': 'data.db-wal', 'data.db.moved-to-postgres.ids': 'data.db.ids' };
+  assert.deepStrictEqual(listing(moved), { ...setAside, database: 'postgres\n', 'settings.env': 'settings.env' });
+  // Again in the moved folder, with an SQLite file made meanwhile: the files
+  // of the first move kept, these beside them under a name of their own.
+  fs.writeFileSync(path.join(moved, 'data.db'), 'again');
+  const second = moveOf(moved, sqlite, false);
+  assert.match(second.said.join('\n'), /^out: this data folder serves PostgreSQL .*; its SQLite files \(data\.db\) are set aside as data\.db\.moved-to-postgres-[0-9]{8}T[0-9]{6}\.\.\./);
+  const after = listing(moved);
+  const again = Object.keys(after).filter((f) => /^data\.db\.moved-to-postgres-[0-9]{8}T[0-9]{6}$/.test(f));
+  assert.deepStrictEqual(again.map((f) => after[f]), ['again']);
+  assert.deepStrictEqual(Object.keys(after).length, 6);
+  for (const [name, content] of Object.entries(setAside)) assert.strictEqual(after[name], content, name);
+
+  // The folder's SQLite server, running: refused before, and when it was
+  // started after that, the record alone is written and it keeps its file.
+  const server = watchedChild(t, ['-e', 'console.log("up"); setInterval(() => {}, 60000)', 'node_modules/@strapi/strapi/bin/strapi.js'], { cwd: SERVER }, 'the stand-in');
+  await server.heard('up');
+  const running = folder(LIVE);
+  fs.writeFileSync(path.join(running, 'server.pid'), `${server.child.pid}\n`);
+  assert.match(moveOf(running, sqlite, true).refused, /^refused: the SQLite server of this data folder \(.*\) still runs: stop it first \(server\/stop\.sh --sqlite\).*; nothing changed$/);
+  const late = folder(LIVE);
+  const move = beforeRestore(late, sqlite, true, (why) => new Error(why));
+  fs.writeFileSync(path.join(late, 'server.pid'), `${server.child.pid}\n`);
+  const [log, lines] = [console.log, []];
+  console.log = (line) => lines.push(line);
+  try {
+    move.done();
+  } finally {
+    console.log = log;
+  }
+  assert.match(lines.join('\n'), /^this data folder serves PostgreSQL from now on .*; its SQLite server was started meanwhile and still runs on data\.db: stop it/);
+  assert.deepStrictEqual(Object.keys(listing(late)), ['data.db', 'data.db-wal', 'data.db.ids', 'database', 'server.pid', 'settings.env']);
+
+  // A record that cannot be written: the move is said not recorded, and the
+  // restore exits non-zero, the files where they were.
+  const unrecorded = folder(LIVE);
+  fs.mkdirSync(path.join(unrecorded, 'database'));
+  const failed = moveOf(unrecorded, sqlite, true);
+  assert.strictEqual(failed.status, 1);
+  assert.match(failed.said.join('\n'), /^err: the content is in PostgreSQL, but the data folder could not record the move .*: put the line postgres into .*database and rename data\.db/);
+  assert.deepStrictEqual(fs.readdirSync(unrecorded).sort(), ['data.db', 'data.db-wal', 'data.db.ids', 'database', 'settings.env']);
 });
 
 // One of server/'s commands in the test's data folder, as an operator's shell runs it.

@@ -1,0 +1,275 @@
+// node --test server/test/restore-sqlite-stopped.test.js: restore.sh on
+// SQLite with no server running (operator/restore-sqlite.js), on small
+// databases made as the framework makes its tables: what the copy gives (its
+// content, read and stored as the server keeps it) and what the live
+// database keeps (its own tables, every id it handed out), and the refusals
+// that change nothing. Seconds, not a server's start: the restores with a
+// running server are in restore-sqlite.test.js.
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { spawnSync } = require('node:child_process');
+const { installed } = require('./support/installed');
+const { tableOf } = require('./support/tables');
+const { SERVER } = require('./support/strapi');
+const { sqliteStatements } = require('../src/lib/lists/build-lists');
+
+const RESTORE = path.join(SERVER, 'operator', 'restore-sqlite.js');
+const TOKENS = 'CREATE TABLE `strapi_api_tokens` (`id` integer PRIMARY KEY AUTOINCREMENT NOT NULL, `name` varchar(255) NULL, `access_key` varchar(255) NULL)';
+
+// A database as the server's: its content tables, the lists' totals with
+// their triggers, a table of its own; `rows` SQL run in it after.
+function database(file, rows = '', { userVersion = 0 } = {}) {
+  const Database = require('better-sqlite3');
+  const db = new Database(file);
+  try {
+    const lists = sqliteStatements();
+    for (const statement of [...tableOf('dbuild'), ...tableOf('d-video'), ...tableOf('version'), TOKENS, lists.table, ...lists.triggers]) db.exec(statement);
+    db.pragma(`user_version = ${userVersion}`);
+    db.exec(rows);
+  } finally {
+    db.close();
+  }
+}
+
+function read(file, sql) {
+  const Database = require('better-sqlite3');
+  const db = new Database(file, { readonly: true });
+  try {
+    return db.prepare(sql).all();
+  } finally {
+    db.close();
+  }
+}
+
+// A data folder of its own with its live database.
+function dataFolder(t, rows, options) {
+  const state = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-restore-stopped-'));
+  t.after(() => fs.rmSync(state, { recursive: true, force: true }));
+  database(path.join(state, 'data.db'), rows, options);
+  return state;
+}
+
+// restore.sh as an operator runs it, or (args starting with --leftovers)
+// its node part as run.sh runs it before a start.
+function restore(state, args) {
+  const env = Object.fromEntries(Object.entries(process.env).filter(([name]) => !/^(DATABASE_|LUMIVANE_)/.test(name)));
+  const program = args[0] === '--leftovers' ? [process.execPath, RESTORE] : ['bash', path.join(SERVER, 'restore.sh')];
+  const run = spawnSync(program[0], [...program.slice(1), ...args], { env: { ...env, LUMIVANE_DATA_DIR: state }, cwd: os.tmpdir(), encoding: 'utf8', timeout: 120000 });
+  return { status: run.status, stdout: run.stdout, stderr: run.stderr };
+}
+
+const build = (id, character, info, verified, extra = '') => `INSERT INTO dbuilds (id, character, buildinfo, verified${extra ? ', created_at, created_by_id' : ''}) VALUES (${id}, '${character}', '{"n":"${info}"}', ${verified}${extra});`;
+
+test("a copy's content is put in with no server running, stored as the server keeps it; the live database's own rows, sequences and user version stay", (t) => {
+  if (!installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')))) return;
+  // Live: builds 1 to 3 (4 to 6 handed out and deleted), a video whose
+  // successors were deleted (its sequence at 20), the server's token.
+  const state = dataFolder(
+    t,
+    `${build(1, 'keqing', 'live one', 1)}${build(2, 'hutao', 'live two', 0)}${build(3, 'ayaka', 'live three', 0)}
+     UPDATE sqlite_sequence SET seq = 6 WHERE name = 'dbuilds';
+     INSERT INTO d_videos (id, title) VALUES (20, 'live video'); DELETE FROM d_videos;
+     INSERT INTO strapi_api_tokens (id, name, access_key) VALUES (4, 'live token', 'live-key');
+     INSERT INTO versions (id, version) VALUES (1, '1.0.0');`,
+    { userVersion: 7 },
+  );
+  const copy = `${state}-copy.db`;
+  t.after(() => fs.rmSync(copy, { force: true }));
+  // The copy: the live builds 1 and 2 as they are, two of its own (a
+  // creator of another server's, a time in milliseconds), its videos, its
+  // version and another server's token.
+  database(
+    copy,
+    `${build(1, 'keqing', 'live one', 1)}${build(2, 'hutao', 'live two', 0)}
+     ${build(8, 'xiao', 'copy eight', 1, ', 1797432430517, 9')}${build(9, 'xiao', 'copy nine', 0, ', 1700000000123, 9')}
+     INSERT INTO d_videos (id, title, videolink, created_by_id) VALUES (3, 'copy video', 'https://v.example/3', 9), (5, 'second video', NULL, NULL);
+     INSERT INTO versions (id, version) VALUES (1, '2.4.0');
+     INSERT INTO strapi_api_tokens (id, name, access_key) VALUES (11, 'their token', 'their-key');`,
+    { userVersion: 3 },
+  );
+
+  const restored = restore(state, [copy]);
+  assert.strictEqual(restored.status, 0, restored.stderr);
+  assert.strictEqual(restored.stdout, `restored 4 builds from ${copy}; the next upload takes id 10\nno server was running: start it with server/run.sh\n`);
+  const live = path.join(state, 'data.db');
+  assert.deepStrictEqual(read(live, 'SELECT id, character, buildinfo, verified, created_at, created_by_id FROM dbuilds ORDER BY id'), [
+    { id: 1, character: 'keqing', buildinfo: '{"n":"live one"}', verified: 1, created_at: null, created_by_id: null },
+    { id: 2, character: 'hutao', buildinfo: '{"n":"live two"}', verified: 0, created_at: null, created_by_id: null },
+    { id: 8, character: 'xiao', buildinfo: '{"n":"copy eight"}', verified: 1, created_at: 1797432430517, created_by_id: null },
+    { id: 9, character: 'xiao', buildinfo: '{"n":"copy nine"}', verified: 0, created_at: 1700000000123, created_by_id: null },
+  ]);
+  assert.deepStrictEqual(read(live, 'SELECT id, title, videolink, created_by_id FROM d_videos ORDER BY id'), [
+    { id: 3, title: 'copy video', videolink: 'https://v.example/3', created_by_id: null },
+    { id: 5, title: 'second video', videolink: null, created_by_id: null },
+  ]);
+  assert.deepStrictEqual(read(live, 'SELECT id, version FROM versions'), [{ id: 1, version: '2.4.0' }]);
+  assert.deepStrictEqual(read(live, 'SELECT id, name, access_key FROM strapi_api_tokens'), [{ id: 4, name: 'live token', access_key: 'live-key' }]);
+  // The totals of the copy's builds, kept by the triggers from here on.
+  assert.deepStrictEqual(read(live, 'SELECT character, verified, n FROM dbuild_counts ORDER BY character, verified'), [
+    { character: 'hutao', verified: 0, n: 1 },
+    { character: 'keqing', verified: 1, n: 1 },
+    { character: 'xiao', verified: 0, n: 1 },
+    { character: 'xiao', verified: 1, n: 1 },
+  ]);
+  assert.deepStrictEqual(read(live, "SELECT name FROM sqlite_master WHERE type = 'trigger' ORDER BY name").map((r) => r.name), ['dbuild_counts_delete', 'dbuild_counts_insert', 'dbuild_counts_update']);
+  // No id handed out again: the builds' at the mark, the videos' past the live deleted ones.
+  assert.deepStrictEqual(read(live, 'SELECT name, seq FROM sqlite_sequence ORDER BY name'), [
+    { name: 'd_videos', seq: 20 },
+    { name: 'dbuilds', seq: 9 },
+    { name: 'strapi_api_tokens', seq: 4 },
+    { name: 'versions', seq: 1 },
+  ]);
+  assert.strictEqual(fs.readFileSync(`${live}.ids`, 'utf8'), '9\n');
+  assert.deepStrictEqual(read(live, 'PRAGMA user_version'), [{ user_version: 7 }]);
+  assert.deepStrictEqual(fs.readdirSync(state).sort(), ['data.db', 'data.db.ids', 'restore.lock']);
+});
+
+test('the next id after a restore is above every id either database handed out: its builds, its sequence, its mark', (t) => {
+  if (!installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')))) return;
+  // [the live: highest build, sequence, mark; the copy's: highest build, sequence, mark; the next id]
+  const cases = [
+    [[3, 3, 0], [2, 2, 0], 4],
+    [[3, 12, 0], [2, 2, 0], 13],
+    [[3, 3, 14], [2, 2, 0], 15],
+    [[3, 3, 0], [16, 16, 0], 17],
+    [[3, 3, 0], [2, 18, 0], 19],
+    [[3, 3, 0], [2, 2, 21], 22],
+  ];
+  for (const [[liveTop, liveSeq, liveMark], [copyTop, copySeq, copyMark], next] of cases) {
+    const what = JSON.stringify([liveTop, liveSeq, liveMark, copyTop, copySeq, copyMark]);
+    const builds = (top, seq) => `${build(top, 'keqing', `build ${top}`, 0)} UPDATE sqlite_sequence SET seq = ${seq} WHERE name = 'dbuilds';`;
+    const state = dataFolder(t, `${build(1, 'hutao', 'first', 0)}${builds(liveTop, liveSeq)}`);
+    if (liveMark) fs.writeFileSync(path.join(state, 'data.db.ids'), `${liveMark}\n`);
+    const copy = path.join(state, 'copy.db');
+    database(copy, `${build(1, 'hutao', 'first', 0)}${builds(copyTop, copySeq)}`);
+    if (copyMark) fs.writeFileSync(`${copy}.ids`, `${copyMark}\n`);
+    const restored = restore(state, [copy]);
+    assert.strictEqual(restored.status, 0, `${what}: ${restored.stderr}`);
+    assert.match(restored.stdout, new RegExp(`^restored 2 builds from .*; the next upload takes id ${next}\\n`), what);
+    assert.strictEqual(fs.readFileSync(path.join(state, 'data.db.ids'), 'utf8'), `${next - 1}\n`, what);
+    assert.deepStrictEqual(read(path.join(state, 'data.db'), "SELECT seq FROM sqlite_sequence WHERE name = 'dbuilds'"), [{ seq: next - 1 }], what);
+  }
+});
+
+test("a copy that would change what a live share link opens is refused unless asked, whichever of the build's character and record differs", (t) => {
+  if (!installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')))) return;
+  const live = `${build(1, 'keqing', 'one', 0)}${build(2, 'hutao', 'two', 0)}${build(3, 'ayaka', 'three', 0)}`;
+  // [the copy's builds, the ids it would change]
+  const cases = [
+    [`${build(1, 'keqing', 'one', 0)}${build(2, 'hutao', 'other', 0)}`, 'id 2'],
+    [`${build(1, 'keqing', 'one', 0)}${build(2, 'xiao', 'two', 0)}`, 'id 2'],
+    [`${build(1, 'keqing', 'one', 1)}${build(2, 'xiao', 'other', 0)}${build(3, 'ayaka', 'III', 0)}`, 'ids from 2 to 3'],
+  ];
+  for (const [rows, ids] of cases) {
+    const state = dataFolder(t, live);
+    const copy = path.join(state, 'copy.db');
+    database(copy, rows);
+    const before = read(path.join(state, 'data.db'), 'SELECT * FROM dbuilds ORDER BY id');
+    const unasked = restore(state, [copy]);
+    assert.strictEqual(unasked.status, 1, `${ids}: ${unasked.stdout}`);
+    assert.match(unasked.stderr, new RegExp(`^${copy}: [0-9] live share links? \\(${ids}\\) would open another build.* run again with --replace-links; nothing changed\\n$`), ids);
+    assert.deepStrictEqual(read(path.join(state, 'data.db'), 'SELECT * FROM dbuilds ORDER BY id'), before, ids);
+    const asked = restore(state, ['--replace-links', copy]);
+    assert.strictEqual(asked.status, 0, `${ids}: ${asked.stderr}`);
+    assert.match(asked.stdout, /live share links? \(ids from [0-9] to [0-9]\) now open the copy's builds \(--replace-links\)\n/, ids);
+  }
+  // A verified flag alone changes no link.
+  const state = dataFolder(t, live);
+  const copy = path.join(state, 'copy.db');
+  database(copy, `${build(1, 'keqing', 'one', 1)}${build(2, 'hutao', 'two', 1)}`);
+  const same = restore(state, [copy]);
+  assert.strictEqual(same.status, 0, same.stderr);
+  assert.doesNotMatch(same.stdout, /share link/);
+});
+
+test('restore.sh on SQLite refuses, changing nothing: no such file, the live database or its mark, no live database, a copy holding an id twice or a sequence or mark that is no id, a live column of a type it cannot take, a second restore at work', (t) => {
+  if (!installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')))) return;
+  const Database = require('better-sqlite3');
+  const live = `${build(1, 'keqing', 'one', 0)} INSERT INTO d_videos (id, title) VALUES (1, 'live');`;
+  // [the refusal, its status, the copy's rows, a change to the data folder
+  // before it (given the folder and the copy)]
+  const cases = [
+    [/^no file .*missing\.db$/, 1, null, null, (state) => path.join(state, 'missing.db')],
+    [/data\.db\.ids is the live database's own file$/, 1, null, (state) => fs.writeFileSync(path.join(state, 'data.db.ids'), '5\n'), (state) => path.join(state, 'data.db.ids')],
+    [/data\.db is the live database's own file$/, 1, null, null, (state) => path.join(state, 'data.db')],
+    [/: no database at .*data\.db to know the server's tables by: start the server once/, 1, '', (state) => fs.renameSync(path.join(state, 'data.db'), path.join(state, 'kept.db'))],
+    [/: the copy holds id 7 twice in d_videos; nothing changed$/, 1, "DROP TABLE d_videos; CREATE TABLE d_videos (id integer, title varchar(255)); INSERT INTO d_videos VALUES (7, 'a'), (7, 'b');"],
+    [/: its sequence of build ids \(sqlite_sequence\) holds "-4", no id; nothing changed$/, 1, "UPDATE sqlite_sequence SET seq = -4 WHERE name = 'dbuilds';"],
+    [/: .*copy\.db\.ids should hold the highest build id handed out, and holds "4x\\n"; nothing changed$/, 1, '', (state, copy) => fs.writeFileSync(`${copy}.ids`, '4x\n')],
+    [
+      /: the server's column d_videos\.description is of a type no restore takes \(json\); nothing changed$/,
+      1,
+      '',
+      (state) => {
+        const db = new Database(path.join(state, 'data.db'));
+        db.exec('ALTER TABLE d_videos DROP COLUMN description; ALTER TABLE d_videos ADD COLUMN description json');
+        db.close();
+      },
+    ],
+    [/^name the file\n/, 2, '', null, () => []],
+    [/^unknown arguments: a b\n/, 2, '', null, () => ['a', 'b']],
+  ];
+  for (const [reason, status, rows, change, args] of cases) {
+    const state = dataFolder(t, live);
+    const copy = path.join(state, 'copy.db');
+    if (rows !== null) database(copy, `${build(1, 'keqing', 'one', 0)}${rows}`);
+    if (change) change(state, copy);
+    const listing = () => Object.fromEntries(fs.readdirSync(state).sort().map((f) => [f, fs.readFileSync(path.join(state, f)).toString('base64')]));
+    const before = listing();
+    const given = args ? args(state, copy) : [copy];
+    const refused = restore(state, Array.isArray(given) ? given : [given]);
+    assert.strictEqual(refused.status, status, `${reason}: ${refused.stdout}${refused.stderr}`);
+    assert.match(refused.stderr.replace(/\n$/, ''), reason);
+    const after = listing();
+    delete after['restore.lock'];
+    assert.deepStrictEqual(after, before, reason);
+  }
+
+  // A second restore while one holds the lock: refused; run.sh's look for
+  // leftovers leaves them to that restore.
+  const state = dataFolder(t, live);
+  const copy = path.join(state, 'copy.db');
+  database(copy, build(1, 'keqing', 'one', 0));
+  const leftover = path.join(state, '.data.db.restore-123456');
+  fs.writeFileSync(leftover, 'a killed restore\'s');
+  const lock = new Database(path.join(state, 'restore.lock'));
+  try {
+    lock.pragma('locking_mode = EXCLUSIVE');
+    lock.exec('BEGIN EXCLUSIVE');
+    const second = restore(state, [copy]);
+    assert.strictEqual(second.status, 1, second.stdout);
+    assert.strictEqual(second.stderr, 'another restore is at work here: nothing changed; try again once it has ended\n');
+    const look = restore(state, ['--leftovers']);
+    assert.deepStrictEqual([look.status, look.stdout, look.stderr], [0, '', '']);
+    assert.ok(fs.existsSync(leftover));
+  } finally {
+    lock.close();
+  }
+});
+
+test("what a killed restore left beside the database is removed by the next start's look or restore, saying so; nothing else is", (t) => {
+  if (!installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')))) return;
+  const state = dataFolder(t, build(1, 'keqing', 'one', 0));
+  const left = ['.data.db.restore-4242', '.data.db.restore-4242-journal', '.data.db.restore-77-wal', '.data.db.restore-77-shm'];
+  const kept = ['.data.db.restore-x1', '.data.db.restore-4242-old', '.data.db.part-4242', 'data.db.restore-4242', '.other.db.restore-4242'];
+  const make = () => [...left, ...kept].forEach((f) => fs.writeFileSync(path.join(state, f), f));
+  const remaining = () => fs.readdirSync(state).filter((f) => f.includes('.restore-') || f.includes('.part-')).sort();
+  make();
+  const look = restore(state, ['--leftovers']);
+  assert.strictEqual(look.status, 0, look.stderr);
+  assert.strictEqual(look.stdout, '');
+  assert.deepStrictEqual(remaining(), [...kept].sort());
+  const said = look.stderr.replace(/\n$/, '').replace(/^removed what a restore killed earlier left: /, '').split(', ').sort();
+  assert.deepStrictEqual(said, [...left].sort());
+
+  make();
+  const copy = path.join(state, 'copy.db');
+  database(copy, build(1, 'keqing', 'one', 0));
+  const restored = restore(state, [copy]);
+  assert.strictEqual(restored.status, 0, restored.stderr);
+  assert.match(restored.stderr, /^removed what a restore killed earlier left: /);
+  assert.deepStrictEqual(remaining(), [...kept].sort());
+});
