@@ -22,6 +22,13 @@ test("a line of COPY's text format: fields by tabs, \\N empty, escapes read as p
     // Bytes by octal and hex escapes, a character of UTF-8 across them.
     ['\\101\\x42\\x4\\7\\303\\251', 1, ['AB\x04\x07é']],
     ['\\xZZ', 1, ['xZZ']],
+    // Hex digits at the edges of their ranges, and the characters beside them, which end an escape.
+    ['\\x0a\\x39\\x4F\\x4f\\x7a\\x7A\\x40', 1, ['\n9OOzz@']],
+    ['\\x4g\\x4G\\x4:\\x4@\\x4/\\x4`\\x:\\x/', 1, ['\x04g\x04G\x04:\x04@\x04/\x04`x:x/']],
+    // Three octal digits at most; 8 is none.
+    ['\\1234\\0\\08', 1, ['S4\x00\x008']],
+    // Two characters that are not \N.
+    ['aN\t\\t\t\\N', 3, ['aN', '\t', null]],
     [Buffer.from('漢字\t“q”').toString('latin1'), 2, ['漢字', '“q”']],
   ];
   for (const [line, count, fields] of rows) assert.deepStrictEqual(readRow(b(line), count), fields, JSON.stringify(line));
@@ -40,7 +47,7 @@ test('a line that is not a whole row of its columns, or holds a raw carriage ret
   ];
   for (const [line, count, says] of rows) assert.throws(() => readRow(b(line), count), says, JSON.stringify(line));
   assert.ok(isEnd(b('\\.')));
-  for (const line of ['\\.\r', '\\. ', '\\', '.']) assert.ok(!isEnd(b(line)), JSON.stringify(line));
+  for (const line of ['\\.\r', '\\. ', '\\', '.', 'a.', '\\x']) assert.ok(!isEnd(b(line)), JSON.stringify(line));
 });
 
 test('a COPY header as pg_dump writes it, names bare or quoted; any other line is none', () => {
@@ -60,13 +67,18 @@ test('a COPY header as pg_dump writes it, names bare or quoted; any other line i
 
 test("pg_restore's output as lines, however it is cut into chunks; a last line without its newline marked", async () => {
   const text = 'COPY a.b (id) FROM stdin;\n1\n22\r\n\\.\nend';
+  const read = async (chunks) => {
+    const got = [];
+    for await (const line of lines(Readable.from(chunks))) got.push([line.toString(), !!line.cut]);
+    return got;
+  };
+  // Ending in its newline: no line after it.
+  assert.deepStrictEqual(await read([Buffer.from('1\n'), Buffer.from('\\.\n')]), [['1', false], ['\\.', false]]);
   for (const size of [1, 2, 5, 100]) {
     const chunks = [];
     for (let at = 0; at < text.length; at += size) chunks.push(Buffer.from(text.slice(at, at + size)));
-    const got = [];
-    for await (const line of lines(Readable.from(chunks))) got.push([line.toString(), !!line.cut]);
     assert.deepStrictEqual(
-      got,
+      await read(chunks),
       [
         ['COPY a.b (id) FROM stdin;', false],
         ['1', false],
@@ -87,10 +99,17 @@ test("a value read into the live column's kind by strict rules: from COPY's text
   const time = column('updated_at', 'timestamp without time zone');
   const title = column('c_ntitle', 'character varying(5)');
   const info = column('c_ninfo', 'text');
+  const count = column('n', 'integer');
   // [column, read, value, what it reads as]
   const good = [
     [id, fromText, '7', 7],
     [id, fromText, '2147483647', 2147483647],
+    [id, fromText, '1', 1],
+    [count, fromText, '-7', -7],
+    [count, fromText, '0', 0],
+    [count, fromText, '-2147483648', -2147483648],
+    [count, fromText, '2147483647', 2147483647],
+    [count, fromSqlite, -12, -12],
     [id, fromSqlite, 7n, 7],
     [id, fromSqlite, '12', 12],
     [id, fromText, null, null],
@@ -98,12 +117,25 @@ test("a value read into the live column's kind by strict rules: from COPY's text
     [flag, fromText, 'f', false],
     [flag, fromText, 'true', true],
     [flag, fromText, '0', false],
+    [flag, fromText, '1', true],
+    [flag, fromText, 'false', false],
+    [flag, fromSqlite, 'true', true],
+    [flag, fromSqlite, 'f', false],
     [flag, fromSqlite, 1n, true],
     [flag, fromSqlite, 0, false],
     [time, fromText, '2026-12-16 14:47:10.517', '2026-12-16 14:47:10.517000'],
     [time, fromText, '2026-12-16 14:47:10.123456', '2026-12-16 14:47:10.123456'],
     [time, fromText, '2024-02-29 23:59:58+02', '2024-02-29 21:59:58.000000'],
     [time, fromText, '2024-03-01T00:30:00-01:30', '2024-03-01 02:00:00.000000'],
+    // The last of each month and day, leap years by the calendar's rule, the widest zones.
+    [time, fromText, '2026-01-31 23:59:59.5', '2026-01-31 23:59:59.500000'],
+    [time, fromText, '2026-04-30 00:00:00', '2026-04-30 00:00:00.000000'],
+    [time, fromText, '2000-02-29 12:00:00', '2000-02-29 12:00:00.000000'],
+    [time, fromText, '2026-07-01 14:59:00+15', '2026-06-30 23:59:00.000000'],
+    [time, fromText, '2026-07-01 00:00:00-02:59', '2026-07-01 02:59:00.000000'],
+    [time, fromSqlite, 0, '1970-01-01 00:00:00.000000'],
+    [time, fromSqlite, 253402300799999, '9999-12-31 23:59:59.999000'],
+    [time, fromSqlite, '2024-02-29 23:59:58.123', '2024-02-29 23:59:58.123000'],
     [time, fromSqlite, 1797432430517n, '2026-12-16 14:47:10.517000'],
     [time, fromSqlite, '1797432430517', '2026-12-16 14:47:10.517000'],
     [time, fromSqlite, '2024-02-29T23:59:58.123Z', '2024-02-29 23:59:58.123000'],
@@ -121,6 +153,19 @@ test("a value read into the live column's kind by strict rules: from COPY's text
     [id, fromText, '-7', /is not an id/],
     [id, fromSqlite, 7.5, /not an id/],
     [id, fromSqlite, 2n ** 60n, /not an id/],
+    [count, fromText, '07', /^"07" is not a whole number$/],
+    [count, fromText, '12345678901', /is not a whole number/],
+    [count, fromText, '-2147483649', /^-2147483649 is not a whole number$/],
+    [count, fromText, '2147483648', /^2147483648 is not a whole number$/],
+    [count, fromText, '1.5', /is not a whole number/],
+    [count, fromText, ' 7', /is not a whole number/],
+    [count, fromText, '7x', /is not a whole number/],
+    [count, fromText, '--7', /is not a whole number/],
+    [count, fromText, 'x-7', /is not a whole number/],
+    [count, fromText, '-7x', /is not a whole number/],
+    [count, fromSqlite, 2 ** 40, /is not a whole number/],
+    [flag, fromSqlite, 2n, /^2 is not true or false$/],
+    [flag, fromText, 'x'.repeat(70), /^"x{56}\.\.\. is not true or false$/],
     [flag, fromText, 'yes', /"yes" is not true or false/],
     [flag, fromText, 'T', /not true or false/],
     [flag, fromSqlite, 2, /not true or false/],
@@ -130,12 +175,29 @@ test("a value read into the live column's kind by strict rules: from COPY's text
     [time, fromText, '2024-13-01 00:00:00', /is no time/],
     [time, fromText, '2024-01-01 24:00:00', /is no time/],
     [time, fromText, 'infinity', /is no time/],
+    [time, fromText, '2024-04-31 00:00:00', /is no time/],
+    [time, fromText, '1900-02-29 00:00:00', /is no time/],
+    [time, fromText, '0000-01-01 00:00:00', /is no time/],
+    [time, fromText, '2024-00-10 00:00:00', /is no time/],
+    [time, fromText, '2024-01-00 00:00:00', /is no time/],
+    [time, fromText, '2024-01-01 00:60:00', /is no time/],
+    [time, fromText, '2024-01-01 00:00:60', /is no time/],
+    [time, fromText, 'x2024-01-01 00:00:00', /is no time/],
+    [time, fromText, '2024-01-01 00:00:00x', /is no time/],
+    [time, fromText, '2024-01-01 00:00:00.1234567', /is no time/],
+    [time, fromText, '2024-01-01 00:00:00+16', /^"2024-01-01 00:00:00\+16" is no time$/],
+    [time, fromText, '2024-01-01 00:00:00+02:60', /^"2024-01-01 00:00:00\+02:60" is no time$/],
+    // A zone that takes it past the years a time has.
+    [time, fromText, '9999-12-31 23:30:00-01', /^is no time$/],
+    [time, fromText, '0001-01-01 00:30:00+01', /^is no time$/],
+    [time, fromSqlite, 253402300800000, /^253402300800000 is no time$/],
     [time, fromSqlite, -1, /is no time/],
     [time, fromSqlite, 1.5, /is no time/],
     [title, fromText, '123456', /longer than 5 characters/],
     [info, fromText, 'a\0b', /NUL/],
     [info, fromSqlite, '\ud800', /lone surrogate/],
     [info, fromSqlite, 5, /is not text/],
+    [info, fromSqlite, 5n, /^5 is not text$/],
     [info, fromSqlite, Buffer.from('x'), /holds bytes/],
   ];
   for (const [c, read, value, reason] of bad) {
@@ -151,8 +213,41 @@ test("a value read into the live column's kind by strict rules: from COPY's text
 });
 
 test('a live column of a type no restore takes is none; the others by their declared type', () => {
-  assert.strictEqual(columnOf('data', 'jsonb'), null);
-  assert.strictEqual(columnOf('updated_at', 'timestamp with time zone'), null);
+  // [the declared type (PostgreSQL's data_type or SQLite's), the kind of a column x, of the id]
+  const types = [
+    ['integer', 'integer', 'id'],
+    [' BIGINT ', 'integer', 'id'],
+    ['int2', 'integer', null],
+    ['serial', null, 'id'],
+    ['boolean', 'boolean', null],
+    ['bool', 'boolean', null],
+    ['timestamp(3)', 'time', null],
+    ['TIMESTAMP (6) WITHOUT TIME ZONE', 'time', null],
+    ['text', 'text', null],
+    ['character varying', 'text', null],
+    ['character varying ( 255 )', 'text', null],
+    // Near misses: another type whose name begins or ends alike.
+    ['jsonb', null, null],
+    ['interval', null, null],
+    ['integer[]', null, null],
+    ['_int4', null, null],
+    ['bigserial', null, null],
+    ['boolean[]', null, null],
+    ['timestamptz', null, null],
+    ['timestamp with time zone', null, null],
+    ['timestamp(x)', null, null],
+    ['time', null, null],
+    ['text[]', null, null],
+    ['_text', null, null],
+    ['_bool', null, null],
+    ['varchar(255)[]', null, null],
+    ['varchar(25x)', null, null],
+    ['varchar(25 5)', null, null],
+  ];
+  for (const [type, kind, idKind] of types) {
+    assert.strictEqual(columnOf('x', type)?.kind ?? null, kind, type);
+    assert.strictEqual(columnOf('id', type)?.kind ?? null, idKind, `id ${type}`);
+  }
   assert.strictEqual(columnOf('id', 'text'), null);
   assert.deepStrictEqual(columnOf('character', 'varchar(255)'), { name: 'character', kind: 'text', length: 255 });
   assert.deepStrictEqual(columnOf('updated_at', 'datetime'), { name: 'updated_at', kind: 'time' });
@@ -165,6 +260,10 @@ test('a row of builds checked as an upload: the first fault names the table, the
   const digest = crypto.createHash('sha256').update('x').digest('hex');
   assert.deepStrictEqual(checkRow('dbuilds', BUILDS, ['7', 'hutao', '{"a":[1]}', 't', digest], fromText), [7, 'hutao', '{"a":[1]}', true, digest]);
   assert.deepStrictEqual(checkRow('dbuilds', BUILDS.slice(0, 3), [8n, 'keqing', '{}'], fromSqlite), [8, 'keqing', '{}']);
+  // No digest yet (an older copy's builds), and the id where the copy's table has it.
+  assert.deepStrictEqual(checkRow('dbuilds', BUILDS, ['21', 'hutao', '{}', 'f', null], fromText), [21, 'hutao', '{}', false, null]);
+  assert.deepStrictEqual(checkRow('dbuilds', [BUILDS[1], BUILDS[0], BUILDS[2]], ['ayaka', '22', '{"b":2}'], fromText), ['ayaka', 22, '{"b":2}']);
+  assert.throws(() => checkRow('dbuilds', [BUILDS[1], BUILDS[0], BUILDS[2]], ['ayaka', '0', '{}'], fromText), /: the copy's row of dbuilds, column id: 0 is not an id/);
   // A pair escaped, and a backslash before "ud800" (no escape of one): well-formed.
   for (const record of ['{"a":"\\ud83d\\ude00"}', '{"a":"\\\\ud800"}']) assert.strictEqual(checkRow('dbuilds', BUILDS.slice(0, 3), ['9', 'keqing', record], fromText)[2], record);
   // [the row, the refusal]
@@ -181,6 +280,9 @@ test('a row of builds checked as an upload: the first fault names the table, the
     [['15', 'hutao', '{}', 'yes', null], /with id 15, column verified: "yes" is not true or false/],
     [['16', 'hutao', '{}', null, null], /with id 16, column verified: is empty/],
     [['17', null, '{}', 'f', null], /with id 17, column character: is empty/],
+    [['20', 'hutao', null, 'f', null], /with id 20, column buildinfo: is empty$/],
+    [['23', 'hutao', '{}', 'f', `${'a'.repeat(64)}0`], /with id 23, column record_digest: .* is no digest/],
+    [['24', 'hutao', '{}', 'f', `x${'a'.repeat(64)}`], /with id 24, column record_digest: .* is no digest/],
     [['18', 'hutao', '{}', 'f', 'not a digest'], /with id 18, column record_digest: "not a digest" is no digest/],
     [['x', 'hutao', '{}', 'f', null], /: the copy's row of dbuilds, column id: "x" is not an id$/],
     [[null, 'hutao', '{}', 'f', null], /: the copy's row of dbuilds, column id: is empty$/],
@@ -190,6 +292,7 @@ test('a row of builds checked as an upload: the first fault names the table, the
   const videos = [columnOf('id', 'integer'), columnOf('title', 'character varying(255)')];
   assert.deepStrictEqual(checkRow('d_videos', videos, ['3', 'Any Title!'], fromText), [3, 'Any Title!']);
   assert.throws(() => checkRow('d_videos', videos, ['3', 'x'.repeat(256)], fromText), /row of d_videos with id 3, column title: is longer than 255/);
+  assert.throws(() => checkRow('d_videos', videos.slice(1), ['Any Title!'], fromText), /^Error: the copy's row of d_videos, column id: is missing$/);
   // Their links as content.sh takes them: the app opens them as they stand.
   const links = [columnOf('id', 'integer'), ...['videolink', 'videoimagelink', 'dbuildlink'].map((name) => columnOf(name, 'varchar(255)'))];
   assert.deepStrictEqual(checkRow('d_videos', links, [4, 'https://v.example/w', 'HTTP://i.example/c.png', null], fromSqlite), [4, 'https://v.example/w', 'HTTP://i.example/c.png', null]);
@@ -197,6 +300,7 @@ test('a row of builds checked as an upload: the first fault names the table, the
     [[5, 'javascript:alert(1)', 'https://i.example/c.png', null], 'videolink'],
     [[6, 'https://v.example/w', 'file:///etc/passwd', null], 'videoimagelink'],
     [[7, 'https://v.example/w', 'https://i.example/c.png', 'http:///42'], 'dbuildlink'],
+    [[8, 'javascript:fetch("https://v.example/w")', null, null], 'videolink'],
   ])
     assert.throws(() => checkRow('d_videos', links, row, fromSqlite), new RegExp(`row of d_videos with id ${row[0]}, column ${column}: ".*" is no http or https address$`));
 });
@@ -221,5 +325,8 @@ test("the same build is the same character and record; the links a copy would ch
   assert.match(one.fault(), /^1 live share link \(id 12\) would open another build: the copy holds that id with another record\. .*run again with --replace-links$/);
   const some = linkChanges();
   for (const id of [40, 7, 33]) some.add(id);
-  assert.match(some.fault(), /^3 live share links \(ids from 7 to 40\) would open another build/);
+  assert.match(some.fault(), /^3 live share links \(ids from 7 to 40\) would open another build: the copy holds those ids with another record/);
+  const rising = linkChanges();
+  for (const id of [12, 30]) rising.add(id);
+  assert.match(rising.fault(), /^2 live share links \(ids from 12 to 30\)/);
 });
