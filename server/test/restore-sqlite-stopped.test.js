@@ -86,7 +86,7 @@ test("a copy's content is put in with no server running, stored as the server ke
     `${build(1, 'keqing', 'live one', 1)}${build(2, 'hutao', 'live two', 0)}
      ${build(8, 'xiao', 'copy eight', 1, ', 1797432430517, 9')}${build(9, 'xiao', 'copy nine', 0, ', 1700000000123, 9')}
      INSERT INTO d_videos (id, title, videolink, created_by_id) VALUES (3, 'copy video', 'https://v.example/3', 9), (5, 'second video', NULL, NULL);
-     INSERT INTO versions (id, version) VALUES (1, '2.4.0');
+     INSERT INTO versions (id, version) VALUES (3, '2.4.0');
      INSERT INTO strapi_api_tokens (id, name, access_key) VALUES (11, 'their token', 'their-key');`,
     { userVersion: 3 },
   );
@@ -105,7 +105,7 @@ test("a copy's content is put in with no server running, stored as the server ke
     { id: 3, title: 'copy video', videolink: 'https://v.example/3', created_by_id: null },
     { id: 5, title: 'second video', videolink: null, created_by_id: null },
   ]);
-  assert.deepStrictEqual(read(live, 'SELECT id, version FROM versions'), [{ id: 1, version: '2.4.0' }]);
+  assert.deepStrictEqual(read(live, 'SELECT id, version FROM versions'), [{ id: 3, version: '2.4.0' }]);
   assert.deepStrictEqual(read(live, 'SELECT id, name, access_key FROM strapi_api_tokens'), [{ id: 4, name: 'live token', access_key: 'live-key' }]);
   // The totals of the copy's builds, kept by the triggers from here on.
   assert.deepStrictEqual(read(live, 'SELECT character, verified, n FROM dbuild_counts ORDER BY character, verified'), [
@@ -115,12 +115,13 @@ test("a copy's content is put in with no server running, stored as the server ke
     { character: 'xiao', verified: 1, n: 1 },
   ]);
   assert.deepStrictEqual(read(live, "SELECT name FROM sqlite_master WHERE type = 'trigger' ORDER BY name").map((r) => r.name), ['dbuild_counts_delete', 'dbuild_counts_insert', 'dbuild_counts_update']);
-  // No id handed out again: the builds' at the mark, the videos' past the live deleted ones.
+  // No id handed out again: the builds' at the mark, the videos' past the
+  // live deleted ones, the version's past the copy's.
   assert.deepStrictEqual(read(live, 'SELECT name, seq FROM sqlite_sequence ORDER BY name'), [
     { name: 'd_videos', seq: 20 },
     { name: 'dbuilds', seq: 9 },
     { name: 'strapi_api_tokens', seq: 4 },
-    { name: 'versions', seq: 1 },
+    { name: 'versions', seq: 3 },
   ]);
   assert.strictEqual(fs.readFileSync(`${live}.ids`, 'utf8'), '9\n');
   assert.deepStrictEqual(read(live, 'PRAGMA user_version'), [{ user_version: 7 }]);
@@ -134,7 +135,7 @@ test('the next id after a restore is above every id either database handed out: 
     [[3, 3, 0], [2, 2, 0], 4],
     [[3, 12, 0], [2, 2, 0], 13],
     [[3, 3, 14], [2, 2, 0], 15],
-    [[3, 3, 0], [16, 16, 0], 17],
+    [[3, 3, 0], [16, 2, 0], 17],
     [[3, 3, 0], [2, 18, 0], 19],
     [[3, 3, 0], [2, 2, 21], 22],
   ];
