@@ -411,18 +411,27 @@ test('on SQLite a restore killed outright once it has stopped the server leaves 
 
 // --postgres is a flag among others: after --replace-links it still sends
 // the restore to PostgreSQL (here a folder with no cluster says so), never
-// to the SQLite restore, which would refuse it as a usage mistake.
-test('restore.sh takes --postgres wherever it stands among the flags', async (t) => {
+// to the SQLite restore, which would refuse it as a usage mistake. A folder
+// moved into its cluster is restored there without the flag (here its
+// cluster's settings, the cluster not running).
+test('restore.sh takes --postgres wherever it stands among the flags, and a moved folder as --postgres', async (t) => {
   const state = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-flags-'));
   t.after(() => fs.rmSync(state, { recursive: true, force: true }));
   const copy = path.join(state, 'copy.db');
   fs.writeFileSync(copy, 'not a copy');
-  for (const flags of [
-    ['--postgres', '--replace-links'],
-    ['--replace-links', '--postgres'],
+  const moved = () => {
+    fs.writeFileSync(path.join(state, 'database'), 'postgres\n');
+    fs.mkdirSync(path.join(state, 'pg'));
+    fs.writeFileSync(path.join(state, 'pg', 'password'), 'cluster-pw\n');
+  };
+  for (const [flags, folder, reason] of [
+    [['--postgres', '--replace-links'], null, /no cluster of run\.sh --postgres/],
+    [['--replace-links', '--postgres'], null, /no cluster of run\.sh --postgres/],
+    [['--replace-links'], moved, /the database cannot be read: connect ENOENT .*\/pg\/run\//],
   ]) {
+    if (folder) folder();
     const r = await runCommand(SERVER, 'restore.sh', [...flags, copy], { ...SHELL, LUMIVANE_DATA_DIR: state }, { cwd: os.tmpdir(), ms: 60000 });
     assert.notEqual(r.status, 0, flags.join(' '));
-    assert.match(r.stderr, /no cluster of run\.sh --postgres/, `${flags.join(' ')}: ${r.stderr}`);
+    assert.match(r.stderr, reason, `${flags.join(' ')}: ${r.stderr}`);
   }
 });
