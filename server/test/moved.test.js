@@ -132,6 +132,8 @@ function moveOf(state, file, localCluster) {
   const [log, error, status] = [console.log, console.error, process.exitCode];
   console.log = (line) => said.push(`out: ${line}`);
   console.error = (line) => said.push(`err: ${line}`);
+  // The test runner's own status (1 after a failure) is not the move's.
+  process.exitCode = undefined;
   try {
     move.done();
     return { said, status: process.exitCode };
