@@ -130,6 +130,8 @@ test("a value read into the live column's kind by strict rules: from COPY's text
     // The last of each month and day, leap years by the calendar's rule, the widest zones.
     [time, fromText, '2026-01-31 23:59:59.5', '2026-01-31 23:59:59.500000'],
     [time, fromText, '2026-04-30 00:00:00', '2026-04-30 00:00:00.000000'],
+    [time, fromText, '2026-07-31 00:00:00', '2026-07-31 00:00:00.000000'],
+    [time, fromText, '0001-01-01 02:00:00+01', '0001-01-01 01:00:00.000000'],
     [time, fromText, '2000-02-29 12:00:00', '2000-02-29 12:00:00.000000'],
     [time, fromText, '2026-07-01 14:59:00+15', '2026-06-30 23:59:00.000000'],
     [time, fromText, '2026-07-01 00:00:00-02:59', '2026-07-01 02:59:00.000000'],
@@ -176,6 +178,7 @@ test("a value read into the live column's kind by strict rules: from COPY's text
     [time, fromText, '2024-01-01 24:00:00', /is no time/],
     [time, fromText, 'infinity', /is no time/],
     [time, fromText, '2024-04-31 00:00:00', /is no time/],
+    [time, fromText, '2026-06-31 00:00:00', /is no time/],
     [time, fromText, '1900-02-29 00:00:00', /is no time/],
     [time, fromText, '0000-01-01 00:00:00', /is no time/],
     [time, fromText, '2024-00-10 00:00:00', /is no time/],

@@ -194,6 +194,14 @@ test("a move records that the folder serves PostgreSQL and sets its SQLite files
   ]);
   const setAside = { 'data.db.moved-to-postgres': 'data.db', 'data.db.moved-to-postgres-wal': 'data.db-wal', 'data.db.moved-to-postgres.ids': 'data.db.ids' };
   assert.deepStrictEqual(listing(moved), { ...setAside, database: 'postgres\n', 'settings.env': 'settings.env' });
+  // Into a new folder with no SQLite file, a PID file left by a server long
+  // gone (its number another program's now): the record alone, said so.
+  const fresh = folder(['settings.env']);
+  fs.writeFileSync(path.join(fresh, 'server.pid'), `${process.pid}\n`);
+  assert.deepStrictEqual(moveOf(fresh, sqlite, true), {
+    said: [`out: this data folder serves PostgreSQL from now on (${path.join(fresh, 'database')}): run.sh, stop.sh, backup.sh, content.sh and restore.sh act on it without --postgres`],
+    status: undefined,
+  });
   // Again in the moved folder, with an SQLite file made meanwhile: the files
   // of the first move kept, these beside them under a name of their own.
   fs.writeFileSync(path.join(moved, 'data.db'), 'again');
