@@ -257,6 +257,40 @@ test('a live column of a type no restore takes is none; the others by their decl
   assert.deepStrictEqual(columnOf('official', 'boolean'), { name: 'official', kind: 'boolean' });
 });
 
+// A copy's table read into the live one's columns (operator/restore-postgres.js):
+// [the copy's columns, what is taken (name, kind, where in the copy's row), or the refusal].
+test("a copy's columns planned onto the live table's: each by the live kind, the creator links passed over, a column the server has not refused", () => {
+  const { planOf } = require('../operator/restore-postgres');
+  const live = new Map([
+    [
+      'dbuilds',
+      [
+        ['id', 'integer'],
+        ['character', 'character varying(255)'],
+        ['buildinfo', 'text'],
+        ['created_by_id', 'integer'],
+        ['updated_by_id', 'integer'],
+        ['notes', 'jsonb'],
+      ].map(([name, type]) => ({ name, type, base: type.replace(/\(.*/, '') })),
+    ],
+  ]);
+  const cases = [
+    [['buildinfo', 'id', 'character'], [['buildinfo', 'text', 0], ['id', 'id', 1], ['character', 'text', 2]]],
+    [['id', 'created_by_id', 'character', 'updated_by_id'], [['id', 'id', 0], ['character', 'text', 2]]],
+    [['id', 'title'], /the copy's table "dbuilds" has a column this server's has not: "title"/],
+    [['id', 'notes'], /the server's column dbuilds\.notes is of a type no restore takes: jsonb/],
+  ];
+  for (const [columns, expected] of cases) {
+    if (expected instanceof RegExp) {
+      assert.throws(() => planOf('dbuilds', columns, live), expected, columns.join());
+      continue;
+    }
+    const plan = planOf('dbuilds', columns, live);
+    assert.deepStrictEqual(plan.columns.map((c, k) => [c.name, c.kind, plan.at[k]]), expected, columns.join());
+    assert.strictEqual(plan.columns.find((c) => c.name === 'character').length, 255);
+  }
+});
+
 const BUILDS = ['id', 'character', 'buildinfo', 'verified', 'record_digest'].map((name, k) => columnOf(name, ['integer', 'character varying(255)', 'text', 'boolean', 'character varying(255)'][k]));
 
 test('a row of builds checked as an upload: the first fault names the table, the id and the column', () => {
