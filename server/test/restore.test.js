@@ -225,7 +225,8 @@ test('a copy restored beside uploads through both processes: first try, no uploa
 });
 
 // A restore that fails changes nothing and says why: a copy cut short in its
-// data (pg_restore stops), a check of the operator's on the builds that the
+// data (pg_restore stops), a copy of the tables without their rows (which
+// would leave them empty), a check of the operator's on the builds that the
 // copy's rows fail (psql stops in their midst, pg_restore's output left
 // unread), and another restore at work on the database (one at a time);
 // then a database the server has not started on.
@@ -237,6 +238,12 @@ const FAILURES = [
       fs.writeFileSync(dump, whole.subarray(0, Math.floor(whole.length * 0.9)));
     },
     says: /could not read the copy/,
+  },
+  {
+    name: 'a copy of the tables without their rows',
+    prepare: async (dump, db, cluster) =>
+      run(postgresBin('pg_dump'), ['-h', cluster.host, '-p', String(cluster.port), '-U', cluster.user, '-Fc', '--schema-only', '-N', MARKS, '-f', dump, cluster.database], { env: { ...SHELL, PGPASSWORD: cluster.password } }),
+    says: /^nothing was restored: the copy holds no COPY data of dbuilds, d_videos, versions \(a dump of backup\.sh's kind has it for each table\)$/m,
   },
   {
     name: "a check the copy's builds fail",
@@ -261,7 +268,7 @@ test('a restore that fails part way, or meets another at work, changes nothing a
     await dumpOf(cluster, dump);
     const after = await stored(WRITE, 'ayaka', `after the copy, ${failure.name}`);
     const totalBefore = await total(READ);
-    await failure.prepare(dump, db);
+    await failure.prepare(dump, db, cluster);
     try {
       const { status, output } = await restore(dump, databaseEnv(cluster));
       assert.strictEqual(status, 1, `${failure.name}: ${output}`);
@@ -317,7 +324,9 @@ test("another server's copy, secrets of its own: refused while it would change a
   assert.strictEqual(theirs[0], ours, 'the other server took the id of ours');
   const before = await answers(other.base, [1, 2, ...theirs]);
   await other.stop();
-  const dump = path.join(dir, 'other.dump');
+  // In a folder of a name with spaces, as an operator's may be.
+  fs.mkdirSync(path.join(dir, 'old server'));
+  const dump = path.join(dir, 'old server', 'other copy.dump');
   await dumpOf(cluster, dump, schema);
 
   // Through the operator's command, the database named in the data folder's
@@ -347,19 +356,17 @@ test("another server's copy, secrets of its own: refused while it would change a
 
 // The links are compared again under the restore's locks: a build uploaded
 // after the first look, while the restore waits for a table, under an id
-// the copy holds, keeps its link too.
+// the copy holds (its highest), keeps its link too.
 test('a build uploaded while the restore waits for the tables, under an id the copy holds, is seen under its locks: refused, that link kept', async (t) => {
   const set = await onCluster(t);
   if (!set) return;
   const { pg, cluster, db, dir } = set;
   const ours = await stored(WRITE, 'ayaka', 'before the racing copy');
-  // The other server's builds take the ids just above ours.
+  // The other server's build takes the id just above ours.
   const { schema, database, client: scratch } = await scratchSchema(t, pg, STATE, 'restore_race');
   const other = await startServer(t, database);
   await scratch.query('SELECT setval($1::regclass, $2)', [`${schema}.dbuilds_id_seq`, ours]);
-  const theirs = [];
-  for (const n of [1, 2]) theirs.push(await other.upload('hutao', JSON.stringify({ note: `racing ${n}`, run: RUN })));
-  assert.deepStrictEqual(theirs, [ours + 1, ours + 2]);
+  assert.strictEqual(await other.upload('hutao', JSON.stringify({ note: 'racing', run: RUN })), ours + 1);
   await other.stop();
   const dump = path.join(dir, 'race.dump');
   await dumpOf(cluster, dump, schema);
@@ -523,11 +530,13 @@ test('a crafted dump whose row ends in CR LF, then "\\.\\r\\n" and commands: psq
 });
 
 // [the copy, what it is refused for]. The id bound leaves uploads a million
-// ids: a copy whose builds, id sequence or mark come nearer is refused.
+// ids: a copy whose builds, id sequence or mark come nearer is refused; so
+// is one whose videos do (their sequence would follow them there).
 const BOUND = 2147483647;
 const NEAR = [
   ['a dump holding a build of id 2147483647', { ids: [5, BOUND] }, /its table dbuilds holds id 2147483647, which leaves fewer than 1000000 ids below the bound 2147483647/],
   ['a dump whose id sequence stands a million short of the bound', { ids: [5], sequence: BOUND - 999999 }, /its builds' id sequence \(or mark\) holds id 2146483648, which leaves fewer/],
+  ['a dump holding a video of id 2147483000', { ids: [5], videos: [6, BOUND - 647] }, /its table d_videos holds id 2147483000, which leaves fewer/],
   ['an SQLite copy whose COPY.ids mark is 2147000000', { sqlite: true, mark: 2147000000 }, /its mark \S+\.ids holds id 2147000000, which leaves fewer/],
 ];
 
@@ -551,7 +560,11 @@ test('a copy whose ids leave fewer than a million below the bound is refused, sa
       sqlite.close();
       fs.writeFileSync(`${file}.ids`, `${copy.mark}\n`);
     } else {
-      await client.query(`DROP TABLE IF EXISTS ${schema}.dbuilds; CREATE TABLE ${schema}.dbuilds (LIKE public.dbuilds); CREATE SEQUENCE IF NOT EXISTS ${schema}.dbuilds_id_seq AS integer`);
+      await client.query(`DROP TABLE IF EXISTS ${schema}.dbuilds, ${schema}.d_videos; CREATE TABLE ${schema}.dbuilds (LIKE public.dbuilds); CREATE SEQUENCE IF NOT EXISTS ${schema}.dbuilds_id_seq AS integer`);
+      if (copy.videos) {
+        await client.query(`CREATE TABLE ${schema}.d_videos (LIKE public.d_videos)`);
+        for (const id of copy.videos) await client.query(`INSERT INTO ${schema}.d_videos (id, title) VALUES ($1, $2)`, [id, `video ${id}`]);
+      }
       for (const id of copy.ids) await client.query(`INSERT INTO ${schema}.dbuilds (id, character, buildinfo, verified) VALUES ($1, 'ayaka', $2, false)`, [id, `{"n":${id}}`]);
       await client.query('SELECT setval($1::regclass, $2)', [`${schema}.dbuilds_id_seq`, copy.sequence || 1]);
       file = path.join(dir, 'near.dump');
@@ -624,6 +637,11 @@ test('an SQLite server\'s copy moved into PostgreSQL: every build under its id b
   const version = await versions.findOne({});
   if (version) await versions.update({ where: { id: version.id }, data: { version: '2.7.1' } });
   else await versions.create({ data: { version: '2.7.1' } });
+  // A video under an id far above any the live server gave: the videos
+  // added after the move take ids above it.
+  const { rows: [given] } = await db.query("SELECT coalesce(pg_sequence_last_value(pg_get_serial_sequence('public.d_videos', 'id')::regclass), 0) AS n");
+  const late = Number(given.n) + 900;
+  await sqlite.app.db.connection('d_videos').insert({ id: late, title: 'added late', created_at: new Date(), updated_at: new Date() });
   const all = (await builds.findMany({ select: ['id'] })).map((b) => b.id);
   const totals = {};
   for (const character of ['', 'hutao', 'keqing']) totals[character] = await total(sqlite.base, character);
@@ -648,6 +666,49 @@ test('an SQLite server\'s copy moved into PostgreSQL: every build under its id b
   for (const [character, n] of Object.entries(totals)) assert.strictEqual(await total(READ, character), n, `the total of ${character || 'all'}`);
   assert.ok(countsAgree((await db.query(agreeStatement('public'))).rows), "every kept total is its builds'");
   assert.strictEqual(await stored(WRITE, 'nahida', 'after the move'), next);
+  await db.query('BEGIN');
+  try {
+    const { rows: [video] } = await db.query("INSERT INTO public.d_videos (title) VALUES ('after the move') RETURNING id");
+    assert.ok(video.id > late, `a video added after the move took id ${video.id}`);
+  } finally {
+    await db.query('ROLLBACK');
+  }
+});
+
+// An SQLite copy of builds alone, more than a statement's batch of them,
+// into a server's tables in a schema of the test's own: every build in,
+// under its id, the batches' edges too; the videos, which the copy has not,
+// stay the server's; the links to the old server's admin users left empty.
+test("an SQLite copy of 2,345 builds and no videos: every build under its id, the server's videos kept, said so", async (t) => {
+  const set = await onCluster(t);
+  if (!set) return;
+  const { pg, cluster, dir } = set;
+  const { schema, client, database } = await scratchSchema(t, pg, STATE, 'restore_many');
+  const other = await startServer(t, database);
+  await other.stop();
+  const videos = async () => (await client.query(`SELECT * FROM ${schema}.d_videos ORDER BY id`)).rows;
+  const videosBefore = await videos();
+  assert.ok(videosBefore.length > 0, 'the server has videos');
+  const Database = require('better-sqlite3');
+  const file = path.join(dir, 'many.db');
+  const sqlite = new Database(file);
+  sqlite.exec('CREATE TABLE dbuilds (id integer PRIMARY KEY AUTOINCREMENT, character varchar(255), buildinfo text, verified boolean, created_by_id integer, updated_by_id integer)');
+  const insert = sqlite.prepare('INSERT INTO dbuilds VALUES (?, ?, ?, ?, 7, 8)');
+  const COUNT = 2345;
+  const recordOf = (id) => JSON.stringify({ n: id, run: RUN });
+  sqlite.transaction(() => {
+    for (let id = 1; id <= COUNT; id++) insert.run(id, ['ayaka', 'hutao', 'keqing'][id % 3], recordOf(id), id % 7 === 0 ? 1 : 0);
+  })();
+  sqlite.close();
+  // The server's demo builds hold the copy's first ids.
+  const { status, output } = await restore(file, databaseEnv(cluster, schema), SCRIPT, ['--replace-links']);
+  assert.strictEqual(status, 0, output);
+  assert.match(output, new RegExp(`^restored ${COUNT} builds \\(the copy holds no videos: the server's stay\\) from `, 'm'));
+  assert.strictEqual(nextSaid(output), COUNT + 1);
+  const { rows } = await client.query(`SELECT id, buildinfo, verified, created_by_id, updated_by_id FROM ${schema}.dbuilds ORDER BY id`);
+  assert.strictEqual(rows.length, COUNT);
+  rows.forEach((row, k) => assert.deepStrictEqual(Object.values(row), [k + 1, recordOf(k + 1), (k + 1) % 7 === 0, null, null], `build ${k + 1}`));
+  assert.deepStrictEqual(await videos(), videosBefore);
 });
 
 // Another session holding a table the restore replaces (a reader in a long
