@@ -98,4 +98,23 @@ function dumpTables(sql) {
   return tables;
 }
 
-module.exports = { CONTENT, COUNTS, BUILDS, CREATORS, copyFaults, sqliteTables, dumpTables, identifiers, said };
+// A dump's tables (dumpTables) split: the content's schema, the builds'
+// (another server's may have another name), whose tables are the copy's;
+// and why any other is refused. The server's own schemas (its marks,
+// limits, clock; own: "schema.table" of the live server's) are never
+// restored. The upload counts' table is made at a server's first upload
+// (src/lib/uploads/rate-limit.js): a new machine's has none yet.
+function dumpContent(found, own) {
+  const builds = found.find((t) => t.name === BUILDS);
+  const home = builds ? builds.schema : 'public';
+  const tables = new Map();
+  const faults = [];
+  for (const t of found) {
+    const name = `${t.schema}.${t.name}`;
+    if (t.schema === home) tables.set(t.name, t.columns);
+    else if (!own.has(name) && name !== 'lumivane_limits.upload_counts') faults.push(`it holds a table this server has not: ${said(name)}`);
+  }
+  return { home, tables, faults };
+}
+
+module.exports = { CONTENT, COUNTS, BUILDS, CREATORS, copyFaults, sqliteTables, dumpTables, dumpContent, identifiers, said };

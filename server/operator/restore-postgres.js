@@ -45,7 +45,7 @@ const { postgresStatements } = require('../src/lib/lists/build-lists');
 const { MARKS, readMark, markFile } = require('../src/lib/uploads/ids');
 const { env, serverDatabase } = require('./cluster');
 const { postgresProgram } = require('./libpq');
-const { CONTENT, COUNTS, BUILDS, CREATORS, copyFaults, sqliteTables, dumpTables, said } = require('./copy-check');
+const { CONTENT, COUNTS, BUILDS, CREATORS, copyFaults, sqliteTables, dumpTables, dumpContent, said } = require('./copy-check');
 const { CopyFault, idBoundFault, columnOf, fromText, fromSqlite, checkRow, buildKey, linkChanges } = require('./copy-rows');
 const { readRow, readHeader, isEnd, lines } = require('./copy-text');
 
@@ -136,17 +136,7 @@ async function dumpSource(file, live) {
   } catch (e) {
     throw new Refused(`${file}: ${e.message}`);
   }
-  const builds = found.find((t) => t.name === BUILDS);
-  const home = builds ? builds.schema : 'public';
-  const tables = new Map();
-  const faults = [];
-  for (const t of found) {
-    // The server's own schemas (its marks, limits, clock) are never restored.
-    // The upload counts' table is made at a server's first upload
-    // (src/lib/uploads/rate-limit.js): a new machine's has none yet.
-    if (t.schema === home) tables.set(t.name, t.columns);
-    else if (!live.own.has(`${t.schema}.${t.name}`) && `${t.schema}.${t.name}` !== 'lumivane_limits.upload_counts') faults.push(`it holds a table this server has not: ${said(`${t.schema}.${t.name}`)}`);
-  }
+  const { home, tables, faults } = dumpContent(found, live.own);
   return {
     tables,
     faults,

@@ -3,7 +3,7 @@
 // from pg_restore's SQL.
 const test = require('node:test');
 const assert = require('node:assert');
-const { copyFaults, dumpTables, identifiers } = require('../operator/copy-check');
+const { copyFaults, dumpTables, dumpContent, identifiers } = require('../operator/copy-check');
 
 const LIVE = new Map([
   ['dbuilds', ['id', 'character', 'buildinfo', 'verified', 'record_digest']],
@@ -73,4 +73,26 @@ test("a dump's names as pg_dump writes them, bare or quoted and joined by dots; 
     ['', null],
   ];
   for (const [text, names] of rows) assert.deepStrictEqual(identifiers(text), names, text);
+});
+
+test("a dump's content is its builds' schema; a table of any other schema is refused unless the live server has it, or it is the upload counts a new server has not made yet", () => {
+  const table = (name, columns = ['id']) => ({ schema: name.split('.')[0], name: name.split('.')[1], columns });
+  const LIVE_OWN = new Set(['lumivane_limits.upload_counts', 'lumivane_clock.utc']);
+  const ours = [table('public.dbuilds', ['id', 'character']), table('public.d_videos', ['id', 'title']), table('lumivane_limits.upload_counts'), table('lumivane_clock.utc')];
+  // [the dump, what the live server has of its own, its home, its tables and their columns, the faults]
+  const cases = [
+    ["the server's own", ours, LIVE_OWN, 'public', [['dbuilds', ['id', 'character']], ['d_videos', ['id', 'title']]], []],
+    ['onto a new server, no upload yet', ours, new Set(['lumivane_clock.utc']), 'public', [['dbuilds', ['id', 'character']], ['d_videos', ['id', 'title']]], []],
+    ['a table of the server\'s schemas the live one has not', [...ours, table('lumivane_limits.upload_notes')], LIVE_OWN, 'public', [['dbuilds', ['id', 'character']], ['d_videos', ['id', 'title']]], [/this server has not: "lumivane_limits\.upload_notes"/]],
+    ["another server's, in a schema of its name", [table('other.d_videos', ['id', 'user']), table('other.dbuilds', ['id', 'buildinfo'])], LIVE_OWN, 'other', [['d_videos', ['id', 'user']], ['dbuilds', ['id', 'buildinfo']]], []],
+    ['a schema of its own beside', [table('other.dbuilds'), table('public.d_videos'), table('extra.notes')], new Set(), 'other', [['dbuilds', ['id']]], [/this server has not: "public\.d_videos"/, /this server has not: "extra\.notes"/]],
+    ['no builds', [table('public.d_videos')], LIVE_OWN, 'public', [['d_videos', ['id']]], []],
+  ];
+  for (const [name, found, own, home, tables, faults] of cases) {
+    const content = dumpContent(found, own);
+    assert.strictEqual(content.home, home, name);
+    assert.deepStrictEqual([...content.tables], tables, name);
+    assert.strictEqual(content.faults.length, faults.length, `${name}: ${content.faults.join('; ')}`);
+    faults.forEach((re, k) => assert.match(content.faults[k], re, name));
+  }
 });
