@@ -13,7 +13,17 @@ const { serverDatabase } = require('../operator/cluster');
 test("the server's connection reaches pg_dump and psql as libpq's environment, the password never in their -d argument", (t) => {
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-libpq-'));
   t.after(() => fs.rmSync(scratch, { recursive: true, force: true }));
-  const shell = { PGHOST: 'shell.example', PGPASSWORD: 'the-shell-s', PGSERVICE: 'other', PGOPTIONS: '-c default_transaction_read_only=on' };
+  const shell = {
+    PGHOST: 'shell.example',
+    PGPORT: '7777',
+    PGUSER: 'shell-user',
+    PGDATABASE: 'shell-db',
+    PGPASSWORD: 'the-shell-s',
+    PGSSLMODE: 'allow',
+    PGSSLROOTCERT: '/home/shell/root.crt',
+    PGSERVICE: 'other',
+    PGOPTIONS: '-c default_transaction_read_only=on',
+  };
   const saved = { ...process.env };
   Object.assign(process.env, shell);
   t.after(() => {
@@ -38,6 +48,17 @@ test("the server's connection reaches pg_dump and psql as libpq's environment, t
       { connectionString: 'postgres://maker@db.example/lumi?pass%77ord=s%26cr%3Dt+1&%70%61ssword%3d=x&sslmode=require' },
       'postgres://maker@db.example/lumi?%70%61ssword%3d=x&sslmode=require',
       { PGPASSWORD: 's&cr=t+1' },
+    ],
+    // No query; a password libpq cannot decode, as it is; the short scheme in capitals.
+    [
+      { connectionString: 'postgres://maker:100%zz@db.example:6432/lumi' },
+      'postgres://maker@db.example:6432/lumi',
+      { PGPASSWORD: '100%zz', PGCONNECT_TIMEOUT: '10' },
+    ],
+    [
+      { connectionString: 'Postgres://maker:pw%2F2@db.example/lumi' },
+      'postgres://maker@db.example/lumi',
+      { PGPASSWORD: 'pw/2' },
     ],
     [
       { connectionString: 'POSTGRESQL://maker:s%26cr%3Dt+1@db.example/lumi?PASSWORD=x' },
@@ -64,6 +85,12 @@ test("the server's connection reaches pg_dump and psql as libpq's environment, t
       'd',
       { PGSSLMODE: 'verify-full', PGSSLROOTCERT: path.join(scratch, 'ca.pem') },
     ],
+    // No CA of its own: the machine's authorities, where it has them (libpq has none).
+    [
+      { host: 'db.example', port: 5432, user: 'u', password: 'x', database: 'd', ssl: {} },
+      'd',
+      { PGSSLMODE: 'verify-full', PGSSLROOTCERT: fs.existsSync('/etc/ssl/certs/ca-certificates.crt') ? '/etc/ssl/certs/ca-certificates.crt' : undefined },
+    ],
   ];
   for (const [connection, dbname, expected] of rows) {
     const got = libpqSettings(connection, scratch, 'lumivane-test');
@@ -72,7 +99,7 @@ test("the server's connection reaches pg_dump and psql as libpq's environment, t
     for (const [key, value] of Object.entries(expected)) assert.strictEqual(got.env[key], value, `${name}: ${key}`);
     // None of the shell's own settings reaches the programs.
     for (const [key, value] of Object.entries(shell)) assert.notStrictEqual(got.env[key], value, `${name}: the shell's ${key}`);
-    assert.doesNotMatch(got.dbname, /password|s%26cr|first|second/, name);
+    assert.doesNotMatch(got.dbname, /password|s%26cr|first|second|100%|pw/, name);
     assert.strictEqual(got.env.PGAPPNAME, 'lumivane-test', name);
   }
   assert.strictEqual(fs.statSync(path.join(scratch, 'ca.pem')).mode & 0o777, 0o600);
@@ -81,9 +108,10 @@ test("the server's connection reaches pg_dump and psql as libpq's environment, t
 test('the programs of the newest PostgreSQL installed are used, by version number, each from the newest that has it', (t) => {
   const installed = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-pg-versions-'));
   t.after(() => fs.rmSync(installed, { recursive: true, force: true }));
-  // [version folder, programs in its bin]: 9 sorts after 16 as text.
+  // [version folder, programs in its bin]: 9 sorts after 16 as text, 10 before 15.
   const layout = [
     ['9', ['pg_dump', 'pg_restore', 'psql']],
+    ['10', ['pg_dump', 'pg_restore']],
     ['15', ['pg_dump', 'psql']],
     ['16', ['pg_restore']],
     ['17beta', ['pg_dump', 'pg_restore', 'psql']],
@@ -96,6 +124,8 @@ test('the programs of the newest PostgreSQL installed are used, by version numbe
   fs.writeFileSync(path.join(installed, '16', 'bin', 'psql'), '', { mode: 0o644 });
   const chosen = Object.fromEntries(['pg_dump', 'pg_restore', 'psql'].map((name) => [name, path.relative(installed, postgresProgram(name, Error, installed))]));
   assert.deepStrictEqual(chosen, { pg_dump: '15/bin/pg_dump', pg_restore: '16/bin/pg_restore', psql: '15/bin/psql' });
+  // Neither installed nor on the PATH: said, naming the package.
+  assert.throws(() => postgresProgram('pg_nothing', Error, installed), /^Error: pg_nothing is missing: install Debian's postgresql-client package/);
 });
 
 test("--postgres reaches run.sh's cluster whatever the shell exports for another database", (t) => {

@@ -7,9 +7,12 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const http = require('node:http');
+const fs = require('node:fs');
+const os = require('node:os');
 const path = require('node:path');
 const { EventEmitter } = require('node:events');
 const { installed } = require('./support/installed');
+const { until } = require('./support/until');
 const { TOKEN_NAME } = require('../src/lib/open/access.js');
 
 const TOKEN = 'c0ffee'.repeat(40);
@@ -87,7 +90,8 @@ const routes = (knex) => async (ctx) => {
 };
 
 // The chain as config/middlewares.js orders it, serving on loopback.
-async function chain(t, { client = 'sqlite' } = {}) {
+// connection: the database's connection settings, SQLite's file by default.
+async function chain(t, { client = 'sqlite', connection = { client, connection: { filename: '/nowhere/data.db' } } } = {}) {
   const Koa = installed(t, () => require('koa'));
   if (!Koa) return null;
   const env = Object.assign((name, fallback) => fallback, { int: (name, fallback) => fallback, bool: (name, fallback) => fallback });
@@ -98,9 +102,12 @@ async function chain(t, { client = 'sqlite' } = {}) {
   const strapi = {
     server: { app },
     log: { http: (line) => logged.push(line), error: (line) => logged.push(line), warn: (line) => logged.push(line), info: () => {} },
-    db: { connection: knex },
+    // The health check's read (the version record) uses the database too.
+    db: { connection: knex, query: () => ({ findOne: () => knex.use() }) },
     dirs: { static: { public: PUBLIC } },
-    config: { get: (key) => (key === 'database.connection.client' ? client : undefined) },
+    config: {
+      get: (key) => ({ 'database.connection.client': client, 'database.connection': connection })[key],
+    },
     service: (name) => {
       assert.strictEqual(name, 'admin::api-token');
       return {
@@ -270,4 +277,56 @@ test('on PostgreSQL an upload whose count shared by the processes cannot be take
   // Without the token the shared count is never asked: 401.
   const guessed = await ask(served, { method: 'POST', path: '/api/dbuilds/', headers: bearer('0'.repeat(256)), body: upload('ayaka'), from: '127.0.4.3' });
   assert.deepStrictEqual([guessed.status, tried], [401, 2]);
+});
+
+test('a disk that cannot take a write: the upload that meets it and every one after are 503s with Retry-After 30, the health check a 503 naming it while reads go on, until the disk takes a write again', async (t) => {
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-disk-'));
+  t.after(() => fs.rmSync(scratch, { recursive: true, force: true }));
+  // SQLite's folder: missing, a try to write there fails as on a full disk.
+  const folder = path.join(scratch, 'data');
+  const fault = (code, message) => Object.assign(new Error(message), { code });
+  const FULL = fault('SQLITE_FULL', 'database or disk is full');
+  const PG_FULL = fault('53100', 'could not extend file "base/16384/16417": No space left on device');
+  const send = (n) => ({ method: 'POST', path: '/api/dbuilds/', headers: bearer(TOKEN), body: upload('nahida'), from: `127.0.5.${n}` });
+  const list = { path: '/api/dbuilds?populate=*&pagination[pageSize]=24', from: '127.0.5.100' };
+  const health = { path: '/api/health', from: '127.0.5.101' };
+  // [database, request, the statements' failures in turn (the token's
+  //  look-up first), status, Retry-After, the error's message]
+  const steps = [
+    ['sqlite', health, [], 200, undefined, undefined],
+    ['sqlite', send(1), [null, FULL], 503, '30', 'the disk is full: uploads are refused until there is room'],
+    ['sqlite', send(6), [null, FULL], 503, '30', 'the disk is full: uploads are refused until there is room'],
+    ['sqlite', health, [], 503, '30', 'the disk is full (SQLITE_FULL, met by the database): writes fail until there is room'],
+    ['sqlite', list, [], 200, undefined, undefined],
+    ['sqlite', health, [], 503, '30', 'the disk is full (SQLITE_FULL, met by the database): writes fail until there is room'],
+    // A database whose disk is not ours to try: an upload stored ends it, a read does not.
+    ['postgres', send(2), [null, PG_FULL], 503, '30', 'the disk is full: uploads are refused until there is room'],
+    ['postgres', list, [], 200, undefined, undefined],
+    ['postgres', health, [], 503, '30', 'the disk is full (53100, met by the database): writes fail until there is room'],
+    ['postgres', send(3), [], 200, undefined, undefined],
+    ['postgres', health, [], 200, undefined, undefined],
+  ];
+  // PostgreSQL's connection with the upload count kept in memory (the count
+  // shared in the database is the test's above).
+  const served = {
+    sqlite: await chain(t, { connection: { client: 'sqlite', connection: { filename: path.join(folder, 'data.db') } } }),
+    postgres: await chain(t, { connection: { client: 'postgres', connection: { host: 'db.example.org', database: 'builds' } } }),
+  };
+  if (!served.sqlite) return;
+  const said = (reply) => (reply.status === 200 ? undefined : JSON.parse(reply.text).error.message);
+  for (const [n, [client, request, failing, status, retryAfter, message]] of steps.entries()) {
+    served[client].knex.failing = [...failing];
+    const reply = await ask(served[client], request);
+    const what = `step ${n} (${client} ${request.method || 'GET'} ${request.path})`;
+    assert.deepStrictEqual([reply.status, reply.headers['retry-after'], said(reply)], [status, retryAfter, message], `${what}: ${reply.text.slice(0, 300)}`);
+    if (n === 5) {
+      // Room again (the folder there): the health check tries it, at most once a second.
+      fs.mkdirSync(folder);
+      assert.ok(await until(async () => (await ask(served.sqlite, health)).status === 200, 5000), 'the health check up once the disk takes a write');
+      assert.strictEqual((await ask(served.sqlite, send(4))).status, 200);
+    }
+  }
+  // Each fault said once in the log, with its code and the cause's end.
+  const notes = served.sqlite.logged.concat(served.postgres.logged).filter((line) => line.includes('uploads are refused until there is room'));
+  assert.deepStrictEqual(notes, ['the disk is full: uploads are refused until there is room (SQLITE_FULL: database or disk is full)', 'the disk is full: uploads are refused until there is room (53100: could not extend file "base/16384/16417": No space left on device)']);
 });
