@@ -6,7 +6,8 @@ const assert = require('node:assert');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { parseSettings, record, differences, digest, restartEnvironment, serverSettingNames } = require('../operator/settings');
+const { parseSettings, record, differences, digest, restartEnvironment, serverSettingNames, settingsFaults, SettingsError } = require('../operator/settings');
+const { wholeSetting, databaseSettings, listenAddress } = require('../src/lib/settings');
 
 test('the settings file: NAME=VALUE lines as systemd reads them; a line it cannot take is named by its number, never shown', () => {
   // A quote at one end only is the value's own.
@@ -100,4 +101,106 @@ test("restore.sh's restart: the recorded settings, each secret from wherever it 
   fs.rmSync(path.join(state, 'server.settings'));
   fs.writeFileSync(path.join(state, 'server.port'), '24555\n');
   assert.deepStrictEqual(restartEnvironment(state, shell, names), { env: { ...shell, LUMIVANE_SERVER_PORT: '24555' }, missing: [] });
+});
+
+test("run.sh's check: a file line that is no setting, a name in the environment within two edits of a setting's, a value the server would refuse; the environment's value goes first", (t) => {
+  const state = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-settings-'));
+  t.after(() => fs.rmSync(state, { recursive: true, force: true }));
+  const file = path.join(state, 'settings.env');
+  const names = serverSettingNames();
+  const no = (line, name, closest) => `${file} line ${line}: ${name} is no setting of the server's${closest ? ` (${closest}?)` : ''}`;
+  const notASetting = (line) => `${file} line ${line}: not a LUMIVANE_ or DATABASE_ setting as NAME=VALUE`;
+  // [the file (null: none), the environment, the faults said]
+  const rows = [
+    [null, {}, []],
+    ['# comment\n\n; old\nTZ=UTC\nLUMIVANE_DATA_DIR=/srv/lumivane\nDATABASE_PORT=5433\n', { HOME: '/root', PATH: '/bin' }, []],
+    ['LUMIVANE_UPLOAD_LIMIT=3\nLUMIVANE_PROXY_HOP=1\n', {}, [no(2, 'LUMIVANE_PROXY_HOP', 'LUMIVANE_PROXY_HOPS')]],
+    // Three edits from the nearest still names it; four do not.
+    ['DATABASE_SCHEMAXYZ=a\nDATABASE_SCHEMAWXYZ=b\n', {}, [no(1, 'DATABASE_SCHEMAXYZ', 'DATABASE_SCHEMA'), no(2, 'DATABASE_SCHEMAWXYZ')]],
+    ['PATH=/tmp\nLUMIVANE_UPLOAD_LIMIT\n=5\n', {}, [notASetting(1), notASetting(2), notASetting(3)]],
+    // The environment holds anybody's: only a name within two edits, and not the tools' own or run.sh's.
+    [null, { DATABASE_PROT: '1', LUMIVANE_UPLAOD_WINDOW: '5' }, ["DATABASE_PROT in the environment is no setting of the server's (DATABASE_PORT?)", "LUMIVANE_UPLAOD_WINDOW in the environment is no setting of the server's (LUMIVANE_UPLOAD_WINDOW?)"]],
+    [null, { DATABASE_POTRXX: '1', LUMIVANE_STEPS: 'a', LUMIVANE_SHOWCASE_URL: 'http://x', LUMIVANE_TEST_PG_STATE: '/x', LUMIVANE_BENCH: '1', LUMIVANE_SEED: '1', DATABASE_FILENAME: '/x.db', LUMIVANE_LOG_FILE: '-' }, []],
+    // Values, from the file and the environment merged, the environment first.
+    ['DATABASE_PORT=abc\n', {}, ['DATABASE_PORT must be a whole number from 1 to 65535 (got "abc")']],
+    ['DATABASE_PORT=abc\n', { DATABASE_PORT: '5433' }, []],
+    ['DATABASE_SSL=true\n', { DATABASE_SSL: 'yes' }, ['DATABASE_SSL must be true or false (got "yes")']],
+  ];
+  for (const [text, env, said] of rows) {
+    fs.rmSync(file, { force: true });
+    if (text !== null) fs.writeFileSync(file, text);
+    assert.deepStrictEqual(settingsFaults(file, env, names), said, `${text} ${JSON.stringify(env)}`);
+  }
+  // A file that is there but cannot be read is said, not taken for none.
+  assert.throws(() => settingsFaults(state, {}, names), (e) => e instanceof SettingsError && e.message.startsWith(`${state} cannot be read: `));
+});
+
+test('a setting the server reads: a whole number within its bounds, true or false, a known client, an IP address on the machine; anything else is refused naming it', () => {
+  // [setting, value, what is taken, or the refusal]
+  const whole = [
+    ['', 7],
+    ['0', 0],
+    ['1', 1],
+    ['42', 42],
+    ['100', 100],
+    ['101', /^LUMIVANE_X must be a whole number from 0 to 100 \(got "101"\)$/],
+    ['-1', /got "-1"/],
+    ['007', /got "007"/],
+    ['4.5', /got "4\.5"/],
+    ['1e2', /got "1e2"/],
+    [' 5', /got " 5"/],
+    ['12345678901234567', /got "12345678901234567"/],
+  ];
+  for (const [raw, taken] of whole) {
+    const read = () => wholeSetting(raw === '' ? {} : { LUMIVANE_X: raw }, 'LUMIVANE_X', 7, { min: 0, max: 100 });
+    if (taken instanceof RegExp) assert.throws(read, (e) => taken.test(e.message), raw);
+    else assert.strictEqual(read(), taken, raw);
+  }
+  assert.throws(() => wholeSetting({ LUMIVANE_X: '0' }, 'LUMIVANE_X', 7, { min: 1, max: 100 }), /from 1 to 100 \(got "0"\)/);
+
+  const defaults = { client: 'sqlite', port: 5432, ssl: false, rejectUnauthorized: true, poolMin: 0, poolMax: 10 };
+  const database = [
+    [{}, defaults],
+    [{ DATABASE_CLIENT: '' }, defaults],
+    [
+      { DATABASE_CLIENT: 'postgres', DATABASE_PORT: '6432', DATABASE_SSL: 'true', DATABASE_SSL_REJECT_UNAUTHORIZED: 'false', DATABASE_POOL_MIN: '3', DATABASE_POOL_MAX: '3' },
+      { client: 'postgres', port: 6432, ssl: true, rejectUnauthorized: false, poolMin: 3, poolMax: 3 },
+    ],
+    [{ DATABASE_SSL: 'false', DATABASE_SSL_REJECT_UNAUTHORIZED: 'true', DATABASE_PORT: '65535', DATABASE_POOL_MAX: '9999' }, { ...defaults, port: 65535, poolMax: 9999 }],
+    [{ DATABASE_CLIENT: 'mysql' }, /^DATABASE_CLIENT must be sqlite or postgres \(got "mysql"\)$/],
+    [{ DATABASE_SSL: 'TRUE' }, /^DATABASE_SSL must be true or false \(got "TRUE"\)$/],
+    [{ DATABASE_SSL_REJECT_UNAUTHORIZED: 'no' }, /^DATABASE_SSL_REJECT_UNAUTHORIZED must be true or false \(got "no"\)$/],
+    [{ DATABASE_PORT: '0' }, /^DATABASE_PORT must be a whole number from 1 to 65535/],
+    [{ DATABASE_PORT: '65536' }, /^DATABASE_PORT must be a whole number from 1 to 65535/],
+    [{ DATABASE_POOL_MAX: '0' }, /^DATABASE_POOL_MAX must be a whole number from 1 to 9999/],
+    [{ DATABASE_POOL_MIN: '11' }, /^DATABASE_POOL_MIN \(11\) must not be above DATABASE_POOL_MAX \(10\)$/],
+  ];
+  for (const [env, taken] of database) {
+    if (taken instanceof RegExp) assert.throws(() => databaseSettings(env), (e) => taken.test(e.message), JSON.stringify(env));
+    else assert.deepStrictEqual(databaseSettings(env), taken, JSON.stringify(env));
+  }
+
+  // The machine's addresses, as os.networkInterfaces lists them.
+  const interfaces = () => ({ lo: [{ address: '127.0.0.1' }, { address: '::1' }], eth0: [{ address: '10.1.2.3' }, { address: '2001:db8::7' }] });
+  const onMachine = { onMachine: true, interfaces };
+  const listen = [
+    [undefined, {}, '127.0.0.1'],
+    ['', {}, '127.0.0.1'],
+    ['10.9.9.9', {}, '10.9.9.9'],
+    ['builds.example.org', {}, /^LUMIVANE_LISTEN_ADDRESS must be an IP address, such as 127\.0\.0\.1, 0\.0\.0\.0, :: or one of the machine's \(got "builds\.example\.org"\)$/],
+    ['10.1.2.3 ', {}, /must be an IP address/],
+    ['0.0.0.0', onMachine, '0.0.0.0'],
+    ['::', onMachine, '::'],
+    ['127.0.0.53', onMachine, '127.0.0.53'],
+    ['10.1.2.3', onMachine, '10.1.2.3'],
+    ['2001:0db8:0:0:0:0:0:7', onMachine, '2001:0db8:0:0:0:0:0:7'],
+    ['10.1.2.4', onMachine, /^LUMIVANE_LISTEN_ADDRESS 10\.1\.2\.4 is not an address of this machine \(not yet up\?\)$/],
+    ['2001:db8::8', onMachine, /is not an address of this machine/],
+    ['::ffff:10.1.2.3', onMachine, /is not an address of this machine/],
+  ];
+  for (const [raw, options, taken] of listen) {
+    const read = () => listenAddress(raw === undefined ? {} : { LUMIVANE_LISTEN_ADDRESS: raw }, options);
+    if (taken instanceof RegExp) assert.throws(read, (e) => taken.test(e.message), raw);
+    else assert.strictEqual(read(), taken, raw);
+  }
 });
