@@ -245,6 +245,8 @@ test('the middlewares in their order: each refusal before any body is read or pa
     // Its line names the client it came from.
     const line = served.logged.slice(linesBefore).find((l) => l.startsWith(`${request.from || '127.0.0.1'} ${method} `) && l.endsWith(` ${status}`));
     assert.ok(line, `${what}: no log line of ${status} in ${JSON.stringify(served.logged.slice(linesBefore))}`);
+    // A stored upload's line names the build it made; no other line names one.
+    assert.strictEqual(/ build 7 \(/.test(line), method === 'POST' && status === 200, `${what}: ${line}`);
   }
   // The database's absence is noted once, with its cause: the end of the
   // error (a statement's message starts with its SQL), not its start.
