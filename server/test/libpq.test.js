@@ -114,7 +114,8 @@ test('the programs of the newest PostgreSQL installed are used, by version numbe
     ['10', ['pg_dump', 'pg_restore']],
     ['15', ['pg_dump', 'psql']],
     ['16', ['pg_restore']],
-    ['17beta', ['pg_dump', 'pg_restore', 'psql']],
+    ['17beta', ['pg_dump', 'pg_restore', 'psql', 'pg_nothing']],
+    ['rc18', ['pg_nothing']],
   ];
   for (const [version, programs] of layout) {
     fs.mkdirSync(path.join(installed, version, 'bin'), { recursive: true });
@@ -124,8 +125,21 @@ test('the programs of the newest PostgreSQL installed are used, by version numbe
   fs.writeFileSync(path.join(installed, '16', 'bin', 'psql'), '', { mode: 0o644 });
   const chosen = Object.fromEntries(['pg_dump', 'pg_restore', 'psql'].map((name) => [name, path.relative(installed, postgresProgram(name, Error, installed))]));
   assert.deepStrictEqual(chosen, { pg_dump: '15/bin/pg_dump', pg_restore: '16/bin/pg_restore', psql: '15/bin/psql' });
-  // Neither installed nor on the PATH: said, naming the package.
+  // Neither in a version's folder nor on the PATH: said, naming the package.
   assert.throws(() => postgresProgram('pg_nothing', Error, installed), /^Error: pg_nothing is missing: install Debian's postgresql-client package/);
+  // Not installed by Debian's layout: the PATH's.
+  const elsewhere = path.join(installed, 'elsewhere');
+  fs.mkdirSync(elsewhere);
+  fs.writeFileSync(path.join(elsewhere, 'pg_only_here'), '#!/bin/sh\n', { mode: 0o755 });
+  const saved = process.env.PATH;
+  t.after(() => (process.env.PATH = saved));
+  process.env.PATH = `${elsewhere}:${saved}`;
+  assert.strictEqual(postgresProgram('pg_only_here', Error, installed), path.join(elsewhere, 'pg_only_here'));
+  process.env.PATH = saved;
+  // Without a folder named, Debian's own, where it has the program.
+  const debian = '/usr/lib/postgresql';
+  const newest = fs.existsSync(debian) ? fs.readdirSync(debian).filter((v) => /^[0-9]+$/.test(v) && fs.existsSync(path.join(debian, v, 'bin', 'psql'))).sort((a, b) => b - a)[0] : undefined;
+  if (newest) assert.strictEqual(postgresProgram('psql'), path.join(debian, newest, 'bin', 'psql'));
 });
 
 test("--postgres reaches run.sh's cluster whatever the shell exports for another database", (t) => {
