@@ -14,6 +14,7 @@ const { EventEmitter } = require('node:events');
 const { installed } = require('./support/installed');
 const { until } = require('./support/until');
 const { TOKEN_NAME } = require('../src/lib/open/access.js');
+const { RELEASE } = require('../src/lib/data/version.js');
 
 const TOKEN = 'c0ffee'.repeat(40);
 const PUBLIC = path.resolve(__dirname, '..', 'public');
@@ -217,6 +218,9 @@ test('the middlewares in their order: each refusal before any body is read or pa
     ['an upload, the database away', { method: 'POST', path: '/api/dbuilds/', headers: bearer(TOKEN), body: upload('eula'), from: player }, true, 503, false, false, true],
     ['a bad record id, the database away', { path: '/api/dbuilds/0', from: visitor }, true, 400, false, false, false],
     ['a page of the site, the database away', { path: '/cookie.html', from: visitor }, true, 200, false, true, false],
+    // The health check reads the database: up only when it answers.
+    ['the health check', { path: '/api/health', from: visitor }, false, 200, false, false, true],
+    ['the health check, the database away', { path: '/api/health', from: visitor }, true, 503, false, false, true],
     // Another transaction's locks: the work is tried once more, then a 503.
     ['a list, a deadlock once', { path: '/api/dbuilds?populate=*&pagination[pageSize]=24', from: visitor }, [DEADLOCK], 200, false, true, true],
     ['a list, a deadlock twice', { path: '/api/dbuilds?populate=*&pagination[pageSize]=24', from: visitor }, [DEADLOCK, DEADLOCK], 503, false, true, true],
@@ -321,6 +325,11 @@ test('a disk that cannot take a write: the upload that meets it and every one af
     const reply = await ask(served[client], request);
     const what = `step ${n} (${client} ${request.method || 'GET'} ${request.path})`;
     assert.deepStrictEqual([reply.status, reply.headers['retry-after'], said(reply)], [status, retryAfter, message], `${what}: ${reply.text.slice(0, 300)}`);
+    if (request === health) {
+      // Never kept by a cache between the server and the monitor; up with the running release.
+      assert.strictEqual(reply.headers['cache-control'], 'no-store', what);
+      if (status === 200) assert.deepStrictEqual(JSON.parse(reply.text), { data: { status: 'up', version: RELEASE } }, what);
+    }
     if (n === 5) {
       // Room again (the folder there): the health check tries it, at most once a second.
       fs.mkdirSync(folder);
