@@ -151,6 +151,27 @@ async function serverCopy(t, settings = {}, { mode = 0o600 } = {}) {
   return { work, dir, state, port, token, env, modules, run, base: `http://127.0.0.1:${port}` };
 }
 
+test('run.sh on a full data folder stops before it writes there, in one line naming the folder and its free space; it starts once there is room', async (t) => {
+  if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite');
+  const copy = await serverCopy(t);
+  if (!copy) return;
+  const disk = smallDisk(t);
+  if (!disk) return;
+  try {
+    disk.fill(0);
+    const full = await copy.run('run.sh', ['--install-only'], { LUMIVANE_DATA_DIR: disk.dir });
+    assert.strictEqual(full.status, 1, `${full.stdout}${full.stderr}`);
+    assert.match(full.stderr, new RegExp(`^no room to write in the data folder ${disk.dir} \\(No space left on device; [0-9.]+[KMG]? free on ${disk.dir}\\): free some space there, then start again\n$`));
+    assert.deepStrictEqual(fs.readdirSync(disk.dir), ['filler']);
+    disk.free();
+    const room = await copy.run('run.sh', ['--install-only'], { LUMIVANE_DATA_DIR: disk.dir });
+    assert.strictEqual(room.status, 0, room.stderr);
+    assert.deepStrictEqual(fs.readdirSync(disk.dir), []);
+  } finally {
+    disk.unmount();
+  }
+});
+
 // A child ended whatever the test's result.
 function child(t, command, args, options) {
   const c = spawn(command, args, { stdio: ['ignore', 'pipe', 'pipe'], ...options });
@@ -318,8 +339,8 @@ test('settings.env readable by others is made private or refused naming it; a co
   assert.strictEqual(fs.statSync(file).mode & 0o777, 0o640);
   fs.chownSync(file, 0, 0);
 
-  // The data folder another user's: each command says so in one line.
-  fs.chownSync(copy.state, 65534, 65534);
+  // The data folder another user's (in our group still): each command says so in one line.
+  fs.chownSync(copy.state, 65534, 0);
   for (const name of ['run.sh', 'stop.sh', 'content.sh', 'backup.sh']) {
     const r = await copy.run(name, name === 'content.sh' ? ['help'] : name === 'backup.sh' ? [path.join(copy.work, 'b.db')] : []);
     assert.strictEqual(r.status, 1, `${name}: ${r.stdout}${r.stderr}`);
