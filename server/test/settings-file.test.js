@@ -137,7 +137,9 @@ test("run.sh's check: a file line that is no setting, a name in the environment 
 
 test('a setting the server reads: a whole number within its bounds, true or false, a known client, an IP address on the machine; anything else is refused naming it', () => {
   // [setting, value, what is taken, or the refusal]
+  // An empty value (NAME= in settings.env) is its default, as unset.
   const whole = [
+    [undefined, 7],
     ['', 7],
     ['0', 0],
     ['1', 1],
@@ -152,7 +154,7 @@ test('a setting the server reads: a whole number within its bounds, true or fals
     ['12345678901234567', /got "12345678901234567"/],
   ];
   for (const [raw, taken] of whole) {
-    const read = () => wholeSetting(raw === '' ? {} : { LUMIVANE_X: raw }, 'LUMIVANE_X', 7, { min: 0, max: 100 });
+    const read = () => wholeSetting(raw === undefined ? {} : { LUMIVANE_X: raw }, 'LUMIVANE_X', 7, { min: 0, max: 100 });
     if (taken instanceof RegExp) assert.throws(read, (e) => taken.test(e.message), raw);
     else assert.strictEqual(read(), taken, raw);
   }
@@ -161,7 +163,7 @@ test('a setting the server reads: a whole number within its bounds, true or fals
   const defaults = { client: 'sqlite', port: 5432, ssl: false, rejectUnauthorized: true, poolMin: 0, poolMax: 10 };
   const database = [
     [{}, defaults],
-    [{ DATABASE_CLIENT: '' }, defaults],
+    [{ DATABASE_CLIENT: '', DATABASE_PORT: '', DATABASE_SSL: '', DATABASE_SSL_REJECT_UNAUTHORIZED: '', DATABASE_POOL_MIN: '', DATABASE_POOL_MAX: '' }, defaults],
     [
       { DATABASE_CLIENT: 'postgres', DATABASE_PORT: '6432', DATABASE_SSL: 'true', DATABASE_SSL_REJECT_UNAUTHORIZED: 'false', DATABASE_POOL_MIN: '3', DATABASE_POOL_MAX: '3' },
       { client: 'postgres', port: 6432, ssl: true, rejectUnauthorized: false, poolMin: 3, poolMax: 3 },
