@@ -113,7 +113,8 @@ test("run.sh's check: a file line that is no setting, a name in the environment 
   // [the file (null: none), the environment, the faults said]
   const rows = [
     [null, {}, []],
-    ['# comment\n\n; old\nTZ=UTC\nLUMIVANE_DATA_DIR=/srv/lumivane\nDATABASE_PORT=5433\n', { HOME: '/root', PATH: '/bin' }, []],
+    // run.sh's own settings are no fault in the file either.
+    ['# comment\n\n; old\nTZ=UTC\nLUMIVANE_DATA_DIR=/srv/lumivane\nLUMIVANE_SERVER_CACHE=/srv/cache\nLUMIVANE_SEED=0\nDATABASE_FILENAME=/srv/lumivane/data.db\nDATABASE_PORT=5433\n', { HOME: '/root', PATH: '/bin' }, []],
     ['LUMIVANE_UPLOAD_LIMIT=3\nLUMIVANE_PROXY_HOP=1\n', {}, [no(2, 'LUMIVANE_PROXY_HOP', 'LUMIVANE_PROXY_HOPS')]],
     // Three edits from the nearest still names it; four do not.
     ['DATABASE_SCHEMAXYZ=a\nDATABASE_SCHEMAWXYZ=b\n', {}, [no(1, 'DATABASE_SCHEMAXYZ', 'DATABASE_SCHEMA'), no(2, 'DATABASE_SCHEMAWXYZ')]],
