@@ -34,6 +34,7 @@ test('the settings file: NAME=VALUE lines as systemd reads them; a line it canno
     ['export LUMIVANE_ACCESS_TOKEN=secret-value\n', 1],
     ['\n\nsecret-value\n', 3],
     ['LD_PRELOAD=/tmp/x.so\n', 1],
+    ['TZ=UTC\nDATABASE_PORT.bak=5432\n', 2],
   ];
   for (const [file, line] of bad) {
     assert.throws(
@@ -51,6 +52,9 @@ test("the record of a server's settings: only the server's own, secrets as diges
   const token = 'ab'.repeat(32);
   const running = record({ LUMIVANE_ACCESS_TOKEN: token, DATABASE_PASSWORD: 'pw-1', LUMIVANE_UPLOAD_LIMIT: '10', LUMIVANE_PROXY_HOPS: '1', LUMIVANE_SERVER_URL: 'http://x', HOME: '/root' }, names);
   assert.strictEqual(running, `DATABASE_PASSWORD=${digest('pw-1')}\nLUMIVANE_ACCESS_TOKEN=${digest(token)}\nLUMIVANE_PROXY_HOPS=1\nLUMIVANE_UPLOAD_LIMIT=10\n`);
+  // A URL holds its password, a CA is a secret of its own: digests too.
+  const url = 'postgres://maker:pw-2@db.example/lumi';
+  assert.strictEqual(record({ DATABASE_URL: url, DATABASE_SSL_CA: 'ca-text', DATABASE_SSL: 'true' }, names), `DATABASE_SSL=true\nDATABASE_SSL_CA=${digest('ca-text')}\nDATABASE_URL=${digest(url)}\n`);
   const here = record({ LUMIVANE_ACCESS_TOKEN: 'cd'.repeat(32), LUMIVANE_UPLOAD_LIMIT: '3', LUMIVANE_UPLOAD_WINDOW: '30', LUMIVANE_SERVER_URL: 'http://y' }, names);
   // A secret set on one side only is said to be unset there, never shown.
   assert.deepStrictEqual(differences(here, running), [
@@ -114,7 +118,7 @@ test("run.sh's check: a file line that is no setting, a name in the environment 
   const rows = [
     [null, {}, []],
     // run.sh's own settings are no fault in the file either.
-    ['# comment\n\n; old\nTZ=UTC\nLUMIVANE_DATA_DIR=/srv/lumivane\nLUMIVANE_SERVER_CACHE=/srv/cache\nLUMIVANE_SEED=0\nDATABASE_FILENAME=/srv/lumivane/data.db\nDATABASE_PORT=5433\n', { HOME: '/root', PATH: '/bin' }, []],
+    ['# comment\n\n; old\n  # indented\n LUMIVANE_PUBLIC_URL = "https://builds.example.org"\nTZ=UTC\r\nLUMIVANE_DATA_DIR=/srv/lumivane\nLUMIVANE_SERVER_CACHE=/srv/cache\nLUMIVANE_SEED=0\nDATABASE_FILENAME=/srv/lumivane/data.db\nDATABASE_PORT=5433\n', { HOME: '/root', PATH: '/bin' }, []],
     ['LUMIVANE_UPLOAD_LIMIT=3\nLUMIVANE_PROXY_HOP=1\n', {}, [no(2, 'LUMIVANE_PROXY_HOP', 'LUMIVANE_PROXY_HOPS')]],
     // Three edits from the nearest still names it; four do not.
     ['DATABASE_SCHEMAXYZ=a\nDATABASE_SCHEMAWXYZ=b\n', {}, [no(1, 'DATABASE_SCHEMAXYZ', 'DATABASE_SCHEMA'), no(2, 'DATABASE_SCHEMAWXYZ')]],
