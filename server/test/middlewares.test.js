@@ -220,6 +220,7 @@ test('the middlewares in their order: each refusal before any body is read or pa
     ['a page of the site, the database away', { path: '/cookie.html', from: visitor }, true, 200, false, true, false],
     // The health check reads the database: up only when it answers.
     ['the health check', { path: '/api/health', from: visitor }, false, 200, false, false, true],
+    ['the health check, its path with a slash', { path: '/api/health/', from: visitor }, false, 200, false, false, true],
     ['the health check, the database away', { path: '/api/health', from: visitor }, true, 503, false, false, true],
     // Another transaction's locks: the work is tried once more, then a 503.
     ['a list, a deadlock once', { path: '/api/dbuilds?populate=*&pagination[pageSize]=24', from: visitor }, [DEADLOCK], 200, false, true, true],
