@@ -96,4 +96,11 @@ test('a try writes in the folder and leaves nothing behind; in a folder that can
   assert.deepStrictEqual(fs.readdirSync(folder), []);
   assert.strictEqual(disk.tryWrite(path.join(folder, 'gone')), false);
   assert.deepStrictEqual(fs.readdirSync(folder), []);
+  // Tried once a second for as long as a fault lasts: no descriptor kept, or
+  // a long one would leave the process none for its connections.
+  if (!fs.existsSync('/proc/self/fd')) return;
+  const open = () => fs.readdirSync('/proc/self/fd').length;
+  const before = open();
+  for (let n = 0; n < 20; n++) disk.tryWrite(folder);
+  assert.strictEqual(open(), before);
 });

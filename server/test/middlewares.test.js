@@ -259,6 +259,8 @@ test('the middlewares in their order: each refusal before any body is read or pa
   assert.strictEqual(notes.length, 1, notes.join('\n'));
   assert.match(notes[0], /connect ECONNREFUSED \/run\/postgresql\/\.s\.PGSQL\.5432$/);
   assert.ok(notes[0].length < 300, notes[0]);
+  // Locks that kept a request's work out: noted too, with the cause.
+  assert.strictEqual(served.logged.find((line) => line.startsWith('the database is busy')), 'the database is busy: deadlock detected');
 });
 
 test('on PostgreSQL an upload whose count shared by the processes cannot be taken is a 503 with Retry-After, its body unread, noted once', async (t) => {
@@ -309,6 +311,7 @@ test('a disk that cannot take a write: the upload that meets it and every one af
     // A database whose disk is not ours to try: an upload stored ends it, a read does not.
     ['postgres', send(2), [null, PG_FULL], 503, '30', 'the disk is full: uploads are refused until there is room'],
     ['postgres', list, [], 200, undefined, undefined],
+    ['postgres', { ...send(7), headers: bearer('0'.repeat(256)) }, [], 401, undefined, 'Missing or invalid credentials'],
     ['postgres', health, [], 503, '30', 'the disk is full (53100, met by the database): writes fail until there is room'],
     ['postgres', send(3), [], 200, undefined, undefined],
     ['postgres', health, [], 200, undefined, undefined],
