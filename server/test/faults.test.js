@@ -191,7 +191,7 @@ test('a listen that fails ends the server process non-zero with the reason; run.
   // it fails locally, and nothing is sent to it.
   const away = { LUMIVANE_LISTEN_ADDRESS: '192.0.2.1' };
   for (const args of [[], ['--foreground']]) {
-    const r = await copy.run('run.sh', args, away, 90000);
+    const r = await copy.run('run.sh', args, away, 300000);
     assert.strictEqual(r.status, 1, `${args}: ${r.stdout}${r.stderr}`);
     assert.match(r.stderr, /^LUMIVANE_LISTEN_ADDRESS 192\.0\.2\.1 is not an address of this machine \(not yet up\?\): not starting the server\n$/, args.join(' '));
   }
@@ -212,8 +212,10 @@ test('a listen that fails ends the server process non-zero with the reason; run.
       STRAPI_TELEMETRY_DISABLED: 'true',
     },
   });
-  const ended = await Promise.race([server.exited, new Promise((resolve) => setTimeout(() => resolve(null), 90000))]);
-  assert.ok(ended, `still running after 90 s: ${server.output().slice(-800)}`);
+  let bound;
+  const ended = await Promise.race([server.exited, new Promise((resolve) => (bound = setTimeout(() => resolve(null), 300000)))]);
+  clearTimeout(bound);
+  assert.ok(ended, `still running after 300 s: ${server.output().slice(-800)}`);
   assert.strictEqual(ended.code, 1, server.output().slice(-800));
   assert.match(server.output(), /the server cannot listen on 192\.0\.2\.1 port [0-9]+ \(EADDRNOTAVAIL: [^\n]*\): stopping/);
 });

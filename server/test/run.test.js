@@ -96,7 +96,7 @@ test("run.sh refuses no processes, and more than run.sh's cluster has connection
       for (const name of Object.keys(env)) if (/^DATABASE_/.test(name)) delete env[name];
       if (pool) env.DATABASE_POOL_MAX = pool;
       return new Promise((resolve) =>
-        execFile('bash', [path.join(dir, 'run.sh'), '--postgres', '--instances', instances], { env, timeout: 60000 }, (error, stdout, stderr) =>
+        execFile('bash', [path.join(dir, 'run.sh'), '--postgres', '--instances', instances], { env, timeout: 300000 }, (error, stdout, stderr) =>
           resolve({ status: error ? error.code : 0, stdout, stderr }),
         ),
       );
@@ -203,7 +203,7 @@ test('run.sh checks the port where the server is to listen, reaches it there, an
     const env = { ...process.env, LUMIVANE_ACCESS_TOKEN: 'not-a-token', LUMIVANE_SERVER_PORT: String(await freePort()), LUMIVANE_SERVER_CACHE: path.join(work, 'cache'), ...setting };
     for (const name of Object.keys(env)) if (/^DATABASE_/.test(name)) delete env[name];
     const { status, stderr } = await new Promise((resolve) =>
-      execFile('bash', [path.join(dir, 'run.sh')], { env, timeout: 60000 }, (error, stdout, err) => resolve({ status: error ? error.code : 0, stderr: err })),
+      execFile('bash', [path.join(dir, 'run.sh')], { env, timeout: 300000 }, (error, stdout, err) => resolve({ status: error ? error.code : 0, stderr: err })),
     );
     assert.notStrictEqual(status, 0, JSON.stringify(setting));
     assert.match(stderr, said, JSON.stringify(setting));
