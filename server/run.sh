@@ -49,6 +49,9 @@ STATE=$(data_dir "$HERE") || exit 2
 . "$HERE/operator/owner.sh"
 owner_fault run.sh "$STATE" "the data folder" || exit 1
 command -v node >/dev/null || { echo "run.sh needs Node.js 18 to 22" >&2; exit 1; }
+# The checkout's commit, which the health check names, kept beside it for a
+# copy made without .git.
+node "$HERE/src/lib/data/version.js" --record-commit 2>/dev/null || true
 SETTINGS="$STATE/settings.env"
 # It holds the token: private like access-token and secrets.env, whatever
 # the umask of the hand that wrote it.
