@@ -283,7 +283,12 @@ install_damage() { node "$HERE/operator/install-check.js" check "$1"; }
 ) 8>"$CACHE_ROOT/.lock"
 
 if [ "$install_only" = 1 ]; then
-  echo "the packages are installed in $CACHE; the next start (run.sh --restart beside a running server) takes them"
+  # A server under a unit (run.sh --foreground left server.foreground) is restarted by systemd.
+  if [ -e "$STATE/server.foreground" ]; then
+    echo "the packages are installed in $CACHE; the next start (systemctl restart 'lumivane@*' for the units) takes them"
+  else
+    echo "the packages are installed in $CACHE; the next start (run.sh --restart beside a running server) takes them"
+  fi
   exit 0
 fi
 
@@ -309,6 +314,11 @@ ln -sfn "$CACHE/node_modules" node_modules
 export LUMIVANE_SEED=$demo
 
 if [ "$shared_db" = 1 ]; then
+  if [ "$foreground" = 1 ]; then
+    : > "$STATE/server.foreground"
+  elif [ "$cluster_only" = 0 ]; then
+    rm -f "$STATE/server.foreground"
+  fi
   exec "$HERE/operator/run-shared.sh" "$fresh" "$local_pg" "$instances" "$PG_MAX_CONNECTIONS" "$foreground"
 fi
 
