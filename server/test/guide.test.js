@@ -12,6 +12,7 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
+const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
 const { spawn, spawnSync } = require('node:child_process');
@@ -203,12 +204,33 @@ test("the guide's move to PostgreSQL, as written", { skip: !POSTGRES && "needs P
   assert.ok(fs.existsSync(path.join(day, 'secrets.env')), 'secrets.env beside it');
 });
 
+// The guide's four ports on a machine, from the system, all at once.
+async function systemPorts() {
+  const held = await Promise.all([0, 1, 2, 3].map(() => new Promise((resolve, reject) => {
+    const probe = net.createServer().on('error', reject);
+    probe.listen(0, '127.0.0.1', () => resolve(probe));
+  })));
+  const [a, b, c, d] = held.map((probe) => probe.address().port);
+  await Promise.all(held.map((probe) => new Promise((resolve) => probe.close(resolve))));
+  return { 1337: a, 1338: b, 1399: c, 1400: d };
+}
+
 // A lost machine: the daily job's copy off the machine is all that is left;
 // a new machine (its day-one machine block, the same far side) is restored
-// from it by the guide's blocks. The build, the token and the ids come back.
-async function lostMachine(t, ctx, { lostAt, foundAt, postgres }) {
-  const found = machine(ctx.work, 'found', ports(foundAt), ctx);
-  const [{ m: lost, upload }] = await Promise.all([dayOne(t, ctx, 'lost', lostAt, 'kept by the daily copy'), found.must(t, 'machine', ctx)]);
+// from it by the guide's blocks. The builds, the token and the ids come back.
+async function lostMachine(t, ctx, { postgres }) {
+  const lostPorts = await systemPorts();
+  const lost = machine(ctx.work, 'lost', lostPorts, ctx);
+  const found = machine(ctx.work, 'found', await systemPorts(), ctx);
+  const [upload] = await Promise.all([
+    (async () => {
+      await lost.must(t, 'machine', ctx);
+      await lost.must(t, 'service', ctx);
+      return uploadNote(lost.base, lost.token(), 'kept by the daily copy');
+    })(),
+    found.must(t, 'machine', ctx),
+  ]);
+  assert.strictEqual(upload.status, 200, upload.text);
   const builds = [upload];
   if (postgres) {
     await lost.must(t, 'to-postgres', ctx);
@@ -225,6 +247,8 @@ async function lostMachine(t, ctx, { lostAt, foundAt, postgres }) {
     assert.match(check, new RegExp(`^"id":${builds[1].id},$`, 'm'));
     assert.match(check, new RegExp(`^"total":${builds.length}$`, 'm'));
     assert.deepStrictEqual(fs.readdirSync(path.join(lost.root, 'tmp')), [], 'the scratch folder removed');
+    const scratchPort = lostPorts[1399];
+    assert.ok(await fetch(`http://127.0.0.1:${scratchPort}/api/health`).then(() => false, () => true), `the scratch server on ${scratchPort} stopped`);
   }
   const token = lost.token();
   lost.end();
@@ -242,11 +266,11 @@ async function lostMachine(t, ctx, { lostAt, foundAt, postgres }) {
 test("the guide's lost machine on SQLite: its daily copy off the machine restored onto a new one, as written", { skip: POSTGRES && 'run by the pass without PostgreSQL' }, async (t) => {
   const ctx = setUp(t);
   if (!ctx) return;
-  await lostMachine(t, ctx, { lostAt: 2618, foundAt: 2618 });
+  await lostMachine(t, ctx, {});
 });
 
 test("the guide's lost machine on PostgreSQL: its daily dump checked, then restored onto a new one, as written", { skip: !POSTGRES && "needs PostgreSQL: dev.sh's PostgreSQL pass runs it (LUMIVANE_TEST_GUIDE_POSTGRES=1)" }, async (t) => {
   const ctx = setUp(t);
   if (!ctx) return;
-  await lostMachine(t, ctx, { lostAt: 2614, foundAt: 2610, postgres: true });
+  await lostMachine(t, ctx, { postgres: true });
 });
