@@ -49,6 +49,9 @@ STATE=$(data_dir "$HERE") || exit 2
 . "$HERE/operator/owner.sh"
 owner_fault run.sh "$STATE" "the data folder" || exit 1
 command -v node >/dev/null || { echo "run.sh needs Node.js 18 to 22" >&2; exit 1; }
+# The checkout's commit, which the health check names, kept beside it for a
+# copy made without .git.
+node "$HERE/src/lib/data/version.js" --record-commit 2>/dev/null || true
 SETTINGS="$STATE/settings.env"
 # It holds the token: private like access-token and secrets.env, whatever
 # the umask of the hand that wrote it.
@@ -280,7 +283,12 @@ install_damage() { node "$HERE/operator/install-check.js" check "$1"; }
 ) 8>"$CACHE_ROOT/.lock"
 
 if [ "$install_only" = 1 ]; then
-  echo "the packages are installed in $CACHE; the next start (run.sh --restart beside a running server) takes them"
+  # A server under a unit (run.sh --foreground left server.foreground) is restarted by systemd.
+  if [ -e "$STATE/server.foreground" ]; then
+    echo "the packages are installed in $CACHE; the next start (systemctl restart 'lumivane@*' for the units) takes them"
+  else
+    echo "the packages are installed in $CACHE; the next start (run.sh --restart beside a running server) takes them"
+  fi
   exit 0
 fi
 
@@ -306,6 +314,11 @@ ln -sfn "$CACHE/node_modules" node_modules
 export LUMIVANE_SEED=$demo
 
 if [ "$shared_db" = 1 ]; then
+  if [ "$foreground" = 1 ]; then
+    : > "$STATE/server.foreground"
+  elif [ "$cluster_only" = 0 ]; then
+    rm -f "$STATE/server.foreground"
+  fi
   exec "$HERE/operator/run-shared.sh" "$fresh" "$local_pg" "$instances" "$PG_MAX_CONNECTIONS" "$foreground"
 fi
 

@@ -63,6 +63,19 @@ function runningServer() {
   return { pid: fs.readFileSync(pidFile, 'utf8').trim() };
 }
 
+// The command that starts the server a unit ran here (run.sh --foreground
+// leaves server.foreground and its port behind), or null.
+function underUnit() {
+  if (!fs.existsSync(path.join(STATE, 'server.foreground'))) return null;
+  let port = 'PORT';
+  try {
+    port = fs.readFileSync(path.join(STATE, 'server.port'), 'utf8').trim() || port;
+  } catch (e) {
+    // the unit's port unknown: the operator's
+  }
+  return `systemctl start lumivane@${port}`;
+}
+
 // How it starts again alike, known before it is stopped. One a service
 // manager runs (run.sh --foreground) is that manager's to stop and start:
 // stopped here, it would stay stopped there while run.sh started another.
@@ -414,7 +427,7 @@ function restoreSqlite(database, file, replaceLinks) {
     if (start.status !== 0) throw new Refused(`${lines.concat(swapError ? [`the database was not replaced: ${swapError.message}`] : []).join('\n')}\nthe server did not start again: see above, then server/run.sh`);
     lines.push(`the port was closed for ${seconds(closed)} (all of it ${seconds(started)})`);
   } else {
-    lines.push('no server was running: start it with server/run.sh');
+    lines.push(`no server was running: start it with ${underUnit() || 'server/run.sh'}`);
   }
   if (swapError) throw new Refused(`the database was not replaced, the old one goes on: ${swapError.message}\n${lines.join('\n')}`);
   return lines.join('\n');

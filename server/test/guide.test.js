@@ -12,6 +12,7 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
+const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
 const { spawn, spawnSync } = require('node:child_process');
@@ -199,6 +200,77 @@ test("the guide's move to PostgreSQL, as written", { skip: !POSTGRES && "needs P
   // The daily job as day to day has it goes on: a dump of the cluster, its secrets beside it.
   await m.must(t, 'backup-job', ctx);
   const day = path.join(m.root, 'var/backups/lumivane', fs.readdirSync(path.join(m.root, 'var/backups/lumivane')).find((d) => /^\d{4}-/.test(d)));
-  assert.strictEqual(fs.readFileSync(path.join(day, 'lumivane.db')).subarray(0, 5).toString(), 'PGDMP', 'a pg_dump archive');
+  assert.strictEqual(fs.readFileSync(path.join(day, 'lumivane.dump')).subarray(0, 5).toString(), 'PGDMP', 'a pg_dump archive');
   assert.ok(fs.existsSync(path.join(day, 'secrets.env')), 'secrets.env beside it');
+});
+
+// The guide's four ports on a machine, from the system, all at once.
+async function systemPorts() {
+  const held = await Promise.all([0, 1, 2, 3].map(() => new Promise((resolve, reject) => {
+    const probe = net.createServer().on('error', reject);
+    probe.listen(0, '127.0.0.1', () => resolve(probe));
+  })));
+  const [a, b, c, d] = held.map((probe) => probe.address().port);
+  await Promise.all(held.map((probe) => new Promise((resolve) => probe.close(resolve))));
+  return { 1337: a, 1338: b, 1399: c, 1400: d };
+}
+
+// A lost machine: the daily job's copy off the machine is all that is left;
+// a new machine (its day-one machine block, the same far side) is restored
+// from it by the guide's blocks. The builds, the token and the ids come back.
+async function lostMachine(t, ctx, { postgres }) {
+  const lostPorts = await systemPorts();
+  const lost = machine(ctx.work, 'lost', lostPorts, ctx);
+  const found = machine(ctx.work, 'found', await systemPorts(), ctx);
+  const [upload] = await Promise.all([
+    (async () => {
+      await lost.must(t, 'machine', ctx);
+      await lost.must(t, 'service', ctx);
+      return uploadNote(lost.base, lost.token(), 'kept by the daily copy');
+    })(),
+    found.must(t, 'machine', ctx),
+  ]);
+  assert.strictEqual(upload.status, 200, upload.text);
+  const builds = [upload];
+  if (postgres) {
+    await lost.must(t, 'to-postgres', ctx);
+    builds.push(await uploadNote(lost.base, lost.token(), 'kept on PostgreSQL by the daily copy'));
+    assert.strictEqual(builds[1].status, 200, builds[1].text);
+  }
+  await lost.must(t, 'backup-job', ctx);
+  const [day] = fs.readdirSync(path.join(lost.root, 'offsite/lumivane')).filter((d) => /^\d{4}-\d\d-\d\d$/.test(d));
+  const carried = fs.readdirSync(path.join(lost.root, 'offsite/lumivane', day)).sort();
+  assert.deepStrictEqual(carried, postgres ? ['access-token', 'database', 'lumivane.dump', 'secrets.env', 'settings.env'] : ['access-token', 'lumivane.db', 'lumivane.db.ids', 'settings.env']);
+  if (postgres) {
+    // Its check, in a scratch folder with a cluster of its own, then nothing of it left running.
+    const check = await lost.must(t, 'backup-check-postgres', ctx);
+    assert.match(check, new RegExp(`^"id":${builds[1].id},$`, 'm'));
+    assert.match(check, new RegExp(`^"total":${builds.length}$`, 'm'));
+    assert.deepStrictEqual(fs.readdirSync(path.join(lost.root, 'tmp')), [], 'the scratch folder removed');
+    const scratchPort = lostPorts[1399];
+    assert.ok(await fetch(`http://127.0.0.1:${scratchPort}/api/health`).then(() => false, () => true), `the scratch server on ${scratchPort} stopped`);
+  }
+  const token = lost.token();
+  lost.end();
+  fs.symlinkSync(path.join(lost.root, 'offsite'), path.join(found.root, 'offsite'));
+  const said = await found.must(t, 'lost-machine', ctx);
+  assert.match(said, new RegExp(`restoring .*/${day}$`, 'm'));
+  await found.must(t, postgres ? 'lost-machine-postgres' : 'lost-machine-sqlite', ctx);
+  for (const [n, b] of builds.entries()) assert.strictEqual(await build(found.base, b.id), n ? 'kept on PostgreSQL by the daily copy' : 'kept by the daily copy');
+  assert.strictEqual(found.token(), token);
+  const next = await uploadNote(found.base, token, 'on the machine restored');
+  assert.strictEqual(next.status, 200, next.text);
+  assert.ok(next.id > builds.at(-1).id, `the next id ${next.id} is above the lost machine's ${builds.at(-1).id}`);
+}
+
+test("the guide's lost machine on SQLite: its daily copy off the machine restored onto a new one, as written", { skip: POSTGRES && 'run by the pass without PostgreSQL' }, async (t) => {
+  const ctx = setUp(t);
+  if (!ctx) return;
+  await lostMachine(t, ctx, {});
+});
+
+test("the guide's lost machine on PostgreSQL: its daily dump checked, then restored onto a new one, as written", { skip: !POSTGRES && "needs PostgreSQL: dev.sh's PostgreSQL pass runs it (LUMIVANE_TEST_GUIDE_POSTGRES=1)" }, async (t) => {
+  const ctx = setUp(t);
+  if (!ctx) return;
+  await lostMachine(t, ctx, { postgres: true });
 });

@@ -11,12 +11,22 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { EventEmitter } = require('node:events');
+const { execFileSync, spawnSync } = require('node:child_process');
 const { installed } = require('./support/installed');
 const { until } = require('./support/until');
 const { TOKEN_NAME } = require('../src/lib/open/access.js');
 const { RELEASE } = require('../src/lib/data/version.js');
 
 const TOKEN = 'c0ffee'.repeat(40);
+// The commit this checkout is at, which its server's health check names.
+const git = (cwd, ...args) => execFileSync('git', ['-c', 'user.name=t', '-c', 'user.email=t@example.org', ...args], { cwd, encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] }).trim();
+const HEAD = (() => {
+  try {
+    return git(path.resolve(__dirname, '..', '..'), 'rev-parse', 'HEAD');
+  } catch (e) {
+    return null;
+  }
+})();
 const PUBLIC = path.resolve(__dirname, '..', 'public');
 const UPLOAD_LIMIT = 10;
 
@@ -330,9 +340,9 @@ test('a disk that cannot take a write: the upload that meets it and every one af
     const what = `step ${n} (${client} ${request.method || 'GET'} ${request.path})`;
     assert.deepStrictEqual([reply.status, reply.headers['retry-after'], said(reply)], [status, retryAfter, message], `${what}: ${reply.text.slice(0, 300)}`);
     if (request === health) {
-      // Never kept by a cache between the server and the monitor; up with the running release.
+      // Never kept by a cache between the server and the monitor; up with the running release and commit.
       assert.strictEqual(reply.headers['cache-control'], 'no-store', what);
-      if (status === 200) assert.deepStrictEqual(JSON.parse(reply.text), { data: { status: 'up', version: RELEASE } }, what);
+      if (status === 200) assert.deepStrictEqual(JSON.parse(reply.text), { data: { status: 'up', version: RELEASE, commit: HEAD } }, what);
     }
     if (n === 5) {
       // Room again (the folder there): the health check tries it, at most once a second.
@@ -344,4 +354,41 @@ test('a disk that cannot take a write: the upload that meets it and every one af
   // Each fault said once in the log, with its code and the cause's end.
   const notes = served.sqlite.logged.concat(served.postgres.logged).filter((line) => line.includes('uploads are refused until there is room'));
   assert.deepStrictEqual(notes, ['the disk is full: uploads are refused until there is room (SQLITE_FULL: database or disk is full)', 'the disk is full: uploads are refused until there is room (53100: could not extend file "base/16384/16417": No space left on device)']);
+});
+
+test("the health check's commit is the checkout's as the server starts: HEAD, the newer one after a commit and a start, the one run.sh recorded in a copy without .git, never another repository's", (t) => {
+  if (spawnSync('git', ['--version']).status !== 0) return t.skip('no git here');
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'commit-'));
+  t.after(() => fs.rmSync(work, { recursive: true, force: true }));
+  // A checkout holding the code that reads it; each start a new process.
+  const VERSION = path.join('server', 'src', 'lib', 'data', 'version.js');
+  const checkout = path.join(work, 'checkout');
+  fs.mkdirSync(path.dirname(path.join(checkout, VERSION)), { recursive: true });
+  fs.copyFileSync(path.resolve(__dirname, '..', 'src', 'lib', 'data', 'version.js'), path.join(checkout, VERSION));
+  const commit = (repo, name) => {
+    fs.writeFileSync(path.join(repo, name), name);
+    git(repo, 'add', '-A');
+    git(repo, 'commit', '-qm', name);
+    return git(repo, 'rev-parse', 'HEAD');
+  };
+  const started = (root) => execFileSync(process.execPath, ['-p', `require(${JSON.stringify(path.join(root, VERSION))}).checkoutCommit()`], { encoding: 'utf8' }).trim();
+  const recorded = (root) => execFileSync(process.execPath, [path.join(root, VERSION), '--record-commit']);
+  git(checkout, 'init', '-q');
+  const first = commit(checkout, 'first');
+  assert.strictEqual(started(checkout), first);
+  recorded(checkout);
+  const second = commit(checkout, 'second');
+  assert.strictEqual(started(checkout), second, 'the newer commit, not the one recorded before it');
+  recorded(checkout);
+  // A copy without .git, inside a repository of its own.
+  const outer = path.join(work, 'outer');
+  fs.mkdirSync(outer);
+  git(outer, 'init', '-q');
+  const others = commit(outer, 'other');
+  const copy = path.join(outer, 'copy');
+  fs.cpSync(checkout, copy, { recursive: true, filter: (from) => path.basename(from) !== '.git' });
+  assert.strictEqual(started(copy), second, 'the commit recorded in the copy');
+  fs.rmSync(path.join(copy, 'server', '.commit'));
+  assert.strictEqual(started(copy), 'null', `none, not the other repository's ${others}`);
+  return undefined;
 });

@@ -274,3 +274,17 @@ test("what a killed restore left beside the database is removed by the next star
   assert.match(restored.stderr, /^removed what a restore killed earlier left: /);
   assert.deepStrictEqual(remaining(), [...kept].sort());
 });
+
+test('with the server its unit ran stopped, the restore names the unit to start it again, not run.sh', (t) => {
+  if (!installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')))) return;
+  const state = dataFolder(t, build(1, 'keqing', 'live one', 1));
+  // What run.sh --foreground under lumivane@1341 left behind once stopped.
+  fs.writeFileSync(path.join(state, 'server.foreground'), '');
+  fs.writeFileSync(path.join(state, 'server.port'), '1341\n');
+  const copy = `${state}-copy.db`;
+  t.after(() => fs.rmSync(copy, { force: true }));
+  database(copy, build(2, 'xiao', 'copy two', 0));
+  const restored = restore(state, [copy]);
+  assert.strictEqual(restored.status, 0, restored.stderr);
+  assert.strictEqual(restored.stdout.split('\n').at(-2), 'no server was running: start it with systemctl start lumivane@1341');
+});

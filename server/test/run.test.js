@@ -210,3 +210,22 @@ test('run.sh checks the port where the server is to listen, reaches it there, an
   }
   assert.ok(!fs.existsSync(path.join(dir, 'node_modules')), 'nothing installed');
 });
+
+test("run.sh --install-only names the start that takes the packages: systemctl's for a server its unit ran, run.sh's otherwise", async (t) => {
+  const modules = installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')));
+  if (!modules) return;
+  const state = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-run-'));
+  t.after(() => fs.rmSync(state, { recursive: true, force: true }));
+  // The cache this checkout's packages are in: nothing to install.
+  const env = { ...process.env, LUMIVANE_DATA_DIR: state, LUMIVANE_SERVER_CACHE: path.dirname(path.dirname(modules)) };
+  for (const [what, unitRan, said] of [
+    ['by hand', false, 'the next start (run.sh --restart beside a running server) takes them'],
+    // What run.sh --foreground under a unit leaves in the data folder.
+    ['under a unit', true, "the next start (systemctl restart 'lumivane@*' for the units) takes them"],
+  ]) {
+    if (unitRan) fs.writeFileSync(path.join(state, 'server.foreground'), '');
+    const res = await runCommand(SERVER, 'run.sh', ['--install-only'], env, { ms: 150000 });
+    assert.strictEqual(res.status, 0, `${what}: ${res.stdout}${res.stderr}`);
+    assert.ok(res.stdout.trim().endsWith(said), `${what}: ${res.stdout}`);
+  }
+});

@@ -549,13 +549,16 @@ test('a flood of long paths leaves the log under its cap', async (t) => {
   assert.doesNotMatch(text, /\/flood[0-9]+\/a{100}/);
 });
 
-test('the health check answers 200 with the running release, kept by no cache', async (t) => {
+test('the health check answers 200 with the running release and commit, kept by no cache', async (t) => {
   if (!(await requireServer(t))) return;
   const version = require('../src/lib/data/version').RELEASE;
   for (const base of [BASE, ...(process.env.LUMIVANE_TEST_SERVER_READ ? [new URL(process.env.LUMIVANE_TEST_SERVER_READ)] : [])]) {
     const r = await request('GET', '/api/health', { base });
     assert.strictEqual(r.status, 200, `${base.origin}: ${r.text}`);
-    assert.deepStrictEqual(r.json, { data: { status: 'up', version } }, base.origin);
+    // The commit of the checkout it runs from (which one: middlewares.test.js), as git names it.
+    const { commit, ...rest } = r.json.data;
+    assert.deepStrictEqual(rest, { status: 'up', version }, base.origin);
+    assert.match(String(commit), /^[0-9a-f]{40}$/, base.origin);
     assert.strictEqual(r.headers['cache-control'], 'no-store', base.origin);
   }
 });

@@ -45,14 +45,28 @@ exec /usr/bin/install "\${args[@]}"`,
   nginx: `#!/bin/bash
 [ "$1" = -t ] && [ -e "$GUIDE_ROOT/etc/nginx/sites-enabled/lumivane" ] && grep -q "proxy_pass http://127.0.0.1:" "$GUIDE_ROOT/etc/nginx/sites-enabled/lumivane"`,
   git: `#!/bin/bash
-# git clone URL DIR: the checkout; git -C DIR pull: the same files again
-if [ "$1" = clone ]; then mkdir -p "$3" && cp -a "$GUIDE_SOURCE/." "$3/"; exit; fi
-if [ "$1" = -C ] && [ "$3" = pull ]; then cp -a "$GUIDE_SOURCE/server/." "$2/server/"; echo "Already up to date."; exit; fi
+# git clone URL DIR: the checkout, its commit the one recorded in it (as
+# run.sh records it for a copy without .git); git -C DIR pull: the same
+# files again at a newer commit; git -C DIR rev-parse HEAD: that commit
+if [ "$1" = clone ]; then
+  mkdir -p "$3" && cp -a "$GUIDE_SOURCE/." "$3/"
+  [ -s "$3/server/.commit" ] || echo 1111111111111111111111111111111111111111 > "$3/server/.commit"
+  exit
+fi
+if [ "$1" = -C ] && [ "$3" = pull ]; then
+  newer=$(sha1sum < "$2/server/.commit" | cut -c1-40)
+  cp -a "$GUIDE_SOURCE/server/." "$2/server/" && echo "$newer" > "$2/server/.commit"
+  echo "Fast-forward"; exit
+fi
+if [ "$1" = -C ] && [ "$3 $4" = "rev-parse HEAD" ]; then cat "$2/server/.commit"; exit; fi
 echo "git $*: not stood in for" >&2; exit 1`,
   rsync: `#!/bin/bash
-# rsync -a --delete SRC/ HOST:DEST/: into ROOT/offsite/DEST
-src=\${@: -2:1} dest=$GUIDE_ROOT/offsite/\${@: -1}; dest=\${dest/*:/$GUIDE_ROOT/offsite/}
-rm -rf "$dest" && mkdir -p "$dest" && cp -a "$src/." "$dest/"`,
+# rsync -a [--delete] SRC/ DEST/, either of them HOST:PATH/, the far side:
+# ROOT/offsite/PATH
+far() { case "$1" in *:*) echo "$GUIDE_ROOT/offsite/\${1#*:}" ;; *) echo "$1" ;; esac; }
+src=$(far "\${@: -2:1}") dest=$(far "\${@: -1}")
+case " $* " in *" --delete "*) rm -rf "$dest" ;; esac
+mkdir -p "$dest" && cp -a "$src/." "$dest/"`,
   scp: `#!/bin/bash
 # scp -p FILE... HOST:DIR: the files into DIR, the host's path already the scratch one
 [ "$1" = -p ] && shift

@@ -1,3 +1,7 @@
+const fs = require('fs');
+const path = require('path');
+const { execFileSync } = require('child_process');
+
 // The version the app's check (/api/version) answers: the one the maker set
 // with content.sh, else the release of this code, kept equal to the app's
 // own (LUMIVANE_VERSION in CMakeLists.txt) so a new server tells no app of
@@ -36,4 +40,50 @@ function appReading(version) {
   return null;
 }
 
-module.exports = { RELEASE, versionFault, appReading };
+// The commit of the checkout this code runs from, for the health check: an
+// upgrade is a newer commit under the same release, so the release alone
+// cannot tell an operator that the new code runs. Git's HEAD of the
+// checkout, else the one run.sh recorded in server/.commit (a copy without
+// .git carries it), else null. A copy inside another repository is not
+// that repository's commit.
+const SERVER = path.resolve(__dirname, '..', '..', '..');
+const COMMIT_FILE = path.join(SERVER, '.commit');
+const HASH = /^[0-9a-f]{40}([0-9a-f]{24})?$/;
+
+function gitCommit() {
+  const checkout = path.dirname(SERVER);
+  const env = Object.fromEntries(Object.entries(process.env).filter(([key]) => !key.startsWith('GIT_')));
+  try {
+    const [top, head] = execFileSync('git', ['rev-parse', '--show-toplevel', 'HEAD'], { cwd: checkout, env, encoding: 'utf8', timeout: 10000, stdio: ['ignore', 'pipe', 'ignore'] }).split('\n');
+    return fs.realpathSync(top) === fs.realpathSync(checkout) && HASH.test(head) ? head : null;
+  } catch (e) {
+    return null;
+  }
+}
+
+function checkoutCommit() {
+  const head = gitCommit();
+  if (head) return head;
+  try {
+    const recorded = fs.readFileSync(COMMIT_FILE, 'utf8').trim();
+    return HASH.test(recorded) ? recorded : null;
+  } catch (e) {
+    return null;
+  }
+}
+
+// run.sh: node version.js --record-commit, at each run, so that a copy made
+// without .git still names its commit. Nothing is written when git gives
+// none (the record made while it did stays).
+function recordCommit() {
+  const head = gitCommit();
+  if (!head) return;
+  const part = `${COMMIT_FILE}.part-${process.pid}`;
+  fs.writeFileSync(part, `${head}\n`);
+  fs.chmodSync(part, 0o644);
+  fs.renameSync(part, COMMIT_FILE);
+}
+
+if (require.main === module && process.argv[2] === '--record-commit') recordCommit();
+
+module.exports = { RELEASE, versionFault, appReading, checkoutCommit };
