@@ -164,7 +164,7 @@ async function setUp(t, count) {
   copyServer(path.join(source, 'server'));
   const bin = path.join(work, 'bin');
   writeShims(bin);
-  const installs = packages(path.dirname(modules), work, who);
+  const installs = packages(path.dirname(modules), who);
   return { work, installs, source, bin, machines, who, ports: await freePorts(4 * count), blocks: guideBlocks() };
 }
 
@@ -207,11 +207,13 @@ async function dailyJob(t, ctx, m, days) {
   await m.must(t, 'backup-job', ctx);
   assert.ok(m.enabled('lumivane-backup.timer') && m.active('lumivane-backup.timer'), 'the timer enabled and started');
   const ran = [new Date().toISOString().slice(0, 10)];
+  const began = Date.now();
   for (let day = 1; day < days; day++) {
     const res = await m.timer('lumivane-backup', day);
     assert.strictEqual(res.status, 0, `the daily job on day ${day}:\n${res.output}`);
     ran.push(new Date(Date.now() + day * 86400000).toISOString().slice(0, 10));
   }
+  if (days > 1) t.diagnostic(`${path.basename(m.root)}: the daily job on ${days - 1} more days in ${((Date.now() - began) / 1000).toFixed(1)} s`);
   const dated = (dir) => fs.readdirSync(dir).filter((d) => /^\d{4}-\d\d-\d\d$/.test(d)).sort();
   const backups = path.join(m.root, 'var/backups/lumivane');
   return { kept: dated(backups), offsite: dated(path.join(m.root, 'offsite/lumivane')), ran, backups };
@@ -221,7 +223,7 @@ test("the guide's procedures on SQLite, as written: day one, day to day, what go
   const ctx = await setUp(t, 3);
   if (!ctx) return;
   const { uid } = ctx.who;
-  const year = t.test('day one, the daily backup and its check, faults mended, the upgrade', async (t) => {
+  const year = t.test('day one, day to day and the daily backup over 16 days with its check', async (t) => {
     const { m, upload } = await dayOne(t, ctx, 'one', 'kept across the year');
     // One player's upload: its log line in the unit's journal, the build as players see it.
     const blocks = new Map(ctx.blocks).set('player-upload', ctx.blocks.get('player-upload').replace(/\b1234\b/g, String(upload.id)));
@@ -244,28 +246,12 @@ test("the guide's procedures on SQLite, as written: day one, day to day, what go
     const check = await m.must(t, 'backup-check', ctx);
     assert.match(check, new RegExp(`"id":${upload.id},`));
     assert.deepStrictEqual(fs.readdirSync(path.join(m.root, 'tmp')), [], 'the scratch folder removed');
-    // Permission denied: the data folder left root's, the unit stops at its
-    // start and the monitor says so; the guide's lines give it back.
-    spawnSync('chown', ['-R', `${process.getuid()}:${process.getgid()}`, m.data]);
-    const restart = await m.sh(`systemctl restart ${m.unit}`);
-    assert.strictEqual(restart.status, 0, restart.output);
-    if (ctx.who.switches) {
-      assert.ok(await until(() => !m.active(m.unit), 60000), 'the unit stopped on a data folder not its own');
-      await m.must(t, 'monitor', ctx);
-      assert.match(m.journal(), new RegExp(`${m.ports[1337]} unhealthy`));
-    }
-    await m.must(t, 'permission-denied', ctx);
-    assert.ok(await until(async () => (await health(m.base)) === 200, 120000), 'the server answers again');
-    assert.strictEqual(owner(path.join(m.data, 'data.db')), uid);
-    // The upgrade: the same builds after the restart.
-    await m.must(t, 'upgrade', ctx);
-    assert.strictEqual(await build(m.base, upload.id), 'kept across the year');
     completed.add('year');
   });
   // To a new machine: its day-one machine block, the old one's unit and
   // daily job stopped for good, the copy, token and settings carried; the
-  // build and token answer.
-  const move = t.test('to a new machine', async (t) => {
+  // build and token answer. Then, there, a fault mended and the upgrade.
+  const move = t.test('to a new machine, permission denied there and the upgrade', async (t) => {
     const fresh = machine('new', ctx);
     const [{ m: old, upload }] = await Promise.all([dayOne(t, ctx, 'old', 'carried to the new machine'), fresh.must(t, 'machine', ctx)]);
     await dailyJob(t, ctx, old, 1);
@@ -280,6 +266,22 @@ test("the guide's procedures on SQLite, as written: day one, day to day, what go
     for (const f of [path.join(fresh.data, 'settings.env'), path.join(fresh.data, 'access-token'), path.join(fresh.data, 'data.db')]) assert.strictEqual(owner(f), uid, `${f} is the service user's`);
     const next = await uploadNote(fresh.base, fresh.token(), 'on the new machine');
     assert.ok(next.id > upload.id, `the next id ${next.id} is above the old machine's ${upload.id}`);
+    // Permission denied: the data folder left root's, the unit stops at its
+    // start and the monitor says so; the guide's lines give it back.
+    spawnSync('chown', ['-R', `${process.getuid()}:${process.getgid()}`, fresh.data]);
+    const restart = await fresh.sh(`systemctl restart ${fresh.unit}`);
+    assert.strictEqual(restart.status, 0, restart.output);
+    if (ctx.who.switches) {
+      assert.ok(await until(() => !fresh.active(fresh.unit), 60000), 'the unit stopped on a data folder not its own');
+      await fresh.must(t, 'monitor', ctx);
+      assert.match(fresh.journal(), new RegExp(`${fresh.ports[1337]} unhealthy`));
+    }
+    await fresh.must(t, 'permission-denied', ctx);
+    assert.ok(await until(async () => (await health(fresh.base)) === 200, 120000), 'the server answers again');
+    assert.strictEqual(owner(path.join(fresh.data, 'data.db')), uid);
+    // The upgrade: the same builds after the restart.
+    await fresh.must(t, 'upgrade', ctx);
+    assert.strictEqual(await build(fresh.base, upload.id), 'carried to the new machine');
     completed.add('move');
   });
   await Promise.all([year, move]);

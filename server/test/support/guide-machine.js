@@ -110,16 +110,27 @@ function endProcessesOf(uid) {
   }
 }
 
-// The installed packages where the machines' user reads them: the cache of
-// this machine is root's and private, so as root a copy of it, the user's
-// as run.sh would have made it; else the cache itself. The folder to link.
-function packages(cache, work, who) {
+// The installed packages where the machines' user reads them: this
+// machine's cache is root's and private, so as root a copy readable by all,
+// made once for each install and kept for the next run (a copy and its
+// removal take most of a minute on a loaded machine); else the cache itself.
+function packages(cache, who) {
   if (!who.switches) return cache;
-  const copy = path.join(work, 'packages', path.basename(cache));
-  fs.mkdirSync(path.dirname(copy), { mode: 0o711 });
-  const cp = spawnSync('cp', ['-a', cache, copy], { encoding: 'utf8' });
+  const shared = path.join(os.tmpdir(), 'lumivane-guide-packages');
+  const copy = path.join(shared, path.basename(cache));
+  if (fs.existsSync(copy)) return copy;
+  fs.mkdirSync(shared, { recursive: true });
+  fs.chmodSync(shared, 0o755);
+  const part = fs.mkdtempSync(path.join(shared, '.part-'));
+  const cp = spawnSync('cp', ['-a', `${cache}/.`, part], { encoding: 'utf8' });
   if (cp.status !== 0) throw new Error(`copying the packages: ${cp.stderr}`);
-  spawnSync('chown', ['-R', `${who.uid}:${who.gid}`, copy]);
+  spawnSync('chmod', ['-R', 'a+rX', part]);
+  try {
+    fs.renameSync(part, copy);
+  } catch (e) {
+    // Another run made it meanwhile.
+    fs.rmSync(part, { recursive: true, force: true });
+  }
   return copy;
 }
 
