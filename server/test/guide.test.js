@@ -95,7 +95,13 @@ function machine(name, ctx) {
     const began = Date.now();
     const res = await m.run(name, options);
     t.diagnostic(`${path.basename(root)}: ${name} in ${((Date.now() - began) / 1000).toFixed(1)} s`);
-    assert.strictEqual(res.status, 0, `the guide's block "${name}" failed on ${path.basename(root)}:\n${res.output}`);
+    if (res.status !== 0) {
+      // What the units printed: why one that was started did not answer.
+      const run = path.join(root, 'run');
+      const journals = fs.existsSync(run) ? fs.readdirSync(run).filter((f) => f.endsWith('.journal')) : [];
+      const tails = journals.map((f) => `--- ${f}:\n${fs.readFileSync(path.join(run, f), 'utf8').split('\n').slice(-15).join('\n')}`);
+      assert.fail(`the guide's block "${name}" failed on ${path.basename(root)}:\n${res.output}\n${tails.join('\n')}`);
+    }
     return res.output;
   };
   m.enabled = (unit) => fs.existsSync(path.join(root, 'run', `${unit}.enabled`));
@@ -163,7 +169,10 @@ async function setUp(t, count) {
   const source = path.join(work, 'checkout');
   copyServer(path.join(source, 'server'));
   const bin = path.join(work, 'bin');
-  writeShims(bin);
+  for (const line of writeShims(bin)) {
+    t.diagnostic(line);
+    process.stderr.write(`SKIPPED: ${line}\n`);
+  }
   const installs = packages(path.dirname(modules), who);
   return { work, installs, source, bin, machines, who, ports: await freePorts(4 * count), blocks: guideBlocks() };
 }

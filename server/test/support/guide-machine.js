@@ -209,7 +209,12 @@ ${USERS}
 args=()
 while [ $# -gt 0 ]; do case "$1" in -o | -g) args+=("$1" "$(real_name "$2")"); shift 2 ;; *) args+=("$1"); shift ;; esac; done
 exec /usr/bin/install "\${args[@]}"`,
-  'apt-get': '#!/bin/sh\nexit 0',
+  'apt-get': `#!/bin/bash
+# apt-get update | install [-y] PACKAGE...: the packages the machine has
+# (ROOT/run/packages), for the programs below that a bare Debian lacks
+[ "$1" = install ] || exit 0
+mkdir -p "$GUIDE_ROOT/run"
+for p in "\${@:2}"; do [[ $p == -* ]] || echo "$p" >> "$GUIDE_ROOT/run/packages"; done`,
   certbot: '#!/bin/sh\nexit 0',
   nginx: `#!/bin/bash
 [ "$1" = -t ] && [ -e "$GUIDE_ROOT/etc/nginx/sites-enabled/lumivane" ] && grep -q "proxy_pass http://127.0.0.1:" "$GUIDE_ROOT/etc/nginx/sites-enabled/lumivane"`,
@@ -218,10 +223,13 @@ exec /usr/bin/install "\${args[@]}"`,
 if [ "$1" = clone ]; then mkdir -p "$3" && cp -a "$GUIDE_SOURCE/." "$3/"; exit; fi
 if [ "$1" = -C ] && [ "$3" = pull ]; then cp -a "$GUIDE_SOURCE/server/." "$2/server/"; echo "Already up to date."; exit; fi
 echo "git $*: not stood in for" >&2; exit 1`,
-  rsync: `#!/bin/bash
-# rsync -a --delete SRC/ HOST:DEST/: into ROOT/offsite/DEST
-src=\${@: -2:1} dest=$GUIDE_ROOT/offsite/\${@: -1}; dest=\${dest/*:/$GUIDE_ROOT/offsite/}
-rm -rf "$dest" && mkdir -p "$dest" && cp -a "$src/." "$dest/"`,
+  ssh: `#!/bin/bash
+# ssh [-l USER] [-o OPT] [USER@]HOST COMMAND: backup.example.net's account
+# lumivane is ROOT/offsite; COMMAND (rsync's far side) runs there
+while [ $# -gt 0 ]; do case "$1" in -l | -o | -p | -i | -e) shift 2 ;; -*) shift ;; *) break ;; esac; done
+host=\${1#*@}; shift
+[ "$host" = backup.example.net ] || { echo "ssh: Could not resolve hostname $host: Name or service not known" >&2; exit 255; }
+cd "$GUIDE_ROOT/offsite" && GUIDE_FAR_SIDE=1 exec bash -c "$*"`,
   scp: `#!/bin/bash
 # scp -p FILE... HOST:DIR: the files into DIR, the host's path already the scratch one
 [ "$1" = -p ] && shift
@@ -262,11 +270,31 @@ exit $status`,
 require(process.env.GUIDE_MACHINE).systemctl(process.argv.slice(2));`,
 };
 
-// The stand-ins into bin, for PATH.
+// Programs the guide uses that a bare Debian 12 lacks, and their packages:
+// on the scratch machine they run once its apt-get installed them.
+const PACKAGED = { sudo: 'sudo', git: 'git', curl: 'curl', rsync: 'rsync', nginx: 'nginx', certbot: 'certbot' };
+
+// The stand-ins into bin, for PATH: what a run without a real rsync does
+// not show, a line each.
 function writeShims(bin) {
   fs.mkdirSync(bin, { recursive: true, mode: 0o755 });
-  for (const [name, text] of Object.entries(SHIMS))
-    fs.writeFileSync(path.join(bin, name), `${text}\n`, { mode: 0o755 });
+  const skipped = [];
+  const shims = { ...SHIMS };
+  const real = (name) => spawnSync('bash', ['-c', `command -v ${name}`]).status === 0;
+  if (!real('rsync')) {
+    skipped.push('no rsync here: the daily job\'s copy off the machine is a plain copy, not rsync');
+    shims.rsync = `#!/bin/bash
+# rsync -a --delete SRC/ HOST:DEST/: into ROOT/offsite/DEST
+src=\${@: -2:1} dest=$GUIDE_ROOT/offsite/\${@: -1}; dest=\${dest/*:/$GUIDE_ROOT/offsite/}
+rm -rf "$dest" && mkdir -p "$dest" && cp -a "$src/." "$dest/"`;
+  }
+  for (const [name, pkg] of Object.entries(PACKAGED)) {
+    const gate = `[ -n "$GUIDE_FAR_SIDE" ] || grep -qx ${pkg} "$GUIDE_ROOT/run/packages" 2>/dev/null || { echo "bash: ${name}: command not found" >&2; exit 127; }`;
+    const [first, ...rest] = (shims[name] || `#!/bin/bash\nexec "$(PATH=\${PATH#*:} command -v ${name})" "$@"`).split('\n');
+    shims[name] = [first, `# not on the machine before apt-get installs ${pkg}`, gate, ...rest].join('\n');
+  }
+  for (const [name, text] of Object.entries(shims)) fs.writeFileSync(path.join(bin, name), `${text}\n`, { mode: 0o755 });
+  return skipped;
 }
 
 // A file's text on the machine a stand-in runs for (its environment's).
@@ -320,10 +348,12 @@ function machineUser(name, db = 'passwd') {
 
 // A unit's environment as systemd gives it: its own settings on a fresh
 // one (PATH, the user's HOME, USER, LOGNAME, SHELL), nothing of the shell
-// that started it but how the scratch machine is reached.
+// that started it but how the scratch machine is reached (run.sh's default
+// package cache, /var/cache/lumivane-server, the machine's).
 function unitEnv(unit, user) {
   const env = { PATH: `${process.env.GUIDE_BIN}:${SYSTEM_PATH}`, LANG: 'C.UTF-8' };
-  for (const name of MACHINE_VARS.split(' ')) if (name.startsWith('GUIDE_') && process.env[name] !== undefined) env[name] = process.env[name];
+  // The machine's /tmp is the unit's own (PrivateTmp=): not the shell's.
+  for (const name of MACHINE_VARS.split(' ')) if (name !== 'TMPDIR' && process.env[name] !== undefined) env[name] = process.env[name];
   if (user) Object.assign(env, { HOME: user.home, USER: user.name, LOGNAME: user.name, SHELL: user.shell });
   for (const line of unit.all('Environment')) for (const pair of line.split(/\s+/)) env[pair.slice(0, pair.indexOf('='))] = pair.slice(pair.indexOf('=') + 1);
   for (let file of unit.all('EnvironmentFile')) {
