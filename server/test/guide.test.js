@@ -2,11 +2,12 @@
 // each code block after a line `<!-- guide: NAME -->`) run as written, so a
 // command changed there that no longer works fails here. Each "machine" is a
 // scratch folder standing for / (its /var/lib/lumivane, /srv/lumivane, /etc,
-// ...): the test puts those paths, its ports and the players' address into
-// the blocks, and small programs on PATH stand in for what would touch this
-// machine or what it lacks (sudo, useradd, apt-get, systemctl, nginx,
-// certbot, git clone, rsync and scp to other hosts); systemd-analyze is the
-// real one, on the units as the scratch machine has them. The SQLite
+// ...): the test puts those paths, ports the system gives and the players'
+// address into the blocks, and small programs on PATH stand in for what
+// would touch this machine or what it lacks (test/support/guide-machine.js).
+// Run as root, the machines' user lumivane is a real account made for the
+// run, and sudo, runuser, install -o, chown and the units switch to it for
+// real; not root, the test says which parts it cannot show. The SQLite
 // procedures run here; the move to PostgreSQL in dev.sh's PostgreSQL pass
 // (LUMIVANE_TEST_GUIDE_POSTGRES=1), skipped elsewhere.
 const test = require('node:test');
@@ -153,14 +154,26 @@ async function setUp(t, count) {
   fs.chmodSync(work, 0o711);
   const who = account();
   const machines = [];
-  t.after(() => {
+  // Whatever the outcome, once: on the test's end, or on an interrupt
+  // (the account and its processes would outlive the run).
+  let cleaned = false;
+  const cleanUp = () => {
+    if (cleaned) return;
+    cleaned = true;
+    process.removeListener('SIGINT', onSignal).removeListener('SIGTERM', onSignal);
     try {
       for (const m of machines) m.end();
     } finally {
       who.remove();
       fs.rmSync(work, { recursive: true, force: true });
     }
-  });
+  };
+  function onSignal(signal) {
+    cleanUp();
+    process.kill(process.pid, signal);
+  }
+  process.once('SIGINT', onSignal).once('SIGTERM', onSignal);
+  t.after(cleanUp);
   // Said loudly: what a run that is not root does not show.
   for (const line of who.skipped) {
     t.diagnostic(line);
@@ -189,6 +202,26 @@ async function until(check, ms) {
 }
 const owner = (file) => fs.statSync(file).uid;
 const processUid = (pid) => Number(/^Uid:\s+(\d+)/m.exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);
+
+// The content block's placeholders filled as an operator would: the first
+// video of a bare database is 1, the build is the player's.
+function contentBlocks(blocks, buildId) {
+  const text = blocks
+    .get('content')
+    .replace('[--build URL]', `--build https://builds.example.org/build.html?id=${buildId}`)
+    .replace('[--description TEXT]', "--description 'A full clear'")
+    .replace('[--title T]', "--title 'Verified build'")
+    .replace('[--info TEXT]', "--info 'Checked by hand'")
+    .replaceAll('--title T', "--title 'Abyss run'")
+    .replace('--user U', "--user 'a player'")
+    .replace('--link URL', '--link https://videos.example.org/watch/1')
+    .replace('--image URL', '--image https://videos.example.org/1.jpg')
+    .replace(/(video (?:change|remove)) ID\b/g, '$1 1')
+    .replace(/(build (?:verify|official|unofficial|unverify)) ID\b/g, `$1 ${buildId}`);
+  assert.doesNotMatch(text.replace(/#.*$/gm, ''), /\b(T|U|URL|ID|TEXT)\b|\[/, 'every placeholder of the content block filled');
+  return new Map(blocks).set('content', text);
+}
+const version = (base) => fetch(`${base}/api/version`).then((res) => res.text());
 
 // Day one on a scratch machine, and a player's upload: { m, upload }.
 async function dayOne(t, ctx, name, note) {
@@ -264,6 +297,11 @@ test("the guide's procedures on SQLite, as written: day one, day to day, what go
     const fresh = machine('new', ctx);
     const [{ m: old, upload }] = await Promise.all([dayOne(t, ctx, 'old', 'carried to the new machine'), fresh.must(t, 'machine', ctx)]);
     await dailyJob(t, ctx, old, 1);
+    // Content: a video added, changed and removed, the build's marks set
+    // and taken off, the version set; the move carries it.
+    const content = await old.must(t, 'content', { blocks: contentBlocks(ctx.blocks, upload.id) });
+    for (const done of ['video 1 added', 'video 1 changed', 'video 1 removed']) assert.match(content, new RegExp(done));
+    assert.match(await version(old.base), /"2\.2"/);
     await old.must(t, 'old-machine', { ...ctx, other: fresh });
     assert.ok(!old.enabled(old.unit) && !old.active(old.unit), "the old machine's unit stopped and disabled");
     assert.ok(!old.enabled('lumivane-backup.timer') && !old.active('lumivane-backup.timer'), "the old machine's daily job stopped and disabled");
@@ -272,6 +310,7 @@ test("the guide's procedures on SQLite, as written: day one, day to day, what go
     assert.match(moved, /carried to the new machine/);
     assert.match(moved, /^400$/m);
     assert.strictEqual(fresh.token(), old.token());
+    assert.match(await version(fresh.base), /"2\.2"/, 'the version set on the old machine');
     for (const f of [path.join(fresh.data, 'settings.env'), path.join(fresh.data, 'access-token'), path.join(fresh.data, 'data.db')]) assert.strictEqual(owner(f), uid, `${f} is the service user's`);
     const next = await uploadNote(fresh.base, fresh.token(), 'on the new machine');
     assert.ok(next.id > upload.id, `the next id ${next.id} is above the old machine's ${upload.id}`);

@@ -118,8 +118,12 @@ function packages(cache, who) {
   if (!who.switches) return cache;
   const shared = path.join(os.tmpdir(), 'lumivane-guide-packages');
   const copy = path.join(shared, path.basename(cache));
-  if (fs.existsSync(copy)) return copy;
+  // Its time is its last use: another install's copy unused for a day goes.
+  const now = new Date();
+  if (fs.existsSync(copy)) return (fs.utimesSync(copy, now, now), copy);
   fs.mkdirSync(shared, { recursive: true });
+  for (const other of fs.readdirSync(shared).map((d) => path.join(shared, d)))
+    if (now - fs.statSync(other).mtime > 86400000) fs.rmSync(other, { recursive: true, force: true });
   fs.chmodSync(shared, 0o755);
   const part = fs.mkdtempSync(path.join(shared, '.part-'));
   const cp = spawnSync('cp', ['-a', `${cache}/.`, part], { encoding: 'utf8' });
