@@ -18,7 +18,7 @@ const path = require('node:path');
 const { spawn, spawnSync } = require('node:child_process');
 const { installed } = require('./support/installed');
 const { copyServer, uploadNote, SERVER } = require('./support/strapi');
-const { onMachine, alive, freePorts, account, packages, writeShims } = require('./support/guide-machine');
+const { onMachine, alive, freePorts, account, packages, writeShims, reaper } = require('./support/guide-machine');
 
 const GUIDE = path.join(SERVER, 'README.md');
 const POSTGRES = process.env.LUMIVANE_TEST_GUIDE_POSTGRES === '1';
@@ -74,15 +74,19 @@ function machine(name, ctx) {
   const m = { root, env, ports: PORTS, data: path.join(root, 'var/lib/lumivane'), base: `http://127.0.0.1:${PORTS[1337]}`, unit: `lumivane@${PORTS[1337]}.service` };
   // A shell's text as root on the machine, to its end or 240 s (then its
   // whole group killed): { status, output }.
+  const shells = new Set();
+  m.shells = () => [...shells];
   m.sh = (text) =>
     new Promise((resolve) => {
       const child = spawn('bash', ['-c', text], { cwd: path.join(root, 'root'), env, stdio: ['ignore', 'pipe', 'pipe'], detached: true });
+      shells.add(child.pid);
       let output = '';
       child.stdout.on('data', (c) => (output += c));
       child.stderr.on('data', (c) => (output += c));
       const timer = setTimeout(() => process.kill(-child.pid, 'SIGKILL'), 240000);
       child.on('close', (status) => {
         clearTimeout(timer);
+        shells.delete(child.pid);
         resolve({ status, output });
       });
     });
@@ -120,6 +124,14 @@ function machine(name, ctx) {
   // (ended as systemd would), then anything run.sh started on a data folder
   // of this machine (the cluster too), by stop.sh as the folder's owner.
   m.end = () => {
+    // A block still at work (the test ended before it) starts nothing more.
+    for (const pid of shells) {
+      try {
+        process.kill(-pid, 'SIGKILL');
+      } catch (e) {
+        // ended meanwhile
+      }
+    }
     const run = path.join(root, 'run');
     // A cluster's unit is left to stop.sh below: a fast shutdown after its servers.
     for (const f of fs.existsSync(run) ? fs.readdirSync(run).filter((n) => n.endsWith('.service.pid') && !n.includes('cluster')) : []) {
@@ -168,9 +180,12 @@ async function setUp(t, count) {
       fs.rmSync(work, { recursive: true, force: true });
     }
   };
-  function onSignal(signal) {
-    cleanUp();
-    process.kill(process.pid, signal);
+  // Interrupted, the test runner kills this process within seconds: a
+  // process of its own ends what the run started.
+  function onSignal() {
+    if (cleaned) return;
+    cleaned = true;
+    reaper({ groups: machines.flatMap((m) => m.shells()), work, uid: who.uid, name: who.switches ? who.name : null });
   }
   process.once('SIGINT', onSignal).once('SIGTERM', onSignal);
   t.after(cleanUp);

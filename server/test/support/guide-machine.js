@@ -110,6 +110,35 @@ function endProcessesOf(uid) {
   }
 }
 
+// After an interrupt, from a process of its own (the test runner kills the
+// test's within seconds): the block shells' groups, the units, every
+// process of the run's account, the account and the scratch folder.
+function reap({ groups, work, uid, name }) {
+  for (const pid of groups) {
+    try {
+      process.kill(-pid, 'SIGKILL');
+    } catch (e) {
+      // ended meanwhile
+    }
+  }
+  for (const machine of fs.existsSync(work) ? fs.readdirSync(work) : []) {
+    const run = path.join(work, machine, 'run');
+    for (const f of fs.existsSync(run) ? fs.readdirSync(run).filter((n) => n.endsWith('.service.pid')) : []) {
+      const pid = Number(fs.readFileSync(path.join(run, f), 'utf8'));
+      if (alive(pid)) process.kill(pid, 'SIGKILL');
+    }
+  }
+  if (name) {
+    endProcessesOf(uid);
+    spawnSync('userdel', [name]);
+  }
+  fs.rmSync(work, { recursive: true, force: true });
+}
+function reaper(what) {
+  const script = `require(${JSON.stringify(__filename)}).reap(${JSON.stringify(what)})`;
+  spawn(process.execPath, ['-e', script], { detached: true, stdio: 'ignore' }).unref();
+}
+
 // The installed packages where the machines' user reads them: this
 // machine's cache is root's and private, so as root a copy readable by all,
 // made once for each install and kept for the next run (a copy and its
@@ -522,4 +551,4 @@ function systemctl(args) {
   process.exit(status);
 }
 
-module.exports = { SHIMS, onMachine, onMachineFile, systemctl, alive, freePorts, account, packages, writeShims, endProcessesOf };
+module.exports = { reap, reaper, SHIMS, onMachine, onMachineFile, systemctl, alive, freePorts, account, packages, writeShims, endProcessesOf };
