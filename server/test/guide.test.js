@@ -2,11 +2,12 @@
 // each code block after a line `<!-- guide: NAME -->`) run as written, so a
 // command changed there that no longer works fails here. Each "machine" is a
 // scratch folder standing for / (its /var/lib/lumivane, /srv/lumivane, /etc,
-// ...): the test puts those paths, its ports and the players' address into
-// the blocks, and small programs on PATH stand in for what would touch this
-// machine or what it lacks (sudo, useradd, apt-get, systemctl, nginx,
-// certbot, git clone, rsync and scp to other hosts); systemd-analyze is the
-// real one, on the units as the scratch machine has them. The SQLite
+// ...): the test puts those paths, ports the system gives and the players'
+// address into the blocks, and small programs on PATH stand in for what
+// would touch this machine or what it lacks (test/support/guide-machine.js).
+// Run as root, the machines' user lumivane is a real account made for the
+// run, and sudo, runuser, install -o, chown and the units switch to it for
+// real; not root, the test says which parts it cannot show. The SQLite
 // procedures run here; the move to PostgreSQL in dev.sh's PostgreSQL pass
 // (LUMIVANE_TEST_GUIDE_POSTGRES=1), skipped elsewhere.
 const test = require('node:test');
@@ -18,14 +19,16 @@ const path = require('node:path');
 const { spawn, spawnSync } = require('node:child_process');
 const { installed } = require('./support/installed');
 const { copyServer, uploadNote, SERVER } = require('./support/strapi');
-const { SHIMS, onMachine, alive } = require('./support/guide-machine');
+const { onMachine, alive, freePorts, account, packages, writeShims, reaper } = require('./support/guide-machine');
 
 const GUIDE = path.join(SERVER, 'README.md');
 const POSTGRES = process.env.LUMIVANE_TEST_GUIDE_POSTGRES === '1';
-// The guide's ports on a machine of the test's: the players' port and the
-// next one, the backup check's and the move's ports no player reaches; from
-// the test's own range, four for each machine that serves at once.
-const ports = (first) => ({ 1337: first, 1338: first + 1, 1399: first + 2, 1400: first + 3 });
+// Blocks only the PostgreSQL pass runs; every other marked block the SQLite
+// pass runs.
+const POSTGRES_BLOCKS = ['to-postgres'];
+// The blocks run in this process, and whether its tests ran at all.
+const ran = new Set();
+const completed = new Set();
 
 // The guide's blocks by name: the fenced block after each marker line.
 function guideBlocks() {
@@ -39,14 +42,22 @@ function guideBlocks() {
 
 // A scratch machine: / under /tmp/guide-*, the packages this checkout
 // installed standing in the cache's place (the unit's cache), and a shell.
-function machine(work, name, PORTS, { modules, source, bin, machines }) {
+// Its ports, the guide's 1337, 1338, 1399 and 1400, are the system's.
+function machine(name, ctx) {
+  const { work, installs, source, bin, machines, who } = ctx;
+  const [players, second, check, aside] = ctx.ports.splice(0, 4);
+  const PORTS = { 1337: players, 1338: second, 1399: check, 1400: aside };
   const root = path.join(work, name);
   for (const d of ['etc/systemd/system', 'etc/nginx/sites-available', 'etc/nginx/sites-enabled', 'usr/local/bin', 'root', 'var/lib', 'var/backups', 'var/cache/lumivane-server', 'srv', 'tmp'])
     fs.mkdirSync(path.join(root, d), { recursive: true });
   // The postgres user reaches run.sh's cluster in the data folder.
   for (const d of ['', 'var', 'var/lib']) fs.chmodSync(path.join(root, d), 0o711);
-  const cache = path.dirname(modules);
-  fs.symlinkSync(cache, path.join(root, 'var/cache/lumivane-server', path.basename(cache)));
+  fs.chmodSync(path.join(root, 'root'), 0o700);
+  fs.chmodSync(path.join(root, 'tmp'), 0o1777);
+  // rsync's far side: the account lumivane of backup.example.net.
+  fs.mkdirSync(path.join(root, 'offsite'), { mode: 0o700 });
+  fs.chownSync(path.join(root, 'offsite'), who.uid, who.gid);
+  fs.symlinkSync(installs, path.join(root, 'var/cache/lumivane-server', path.basename(installs)));
   const env = { ...process.env };
   for (const key of Object.keys(env)) if (/^(DATABASE_|LUMIVANE_|PG)/.test(key)) delete env[key];
   Object.assign(env, {
@@ -58,43 +69,73 @@ function machine(work, name, PORTS, { modules, source, bin, machines }) {
     GUIDE_SOURCE: source,
     GUIDE_MACHINE: require.resolve('./support/guide-machine'),
     GUIDE_PORTS: JSON.stringify(PORTS),
+    GUIDE_USER: who.name,
+    GUIDE_BIN: bin,
   });
-  const m = { root, env, data: path.join(root, 'var/lib/lumivane'), base: `http://127.0.0.1:${PORTS[1337]}`, unit: `lumivane@${PORTS[1337]}.service` };
-  // A block after the guide's two lines of every shell, stopped at the
-  // first command that fails: { status, output }.
-  m.run = (name, { other, blocks }) =>
+  const m = { root, env, ports: PORTS, data: path.join(root, 'var/lib/lumivane'), base: `http://127.0.0.1:${PORTS[1337]}`, unit: `lumivane@${PORTS[1337]}.service` };
+  // A shell's text as root on the machine, to its end or 240 s (then its
+  // whole group killed): { status, output }.
+  const shells = new Set();
+  m.shells = () => [...shells];
+  m.sh = (text) =>
     new Promise((resolve) => {
-      const script = onMachine(`set -eo pipefail\n${blocks.get('shell')}\n${blocks.get(name)}`, root, PORTS, other && other.root);
-      const child = spawn('bash', ['-c', script], { cwd: path.join(root, 'root'), env, stdio: ['ignore', 'pipe', 'pipe'] });
+      const child = spawn('bash', ['-c', text], { cwd: path.join(root, 'root'), env, stdio: ['ignore', 'pipe', 'pipe'], detached: true });
+      shells.add(child.pid);
       let output = '';
       child.stdout.on('data', (c) => (output += c));
       child.stderr.on('data', (c) => (output += c));
-      const timer = setTimeout(() => child.kill('SIGKILL'), 240000);
+      const timer = setTimeout(() => process.kill(-child.pid, 'SIGKILL'), 240000);
       child.on('close', (status) => {
         clearTimeout(timer);
+        shells.delete(child.pid);
         resolve({ status, output });
       });
     });
+  // A block after the guide's two lines of every shell, stopped at the
+  // first command that fails.
+  m.run = (name, { other, blocks }) => {
+    ran.add(name).add('shell');
+    return m.sh(onMachine(`set -eo pipefail\n${blocks.get('shell')}\n${blocks.get(name)}`, root, PORTS, other && other.root));
+  };
   m.must = async (t, name, options) => {
     const began = Date.now();
     const res = await m.run(name, options);
     t.diagnostic(`${path.basename(root)}: ${name} in ${((Date.now() - began) / 1000).toFixed(1)} s`);
-    assert.strictEqual(res.status, 0, `the guide's block "${name}" failed on ${path.basename(root)}:\n${res.output}`);
+    if (res.status !== 0) {
+      // What the units printed: why one that was started did not answer.
+      const run = path.join(root, 'run');
+      const journals = fs.existsSync(run) ? fs.readdirSync(run).filter((f) => f.endsWith('.journal')) : [];
+      const tails = journals.map((f) => `--- ${f}:\n${fs.readFileSync(path.join(run, f), 'utf8').split('\n').slice(-15).join('\n')}`);
+      assert.fail(`the guide's block "${name}" failed on ${path.basename(root)}:\n${res.output}\n${tails.join('\n')}`);
+    }
     return res.output;
   };
   m.enabled = (unit) => fs.existsSync(path.join(root, 'run', `${unit}.enabled`));
   m.active = (unit) => {
     const file = path.join(root, 'run', `${unit}.pid`);
-    return fs.existsSync(file) && alive(Number(fs.readFileSync(file, 'utf8')));
+    if (!fs.existsSync(file)) return false;
+    return unit.endsWith('.timer') || alive(Number(fs.readFileSync(file, 'utf8')));
   };
   m.token = () => fs.readFileSync(path.join(m.data, 'access-token'), 'utf8').trim();
+  m.journal = (name = 'journal') => {
+    const file = path.join(root, 'run', name);
+    return fs.existsSync(file) ? fs.readFileSync(file, 'utf8') : '';
+  };
   // Whatever the outcome, before the folder goes: the units' processes
   // (ended as systemd would), then anything run.sh started on a data folder
-  // of this machine (the cluster too).
+  // of this machine (the cluster too), by stop.sh as the folder's owner.
   m.end = () => {
+    // A block still at work (the test ended before it) starts nothing more.
+    for (const pid of shells) {
+      try {
+        process.kill(-pid, 'SIGKILL');
+      } catch (e) {
+        // ended meanwhile
+      }
+    }
     const run = path.join(root, 'run');
     // A cluster's unit is left to stop.sh below: a fast shutdown after its servers.
-    for (const f of fs.existsSync(run) ? fs.readdirSync(run).filter((n) => n.endsWith('.pid') && !n.includes('cluster')) : []) {
+    for (const f of fs.existsSync(run) ? fs.readdirSync(run).filter((n) => n.endsWith('.service.pid') && !n.includes('cluster')) : []) {
       const pid = Number(fs.readFileSync(path.join(run, f), 'utf8'));
       if (!alive(pid)) continue;
       process.kill(pid, 'SIGTERM');
@@ -103,44 +144,114 @@ function machine(work, name, PORTS, { modules, source, bin, machines }) {
       if (alive(pid)) process.kill(pid, 'SIGKILL');
     }
     const dataDirs = [m.data, ...fs.readdirSync(path.join(root, 'tmp')).map((d) => path.join(root, 'tmp', d))];
-    for (const dir of dataDirs.filter((d) => fs.existsSync(d)))
-      spawnSync('bash', [path.join(root, 'srv/lumivane/server/stop.sh')], { env: { ...env, LUMIVANE_DATA_DIR: dir }, stdio: 'ignore' });
+    for (const dir of dataDirs.filter((d) => fs.existsSync(d))) {
+      const { uid, gid } = fs.statSync(dir);
+      const as = uid === process.getuid() ? [] : ['setpriv', `--reuid=${uid}`, `--regid=${gid}`, '--clear-groups'];
+      const [program, ...args] = [...as, 'bash', path.join(root, 'srv/lumivane/server/stop.sh')];
+      spawnSync(program, args, { env: { ...env, LUMIVANE_DATA_DIR: dir }, cwd: '/', stdio: 'ignore' });
+    }
+  };
+  // The unit as its timer starts it, on the machine's day (days from today).
+  m.timer = (unit, days) => {
+    fs.writeFileSync(path.join(root, 'run', 'days'), String(days));
+    return m.sh(`systemctl start ${unit}`);
   };
   machines.push(m);
   return m;
 }
 
-function setUp(t) {
+async function setUp(t, count) {
   const modules = installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')));
   if (!modules) return null;
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'guide-'));
   fs.chmodSync(work, 0o711);
+  const who = account();
+  const machines = [];
+  // Whatever the outcome, once: on the test's end, or on an interrupt
+  // (the account and its processes would outlive the run).
+  let cleaned = false;
+  const cleanUp = () => {
+    if (cleaned) return;
+    cleaned = true;
+    process.removeListener('SIGINT', onSignal).removeListener('SIGTERM', onSignal);
+    try {
+      for (const m of machines) m.end();
+    } finally {
+      who.remove();
+      fs.rmSync(work, { recursive: true, force: true });
+    }
+  };
+  // Interrupted, the test runner kills this process within seconds: a
+  // process of its own ends what the run started.
+  function onSignal() {
+    if (cleaned) return;
+    cleaned = true;
+    reaper({ groups: machines.flatMap((m) => m.shells()), work, uid: who.uid, name: who.switches ? who.name : null });
+  }
+  process.once('SIGINT', onSignal).once('SIGTERM', onSignal);
+  t.after(cleanUp);
+  // Said loudly: what a run that is not root does not show.
+  for (const line of who.skipped) {
+    t.diagnostic(line);
+    process.stderr.write(`SKIPPED: ${line}\n`);
+  }
   const source = path.join(work, 'checkout');
   copyServer(path.join(source, 'server'));
   const bin = path.join(work, 'bin');
-  fs.mkdirSync(bin);
-  for (const [name, text] of Object.entries(SHIMS)) fs.writeFileSync(path.join(bin, name), `${text}\n`, { mode: 0o755 });
-  const machines = [];
-  t.after(() => {
-    for (const m of machines) m.end();
-    fs.rmSync(work, { recursive: true, force: true });
-  });
-  return { work, modules, source, bin, machines, blocks: guideBlocks() };
+  for (const line of writeShims(bin)) {
+    t.diagnostic(line);
+    process.stderr.write(`SKIPPED: ${line}\n`);
+  }
+  const installs = packages(path.dirname(modules), who);
+  return { work, installs, source, bin, machines, who, ports: await freePorts(4 * count), blocks: guideBlocks() };
 }
 
 const build = async (base, id) => {
   const res = await fetch(`${base}/api/dbuilds/${id}`);
   return res.status === 200 ? JSON.parse((await res.json()).data.attributes.buildinfo).note : res.status;
 };
+const health = (base) => fetch(`${base}/api/health`).then((res) => res.status, () => 'no answer');
+// Polled until it holds or ms have passed: whether it held.
+async function until(check, ms) {
+  for (const end = Date.now() + ms; Date.now() < end; await new Promise((r) => setTimeout(r, 250))) if (await check()) return true;
+  return check();
+}
+const owner = (file) => fs.statSync(file).uid;
+const processUid = (pid) => Number(/^Uid:\s+(\d+)/m.exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);
+
+// The content block's placeholders filled as an operator would: the first
+// video of a bare database is 1, the build is the player's.
+function contentBlocks(blocks, buildId) {
+  const text = blocks
+    .get('content')
+    .replace('[--build URL]', `--build https://builds.example.org/build.html?id=${buildId}`)
+    .replace('[--description TEXT]', "--description 'A full clear'")
+    .replace('[--title T]', "--title 'Verified build'")
+    .replace('[--info TEXT]', "--info 'Checked by hand'")
+    .replaceAll('--title T', "--title 'Abyss run'")
+    .replace('--user U', "--user 'a player'")
+    .replace('--link URL', '--link https://videos.example.org/watch/1')
+    .replace('--image URL', '--image https://videos.example.org/1.jpg')
+    .replace(/(video (?:change|remove)) ID\b/g, '$1 1')
+    .replace(/(build (?:verify|official|unofficial|unverify)) ID\b/g, `$1 ${buildId}`);
+  assert.doesNotMatch(text.replace(/#.*$/gm, ''), /\b(T|U|URL|ID|TEXT)\b|\[/, 'every placeholder of the content block filled');
+  return new Map(blocks).set('content', text);
+}
+const version = (base) => fetch(`${base}/api/version`).then((res) => res.text());
 
 // Day one on a scratch machine, and a player's upload: { m, upload }.
-async function dayOne(t, ctx, name, first, note) {
-  const m = machine(ctx.work, name, ports(first), ctx);
+async function dayOne(t, ctx, name, note) {
+  const m = machine(name, ctx);
   await m.must(t, 'machine', ctx);
   const out = await m.must(t, 'service', ctx);
   assert.match(out, /"status":"up"/);
   assert.match(out, /^400$/m);
   assert.ok(m.enabled(m.unit) && m.active(m.unit), 'the unit enabled and running');
+  // The service's user, not root, holds what it runs on, and runs the unit.
+  const { uid } = ctx.who;
+  assert.strictEqual(processUid(Number(fs.readFileSync(path.join(m.root, 'run', `${m.unit}.pid`), 'utf8'))), uid, "the unit's process runs as the service's user");
+  for (const f of [m.data, path.join(m.data, 'settings.env'), path.join(m.data, 'access-token'), path.join(m.root, 'var/cache/lumivane-server')])
+    assert.strictEqual(owner(f), uid, `${f} is the service user's`);
   assert.strictEqual(fs.statSync(path.join(m.data, 'settings.env')).mode & 0o777, 0o600);
   assert.ok(fs.existsSync(path.join(m.root, 'var/backups/lumivane/first.db')));
   const upload = await uploadNote(m.base, m.token(), note);
@@ -148,52 +259,105 @@ async function dayOne(t, ctx, name, first, note) {
   return { m, upload };
 }
 
-test("the guide's day one, daily backup and its check, upgrade, and move to a new machine, as written", { skip: POSTGRES && 'run by the pass without PostgreSQL', concurrency: true }, async (t) => {
-  const ctx = setUp(t);
+// The daily job on `days` days from today, as its timer starts it (the
+// guide's block runs it on the first): the dated folders it keeps.
+async function dailyJob(t, ctx, m, days) {
+  await m.must(t, 'backup-job', ctx);
+  assert.ok(m.enabled('lumivane-backup.timer') && m.active('lumivane-backup.timer'), 'the timer enabled and started');
+  const ran = [new Date().toISOString().slice(0, 10)];
+  const began = Date.now();
+  for (let day = 1; day < days; day++) {
+    const res = await m.timer('lumivane-backup', day);
+    assert.strictEqual(res.status, 0, `the daily job on day ${day}:\n${res.output}`);
+    ran.push(new Date(Date.now() + day * 86400000).toISOString().slice(0, 10));
+  }
+  if (days > 1) t.diagnostic(`${path.basename(m.root)}: the daily job on ${days - 1} more days in ${((Date.now() - began) / 1000).toFixed(1)} s`);
+  const dated = (dir) => fs.readdirSync(dir).filter((d) => /^\d{4}-\d\d-\d\d$/.test(d)).sort();
+  const backups = path.join(m.root, 'var/backups/lumivane');
+  return { kept: dated(backups), offsite: dated(path.join(m.root, 'offsite/lumivane')), ran, backups };
+}
+
+test("the guide's procedures on SQLite, as written: day one, day to day, what goes wrong, the upgrade and the move to a new machine", { skip: POSTGRES && 'run by the pass without PostgreSQL', concurrency: true }, async (t) => {
+  const ctx = await setUp(t, 3);
   if (!ctx) return;
-  const year = t.test('day one, the daily backup, its check and the upgrade', async (t) => {
-    const { m, upload } = await dayOne(t, ctx, 'one', 2610, 'kept across the year');
-    // The daily job: a dated folder with what a restore needs, off the machine too.
-    await m.must(t, 'backup-job', ctx);
-    const [day] = fs.readdirSync(path.join(m.root, 'var/backups/lumivane')).filter((d) => /^\d{4}-\d\d-\d\d$/.test(d));
-    assert.ok(day, 'a dated folder');
-    for (const f of ['lumivane.db', 'lumivane.db.ids', 'access-token', 'settings.env']) {
-      assert.ok(fs.existsSync(path.join(m.root, 'var/backups/lumivane', day, f)), `${f} in the day's folder`);
-      assert.ok(fs.existsSync(path.join(m.root, 'offsite/lumivane', day, f)), `${f} off the machine`);
+  const { uid } = ctx.who;
+  const year = t.test('day one, day to day and the daily backup over 16 days with its check', async (t) => {
+    const { m, upload } = await dayOne(t, ctx, 'one', 'kept across the year');
+    // One player's upload: its log line in the unit's journal, the build as players see it.
+    const blocks = new Map(ctx.blocks).set('player-upload', ctx.blocks.get('player-upload').replace(/\b1234\b/g, String(upload.id)));
+    assert.match(await m.must(t, 'player-upload', { blocks }), /kept across the year/);
+    // The monitor says nothing of a server that answers.
+    await m.must(t, 'monitor', ctx);
+    assert.doesNotMatch(m.journal(), /unhealthy/);
+    // The daily job on 16 days: the last 14 dated folders kept, each with
+    // what a restore needs, the service user's and private, off the machine too.
+    const { kept, offsite, ran, backups } = await dailyJob(t, ctx, m, 16);
+    assert.deepStrictEqual(kept, ran.slice(-14), 'the last 14 days kept');
+    assert.deepStrictEqual(offsite, kept, 'the same days off the machine');
+    for (const day of kept) {
+      assert.strictEqual(owner(path.join(backups, day)), uid, `${day} is the service user's`);
+      assert.strictEqual(fs.statSync(path.join(backups, day)).mode & 0o077, 0, `${day} is private`);
+      for (const f of ['lumivane.db', 'lumivane.db.ids', 'access-token', 'settings.env'])
+        assert.ok(fs.existsSync(path.join(backups, day, f)) && fs.existsSync(path.join(m.root, 'offsite/lumivane', day, f)), `${f} in ${day}, here and off the machine`);
     }
-    // Its check: the copy restored into a scratch folder answers the upload.
+    // Its check, on the newest day: the copy restored into a scratch folder answers the upload.
     const check = await m.must(t, 'backup-check', ctx);
     assert.match(check, new RegExp(`"id":${upload.id},`));
     assert.deepStrictEqual(fs.readdirSync(path.join(m.root, 'tmp')), [], 'the scratch folder removed');
-    // The upgrade: the same builds after the restart.
-    await m.must(t, 'upgrade', ctx);
-    assert.strictEqual(await build(m.base, upload.id), 'kept across the year');
+    completed.add('year');
   });
-  // To a new machine: its day-one machine block, the old one's unit stopped
-  // for good, the copy, token and settings carried; the build and token answer.
-  const move = t.test('to a new machine', async (t) => {
-    const fresh = machine(ctx.work, 'new', ports(2614), ctx);
-    const [{ m: old, upload }] = await Promise.all([dayOne(t, ctx, 'old', 2614, 'carried to the new machine'), fresh.must(t, 'machine', ctx)]);
+  // To a new machine: its day-one machine block, the old one's unit and
+  // daily job stopped for good, the copy, token and settings carried; the
+  // build and token answer. Then, there, a fault mended and the upgrade.
+  const move = t.test('to a new machine, permission denied there and the upgrade', async (t) => {
+    const fresh = machine('new', ctx);
+    const [{ m: old, upload }] = await Promise.all([dayOne(t, ctx, 'old', 'carried to the new machine'), fresh.must(t, 'machine', ctx)]);
+    await dailyJob(t, ctx, old, 1);
+    // Content: a video added, changed and removed, the build's marks set
+    // and taken off, the version set; the move carries it.
+    const content = await old.must(t, 'content', { blocks: contentBlocks(ctx.blocks, upload.id) });
+    for (const done of ['video 1 added', 'video 1 changed', 'video 1 removed']) assert.match(content, new RegExp(done));
+    assert.match(await version(old.base), /"2\.2"/);
     await old.must(t, 'old-machine', { ...ctx, other: fresh });
     assert.ok(!old.enabled(old.unit) && !old.active(old.unit), "the old machine's unit stopped and disabled");
+    assert.ok(!old.enabled('lumivane-backup.timer') && !old.active('lumivane-backup.timer'), "the old machine's daily job stopped and disabled");
     const blocks = new Map(ctx.blocks).set('new-machine', ctx.blocks.get('new-machine').replace(/\/api\/dbuilds\/32\b/g, `/api/dbuilds/${upload.id}`));
     const moved = await fresh.must(t, 'new-machine', { blocks });
     assert.match(moved, /carried to the new machine/);
     assert.match(moved, /^400$/m);
     assert.strictEqual(fresh.token(), old.token());
+    assert.match(await version(fresh.base), /"2\.2"/, 'the version set on the old machine');
+    for (const f of [path.join(fresh.data, 'settings.env'), path.join(fresh.data, 'access-token'), path.join(fresh.data, 'data.db')]) assert.strictEqual(owner(f), uid, `${f} is the service user's`);
     const next = await uploadNote(fresh.base, fresh.token(), 'on the new machine');
     assert.ok(next.id > upload.id, `the next id ${next.id} is above the old machine's ${upload.id}`);
+    // Permission denied: the data folder left root's, the unit stops at its
+    // start and the monitor says so; the guide's lines give it back.
+    spawnSync('chown', ['-R', `${process.getuid()}:${process.getgid()}`, fresh.data]);
+    const restart = await fresh.sh(`systemctl restart ${fresh.unit}`);
+    assert.strictEqual(restart.status, 0, restart.output);
+    if (ctx.who.switches) {
+      assert.ok(await until(() => !fresh.active(fresh.unit), 60000), 'the unit stopped on a data folder not its own');
+      await fresh.must(t, 'monitor', ctx);
+      assert.match(fresh.journal(), new RegExp(`${fresh.ports[1337]} unhealthy`));
+    }
+    await fresh.must(t, 'permission-denied', ctx);
+    assert.ok(await until(async () => (await health(fresh.base)) === 200, 120000), 'the server answers again');
+    assert.strictEqual(owner(path.join(fresh.data, 'data.db')), uid);
+    // The upgrade: the same builds after the restart.
+    await fresh.must(t, 'upgrade', ctx);
+    assert.strictEqual(await build(fresh.base, upload.id), 'carried to the new machine');
+    completed.add('move');
   });
   await Promise.all([year, move]);
 });
 
 test("the guide's move to PostgreSQL, as written", { skip: !POSTGRES && "needs PostgreSQL: dev.sh's PostgreSQL pass runs it (LUMIVANE_TEST_GUIDE_POSTGRES=1)" }, async (t) => {
-  const ctx = setUp(t);
+  const ctx = await setUp(t, 1);
   if (!ctx) return;
-  const { m, upload } = await dayOne(t, ctx, 'pg', 2620, 'moved to PostgreSQL');
+  const { m, upload } = await dayOne(t, ctx, 'pg', 'moved to PostgreSQL');
   const out = await m.must(t, 'to-postgres', ctx);
   assert.match(out, /"status":"up"/);
-  const second = `http://127.0.0.1:2621`;
+  const second = `http://127.0.0.1:${m.ports[1338]}`;
   for (const base of [m.base, second]) assert.strictEqual(await build(base, upload.id), 'moved to PostgreSQL', base);
   const next = await uploadNote(second, m.token(), 'after the move');
   assert.ok(next.id > upload.id, `the next id ${next.id} is above the SQLite server's ${upload.id}`);
@@ -202,6 +366,16 @@ test("the guide's move to PostgreSQL, as written", { skip: !POSTGRES && "needs P
   const day = path.join(m.root, 'var/backups/lumivane', fs.readdirSync(path.join(m.root, 'var/backups/lumivane')).find((d) => /^\d{4}-/.test(d)));
   assert.strictEqual(fs.readFileSync(path.join(day, 'lumivane.dump')).subarray(0, 5).toString(), 'PGDMP', 'a pg_dump archive');
   assert.ok(fs.existsSync(path.join(day, 'secrets.env')), 'secrets.env beside it');
+  completed.add('postgres');
+});
+
+// A procedure the guide marks and no test runs would go untested: each
+// marked block is run by this pass or belongs to the other's.
+test('every block the guide marks is run', (t) => {
+  if (completed.size !== (POSTGRES ? 1 : 2)) return t.skip('the procedures did not all run to their end here');
+  const blocks = [...guideBlocks().keys()];
+  const expected = blocks.filter((b) => POSTGRES === POSTGRES_BLOCKS.includes(b) || b === 'shell');
+  assert.deepStrictEqual(expected.filter((b) => !ran.has(b)), [], 'marked blocks no test of this pass ran');
 });
 
 // The guide's four ports on a machine, from the system, all at once.

@@ -3,7 +3,15 @@
 // text, and programs on PATH in the place of those that would touch this
 // machine or that it lacks. systemctl among them runs the scratch machine's
 // units as systemd would, from its own process (GUIDE_* in its environment).
+//
+// The machine's service user is a real account of this machine's, made for
+// the run and removed after it (when the test runs as root): sudo, runuser,
+// install -o, chown and a unit's User= really switch to it, so a command the
+// guide runs as the wrong user fails here as it would there.
+const crypto = require('node:crypto');
 const fs = require('node:fs');
+const net = require('node:net');
+const os = require('node:os');
 const path = require('node:path');
 const { spawn, spawnSync } = require('node:child_process');
 
@@ -20,28 +28,227 @@ function onMachine(text, root, ports, otherRoot) {
   return out;
 }
 
+// Ports nobody listens on, distinct: all held at once before any is let go.
+async function freePorts(count) {
+  const probes = [];
+  try {
+    for (let i = 0; i < count; i++) {
+      const probe = net.createServer();
+      probes.push(probe);
+      await new Promise((resolve, reject) => {
+        probe.on('error', reject);
+        probe.listen(0, '127.0.0.1', resolve);
+      });
+    }
+    return probes.map((p) => p.address().port);
+  } finally {
+    await Promise.all(probes.map((p) => new Promise((resolve) => (p.listening ? p.close(resolve) : resolve()))));
+  }
+}
+
+const ids = (name) => ({ uid: Number(spawnSync('id', ['-u', name]).stdout), gid: Number(spawnSync('id', ['-g', name]).stdout) });
+
+// The real account the machines' service user stands for: as root, one of
+// its own (a unique name, no home, no shell) that remove() takes away with
+// every process still running as it; else the test's own user, and `skipped`
+// says what the run then cannot show.
+function account() {
+  if (process.getuid() !== 0) {
+    const name = os.userInfo().username;
+    return {
+      name,
+      ...ids(name),
+      switches: false,
+      skipped: [
+        'not root: sudo -u and runuser -u run commands as the test\'s own user, so a command the guide runs as the wrong user is not seen',
+        'not root: install -o and chown give nothing to another user, so a file left root\'s is not seen',
+        'not root: the units run as the test\'s own user, not as their User= (a unit run as another user is not seen)',
+        'not root: CacheDirectory= is the test\'s own user\'s folder, so a package cache left another user\'s is not seen',
+      ],
+      remove: () => {},
+    };
+  }
+  const name = `lvguide-${crypto.randomBytes(4).toString('hex')}`;
+  const made = spawnSync('useradd', ['--system', '--user-group', '--no-create-home', '--home-dir', '/nonexistent', '--shell', '/usr/sbin/nologin', name], { encoding: 'utf8' });
+  if (made.status !== 0) throw new Error(`useradd ${name}: ${made.stderr}`);
+  const { uid, gid } = ids(name);
+  return {
+    name,
+    uid,
+    gid,
+    switches: true,
+    skipped: [],
+    remove: () => {
+      endProcessesOf(uid);
+      spawnSync('userdel', [name], { stdio: 'inherit' });
+    },
+  };
+}
+
+// Every process still running as uid (the run's own account), killed, and
+// waited for.
+function endProcessesOf(uid) {
+  const of = () =>
+    fs.readdirSync('/proc').filter((p) => {
+      if (!/^\d+$/.test(p)) return false;
+      try {
+        return Number(/^Uid:\s+(\d+)/m.exec(fs.readFileSync(`/proc/${p}/status`, 'utf8'))[1]) === uid && alive(Number(p));
+      } catch (e) {
+        return false;
+      }
+    });
+  const end = Date.now() + 30000;
+  for (let left = of(); left.length && Date.now() < end; left = of()) {
+    for (const p of left) {
+      try {
+        process.kill(Number(p), 'SIGKILL');
+      } catch (e) {
+        // gone meanwhile
+      }
+    }
+    spawnSync('sleep', ['0.1']);
+  }
+}
+
+// After an interrupt, from a process of its own (the test runner kills the
+// test's within seconds): the block shells' groups, the units, every
+// process of the run's account, the account and the scratch folder.
+function reap({ groups, work, uid, name }) {
+  for (const pid of groups) {
+    try {
+      process.kill(-pid, 'SIGKILL');
+    } catch (e) {
+      // ended meanwhile
+    }
+  }
+  for (const machine of fs.existsSync(work) ? fs.readdirSync(work) : []) {
+    const run = path.join(work, machine, 'run');
+    for (const f of fs.existsSync(run) ? fs.readdirSync(run).filter((n) => n.endsWith('.service.pid')) : []) {
+      const pid = Number(fs.readFileSync(path.join(run, f), 'utf8'));
+      if (alive(pid)) process.kill(pid, 'SIGKILL');
+    }
+  }
+  if (name) {
+    endProcessesOf(uid);
+    spawnSync('userdel', [name]);
+  }
+  fs.rmSync(work, { recursive: true, force: true });
+}
+function reaper(what) {
+  const script = `require(${JSON.stringify(__filename)}).reap(${JSON.stringify(what)})`;
+  spawn(process.execPath, ['-e', script], { detached: true, stdio: 'ignore' }).unref();
+}
+
+// The installed packages where the machines' user reads them: this
+// machine's cache is root's and private, so as root a copy readable by all,
+// made once for each install and kept for the next run (a copy and its
+// removal take most of a minute on a loaded machine); else the cache itself.
+function packages(cache, who) {
+  if (!who.switches) return cache;
+  const shared = path.join(os.tmpdir(), 'lumivane-guide-packages');
+  const copy = path.join(shared, path.basename(cache));
+  // Its time is its last use: another install's copy unused for a day goes.
+  const now = new Date();
+  if (fs.existsSync(copy)) return (fs.utimesSync(copy, now, now), copy);
+  fs.mkdirSync(shared, { recursive: true });
+  for (const other of fs.readdirSync(shared).map((d) => path.join(shared, d)))
+    if (now - fs.statSync(other).mtime > 86400000) fs.rmSync(other, { recursive: true, force: true });
+  fs.chmodSync(shared, 0o755);
+  const part = fs.mkdtempSync(path.join(shared, '.part-'));
+  const cp = spawnSync('cp', ['-a', `${cache}/.`, part], { encoding: 'utf8' });
+  if (cp.status !== 0) throw new Error(`copying the packages: ${cp.stderr}`);
+  spawnSync('chmod', ['-R', 'a+rX', part]);
+  try {
+    fs.renameSync(part, copy);
+  } catch (e) {
+    // Another run made it meanwhile.
+    fs.rmSync(part, { recursive: true, force: true });
+  }
+  return copy;
+}
+
+// What a machine's processes keep of the machine when an environment is
+// reset (sudo's, a unit's): how the scratch machine is reached, its /tmp and
+// the place of its package cache.
+const MACHINE_VARS = 'GUIDE_ROOT GUIDE_SOURCE GUIDE_MACHINE GUIDE_PORTS GUIDE_USER GUIDE_BIN TMPDIR LUMIVANE_SERVER_CACHE';
+const SYSTEM_PATH = '/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin';
+
+// Shared by the stand-ins that switch user: the machine's user names (its
+// etc/passwd, written by useradd) stand for the run's account; any other
+// name is this machine's own (root, nobody).
+const USERS = `machine_user() { [ -n "$1" ] && grep -q "^$1:" "$GUIDE_ROOT/etc/passwd" 2>/dev/null; }
+real_name() { if machine_user "$1"; then printf %s "$GUIDE_USER"; else printf %s "$1"; fi; }
+real_owner() { local u=\${1%%:*} g=; [[ $1 == *:* ]] && g=:$(real_name "\${1#*:}"); printf %s "$(real_name "$u")$g"; }
+# become TOOL WHO reset|keep CMD...: CMD as WHO for real, with sudo's reset
+# environment or runuser's kept one (HOME, SHELL, USER, LOGNAME set).
+become() {
+  local tool=$1 who=$2 mode=$3 real uid gid home shell
+  shift 3
+  real=$(real_name "$who")
+  uid=$(id -u "$real" 2>/dev/null) || { echo "$tool: unknown user $who" >&2; exit 1; }
+  gid=$(id -g "$real")
+  if machine_user "$who"; then
+    IFS=: read -r _ _ _ _ _ home shell < <(grep "^$who:" "$GUIDE_ROOT/etc/passwd")
+  else
+    IFS=: read -r _ _ _ _ _ home shell < <(getent passwd "$real")
+  fi
+  local vars=(HOME="$home" SHELL="$shell" USER="$real" LOGNAME="$real")
+  if [ "$mode" = reset ]; then
+    vars=(-i PATH="$GUIDE_BIN:${SYSTEM_PATH}" "\${vars[@]}")
+    for v in ${MACHINE_VARS} LANG TERM TZ; do [ -z "\${!v+set}" ] || vars+=("$v=\${!v}"); done
+  fi
+  if [ "$uid" = "$(id -u)" ]; then exec env "\${vars[@]}" "$@"; fi
+  [ "$(id -u)" = 0 ] || { echo "$tool: not root, so as $(id -un), not $who" >&2; exec env "\${vars[@]}" "$@"; }
+  exec env "\${vars[@]}" setpriv --reuid="$uid" --regid="$gid" --init-groups -- "$@"
+}`;
+
 // The stand-ins on PATH. systemctl keeps each unit's state in ROOT/run and
-// runs a unit's ExecStart as systemd would: its Environment=, its
-// EnvironmentFile=, its UMask=, in its WorkingDirectory=, the unit's text
-// read with the machine's paths put in.
+// runs a unit's ExecStart as systemd would: as its User= and Group=, in a
+// fresh environment with its Environment= and EnvironmentFile=, its UMask=,
+// its CacheDirectory= made the user's, in its WorkingDirectory=, the unit's
+// text read with the machine's paths put in.
 const SHIMS = {
   sudo: `#!/bin/bash
-# sudo [-u USER] [-H] CMD...: CMD as the test's own user
-while [ $# -gt 0 ]; do case "$1" in -u) shift 2 ;; -H | -E | -i) shift ;; *) break ;; esac; done
-exec "$@"`,
-  useradd: '#!/bin/sh\nexit 0',
+# sudo [-u USER] [-H] [--] CMD...: CMD as USER (root by default), the
+# environment reset as sudo's env_reset does
+${USERS}
+who=root
+while [ $# -gt 0 ]; do case "$1" in -u) who=$2; shift 2 ;; -H | -n) shift ;; --) shift; break ;; -*) echo "sudo $1: not stood in for" >&2; exit 1 ;; *) break ;; esac; done
+become sudo "$who" reset "$@"`,
+  runuser: `#!/bin/bash
+# runuser -u USER [--] CMD...: CMD as USER, the environment kept
+${USERS}
+[ "$1" = -u ] || { echo "runuser $1: not stood in for" >&2; exit 1; }
+who=$2; shift 2; [ "$1" = -- ] && shift
+become runuser "$who" keep "$@"`,
+  useradd: `#!/bin/bash
+# useradd [--system] [--home-dir DIR] [--shell SHELL] NAME: NAME on the
+# machine (its etc/passwd) standing for the run's account
+home= shell=/bin/sh
+while [ $# -gt 1 ]; do case "$1" in -d | --home-dir) home=$2; shift 2 ;; -s | --shell) shell=$2; shift 2 ;; *) shift ;; esac; done
+name=$1 passwd=$GUIDE_ROOT/etc/passwd
+if grep -q "^$name:" "$passwd" 2>/dev/null; then echo "useradd: user '$name' already exists" >&2; exit 9; fi
+if [ -s "$passwd" ]; then echo "useradd $name: the test stands one account in for the machine's users" >&2; exit 1; fi
+echo "$name:x:$(id -u "$GUIDE_USER"):$(id -g "$GUIDE_USER")::\${home:-/home/$name}:$shell" >> "$passwd"`,
   chown: `#!/bin/bash
-# chown to the user lumivane: the test's own user; anything else (run.sh's
-# cluster to postgres) as it is
-for a in "$@"; do case "$a" in -*) ;; lumivane | lumivane:*) exit 0 ;; *) break ;; esac; done
-exec /bin/chown "$@"`,
-  'apt-get': '#!/bin/sh\nexit 0',
-  certbot: '#!/bin/sh\nexit 0',
+# chown [-R] OWNER[:GROUP] FILE...: the machine's user is the run's account
+${USERS}
+args=() done=
+for a in "$@"; do if [ -z "$done" ] && [[ $a != -* ]]; then a=$(real_owner "$a") done=1; fi; args+=("$a"); done
+exec /bin/chown "\${args[@]}"`,
   install: `#!/bin/bash
-# install without -o/-g lumivane: the user lumivane is the test's own
+# install -o USER -g GROUP ...: the machine's user is the run's account
+${USERS}
 args=()
-while [ $# -gt 0 ]; do case "$1$2" in -olumivane | -glumivane) shift 2 ;; *) args+=("$1"); shift ;; esac; done
+while [ $# -gt 0 ]; do case "$1" in -o | -g) args+=("$1" "$(real_name "$2")"); shift 2 ;; *) args+=("$1"); shift ;; esac; done
 exec /usr/bin/install "\${args[@]}"`,
+  'apt-get': `#!/bin/bash
+# apt-get update | install [-y] PACKAGE...: the packages the machine has
+# (ROOT/run/packages), for the programs below that a bare Debian lacks
+[ "$1" = install ] || exit 0
+mkdir -p "$GUIDE_ROOT/run"
+for p in "\${@:2}"; do [[ $p == -* ]] || echo "$p" >> "$GUIDE_ROOT/run/packages"; done`,
+  certbot: '#!/bin/sh\nexit 0',
   nginx: `#!/bin/bash
 [ "$1" = -t ] && [ -e "$GUIDE_ROOT/etc/nginx/sites-enabled/lumivane" ] && grep -q "proxy_pass http://127.0.0.1:" "$GUIDE_ROOT/etc/nginx/sites-enabled/lumivane"`,
   git: `#!/bin/bash
@@ -60,18 +267,37 @@ if [ "$1" = -C ] && [ "$3" = pull ]; then
 fi
 if [ "$1" = -C ] && [ "$3 $4" = "rev-parse HEAD" ]; then cat "$2/server/.commit"; exit; fi
 echo "git $*: not stood in for" >&2; exit 1`,
-  rsync: `#!/bin/bash
-# rsync -a [--delete] SRC/ DEST/, either of them HOST:PATH/, the far side:
-# ROOT/offsite/PATH
-far() { case "$1" in *:*) echo "$GUIDE_ROOT/offsite/\${1#*:}" ;; *) echo "$1" ;; esac; }
-src=$(far "\${@: -2:1}") dest=$(far "\${@: -1}")
-case " $* " in *" --delete "*) rm -rf "$dest" ;; esac
-mkdir -p "$dest" && cp -a "$src/." "$dest/"`,
+  ssh: `#!/bin/bash
+# ssh [-l USER] [-o OPT] [USER@]HOST COMMAND: backup.example.net's account
+# lumivane is ROOT/offsite; COMMAND (rsync's far side) runs there
+while [ $# -gt 0 ]; do case "$1" in -l | -o | -p | -i | -e) shift 2 ;; -*) shift ;; *) break ;; esac; done
+host=\${1#*@}; shift
+[ "$host" = backup.example.net ] || { echo "ssh: Could not resolve hostname $host: Name or service not known" >&2; exit 255; }
+cd "$GUIDE_ROOT/offsite" && GUIDE_FAR_SIDE=1 exec bash -c "$*"`,
   scp: `#!/bin/bash
 # scp -p FILE... HOST:DIR: the files into DIR, the host's path already the scratch one
 [ "$1" = -p ] && shift
 dest=\${@: -1}
 cp -p "\${@:1:$#-1}" "\${dest#*:}"`,
+  date: `#!/bin/bash
+# date: the machine's clock, the days in ROOT/run/days on from today
+for a in "$@"; do case "$a" in -d* | --date* | -r* | --reference* | -s* | --set* | -f* | --file*) exec /bin/date "$@" ;; esac; done
+days=$(cat "$GUIDE_ROOT/run/days" 2>/dev/null || echo 0)
+exec /bin/date -d "@$(( $(/bin/date +%s) + days * 86400 ))" "$@"`,
+  journalctl: `#!/bin/bash
+# journalctl [-u UNIT] [-n N] [--no-pager]: what a unit printed, as systemctl
+# kept it; without -u what logger wrote
+file=$GUIDE_ROOT/run/journal n=
+while [ $# -gt 0 ]; do case "$1" in
+  -u) u=$2; [[ $u == *.* ]] || u=$u.service; file=$GUIDE_ROOT/run/$u.journal; shift 2 ;;
+  -n) n=$2; shift 2 ;; --no-pager) shift ;; *) echo "journalctl $1: not stood in for" >&2; exit 1 ;; esac; done
+[ -e "$file" ] || { echo "-- No entries --"; exit 0; }
+if [ -n "$n" ]; then tail -n "$n" "$file"; else cat "$file"; fi`,
+  logger: `#!/bin/bash
+# logger [-p PRIORITY] [-t TAG] MESSAGE: into the machine's journal
+tag=$(id -un) pri=user.notice
+while [ $# -gt 0 ]; do case "$1" in -p) pri=$2; shift 2 ;; -t) tag=$2; shift 2 ;; *) break ;; esac; done
+mkdir -p "$GUIDE_ROOT/run" && echo "$tag[$pri]: $*" >> "$GUIDE_ROOT/run/journal"`,
   'systemd-analyze': `#!/bin/bash
 # verify UNIT: the real systemd-analyze on the scratch machine's units
 [ "$1" = verify ] || exit 1
@@ -87,6 +313,33 @@ exit $status`,
   systemctl: `#!/usr/bin/env node
 require(process.env.GUIDE_MACHINE).systemctl(process.argv.slice(2));`,
 };
+
+// Programs the guide uses that a bare Debian 12 lacks, and their packages:
+// on the scratch machine they run once its apt-get installed them.
+const PACKAGED = { sudo: 'sudo', git: 'git', curl: 'curl', rsync: 'rsync', nginx: 'nginx', certbot: 'certbot' };
+
+// The stand-ins into bin, for PATH: what a run without a real rsync does
+// not show, a line each.
+function writeShims(bin) {
+  fs.mkdirSync(bin, { recursive: true, mode: 0o755 });
+  const skipped = [];
+  const shims = { ...SHIMS };
+  const real = (name) => spawnSync('bash', ['-c', `command -v ${name}`]).status === 0;
+  if (!real('rsync')) {
+    skipped.push('no rsync here: the daily job\'s copy off the machine is a plain copy, not rsync');
+    shims.rsync = `#!/bin/bash
+# rsync -a --delete SRC/ HOST:DEST/: into ROOT/offsite/DEST
+src=\${@: -2:1} dest=$GUIDE_ROOT/offsite/\${@: -1}; dest=\${dest/*:/$GUIDE_ROOT/offsite/}
+rm -rf "$dest" && mkdir -p "$dest" && cp -a "$src/." "$dest/"`;
+  }
+  for (const [name, pkg] of Object.entries(PACKAGED)) {
+    const gate = `[ -n "$GUIDE_FAR_SIDE" ] || grep -qx ${pkg} "$GUIDE_ROOT/run/packages" 2>/dev/null || { echo "bash: ${name}: command not found" >&2; exit 127; }`;
+    const [first, ...rest] = (shims[name] || `#!/bin/bash\nexec "$(PATH=\${PATH#*:} command -v ${name})" "$@"`).split('\n');
+    shims[name] = [first, `# not on the machine before apt-get installs ${pkg}`, gate, ...rest].join('\n');
+  }
+  for (const [name, text] of Object.entries(shims)) fs.writeFileSync(path.join(bin, name), `${text}\n`, { mode: 0o755 });
+  return skipped;
+}
 
 // A file's text on the machine a stand-in runs for (its environment's).
 function onMachineFile(text) {
@@ -119,8 +372,33 @@ function loadUnit(name) {
   return { get: (key) => (unit.get(key) || []).at(-1), all: (key) => unit.get(key) || [] };
 }
 
-function unitEnv(unit) {
-  const env = { ...process.env };
+// A user (or group) of the scratch machine as this one's: { name, uid,
+// gid, home, shell }; the machine's own users are the run's account.
+function machineUser(name, db = 'passwd') {
+  let line;
+  try {
+    line = fs.readFileSync(path.join(process.env.GUIDE_ROOT, 'etc/passwd'), 'utf8').split('\n').find((l) => l.startsWith(`${name}:`));
+  } catch (e) {
+    line = undefined;
+  }
+  const real = line ? process.env.GUIDE_USER : name;
+  const found = spawnSync('getent', [db, real], { encoding: 'utf8' });
+  if (found.status !== 0) return null;
+  const fields = found.stdout.trim().split(':');
+  if (db === 'group') return { name: real, gid: Number(fields[2]) };
+  const own = line ? line.split(':') : fields;
+  return { name: real, uid: Number(fields[2]), gid: Number(fields[3]), home: own[5], shell: own[6] };
+}
+
+// A unit's environment as systemd gives it: its own settings on a fresh
+// one (PATH, the user's HOME, USER, LOGNAME, SHELL), nothing of the shell
+// that started it but how the scratch machine is reached (run.sh's default
+// package cache, /var/cache/lumivane-server, the machine's).
+function unitEnv(unit, user) {
+  const env = { PATH: `${process.env.GUIDE_BIN}:${SYSTEM_PATH}`, LANG: 'C.UTF-8' };
+  // The machine's /tmp is the unit's own (PrivateTmp=): not the shell's.
+  for (const name of MACHINE_VARS.split(' ')) if (name !== 'TMPDIR' && process.env[name] !== undefined) env[name] = process.env[name];
+  if (user) Object.assign(env, { HOME: user.home, USER: user.name, LOGNAME: user.name, SHELL: user.shell });
   for (const line of unit.all('Environment')) for (const pair of line.split(/\s+/)) env[pair.slice(0, pair.indexOf('='))] = pair.slice(pair.indexOf('=') + 1);
   for (let file of unit.all('EnvironmentFile')) {
     const optional = file.startsWith('-');
@@ -147,43 +425,92 @@ function alive(pid) {
   }
 }
 
+// Everything under dir given to uid:gid, symbolic links themselves and not
+// what they point at, as systemd does to a CacheDirectory=.
+function chownTree(dir, uid, gid) {
+  fs.lchownSync(dir, uid, gid);
+  for (const e of fs.readdirSync(dir, { withFileTypes: true })) {
+    const p = path.join(dir, e.name);
+    if (e.isDirectory()) chownTree(p, uid, gid);
+    else fs.lchownSync(p, uid, gid);
+  }
+}
+
 function systemctl(args) {
-  const state = path.join(process.env.GUIDE_ROOT, 'run');
+  const root = process.env.GUIDE_ROOT;
+  const state = path.join(root, 'run');
   fs.mkdirSync(state, { recursive: true });
   const pidFile = (name) => path.join(state, `${name}.pid`);
   const full = (name) => (/\.(service|timer)$/.test(name) ? name : `${name}.service`);
-  const running = (name) => fs.existsSync(pidFile(name)) && alive(Number(fs.readFileSync(pidFile(name), 'utf8')));
-  const command = (unit, key) => {
+  const running = (name) => fs.existsSync(pidFile(name)) && (name.endsWith('.timer') || alive(Number(fs.readFileSync(pidFile(name), 'utf8'))));
+  const journal = (name) => path.join(state, `${name}.journal`);
+  // [program, argv, options] of a unit's ExecStart= or ExecStop=.
+  const command = (name, unit, key) => {
     const [program, ...rest] = unit.get(key).replace(/^-/, '').split(/\s+/);
     const umask = unit.get('UMask') || '0022';
-    return ['bash', ['-c', `umask ${umask}; exec "$@"`, '-', program, ...rest], { cwd: unit.get('WorkingDirectory') || '/', env: unitEnv(unit) }];
+    const options = { cwd: unit.get('WorkingDirectory') || '/' };
+    let user = null;
+    if (unit.get('User')) {
+      user = machineUser(unit.get('User'));
+      if (!user) throw new Error(`${name}: User=${unit.get('User')} is no user of the machine`);
+      if (unit.get('Group')) {
+        const group = machineUser(unit.get('Group'), 'group');
+        if (!group) throw new Error(`${name}: Group=${unit.get('Group')} is no group of the machine`);
+        user.gid = group.gid;
+      }
+      // As root systemd switches; a test that is not root cannot, and says so.
+      if (process.getuid() === 0) Object.assign(options, { uid: user.uid, gid: user.gid });
+    }
+    options.env = unitEnv(unit, user);
+    for (const cache of unit.all('CacheDirectory').flatMap((v) => v.split(/\s+/))) {
+      const dir = path.join(root, 'var/cache', cache);
+      fs.mkdirSync(dir, { recursive: true, mode: 0o755 });
+      if (user && process.getuid() === 0) chownTree(dir, user.uid, user.gid);
+      options.env.CACHE_DIRECTORY = dir;
+    }
+    return ['bash', ['-c', `umask ${umask}; exec "$@"`, '-', program, ...rest], options];
   };
   const start = (name) => {
-    if (name.endsWith('.timer') || running(name)) return 0;
+    if (running(name)) return 0;
+    if (name.endsWith('.timer')) {
+      if (!loadUnit(name)) return (console.error(`Unit ${name} not found.`), 5);
+      fs.writeFileSync(pidFile(name), 'timer');
+      return 0;
+    }
     const unit = loadUnit(name);
     if (!unit) return name.startsWith('lumivane') ? (console.error(`Unit ${name} not found.`), 5) : 0;
-    const [program, argv, options] = command(unit, 'ExecStart');
+    const [program, argv, options] = command(name, unit, 'ExecStart');
     const type = unit.get('Type') || 'simple';
-    if (type === 'oneshot') return spawnSync(program, argv, { ...options, stdio: 'inherit' }).status;
+    const out = fs.openSync(journal(name), 'a');
+    // A oneshot or forking unit's start waits for its command; its output
+    // goes to the journal, and a failure is said as systemctl says it.
+    const waited = (status) => {
+      if (status === 0) return 0;
+      console.error(`Job for ${name} failed because the control process exited with error code.\nSee "systemctl status ${name}" and "journalctl -xeu ${name}" for details.`);
+      console.error(fs.readFileSync(journal(name), 'utf8').split('\n').slice(-30).join('\n'));
+      return 1;
+    };
+    if (type === 'oneshot') return waited(spawnSync(program, argv, { ...options, stdio: ['ignore', out, out] }).status);
     if (type === 'forking') {
-      const status = spawnSync(program, argv, { ...options, stdio: 'inherit' }).status;
+      const status = waited(spawnSync(program, argv, { ...options, stdio: ['ignore', out, out] }).status);
       if (status !== 0) return status;
       fs.writeFileSync(pidFile(name), fs.readFileSync(unit.get('PIDFile'), 'utf8').split('\n')[0]);
       return 0;
     }
-    const journal = fs.openSync(path.join(state, `${name}.journal`), 'a');
-    const child = spawn(program, argv, { ...options, stdio: ['ignore', journal, journal], detached: true });
+    const child = spawn(program, argv, { ...options, stdio: ['ignore', out, out], detached: true });
     fs.writeFileSync(pidFile(name), String(child.pid));
     child.unref();
     return 0;
   };
   const stop = (name) => {
     if (!running(name)) return 0;
+    if (name.endsWith('.timer')) return (fs.rmSync(pidFile(name), { force: true }), 0);
     const pid = Number(fs.readFileSync(pidFile(name), 'utf8'));
     const unit = loadUnit(name);
     if (unit && unit.get('ExecStop')) {
-      const [program, argv, options] = command(unit, 'ExecStop');
-      spawnSync(program, argv, { ...options, stdio: 'inherit' });
+      const [program, argv, options] = command(name, unit, 'ExecStop');
+      const out = fs.openSync(journal(name), 'a');
+      spawnSync(program, argv, { ...options, stdio: ['ignore', out, out] });
     } else {
       process.kill(pid, 'SIGTERM');
     }
@@ -235,4 +562,4 @@ function systemctl(args) {
   process.exit(status);
 }
 
-module.exports = { SHIMS, onMachine, onMachineFile, systemctl, alive };
+module.exports = { reap, reaper, SHIMS, onMachine, onMachineFile, systemctl, alive, freePorts, account, packages, writeShims, endProcessesOf };
