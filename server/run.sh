@@ -306,6 +306,9 @@ ln -sfn "$CACHE/node_modules" node_modules
 export LUMIVANE_SEED=$demo
 
 if [ "$shared_db" = 1 ]; then
+  # The folder's own cluster: from now on bare commands act on it there,
+  # unless an SQLite database there stays theirs (operator/data-dir.sh).
+  [ "$local_pg" = 0 ] || record_postgres "$STATE" || exit 1
   exec "$HERE/operator/run-shared.sh" "$fresh" "$local_pg" "$instances" "$PG_MAX_CONNECTIONS" "$foreground"
 fi
 

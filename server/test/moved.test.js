@@ -48,7 +48,7 @@ const RECORDS = [
   ['postgres\n', undefined, 'postgres'],
   ['postgres', undefined, 'postgres'],
   ['postgres\n', 'postgres', 'postgres'],
-  ['postgres\n', 'sqlite', /serves PostgreSQL since its SQLite content was moved there .*: remove DATABASE_CLIENT=sqlite/],
+  ['postgres\n', 'sqlite', /serves PostgreSQL \(.*database, written by run\.sh --postgres or the move .*: remove DATABASE_CLIENT=sqlite/],
   ['sqlite\n', undefined, /names no database this server knows/],
   ['postgres \n', undefined, /names no database this server knows/],
   ['Postgres\n', undefined, /names no database this server knows/],
@@ -79,6 +79,39 @@ test('the data folder names its database alike to the shell and the node parts: 
   });
 });
 
+// [what the folder holds, DATABASE_CLIENT, the record after run.sh's start
+// of its cluster (null: none), what it says (stdout, stderr)].
+const STARTS = [
+  [[], undefined, 'postgres\n', [/^this data folder serves PostgreSQL from now on \(.*\/database\): run\.sh, stop\.sh, backup\.sh, content\.sh and restore\.sh act on its cluster without --postgres$/, /^$/]],
+  [['data.db'], undefined, null, [/^$/, /^this data folder holds an SQLite database \(.*\/data\.db\), which run\.sh, backup\.sh, content\.sh and restore\.sh go on acting on without --postgres: .*move the SQLite content into it/]],
+  [[], 'sqlite', null, [/^$/, /^DATABASE_CLIENT=sqlite: .* go on acting on SQLite/]],
+  [[], 'postgres', 'postgres\n', [/serves PostgreSQL from now on/, /^$/]],
+  [['database'], undefined, 'postgres\n', [/^$/, /^$/]],
+];
+
+test("run.sh's start of a folder's own cluster records that the folder serves it, as a move does, unless an SQLite database or DATABASE_CLIENT=sqlite there stays what bare commands act on, said so", (t) => {
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-moved-'));
+  t.after(() => fs.rmSync(work, { recursive: true, force: true }));
+  STARTS.forEach(([holds, client, record, [out, err]], n) => {
+    const state = path.join(work, `data-${n}`);
+    fs.mkdirSync(state);
+    for (const name of holds) fs.writeFileSync(path.join(state, name), name === 'database' ? 'postgres\n' : 'SQLite format 3\0');
+    const env = { ...process.env };
+    delete env.DATABASE_CLIENT;
+    if (client) env.DATABASE_CLIENT = client;
+    const run = spawnSync('bash', ['-c', 'umask 077 && . "$1/operator/data-dir.sh" && record_postgres "$2"', '-', SERVER, state], { env, encoding: 'utf8' });
+    const what = `${JSON.stringify(holds)} with DATABASE_CLIENT=${client}`;
+    assert.strictEqual(run.status, 0, `${what}: ${run.stderr}`);
+    assert.match(run.stdout.trim(), out, what);
+    assert.match(run.stderr.trim(), err, what);
+    const file = path.join(state, 'database');
+    assert.strictEqual(fs.existsSync(file) ? fs.readFileSync(file, 'utf8') : null, record, what);
+    assert.deepStrictEqual(fs.readdirSync(state).sort(), [...new Set([...holds, ...(record ? ['database'] : [])])].sort(), `${what}: nothing else left`);
+    // Read back by every command, the shell's and the node parts' alike.
+    if (record) assert.deepStrictEqual([shellReads(state).said, nodeReads(state).said], ['postgres', 'postgres'], what);
+  });
+});
+
 test("a moved folder's commands reach its cluster without --postgres, whatever the shell exports for another database; a set-aside SQLite file is no copy to read or write", (t) => {
   const state = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-moved-'));
   t.after(() => fs.rmSync(state, { recursive: true, force: true }));
@@ -99,7 +132,7 @@ test("a moved folder's commands reach its cluster without --postgres, whatever t
   fs.writeFileSync(path.join(state, 'database'), 'postgres\n');
   assert.deepStrictEqual(reached(), { client: 'postgres', host: path.join(state, 'pg', 'run'), password: 'cluster-pw-9', url: undefined });
   process.env.DATABASE_CLIENT = 'sqlite';
-  assert.throws(reached, /serves PostgreSQL since its SQLite content was moved there/);
+  assert.throws(reached, /serves PostgreSQL \(.*database, written by run\.sh --postgres or the move/);
 
   // [a file named to backup.sh or restore.sh, refused]
   const names = [
@@ -338,10 +371,10 @@ test("the guide's move in a data folder of its own: then bare commands act on Po
   const refusals = [
     ['restore.sh', [setAside], {}, 1, /set aside so that it is never served, copied or changed again/],
     ['backup.sh', [setAside], {}, 1, /set aside so that it is never served, copied or changed again/],
-    ['run.sh', [], { DATABASE_CLIENT: 'sqlite' }, 2, /serves PostgreSQL since its SQLite content was moved there/],
-    ['content.sh', ['version', 'set', '7.5'], { DATABASE_CLIENT: 'sqlite' }, 1, /serves PostgreSQL since its SQLite content was moved there/],
-    ['backup.sh', [path.join(backups, 'sqlite.db')], { DATABASE_CLIENT: 'sqlite' }, 1, /serves PostgreSQL since its SQLite content was moved there/],
-    ['restore.sh', [move], { DATABASE_CLIENT: 'sqlite' }, 2, /serves PostgreSQL since its SQLite content was moved there/],
+    ['run.sh', [], { DATABASE_CLIENT: 'sqlite' }, 2, /serves PostgreSQL \(.*database, written by run\.sh --postgres or the move/],
+    ['content.sh', ['version', 'set', '7.5'], { DATABASE_CLIENT: 'sqlite' }, 1, /serves PostgreSQL \(.*database, written by run\.sh --postgres or the move/],
+    ['backup.sh', [path.join(backups, 'sqlite.db')], { DATABASE_CLIENT: 'sqlite' }, 1, /serves PostgreSQL \(.*database, written by run\.sh --postgres or the move/],
+    ['restore.sh', [move], { DATABASE_CLIENT: 'sqlite' }, 2, /serves PostgreSQL \(.*database, written by run\.sh --postgres or the move/],
   ];
   for (const [name, args, more, status, reason] of refusals) {
     const run = await command(env, name, args, more);
