@@ -112,6 +112,21 @@ test("run.sh's start of a folder's own cluster records that the folder serves it
   });
 });
 
+test("a bare restore.sh in a folder of run.sh's cluster that records nothing (started so by an earlier version) and holds no SQLite database says to add --postgres, changing nothing", (t) => {
+  const state = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-moved-'));
+  t.after(() => fs.rmSync(state, { recursive: true, force: true }));
+  fs.mkdirSync(path.join(state, 'pg'));
+  fs.writeFileSync(path.join(state, 'pg', 'password'), 'cluster-pw-9\n');
+  const env = { ...process.env, LUMIVANE_DATA_DIR: state };
+  for (const name of Object.keys(env)) if (/^(DATABASE_|PG)/.test(name)) delete env[name];
+  const copy = path.join(state, 'copy.dump');
+  fs.writeFileSync(copy, 'PGDMP');
+  const run = spawnSync('bash', [path.join(SERVER, 'restore.sh'), '--replace-links', copy], { env, encoding: 'utf8' });
+  assert.strictEqual(run.status, 1, run.stderr);
+  assert.strictEqual(run.stderr, `this data folder holds run.sh's PostgreSQL cluster (${path.join(state, 'pg')}) and no SQLite database: restore into the cluster with server/restore.sh --postgres --replace-links ${copy}; a start with server/run.sh --postgres records that the folder serves it, and bare commands then act on it. Nothing changed\n`);
+  assert.deepStrictEqual(fs.readdirSync(state).sort(), ['copy.dump', 'pg']);
+});
+
 test("a moved folder's commands reach its cluster without --postgres, whatever the shell exports for another database; a set-aside SQLite file is no copy to read or write", (t) => {
   const state = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-moved-'));
   t.after(() => fs.rmSync(state, { recursive: true, force: true }));
