@@ -409,3 +409,55 @@ test("the guide's move in a data folder of its own: then bare commands act on Po
   assert.deepStrictEqual([(await fetch(`${base}/api/dbuilds/${after.id}`)).status, (await fetch(`${base}/api/dbuilds/${latest.id}`)).status], [404, 200]);
   assert.ok(!fs.existsSync(path.join(data, 'data.db')), 'an SQLite file made');
 });
+
+test('a data folder started with run.sh --postgres serves its cluster to bare commands: backup.sh copies it saying its builds, restore.sh puts that copy back, content.sh sets its version, stop.sh stops it and the cluster', async (t) => {
+  if (!process.env.LUMIVANE_TEST_PG_STATE) return t.skip('no PostgreSQL pass (dev.sh test runs this, with a cluster of its own, beside run.sh --postgres)');
+  const modules = installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')));
+  if (!modules) return;
+  // Reachable by the cluster's user (run.sh runs it as postgres when root).
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-started-'));
+  fs.chmodSync(work, 0o711);
+  const data = path.join(work, 'data');
+  const port = await freePort();
+  const env = { ...process.env, LUMIVANE_SERVER_CACHE: path.dirname(path.dirname(modules)), LUMIVANE_DATA_DIR: data, LUMIVANE_SERVER_PORT: String(port) };
+  for (const name of Object.keys(env)) if (/^(DATABASE_|PG|LUMIVANE_(ACCESS_TOKEN|SEED|UPLOAD|MAX|CONNECTIONS|PROXY|LOG|TEST))/.test(name)) delete env[name];
+  t.after(async () => {
+    await command(env, 'stop.sh', ['--postgres']);
+    let home = null;
+    try {
+      home = fs.readFileSync(path.join(data, 'pg', 'cluster-home'), 'utf8').trim();
+    } catch (e) {
+      // the cluster's files were in the data folder
+    }
+    if (home) fs.rmSync(home, { recursive: true, force: true });
+    fs.rmSync(work, { recursive: true, force: true });
+  });
+  const base = `http://127.0.0.1:${port}`;
+  const ok = async (...args) => {
+    const run = await command(env, ...args);
+    assert.strictEqual(run.status, 0, `${args[0]} ${(args[1] || []).join(' ')}: ${said(run)}`);
+    return run;
+  };
+
+  const started = await ok('run.sh', ['--postgres']);
+  assert.match(started.stdout, /^this data folder serves PostgreSQL from now on \(.*\/data\/database\)/m);
+  const token = fs.readFileSync(path.join(data, 'access-token'), 'utf8').trim();
+  const first = await uploadNote(base, token, 'on the cluster of run.sh --postgres');
+  assert.strictEqual(first.status, 200, first.text);
+
+  const copy = path.join(work, 'copy.dump');
+  const backedUp = await ok('backup.sh', [copy]);
+  assert.match(backedUp.stdout, /^backed up 1 builds into /);
+  assert.strictEqual(fs.readFileSync(copy).subarray(0, 5).toString(), 'PGDMP');
+  const restored = await ok('restore.sh', [copy]);
+  assert.match(restored.stdout, /^restored 1 builds and 0 videos from /);
+  await ok('content.sh', ['version', 'set', '4.2']);
+  assert.strictEqual((await (await fetch(`${base}/api/version`)).json()).data.attributes.version, '4.2');
+  assert.strictEqual((await fetch(`${base}/api/dbuilds/${first.id}`)).status, 200);
+
+  const clusterPid = Number(fs.readFileSync(path.join(data, 'pg', 'cluster.pid'), 'utf8'));
+  const stopped = await ok('stop.sh');
+  assert.match(stopped.stdout, new RegExp(`^server on port ${port} stopped$[\\s\\S]*^PostgreSQL stopped$`, 'm'));
+  assert.throws(() => process.kill(clusterPid, 0), { code: 'ESRCH' }, 'the cluster still runs');
+  assert.ok(!fs.existsSync(path.join(data, 'data.db')), 'an SQLite database made');
+});
