@@ -105,9 +105,14 @@ async function onCluster(t, { folder = true } = {}) {
   return { pg, cluster, db, dir };
 }
 
+// Unless env names one, in a data folder that records no database (none
+// there at all): the pass's own may serve its cluster, and a restore of an
+// SQLite copy into it would be a move of that folder.
+const NO_FOLDER = path.join(os.tmpdir(), `lumivane-restore-no-folder-${process.pid}`);
+
 function restore(file, env, script = SCRIPT, flags = []) {
   return new Promise((resolve) => {
-    const child = spawn(script, [...flags, file], { env: { ...SHELL, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
+    const child = spawn(script, [...flags, file], { env: { ...SHELL, LUMIVANE_DATA_DIR: NO_FOLDER, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
     let output = '';
     child.stdout.on('data', (d) => (output += d));
     child.stderr.on('data', (d) => (output += d));
