@@ -33,4 +33,10 @@ moved=$(moved_database "$STATE") || exit 2
 if [ "$postgres" = 1 ] || [ "${DATABASE_CLIENT:-sqlite}" = "postgres" ]; then
   exec "$HERE/operator/restore-postgres.sh" "$@"
 fi
+# A folder run.sh --postgres started before it recorded so, and no SQLite
+# database beside its cluster: say where the copy goes, not "start SQLite".
+if [ ! -e "$STATE/data.db" ] && [ -e "$STATE/pg/password" ]; then
+  echo "this data folder holds run.sh's PostgreSQL cluster ($STATE/pg) and no SQLite database: restore into the cluster with server/restore.sh --postgres $*; a start with server/run.sh --postgres records that the folder serves it, and bare commands then act on it. Nothing changed" >&2
+  exit 1
+fi
 exec "$HERE/operator/restore-sqlite.sh" "$@"

@@ -23,7 +23,10 @@
 #
 # --postgres runs a PostgreSQL cluster of its own (data in DATA/pg, Unix
 # socket only) instead of SQLite; DATABASE_CLIENT=postgres with DATABASE_URL
-# or DATABASE_HOST/... uses a server run elsewhere. On PostgreSQL,
+# or DATABASE_HOST/... uses a server run elsewhere. Started so in a data
+# folder without an SQLite database, the folder records that it serves the
+# cluster, and every command there acts on it without --postgres
+# (operator/data-dir.sh). On PostgreSQL,
 # --instances N starts N server processes on ports PORT..PORT+N-1 sharing
 # the database and the secrets in DATA/secrets.env. Behind a load balancer,
 # LUMIVANE_PROXY_HOPS=1 counts uploads by the address it forwards.
@@ -319,6 +322,9 @@ if [ "$shared_db" = 1 ]; then
   elif [ "$cluster_only" = 0 ]; then
     rm -f "$STATE/server.foreground"
   fi
+  # The folder's own cluster: from now on bare commands act on it there,
+  # unless an SQLite database there stays theirs (operator/data-dir.sh).
+  [ "$local_pg" = 0 ] || record_postgres "$STATE" || exit 1
   exec "$HERE/operator/run-shared.sh" "$fresh" "$local_pg" "$instances" "$PG_MAX_CONNECTIONS" "$foreground"
 fi
 

@@ -244,6 +244,28 @@ async function dumpInto(pgDump, args, env, part) {
   return ended;
 }
 
+// The builds a dump holds, counted in the snapshot pg_dump then reads: one
+// a session of ours exports and keeps until the dump has ended. null when
+// the server's tables are not there (the dump's check says so).
+async function snapshotOf(connection) {
+  const pg = require('pg');
+  const settings = { ...connection, application_name: 'lumivane-backup' };
+  delete settings.schema;
+  const client = new pg.Client(settings);
+  client.on('error', () => {});
+  await client.connect();
+  const table = `"${(connection.schema || 'public').replace(/"/g, '""')}".${BUILDS}`;
+  try {
+    await client.query('BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY');
+    const { rows } = await client.query('SELECT pg_export_snapshot() AS snapshot, to_regclass($1) IS NOT NULL AS there', [table]);
+    const builds = rows[0].there ? (await client.query(`SELECT count(*) AS n FROM ${table}`)).rows[0].n : null;
+    return { client, snapshot: rows[0].snapshot, builds };
+  } catch (e) {
+    await client.end().catch(() => {});
+    throw e;
+  }
+}
+
 async function backupPostgres(connection, file) {
   const target = targetOf(file);
   const pgDump = postgresProgram('pg_dump', Refused);
@@ -253,11 +275,17 @@ async function backupPostgres(connection, file) {
   const part = partBeside(target);
   const scratch = fs.mkdtempSync(path.join(require('os').tmpdir(), 'lumivane-backup-'));
   const stopHandling = removeOnSignal([part]);
+  let snapshot = null;
   try {
     const { env: childEnv, dbname } = libpqSettings(connection, scratch, 'lumivane-backup');
     createPrivate(part);
+    try {
+      snapshot = await snapshotOf(connection);
+    } catch (e) {
+      throw new Refused(`the database cannot be read, nothing written under ${target}: ${e.message}`);
+    }
     // The id mark stays out (src/lib/uploads/ids.js): a restore never takes it back.
-    const dump = await dumpInto(pgDump, ['--format=custom', '--exclude-schema=lumivane_ids', '--no-password', '--dbname', dbname], childEnv, part);
+    const dump = await dumpInto(pgDump, ['--format=custom', '--exclude-schema=lumivane_ids', `--snapshot=${snapshot.snapshot}`, '--no-password', '--dbname', dbname], childEnv, part);
     if (dump.error) throw dump.error;
     if (dump.status !== 0) throw new Refused(`pg_dump failed (${dump.signal || `exit ${dump.status}`}), nothing written under ${target}`);
     const list = spawnSync(pgRestore, ['--list', part], { env: childEnv, stdio: ['ignore', 'pipe', 'pipe'], maxBuffer: 64 * 1048576 });
@@ -267,12 +295,13 @@ async function backupPostgres(connection, file) {
     putInPlace(part, target);
     // The guide's daily SQLite line, kept after a move, names a dump *.db.
     const named = /\.(db|sqlite3?)$/i.test(target) ? '; a PostgreSQL dump whatever its name ends in (restore.sh knows a copy by its content, not its name)' : '';
-    return `backed up into ${target} (${size(target)}, ${seconds(started)})${named}`;
+    return `backed up ${snapshot.builds} builds into ${target} (${size(target)}, ${seconds(started)})${named}`;
   } catch (e) {
     removeAll([part]);
     if (e instanceof Refused) throw e;
     throw new Refused(`the copy failed, nothing written under ${target}: ${e.message}`);
   } finally {
+    if (snapshot) await snapshot.client.end().catch(() => {});
     stopHandling();
     fs.rmSync(scratch, { recursive: true, force: true });
   }

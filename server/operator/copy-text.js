@@ -5,11 +5,16 @@
 // \r, never raw; psql ends a COPY at "\.\r\n" as well as at "\.\n", so a raw
 // one is how a crafted dump would end the data early and have the lines after
 // it run as commands. Such a line, or one that is not a whole row of the
-// header's columns, refuses the copy.
+// header's columns, refuses the copy. So does whatever PostgreSQL's own COPY
+// refuses: \. anywhere but alone on its line (COPY ends its data there or
+// calls it corrupt; pg_dump writes a period bare), and a NUL byte, raw or
+// escaped, which no text holds.
 const { isUtf8 } = require('buffer');
 
+const NUL = 0;
 const TAB = 9;
 const CR = 13;
+const PERIOD = 46;
 const BACKSLASH = 92;
 const SIMPLE = { 98: 8, 102: 12, 110: 10, 114: 13, 116: 9, 118: 11 };
 const isOctal = (c) => c >= 48 && c <= 55;
@@ -28,8 +33,11 @@ function unescape(line, start, end) {
     i += 1;
     if (i === end) throw new Error('ends in a lone backslash');
     const e = line[i];
+    const from = i - 1;
     if (SIMPLE[e] !== undefined) {
       out[n++] = SIMPLE[e];
+    } else if (e === PERIOD) {
+      throw new Error('holds \\. (the end of the rows) inside a row');
     } else if (isOctal(e)) {
       let value = e - 48;
       for (let k = 0; k < 2 && i + 1 < end && isOctal(line[i + 1]); k++) value = value * 8 + (line[++i] - 48);
@@ -42,6 +50,7 @@ function unescape(line, start, end) {
       // Any other character stands for itself (\\ a backslash).
       out[n++] = e;
     }
+    if (out[n - 1] === NUL) throw new Error(`holds ${line.toString('latin1', from, i + 1)}, a NUL byte, which no text holds`);
   }
   return out.subarray(0, n);
 }
@@ -50,6 +59,7 @@ function unescape(line, start, end) {
 // The fields as text, null for \N; throws with the reason for any other line.
 function readRow(line, count) {
   if (line.indexOf(CR) !== -1) throw new Error('holds a raw carriage return');
+  if (line.indexOf(NUL) !== -1) throw new Error('holds a NUL byte, which no text holds');
   if (!isUtf8(line)) throw new Error('is not UTF-8 text');
   const fields = [];
   let start = 0;
@@ -104,7 +114,14 @@ function readHeader(text) {
 }
 
 // The end of a COPY's rows.
-const isEnd = (line) => line.length === 2 && line[0] === BACKSLASH && line[1] === 46;
+const isEnd = (line) => line.length === 2 && line[0] === BACKSLASH && line[1] === PERIOD;
+
+// What pg_restore writes between the tables' rows beside their COPY
+// headers: blank lines, comments, settings, the sequences' setval and
+// psql's \restrict guard. Any other line there is rows after a \. that
+// ended their table early (or no dump's at all), never passed over.
+const BETWEEN = /^(|--.*|SET [^\t]*;|SELECT pg_catalog\.[a-z_]+\([^\t]*\);|\\(un)?restrict [0-9A-Za-z]+)$/;
+const isBetween = (text) => BETWEEN.test(text);
 
 // pg_restore's output as lines of bytes, without their newline; a last
 // line without one is given as it is, marked cut.
@@ -125,4 +142,4 @@ async function* lines(readable) {
   }
 }
 
-module.exports = { readRow, readHeader, isEnd, lines };
+module.exports = { readRow, readHeader, isEnd, isBetween, lines };

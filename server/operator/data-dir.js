@@ -13,8 +13,8 @@ function dataDir() {
 
 const MOVED_ASIDE = 'data.db.moved-to-postgres';
 
-// 'postgres' when the folder's SQLite content was moved into run.sh's
-// cluster (STATE/database), else null; throws with the reason for a record
+// 'postgres' when the folder serves run.sh's cluster (STATE/database,
+// written by a move or by run.sh --postgres), else null; throws with the reason for a record
 // it cannot read or DATABASE_CLIENT=sqlite beside it. moved_database in
 // operator/data-dir.sh reads it the same way (the reasons are there).
 function movedDatabase(state, env = process.env) {
@@ -33,10 +33,10 @@ function movedDatabase(state, env = process.env) {
     throw new Error(`cannot read ${file}, which names the data folder's database`);
   }
   if (record.replace(/\n+$/, '') !== 'postgres') {
-    throw new Error(`${file} names no database this server knows (it holds postgres once the folder's SQLite content was moved into PostgreSQL): put postgres in it, or remove it if the folder never moved`);
+    throw new Error(`${file} names no database this server knows (it holds postgres once the folder serves run.sh's PostgreSQL cluster): put postgres in it, or remove it if the folder serves SQLite`);
   }
   if (env.DATABASE_CLIENT === 'sqlite') {
-    throw new Error(`this data folder serves PostgreSQL since its SQLite content was moved there (${file}); its SQLite files are set aside as ${MOVED_ASIDE} and are never used again: remove DATABASE_CLIENT=sqlite (from settings.env or the environment)`);
+    throw new Error(`this data folder serves PostgreSQL (${file}, written by run.sh --postgres or the move of its SQLite content there); its SQLite files, if any, are set aside as ${MOVED_ASIDE} and are never used again: remove DATABASE_CLIENT=sqlite (from settings.env or the environment)`);
   }
   return 'postgres';
 }

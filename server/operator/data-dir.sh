@@ -48,25 +48,51 @@ load_settings() {
   done < <(node "$1/operator/settings.js" load "$file")
 }
 
-# moved_database DATA_DIR — prints "postgres" when the data folder's SQLite
-# content was moved into run.sh's cluster (DATA/database, written by the
-# move: operator/moved.js), nothing otherwise. The folder then serves
-# PostgreSQL whatever the command's flags, as with --postgres: its SQLite
-# files are set aside, and one served or written again would hold neither
-# the builds uploaded since nor their ids. So DATABASE_CLIENT=sqlite is
-# refused there, and a record it cannot read too (status 2, why on stderr);
+# moved_database DATA_DIR — prints "postgres" when the data folder serves
+# run.sh's cluster (DATA/database, written by the move of its SQLite content
+# there, operator/moved.js, or by run.sh --postgres: record_postgres below),
+# nothing otherwise. The folder then serves PostgreSQL whatever the
+# command's flags, as with --postgres: SQLite files there are set aside or
+# none, and one served or written again would hold neither the builds
+# uploaded since nor their ids. So DATABASE_CLIENT=sqlite is refused there,
+# and a record it cannot read too (status 2, why on stderr);
 # operator/data-dir.js reads it the same way.
 moved_database() {
   local file="$1/database" record
   [ -e "$file" ] || return 0
   record=$(head -c 64 -- "$file" 2>/dev/null) || { echo "cannot read $file, which names the data folder's database" >&2; return 2; }
   if [ "$record" != postgres ]; then
-    echo "$file names no database this server knows (it holds postgres once the folder's SQLite content was moved into PostgreSQL): put postgres in it, or remove it if the folder never moved" >&2
+    echo "$file names no database this server knows (it holds postgres once the folder serves run.sh's PostgreSQL cluster): put postgres in it, or remove it if the folder serves SQLite" >&2
     return 2
   fi
   if [ "${DATABASE_CLIENT:-}" = sqlite ]; then
-    echo "this data folder serves PostgreSQL since its SQLite content was moved there ($file); its SQLite files are set aside as data.db.moved-to-postgres and are never used again: remove DATABASE_CLIENT=sqlite (from settings.env or the environment)" >&2
+    echo "this data folder serves PostgreSQL ($file, written by run.sh --postgres or the move of its SQLite content there); its SQLite files, if any, are set aside as data.db.moved-to-postgres and are never used again: remove DATABASE_CLIENT=sqlite (from settings.env or the environment)" >&2
     return 2
   fi
   echo postgres
+}
+
+# record_postgres DATA_DIR — run.sh starting the folder's own cluster: the
+# folder serves it from now on (DATA/database, as a move records it), so
+# every bare command acts on PostgreSQL there. Not beside an SQLite
+# database (data.db) nor DATABASE_CLIENT=sqlite, which stay what bare
+# commands act on, said on stderr: the move starts the cluster beside the
+# SQLite server it then copies, and records it once the content is in.
+record_postgres() {
+  local file="$1/database"
+  [ ! -e "$file" ] || return 0
+  if [ -e "$1/data.db" ]; then
+    echo "this data folder holds an SQLite database ($1/data.db), which run.sh, backup.sh, content.sh and restore.sh go on acting on without --postgres: give them --postgres for this cluster, or move the SQLite content into it (README.md#to-postgresql), after which the folder serves PostgreSQL alone" >&2
+    return 0
+  fi
+  if [ "${DATABASE_CLIENT:-}" = sqlite ]; then
+    echo "DATABASE_CLIENT=sqlite: run.sh, backup.sh, content.sh and restore.sh go on acting on SQLite in this data folder without --postgres" >&2
+    return 0
+  fi
+  { printf 'postgres\n' > "$file.part-$$" && mv -f "$file.part-$$" "$file"; } || {
+    rm -f "$file.part-$$"
+    echo "cannot write $file, which names the data folder's database" >&2
+    return 1
+  }
+  echo "this data folder serves PostgreSQL from now on ($file): run.sh, stop.sh, backup.sh, content.sh and restore.sh act on its cluster without --postgres"
 }

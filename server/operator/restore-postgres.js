@@ -47,7 +47,7 @@ const { env, serverDatabase } = require('./cluster');
 const { postgresProgram } = require('./libpq');
 const { CONTENT, COUNTS, BUILDS, CREATORS, copyFaults, sqliteTables, dumpTables, dumpContent, said } = require('./copy-check');
 const { CopyFault, idBoundFault, columnOf, fromText, fromSqlite, checkRow, buildKey, linkChanges } = require('./copy-rows');
-const { readRow, readHeader, isEnd, lines } = require('./copy-text');
+const { readRow, readHeader, isEnd, isBetween, lines } = require('./copy-text');
 
 const USAGE = `usage: server/operator/restore-postgres.sh [--postgres] [--replace-links] FILE
 FILE is a copy written by server/backup.sh: a PostgreSQL dump, or an SQLite
@@ -143,7 +143,8 @@ async function dumpSource(file, live) {
     read: fromText,
     // pg_restore's data of the content's tables and the builds' sequence:
     // the COPY headers and rows (each table once, wholly), the sequence's
-    // setval; its other lines (settings, comments) are passed over.
+    // setval; its other lines (settings, comments) are passed over, and a
+    // line of no such kind refuses the copy.
     async each(visit) {
       const names = CONTENT.filter((t) => tables.has(t)).flatMap((t) => ['-t', t]);
       const dump = spawnRead(file, ['--data-only', ...names, '-t', `${BUILDS}_id_seq`]);
@@ -154,6 +155,7 @@ async function dumpSource(file, live) {
       let table = null;
       let count = 0;
       let row = 0;
+      let ended = null;
       let cut = false;
       try {
         for await (const line of lines(dump.child.stdout)) {
@@ -166,6 +168,7 @@ async function dumpSource(file, live) {
             digest.update('\n');
             if (isEnd(line)) {
               await visit.end();
+              ended = { table, row: row + 1 };
               table = null;
               continue;
             }
@@ -202,6 +205,10 @@ async function dumpSource(file, live) {
           if (encoding && encoding[1].toUpperCase() !== 'UTF8') throw new Refused(`the copy's text is ${said(encoding[1])}, not UTF-8`);
           const sequence = /^SELECT pg_catalog\.setval\('(.*)', ([0-9]{1,19}), (true|false)\);$/.exec(text);
           if (sequence && sequence[1].replace(/''/g, "'").split('.').pop().replace(/"/g, '') === `${BUILDS}_id_seq`) mark = Number(sequence[2]);
+          if (!isBetween(text)) {
+            if (ended) throw new Refused(`the copy's data for ${ended.table}, its row ${ended.row} (a line of COPY's text format), is \\. (the end of the rows) with more lines after it`);
+            throw new Refused(`the copy's data holds a line that is neither a table's rows nor pg_restore's: ${said(text.slice(0, 120))}`);
+          }
         }
       } catch (e) {
         dump.child.kill();

@@ -24,7 +24,8 @@ const SERVER = path.join(__dirname, '..');
 const RECORD = path.join(__dirname, 'support', 'record-calls.js');
 
 // One of server/'s commands, from a shell whose umask is 022 and whose
-// DATABASE_* and PG* are only those given; its calls noted
+// DATABASE_* and PG* are only those given (and a data folder that names no
+// database of its own beside them: the pass's may serve its cluster); its calls noted
 // (support/record-calls.js) into calls. With room (KiB), on a disk that
 // holds no more: a tmpfs of that size on the target's folder, in a mount
 // namespace of its own. earlier is put under the target's name before, and
@@ -86,8 +87,8 @@ test('on PostgreSQL a copy is whole, private and without the ids mark, and the p
   fs.mkdirSync(data, { mode: 0o700 });
   fs.writeFileSync(path.join(data, 'settings.env'), Object.entries(databaseEnv(cluster)).map(([name, value]) => `${name}=${value}\n`).join(''));
   const ways = [
-    ['--postgres', {}, ['--postgres']],
-    ['DATABASE_URL with ?password=', { DATABASE_CLIENT: 'postgres', DATABASE_URL: `postgresql://${cluster.user}@/${cluster.database}?host=${encodeURIComponent(cluster.host)}&password=${secret}` }, []],
+    ['--postgres', { LUMIVANE_DATA_DIR: STATE }, ['--postgres']],
+    ['DATABASE_URL with ?password=', { DATABASE_CLIENT: 'postgres', DATABASE_URL: `postgresql://${cluster.user}@/${cluster.database}?host=${encodeURIComponent(cluster.host)}&password=${secret}`, LUMIVANE_DATA_DIR: work }, []],
     ["the data folder's settings.env", { LUMIVANE_DATA_DIR: data }, []],
   ];
   for (const [way, database, options] of ways) {
@@ -95,7 +96,10 @@ test('on PostgreSQL a copy is whole, private and without the ids mark, and the p
     const calls = path.join(work, `calls-${crypto.randomBytes(4).toString('hex')}`);
     const { status, stdout, stderr } = await command('backup.sh', [...options, target], { database, calls }).done;
     assert.strictEqual(status, 0, `${way}: ${stderr}`);
-    assert.match(stdout, /^backed up into /, way);
+    // The builds it says: those the dump holds.
+    const [, builds] = /^backed up ([0-9]+) builds into /.exec(stdout) || [];
+    const rows = spawnSync(postgresProgram('pg_restore'), ['--data-only', '--table', 'dbuilds', '--file', '-', target], { encoding: 'utf8', maxBuffer: 64 * 1048576 });
+    assert.strictEqual(Number(builds), rows.stdout.split('\n').filter((line) => /^[0-9]+\t/.test(line)).length, `${way}: ${stdout}`);
     assert.strictEqual(fs.statSync(target).mode & 0o777, 0o600, way);
     assert.deepStrictEqual(partsIn(work), [], way);
     const contents = listed(target);
@@ -122,8 +126,8 @@ test('on PostgreSQL a copy that fails (no database there, a disk that fills) exi
   const mounts = spawnSync('unshare', ['-m', 'mount', '-t', 'tmpfs', '-o', 'size=64k', 'tmpfs', work], { stdio: 'ignore' }).status === 0;
   // [what fails, the database, room for the copy (KiB), what it says]
   const failures = [
-    ['no database there', { ...databaseEnv(cluster), DATABASE_HOST: path.join(work, 'no-cluster') }, 0, /^pg_dump failed \(exit 1\), nothing written under /m],
-    ...(mounts ? [['a disk that fills', databaseEnv(cluster), 32, /^the copy failed, nothing written under .*: ENOSPC/m]] : []),
+    ['no database there', { ...databaseEnv(cluster), DATABASE_HOST: path.join(work, 'no-cluster'), LUMIVANE_DATA_DIR: work }, 0, /^the database cannot be read, nothing written under .*: connect ENOENT /m],
+    ...(mounts ? [['a disk that fills', { ...databaseEnv(cluster), LUMIVANE_DATA_DIR: work }, 32, /^the copy failed, nothing written under .*: ENOSPC/m]] : []),
   ];
   for (const [what, database, room, says] of failures) {
     const folder = path.join(work, what.replace(/ /g, '-'));
@@ -181,7 +185,7 @@ async function killedOutright(seen, { db, holder, schema, cluster, work }) {
   await holder.query('BEGIN');
   await holder.query(`LOCK TABLE ${schema}.held IN ACCESS EXCLUSIVE MODE`);
   const target = path.join(work, 'lumivane.dump');
-  const { child } = command('backup.sh', [target], { database: databaseEnv(cluster) });
+  const { child } = command('backup.sh', [target], { database: { ...databaseEnv(cluster), LUMIVANE_DATA_DIR: work } });
   const sessions = async () => (await db.query("SELECT pid, wait_event_type AS waits FROM pg_stat_activity WHERE application_name = 'lumivane-backup'")).rows;
   const waiting = await until(async () => (await sessions()).some((s) => s.waits === 'Lock'), 30000);
   assert.ok(waiting, 'the dump waits for the held table');
@@ -199,7 +203,7 @@ async function killedOutright(seen, { db, holder, schema, cluster, work }) {
   assert.deepStrictEqual(left, [`.lumivane.dump.part-${child.pid}`]);
   await holder.query('ROLLBACK');
   // The next backup to that name.
-  const next = await command('backup.sh', [target], { database: databaseEnv(cluster) }).done;
+  const next = await command('backup.sh', [target], { database: { ...databaseEnv(cluster), LUMIVANE_DATA_DIR: work } }).done;
   assert.strictEqual(next.status, 0, next.stderr);
   assert.match(next.stderr, new RegExp(`removed what a backup killed earlier left: \\.lumivane\\.dump\\.part-${child.pid}`));
   assert.deepStrictEqual(partsIn(work), []);

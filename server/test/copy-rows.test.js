@@ -1,95 +1,11 @@
 // node --test server/test/copy-rows.test.js: a copy's rows as restore.sh
-// reads them, without a database: COPY's text format (operator/copy-text.js),
-// each value read into the live column's kind and each row checked as an
-// upload (operator/copy-rows.js), the id bound, the same-build key.
+// reads them, without a database: each value read into the live column's
+// kind and each row checked as an upload (operator/copy-rows.js), the id
+// bound, the same-build key. COPY's text format: copy-text.test.js.
 const test = require('node:test');
 const assert = require('node:assert');
 const crypto = require('node:crypto');
-const { Readable } = require('node:stream');
-const { readRow, readHeader, isEnd, lines } = require('../operator/copy-text');
 const { ID_MAX, idBoundFault, columnOf, fromText, fromSqlite, checkRow, timeMs, buildKey, linkChanges, RowFault } = require('../operator/copy-rows');
-
-const b = (text) => Buffer.from(text, 'latin1');
-
-test("a line of COPY's text format: fields by tabs, \\N empty, escapes read as pg_dump writes them and as COPY takes them", () => {
-  // [the line's bytes (latin1), columns, the fields]
-  const rows = [
-    ['1\tayaka\t\\N', 3, ['1', 'ayaka', null]],
-    ['a\\tb\\nc\\\\d\\re', 1, ['a\tb\nc\\d\re']],
-    ['\\\\N\t\\N\t\\Nx', 3, ['\\N', null, 'Nx']],
-    ['\t', 2, ['', '']],
-    ['\\b\\f\\v\\.\\q', 1, ['\b\f\v.q']],
-    // Bytes by octal and hex escapes, a character of UTF-8 across them.
-    ['\\101\\x42\\x4\\7\\303\\251', 1, ['AB\x04\x07é']],
-    ['\\xZZ', 1, ['xZZ']],
-    // Hex digits at the edges of their ranges, and the characters beside them, which end an escape.
-    ['\\x0a\\x39\\x4F\\x4f\\x7a\\x7A\\x40', 1, ['\n9OOzz@']],
-    ['\\x4g\\x4G\\x4:\\x4@\\x4/\\x4`\\x:\\x/', 1, ['\x04g\x04G\x04:\x04@\x04/\x04`x:x/']],
-    // Three octal digits at most; 8 is none.
-    ['\\1234\\0\\08', 1, ['S4\x00\x008']],
-    // Two characters that are not \N.
-    ['aN\t\\t\t\\N', 3, ['aN', '\t', null]],
-    [Buffer.from('漢字\t“q”').toString('latin1'), 2, ['漢字', '“q”']],
-  ];
-  for (const [line, count, fields] of rows) assert.deepStrictEqual(readRow(b(line), count), fields, JSON.stringify(line));
-});
-
-test('a line that is not a whole row of its columns, or holds a raw carriage return, is refused', () => {
-  const rows = [
-    ['1\tayaka\r', 2, /raw carriage return/],
-    ['\\.\r', 1, /raw carriage return/],
-    ['a\rb', 1, /raw carriage return/],
-    ['1\tayaka', 3, /holds 2 of the 3 fields/],
-    ['1\tayaka\tx\ty', 3, /more than the 3 fields/],
-    ['1\tab\\', 2, /lone backslash/],
-    ['\xff\xfe', 1, /not UTF-8/],
-    ['\\377', 1, /not UTF-8/],
-  ];
-  for (const [line, count, says] of rows) assert.throws(() => readRow(b(line), count), says, JSON.stringify(line));
-  assert.ok(isEnd(b('\\.')));
-  for (const line of ['\\.\r', '\\. ', '\\', '.', 'a.', '\\x']) assert.ok(!isEnd(b(line)), JSON.stringify(line));
-});
-
-test('a COPY header as pg_dump writes it, names bare or quoted; any other line is none', () => {
-  assert.deepStrictEqual(readHeader('COPY public.dbuilds (id, "character", buildinfo) FROM stdin;'), { schema: 'public', table: 'dbuilds', columns: ['id', 'character', 'buildinfo'] });
-  assert.deepStrictEqual(readHeader('COPY "a ""b".d_videos ("user", "x, y") FROM stdin;'), { schema: 'a "b', table: 'd_videos', columns: ['user', 'x, y'] });
-  for (const line of [
-    'COPY dbuilds (id) FROM stdin;',
-    'COPY public.dbuilds (id) FROM stdin; \\! touch x',
-    'COPY public.dbuilds (id) FROM program \'touch x\';',
-    'COPY public.dbuilds (id,buildinfo) FROM stdin;',
-    'COPY public.dbuilds (Id) FROM stdin;',
-    'COPY public.dbuilds () FROM stdin;',
-    'copy public.dbuilds (id) FROM stdin;',
-  ])
-    assert.strictEqual(readHeader(line), null, line);
-});
-
-test("pg_restore's output as lines, however it is cut into chunks; a last line without its newline marked", async () => {
-  const text = 'COPY a.b (id) FROM stdin;\n1\n22\r\n\\.\nend';
-  const read = async (chunks) => {
-    const got = [];
-    for await (const line of lines(Readable.from(chunks))) got.push([line.toString(), !!line.cut]);
-    return got;
-  };
-  // Ending in its newline: no line after it.
-  assert.deepStrictEqual(await read([Buffer.from('1\n'), Buffer.from('\\.\n')]), [['1', false], ['\\.', false]]);
-  for (const size of [1, 2, 5, 100]) {
-    const chunks = [];
-    for (let at = 0; at < text.length; at += size) chunks.push(Buffer.from(text.slice(at, at + size)));
-    assert.deepStrictEqual(
-      await read(chunks),
-      [
-        ['COPY a.b (id) FROM stdin;', false],
-        ['1', false],
-        ['22\r', false],
-        ['\\.', false],
-        ['end', true],
-      ],
-      `chunks of ${size}`,
-    );
-  }
-});
 
 const column = (name, type) => columnOf(name, type);
 

@@ -48,7 +48,7 @@ const RECORDS = [
   ['postgres\n', undefined, 'postgres'],
   ['postgres', undefined, 'postgres'],
   ['postgres\n', 'postgres', 'postgres'],
-  ['postgres\n', 'sqlite', /serves PostgreSQL since its SQLite content was moved there .*: remove DATABASE_CLIENT=sqlite/],
+  ['postgres\n', 'sqlite', /serves PostgreSQL \(.*database, written by run\.sh --postgres or the move .*: remove DATABASE_CLIENT=sqlite/],
   ['sqlite\n', undefined, /names no database this server knows/],
   ['postgres \n', undefined, /names no database this server knows/],
   ['Postgres\n', undefined, /names no database this server knows/],
@@ -79,6 +79,54 @@ test('the data folder names its database alike to the shell and the node parts: 
   });
 });
 
+// [what the folder holds, DATABASE_CLIENT, the record after run.sh's start
+// of its cluster (null: none), what it says (stdout, stderr)].
+const STARTS = [
+  [[], undefined, 'postgres\n', [/^this data folder serves PostgreSQL from now on \(.*\/database\): run\.sh, stop\.sh, backup\.sh, content\.sh and restore\.sh act on its cluster without --postgres$/, /^$/]],
+  [['data.db'], undefined, null, [/^$/, /^this data folder holds an SQLite database \(.*\/data\.db\), which run\.sh, backup\.sh, content\.sh and restore\.sh go on acting on without --postgres: .*move the SQLite content into it/]],
+  [[], 'sqlite', null, [/^$/, /^DATABASE_CLIENT=sqlite: .* go on acting on SQLite/]],
+  [[], 'postgres', 'postgres\n', [/serves PostgreSQL from now on/, /^$/]],
+  [['database'], undefined, 'postgres\n', [/^$/, /^$/]],
+];
+
+test("run.sh's start of a folder's own cluster records that the folder serves it, as a move does, unless an SQLite database or DATABASE_CLIENT=sqlite there stays what bare commands act on, said so", (t) => {
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-moved-'));
+  t.after(() => fs.rmSync(work, { recursive: true, force: true }));
+  STARTS.forEach(([holds, client, record, [out, err]], n) => {
+    const state = path.join(work, `data-${n}`);
+    fs.mkdirSync(state);
+    for (const name of holds) fs.writeFileSync(path.join(state, name), name === 'database' ? 'postgres\n' : 'SQLite format 3\0');
+    const env = { ...process.env };
+    delete env.DATABASE_CLIENT;
+    if (client) env.DATABASE_CLIENT = client;
+    const run = spawnSync('bash', ['-c', 'umask 077 && . "$1/operator/data-dir.sh" && record_postgres "$2"', '-', SERVER, state], { env, encoding: 'utf8' });
+    const what = `${JSON.stringify(holds)} with DATABASE_CLIENT=${client}`;
+    assert.strictEqual(run.status, 0, `${what}: ${run.stderr}`);
+    assert.match(run.stdout.trim(), out, what);
+    assert.match(run.stderr.trim(), err, what);
+    const file = path.join(state, 'database');
+    assert.strictEqual(fs.existsSync(file) ? fs.readFileSync(file, 'utf8') : null, record, what);
+    assert.deepStrictEqual(fs.readdirSync(state).sort(), [...new Set([...holds, ...(record ? ['database'] : [])])].sort(), `${what}: nothing else left`);
+    // Read back by every command, the shell's and the node parts' alike.
+    if (record) assert.deepStrictEqual([shellReads(state).said, nodeReads(state).said], ['postgres', 'postgres'], what);
+  });
+});
+
+test("a bare restore.sh in a folder of run.sh's cluster that records nothing (started so by an earlier version) and holds no SQLite database says to add --postgres, changing nothing", (t) => {
+  const state = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-moved-'));
+  t.after(() => fs.rmSync(state, { recursive: true, force: true }));
+  fs.mkdirSync(path.join(state, 'pg'));
+  fs.writeFileSync(path.join(state, 'pg', 'password'), 'cluster-pw-9\n');
+  const env = { ...process.env, LUMIVANE_DATA_DIR: state };
+  for (const name of Object.keys(env)) if (/^(DATABASE_|PG)/.test(name)) delete env[name];
+  const copy = path.join(state, 'copy.dump');
+  fs.writeFileSync(copy, 'PGDMP');
+  const run = spawnSync('bash', [path.join(SERVER, 'restore.sh'), '--replace-links', copy], { env, encoding: 'utf8' });
+  assert.strictEqual(run.status, 1, run.stderr);
+  assert.strictEqual(run.stderr, `this data folder holds run.sh's PostgreSQL cluster (${path.join(state, 'pg')}) and no SQLite database: restore into the cluster with server/restore.sh --postgres --replace-links ${copy}; a start with server/run.sh --postgres records that the folder serves it, and bare commands then act on it. Nothing changed\n`);
+  assert.deepStrictEqual(fs.readdirSync(state).sort(), ['copy.dump', 'pg']);
+});
+
 test("a moved folder's commands reach its cluster without --postgres, whatever the shell exports for another database; a set-aside SQLite file is no copy to read or write", (t) => {
   const state = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-moved-'));
   t.after(() => fs.rmSync(state, { recursive: true, force: true }));
@@ -99,7 +147,7 @@ test("a moved folder's commands reach its cluster without --postgres, whatever t
   fs.writeFileSync(path.join(state, 'database'), 'postgres\n');
   assert.deepStrictEqual(reached(), { client: 'postgres', host: path.join(state, 'pg', 'run'), password: 'cluster-pw-9', url: undefined });
   process.env.DATABASE_CLIENT = 'sqlite';
-  assert.throws(reached, /serves PostgreSQL since its SQLite content was moved there/);
+  assert.throws(reached, /serves PostgreSQL \(.*database, written by run\.sh --postgres or the move/);
 
   // [a file named to backup.sh or restore.sh, refused]
   const names = [
@@ -338,10 +386,10 @@ test("the guide's move in a data folder of its own: then bare commands act on Po
   const refusals = [
     ['restore.sh', [setAside], {}, 1, /set aside so that it is never served, copied or changed again/],
     ['backup.sh', [setAside], {}, 1, /set aside so that it is never served, copied or changed again/],
-    ['run.sh', [], { DATABASE_CLIENT: 'sqlite' }, 2, /serves PostgreSQL since its SQLite content was moved there/],
-    ['content.sh', ['version', 'set', '7.5'], { DATABASE_CLIENT: 'sqlite' }, 1, /serves PostgreSQL since its SQLite content was moved there/],
-    ['backup.sh', [path.join(backups, 'sqlite.db')], { DATABASE_CLIENT: 'sqlite' }, 1, /serves PostgreSQL since its SQLite content was moved there/],
-    ['restore.sh', [move], { DATABASE_CLIENT: 'sqlite' }, 2, /serves PostgreSQL since its SQLite content was moved there/],
+    ['run.sh', [], { DATABASE_CLIENT: 'sqlite' }, 2, /serves PostgreSQL \(.*database, written by run\.sh --postgres or the move/],
+    ['content.sh', ['version', 'set', '7.5'], { DATABASE_CLIENT: 'sqlite' }, 1, /serves PostgreSQL \(.*database, written by run\.sh --postgres or the move/],
+    ['backup.sh', [path.join(backups, 'sqlite.db')], { DATABASE_CLIENT: 'sqlite' }, 1, /serves PostgreSQL \(.*database, written by run\.sh --postgres or the move/],
+    ['restore.sh', [move], { DATABASE_CLIENT: 'sqlite' }, 2, /serves PostgreSQL \(.*database, written by run\.sh --postgres or the move/],
   ];
   for (const [name, args, more, status, reason] of refusals) {
     const run = await command(env, name, args, more);
@@ -360,4 +408,56 @@ test("the guide's move in a data folder of its own: then bare commands act on Po
   await ok('restore.sh', [daily]);
   assert.deepStrictEqual([(await fetch(`${base}/api/dbuilds/${after.id}`)).status, (await fetch(`${base}/api/dbuilds/${latest.id}`)).status], [404, 200]);
   assert.ok(!fs.existsSync(path.join(data, 'data.db')), 'an SQLite file made');
+});
+
+test('a data folder started with run.sh --postgres serves its cluster to bare commands: backup.sh copies it saying its builds, restore.sh puts that copy back, content.sh sets its version, stop.sh stops it and the cluster', async (t) => {
+  if (!process.env.LUMIVANE_TEST_PG_STATE) return t.skip('no PostgreSQL pass (dev.sh test runs this, with a cluster of its own, beside run.sh --postgres)');
+  const modules = installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')));
+  if (!modules) return;
+  // Reachable by the cluster's user (run.sh runs it as postgres when root).
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-started-'));
+  fs.chmodSync(work, 0o711);
+  const data = path.join(work, 'data');
+  const port = await freePort();
+  const env = { ...process.env, LUMIVANE_SERVER_CACHE: path.dirname(path.dirname(modules)), LUMIVANE_DATA_DIR: data, LUMIVANE_SERVER_PORT: String(port) };
+  for (const name of Object.keys(env)) if (/^(DATABASE_|PG|LUMIVANE_(ACCESS_TOKEN|SEED|UPLOAD|MAX|CONNECTIONS|PROXY|LOG|TEST))/.test(name)) delete env[name];
+  t.after(async () => {
+    await command(env, 'stop.sh', ['--postgres']);
+    let home = null;
+    try {
+      home = fs.readFileSync(path.join(data, 'pg', 'cluster-home'), 'utf8').trim();
+    } catch (e) {
+      // the cluster's files were in the data folder
+    }
+    if (home) fs.rmSync(home, { recursive: true, force: true });
+    fs.rmSync(work, { recursive: true, force: true });
+  });
+  const base = `http://127.0.0.1:${port}`;
+  const ok = async (...args) => {
+    const run = await command(env, ...args);
+    assert.strictEqual(run.status, 0, `${args[0]} ${(args[1] || []).join(' ')}: ${said(run)}`);
+    return run;
+  };
+
+  const started = await ok('run.sh', ['--postgres']);
+  assert.match(started.stdout, /^this data folder serves PostgreSQL from now on \(.*\/data\/database\)/m);
+  const token = fs.readFileSync(path.join(data, 'access-token'), 'utf8').trim();
+  const first = await uploadNote(base, token, 'on the cluster of run.sh --postgres');
+  assert.strictEqual(first.status, 200, first.text);
+
+  const copy = path.join(work, 'copy.dump');
+  const backedUp = await ok('backup.sh', [copy]);
+  assert.match(backedUp.stdout, /^backed up 1 builds into /);
+  assert.strictEqual(fs.readFileSync(copy).subarray(0, 5).toString(), 'PGDMP');
+  const restored = await ok('restore.sh', [copy]);
+  assert.match(restored.stdout, /^restored 1 builds and 0 videos from /);
+  await ok('content.sh', ['version', 'set', '4.2']);
+  assert.strictEqual((await (await fetch(`${base}/api/version`)).json()).data.attributes.version, '4.2');
+  assert.strictEqual((await fetch(`${base}/api/dbuilds/${first.id}`)).status, 200);
+
+  const clusterPid = Number(fs.readFileSync(path.join(data, 'pg', 'cluster.pid'), 'utf8'));
+  const stopped = await ok('stop.sh');
+  assert.match(stopped.stdout, new RegExp(`^server on port ${port} stopped$[\\s\\S]*^PostgreSQL stopped$`, 'm'));
+  assert.throws(() => process.kill(clusterPid, 0), { code: 'ESRCH' }, 'the cluster still runs');
+  assert.ok(!fs.existsSync(path.join(data, 'data.db')), 'an SQLite database made');
 });

@@ -105,9 +105,14 @@ async function onCluster(t, { folder = true } = {}) {
   return { pg, cluster, db, dir };
 }
 
+// Unless env names one, in a data folder that records no database (none
+// there at all): the pass's own may serve its cluster, and a restore of an
+// SQLite copy into it would be a move of that folder.
+const NO_FOLDER = path.join(os.tmpdir(), `lumivane-restore-no-folder-${process.pid}`);
+
 function restore(file, env, script = SCRIPT, flags = []) {
   return new Promise((resolve) => {
-    const child = spawn(script, [...flags, file], { env: { ...SHELL, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
+    const child = spawn(script, [...flags, file], { env: { ...SHELL, LUMIVANE_DATA_DIR: NO_FOLDER, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
     let output = '';
     child.stdout.on('data', (d) => (output += d));
     child.stderr.on('data', (d) => (output += d));
@@ -527,6 +532,48 @@ test('a crafted dump whose row ends in CR LF, then "\\.\\r\\n" and commands: psq
   assert.ok(!(await tableMade()), 'the table was made');
   assert.deepStrictEqual(await answers(READ, [1, 2, 3, kept]), before);
   assert.strictEqual(await total(READ), totalBefore);
+});
+
+// Dumps whose builds' data holds more than one table's rows: a line \. after
+// row 1 and then rows (COPY ends its data at that line, and the rows after
+// it were once dropped in silence, "restored 1 builds" of 4), and the same
+// after a second COPY header of the builds. Made from a real dump as above.
+const TWICE = [
+  ['a line \\. inside the rows', () => '', /^nothing was restored: the copy's data for dbuilds, its row 2 \(a line of COPY's text format\), is \\\. \(the end of the rows\) with more lines after it$/m],
+  ['the builds\' data twice', (header) => `${header}\n`, /^nothing was restored: the copy's data for "restore_twice_[0-9a-f]+\.dbuilds" comes twice$/m],
+];
+
+test('a dump whose builds\' rows go on after a line \\. or come twice is refused, naming where, the builds unchanged', async (t) => {
+  const set = await onCluster(t);
+  if (!set) return;
+  const { pg, cluster, dir } = set;
+  const { schema, client } = await scratchSchema(t, pg, STATE, 'restore_twice');
+  const filler = 'X'.repeat(300);
+  await client.query(`CREATE TABLE ${schema}.dbuilds (LIKE public.dbuilds)`);
+  await client.query(`INSERT INTO ${schema}.dbuilds (id, character, buildinfo, verified) VALUES (1, 'ayaka', $1, false), (2, 'hutao', '{"n":2}', false), (3, 'keqing', '{"n":3}', false)`, [`{"p":"${filler}"}`]);
+  const made = path.join(dir, 'made.dump');
+  await run(postgresBin('pg_dump'), ['-h', cluster.host, '-p', String(cluster.port), '-U', cluster.user, '-Fc', '-Z0', '-n', schema, '-f', made, cluster.database], { env: { ...SHELL, PGPASSWORD: cluster.password } });
+  const data = (await run(postgresBin('pg_restore'), ['--data-only', '-f', '-', made], { maxBuffer: 1 << 24 })).stdout;
+  const header = data.split('\n').find((line) => line.startsWith(`COPY ${schema}.dbuilds `));
+  const rest = `\tf${'\t\\N'.repeat(8)}`;
+  const kept = await stored(WRITE, 'ayaka', 'before the dumps of rows after their end');
+  const before = await answers(READ, [1, 2, 3, kept]);
+  const totalBefore = await total(READ);
+  for (const [name, between, says] of TWICE) {
+    const bytes = fs.readFileSync(made);
+    const at = bytes.indexOf(filler);
+    Buffer.from(`ok"}${rest}\n\\.\n${between(header)}4\tnahida\t{"p":"`.padEnd(filler.length, 'Y')).copy(bytes, at);
+    const dump = path.join(dir, 'twice.dump');
+    fs.writeFileSync(dump, bytes);
+    // pg_restore gives every row: 1, then the four lines, then 2 and 3.
+    const rows = (await run(postgresBin('pg_restore'), ['--data-only', '-f', '-', dump], { maxBuffer: 1 << 24 })).stdout;
+    assert.match(rows, /^4\tnahida\t\{"p":"Y+"\}\tf\t/m, name);
+    const { status, output } = await restore(dump, databaseEnv(cluster));
+    assert.strictEqual(status, 1, `${name}: ${output}`);
+    assert.match(output, says, name);
+    assert.deepStrictEqual(await answers(READ, [1, 2, 3, kept]), before, name);
+    assert.strictEqual(await total(READ), totalBefore, name);
+  }
 });
 
 // [the copy, what it is refused for]. The id bound leaves uploads a million
