@@ -48,10 +48,16 @@ function readMark(file) {
   return Number(text);
 }
 
-// Whole or not at all: a new file put in the old one's place.
+// Whole or not at all: a new file put in the old one's place. One that
+// failed (a full disk) is not left in the data folder.
 function writeMark(file, id) {
-  fs.writeFileSync(`${file}.part`, `${id}\n`, { mode: 0o600 });
-  fs.renameSync(`${file}.part`, file);
+  try {
+    fs.writeFileSync(`${file}.part`, `${id}\n`, { mode: 0o600 });
+    fs.renameSync(`${file}.part`, file);
+  } catch (e) {
+    fs.rmSync(`${file}.part`, { force: true });
+    throw e;
+  }
 }
 
 const SQLITE_SEQUENCE = `SELECT coalesce((SELECT seq FROM sqlite_sequence WHERE name = '${TABLE}'), 0) AS seq, coalesce((SELECT max(id) FROM ${quote(TABLE)}), 0) AS top`;
