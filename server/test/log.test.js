@@ -202,3 +202,22 @@ test('with the log to the output ("-"), every entry goes there whole up to its b
   assert.strictEqual(run.stderr, `E${'y'.repeat(8191)}… (20000 characters)\n`);
   assert.deepStrictEqual(fs.readdirSync(dir), []);
 });
+
+test('a log file removed under the process is noticed: a new one begins with a line saying so, and the entries go on there', async (t) => {
+  if (!installed(t, () => require.resolve('winston', { paths: [path.dirname(PRELOAD)] }))) return;
+  const { spawn } = require('node:child_process');
+  const { until } = require('./support/until');
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-log-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const log = path.join(dir, 'server.log');
+  const child = spawn(process.execPath, ['-r', PRELOAD, '-e', "let n = 0; setInterval(() => console.log('tick ' + n++), 3);"], {
+    env: { ...process.env, LUMIVANE_LOG_FILE: log },
+    stdio: 'ignore',
+  });
+  t.after(() => child.kill('SIGKILL'));
+  const read = () => (fs.existsSync(log) ? fs.readFileSync(log, 'utf8') : '');
+  assert.ok(await until(() => /tick [0-9]+\n(.*\n)*tick [0-9]+\n/.test(read())), read());
+  fs.rmSync(log);
+  const renewed = await until(() => /^\[[-0-9 :.]+\] warn: the log file was removed while the server wrote it: it goes on in a new one\n(tick [0-9]+\n){3}/.test(read()), 5000);
+  assert.ok(renewed, read().slice(0, 300));
+});
