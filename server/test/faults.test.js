@@ -96,6 +96,75 @@ test('a disk that fills under uploads: uploads 503 with Retry-After, never 500; 
   }
 });
 
+// The user the server runs as in a test of its files' owner: one of its own
+// (made once, kept), when the suite runs as root.
+function serviceUser() {
+  const name = 'lumivane-test';
+  const id = (flag) => spawnSync('id', [flag, name], { encoding: 'utf8' });
+  if (id('-u').status !== 0) {
+    const made = spawnSync('useradd', ['--system', '--no-create-home', '--shell', '/usr/sbin/nologin', name], { encoding: 'utf8' });
+    // Another suite's run may have made it meanwhile.
+    if (made.status !== 0 && id('-u').status !== 0) throw new Error(`useradd ${name}: ${made.stderr}`);
+  }
+  return { uid: Number(id('-u').stdout), gid: Number(id('-g').stdout) };
+}
+
+test("a data folder its user cannot write under a running server: uploads 503 with Retry-After, never 500, the health check 503 saying why, reads go on; all 200 once it is given back, no restart", async (t) => {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-owner-'));
+  t.after(() => fs.rmSync(folder, { recursive: true, force: true }));
+  const server = await startServer(t, { DATABASE_FILENAME: path.join(folder, 'data.db') });
+  if (!server) return;
+  // As root: the server goes on as a user of its own, and its folder is
+  // given to root (the advice an operator may follow), then back. Otherwise
+  // the folder is made one its own user cannot write, then writable again.
+  const user = isRoot ? serviceUser() : null;
+  const owned = (uid, gid) => {
+    for (const name of ['', ...fs.readdirSync(folder)]) fs.chownSync(path.join(folder, name), uid, gid);
+  };
+  const takeAway = () => (user ? owned(0, 0) : fs.chmodSync(folder, 0o500));
+  const giveBack = () => (user ? owned(user.uid, user.gid) : fs.chmodSync(folder, 0o700));
+  try {
+    if (user) {
+      giveBack();
+      process.setegid(user.gid);
+      process.seteuid(user.uid);
+    }
+    const first = await server.send('ayaka', '{"note":"before"}');
+    assert.strictEqual(first.status, 200, JSON.stringify(first.body));
+    assert.strictEqual((await get(server.base, '/api/health')).status, 200);
+    if (user) process.seteuid(0);
+    takeAway();
+    if (user) process.seteuid(user.uid);
+    for (let n = 0; n < 3; n++) {
+      const refused = await server.send('ayaka', `{"note":"refused ${n}"}`);
+      assert.deepStrictEqual(
+        [refused.status, refused.retryAfter, refused.body.error.message],
+        [503, '30', "the server's files cannot be written (permission denied): uploads are refused until the server's user may write them again"],
+      );
+    }
+    const health = await get(server.base, '/api/health');
+    assert.strictEqual(health.status, 503, health.text);
+    assert.match(JSON.parse(health.text).error.message, /^the server's files cannot be written \(permission denied\) \(EACCES, met by the database\): writes fail until/);
+    const read = await get(server.base, `/api/dbuilds/${first.body.data.id}`);
+    assert.strictEqual(read.status, 200, 'reads go on');
+
+    if (user) process.seteuid(0);
+    giveBack();
+    if (user) process.seteuid(user.uid);
+    assert.ok(await until(async () => (await get(server.base, '/api/health')).status === 200, 5000), 'the health check 200 once it is given back');
+    const after = await server.send('ayaka', '{"note":"after"}');
+    assert.strictEqual(after.status, 200, JSON.stringify(after.body));
+    assert.ok(after.body.data.id > first.body.data.id);
+  } finally {
+    if (user) {
+      process.seteuid(0);
+      process.setegid(0);
+    }
+    fs.chmodSync(folder, 0o700);
+    await server.stop();
+  }
+});
+
 test("the log on a full disk, moved there by a link: the process goes on, its health says the log's disk is full until there is room; then the log goes on, each spell's lost entries counted exactly in a whole line with its time", async (t) => {
   if (!installed(t, () => require.resolve('winston', { paths: [SERVER] }))) return;
   const disk = smallDisk(t);
