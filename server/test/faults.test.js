@@ -363,6 +363,66 @@ test('run.sh --foreground: SIGHUP under load is ignored and said, every request 
   assert.match(log, /GET \/build\.html\?id=…&t=… \(/);
 });
 
+test('run.sh --foreground with its open files limited to 64 beside 300 idle connections: uploads on keep-alive connections are 503 with Retry-After, never 500; 200 again once the connections are gone', async (t) => {
+  if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite');
+  if (spawnSync('prlimit', ['--version']).status !== 0) return t.skip('no prlimit (util-linux)');
+  const copy = await serverCopy(t, { LUMIVANE_UPLOAD_LIMIT: '9999', LUMIVANE_CONNECTIONS_PER_ADDRESS: '0' });
+  if (!copy) return;
+  const server = child(t, 'bash', [path.join(copy.dir, 'run.sh'), '--foreground'], { env: copy.env });
+  const up = await until(async () => server.c.exitCode !== null || (await fetch(`${copy.base}/api/version`).then((r) => r.ok, () => false)), 300000);
+  assert.ok(up && server.c.exitCode === null, server.output().slice(-800));
+  // run.sh --foreground ends in the server's own process.
+  const limited = spawnSync('prlimit', ['--pid', String(server.c.pid), '--nofile=64:64'], { encoding: 'utf8' });
+  assert.strictEqual(limited.status, 0, limited.stderr);
+
+  const http = require('node:http');
+  const net = require('node:net');
+  const { port } = new URL(copy.base);
+  // Eight uploaders, each on a connection of its own kept open.
+  const uploaders = Array.from({ length: 8 }, (_, n) => ({ agent: new http.Agent({ keepAlive: true, maxSockets: 1 }), from: `127.0.8.${n + 2}` }));
+  t.after(() => uploaders.forEach((u) => u.agent.destroy()));
+  const upload = (u, note) =>
+    new Promise((resolve) => {
+      const body = JSON.stringify({ data: { character: 'ayaka', buildinfo: JSON.stringify({ note }) } });
+      const headers = { 'content-type': 'application/json', 'content-length': Buffer.byteLength(body), Authorization: `Bearer ${copy.token}` };
+      const req = http.request({ host: '127.0.0.1', port, localAddress: u.from, agent: u.agent, method: 'POST', path: '/api/dbuilds/', headers }, (res) => {
+        res.resume();
+        res.on('end', () => resolve({ status: res.statusCode, retryAfter: res.headers['retry-after'] }));
+      });
+      req.on('error', (e) => resolve({ status: e.code }));
+      req.end(body);
+    });
+  for (const [n, u] of uploaders.entries()) assert.strictEqual((await upload(u, `first ${n}`)).status, 200);
+  const idle = [];
+  t.after(() => idle.forEach((socket) => socket.destroy()));
+  for (let n = 0; n < 300; n++) {
+    const socket = net.connect({ host: '127.0.0.1', port, localAddress: `127.0.9.${(n % 30) + 2}` });
+    socket.on('error', () => {});
+    idle.push(socket);
+  }
+  // Until the server has no descriptor left.
+  const open = () => fs.readdirSync(`/proc/${server.c.pid}/fd`).length;
+  assert.ok(await until(() => open() >= 64), `${open()} descriptors open`);
+  const answers = (await Promise.all(uploaders.map(async (u, n) => {
+    const seen = [];
+    for (let i = 0; i < 10; i++) seen.push(await upload(u, `while ${n} ${i}`));
+    return seen;
+  }))).flat();
+  const statuses = answers.map((a) => a.status);
+  assert.ok(!statuses.includes(500), JSON.stringify(statuses));
+  assert.ok(statuses.includes(503), JSON.stringify(statuses));
+  for (const a of answers) if (a.status === 503) assert.strictEqual(a.retryAfter, '30');
+  const health = await get(copy.base, '/api/health');
+  assert.strictEqual(health.status, 503, health.text);
+  assert.match(JSON.parse(health.text).error.message, /^the server has no file descriptor left \(too many open files\) \(EMFILE, met by the database\)/);
+
+  idle.forEach((socket) => socket.destroy());
+  assert.ok(await until(async () => (await get(copy.base, '/api/health')).status === 200, 10000), 'the health check 200 once descriptors are free');
+  assert.strictEqual((await upload(uploaders[0], 'after')).status, 200);
+  server.c.kill('SIGTERM');
+  await server.exited;
+});
+
 test("a request's line: a query string's names without their values, and any run of 8 of the token's characters left out wherever it stands", () => {
   const { hideSecrets } = require('../src/middlewares/request-log.js');
   const token = '0123456789abcdef'.repeat(4);
