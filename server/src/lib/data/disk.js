@@ -59,13 +59,13 @@ const CODES = {
 // the role may not read (42501), and a quota met as an internal error
 // (XX000): only their message tells a file of its own.
 const POSTGRES_FILE_CODES = { 42501: 'denied', XX000: 'database' };
-const POSTGRES_FILE = /^could not [a-z ]+ (file|directory) /;
+const POSTGRES_FILE = /could not [a-z ]+ (file|directory) /;
 
 // The kind of a failure that is the server's fault in writing, or null.
 function faultKind(error) {
   const code = error && typeof error.code === 'string' ? error.code : '';
   if (Object.hasOwn(CODES, code)) return CODES[code];
-  const sqlite = /^(SQLITE_[A-Z]+)_[A-Z_]+$/.exec(code);
+  const sqlite = /^(SQLITE_[A-Z]+)_/.exec(code);
   if (sqlite && Object.hasOwn(CODES, sqlite[1])) return CODES[sqlite[1]];
   if (Object.hasOwn(POSTGRES_FILE_CODES, code) && POSTGRES_FILE.test(String(error.message))) return POSTGRES_FILE_CODES[code];
   return null;
@@ -92,13 +92,13 @@ const PROBE_EVERY_MS = 1000;
 const PROBE_BYTES = 256 * 1024;
 
 let fault = null; // { text, until, code, where, folder, lastMs }
-let probed = { atMs: -Infinity, ok: false };
+let probedAtMs = -Infinity;
 
 // error met while writing in folder (null: not a folder of ours to try).
 function noteDiskFault(error, { where, folder = null, now = Date.now } = {}) {
   const first = !fault;
   fault = { text: reason(error), until: until(error), code: String(error.code), where, folder, lastMs: now() };
-  probed = { atMs: -Infinity, ok: false };
+  probedAtMs = -Infinity;
   return first;
 }
 
@@ -131,8 +131,10 @@ function diskFault({ now = Date.now, write = tryWrite } = {}) {
   if (!fault) return null;
   const at = now();
   if (fault.folder) {
-    if (at - probed.atMs >= PROBE_EVERY_MS) probed = { atMs: at, ok: write(fault.folder) };
-    if (probed.ok) fault = null;
+    if (at - probedAtMs >= PROBE_EVERY_MS) {
+      probedAtMs = at;
+      if (write(fault.folder)) fault = null;
+    }
   } else if (at - fault.lastMs >= HOLD_MS) {
     fault = null;
   }
