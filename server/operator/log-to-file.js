@@ -169,28 +169,29 @@ function logToFile(filename, { fileBytes, files }, { retryMs = RETRY_MS } = {}) 
     }
   };
   const fail = (sink, error) => {
+    if (sink !== pending && sink !== live) return undefined;
+    retire(sink);
     if (sink === pending) {
       pending = null;
-      retire(sink);
-      return setTimeout(retry, retryMs).unref();
+      // The file that takes the entries goes on; the next look tries again.
+      if (live) return undefined;
+    } else {
+      live = null;
+      // The first entry of a sink after a fault says how many were lost: if
+      // that one was not written either, they are lost still.
+      const head = sink.reported === null ? 0 : 1;
+      if (sink.written < head) lost += sink.reported;
+      lost += sink.given - Math.max(0, sink.written - head);
     }
-    if (sink !== live) return undefined;
-    live = null;
     broken = true;
-    retire(sink);
-    // The first entry of a sink after a fault says how many were lost: if
-    // that one was not written either, they are lost still.
-    const head = sink.reported === null ? 0 : 1;
-    if (sink.written < head) lost += sink.reported;
-    lost += sink.given - Math.max(0, sink.written - head);
-    const folder = realFolder(filename);
-    if (disk.isDiskFault(error)) disk.noteDiskFault(error, { where: 'log', folder });
+    if (disk.isDiskFault(error)) disk.noteDiskFault(error, { where: 'log', folder: realFolder(filename) });
     return setTimeout(retry, retryMs).unref();
   };
   const open = (why) => {
     const logger = winston.createLogger({ level: 'info', format: winston.format.printf(({ message }) => message) });
     const file = fileTransport(winston, { filename, maxsize: fileBytes, maxFiles: files, tailable: true });
     const sink = { logger, file, given: 0, written: 0, reported: null };
+    if (pending) retire(pending);
     pending = sink;
     file.on('written', () => {
       sink.written += 1;
@@ -203,7 +204,7 @@ function logToFile(filename, { fileBytes, files }, { retryMs = RETRY_MS } = {}) 
       live = sink;
       broken = false;
       cutTorn(filename);
-      if (why === 'lost') {
+      if (why === 'lost' && lost > 0) {
         sink.reported = lost;
         lost = 0;
         logger.info(stamped(`the log lost ${sink.reported} entries while its file could not be written`));
