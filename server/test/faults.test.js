@@ -1,5 +1,5 @@
 // node --test server/test: faults the server was not built for at first, each
-// where it shows: a disk that fills up under uploads and under the log, a
+// where it shows: a disk that fills up under uploads (the log's: log.test.js), a
 // listen that fails, a hang-up signal under load, a misspelt setting, a token
 // in a URL, files that others can read, and stop.sh after the cluster was
 // restarted outside run.sh.
@@ -13,46 +13,9 @@ const { spawn, spawnSync } = require('node:child_process');
 const { installed } = require('./support/installed');
 const { frameworkSecrets, startServer, copyServer, freePort, runCommand, uploadNote, SERVER } = require('./support/strapi');
 const { until } = require('./support/until');
+const { smallDisk } = require('./support/small-disk');
 
 const isRoot = process.getuid && process.getuid() === 0;
-
-// A 32 MiB disk of the test's own (tmpfs), unmounted at the end; null (the
-// test skipped, saying why) where mounting is not permitted.
-function smallDisk(t) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-disk-'));
-  const mounted = spawnSync('mount', ['-t', 'tmpfs', '-o', 'size=32m,mode=700', 'tmpfs', dir], { encoding: 'utf8' });
-  if (mounted.status !== 0) {
-    fs.rmdirSync(dir);
-    t.skip(`a full disk needs a small one: mounting a 32 MiB tmpfs is not permitted here (${(mounted.stderr || String(mounted.error)).trim()})`);
-    return null;
-  }
-  const filler = path.join(dir, 'filler');
-  const available = () => {
-    const s = fs.statfsSync(dir);
-    return s.bavail * s.bsize;
-  };
-  return {
-    dir,
-    // Leaves about `leave` bytes free; 0: until a write fails.
-    fill(leave) {
-      if (leave > 0) return fs.writeFileSync(filler, Buffer.alloc(Math.max(0, available() - leave)));
-      const fd = fs.openSync(filler, 'a');
-      try {
-        for (;;) fs.writeSync(fd, Buffer.alloc(1 << 20));
-      } catch (e) {
-        if (e.code !== 'ENOSPC') throw e;
-      } finally {
-        fs.closeSync(fd);
-      }
-      return undefined;
-    },
-    free: () => fs.rmSync(filler, { force: true }),
-    unmount() {
-      spawnSync('umount', ['-l', dir]);
-      fs.rmSync(dir, { recursive: true, force: true });
-    },
-  };
-}
 
 const get = async (base, url) => {
   const res = await fetch(`${base}${url}`);
@@ -162,71 +125,6 @@ test("a data folder its user cannot write under a running server: uploads 503 wi
     }
     fs.chmodSync(folder, 0o700);
     await server.stop();
-  }
-});
-
-test("the log on a full disk, moved there by a link: the process goes on, its health says the log's disk is full until there is room; then the log goes on, each spell's lost entries counted exactly in a whole line with its time", async (t) => {
-  if (!installed(t, () => require.resolve('winston', { paths: [SERVER] }))) return;
-  const disk = smallDisk(t);
-  if (!disk) return;
-  // A process logging as the server does (the preload of run.sh), a line
-  // every few milliseconds, numbered, naming the fault the health check sees.
-  const script = `const disk = require(${JSON.stringify(path.join(SERVER, 'src/lib/data/disk.js'))});
-    let n = 0; setInterval(() => { const f = disk.diskFault(); console.log('tick ' + (n++) + ' ' + (f ? f.code + ' ' + f.where : 'none')); }, 3);`;
-  // The log's name in a folder that has room; its file on the full disk.
-  const named = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-log-'));
-  t.after(() => fs.rmSync(named, { recursive: true, force: true }));
-  const log = path.join(named, 'server.log');
-  fs.symlinkSync(path.join(disk.dir, 'server.log'), log);
-  const child = spawn(process.execPath, ['-r', path.join(SERVER, 'operator/log-to-file.js'), '-e', script], {
-    cwd: SERVER,
-    env: { ...process.env, LUMIVANE_LOG_FILE: log },
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
-  let output = '';
-  child.stdout.on('data', (chunk) => (output += chunk));
-  child.stderr.on('data', (chunk) => (output += chunk));
-  const NOTE = /^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\] warn: the log lost ([0-9]+) entries while its file could not be written$/;
-  const notes = () => fs.readFileSync(log, 'utf8').split('\n').filter((line) => NOTE.test(line)).length;
-  try {
-    assert.ok(await until(() => fs.existsSync(log) && fs.readFileSync(log, 'utf8').includes('tick 5 none')), output.slice(-500));
-    for (let spell = 1; spell <= 2; spell++) {
-      const before = output.length;
-      disk.fill(0);
-      assert.ok(await until(() => output.slice(before).includes('ENOSPC log')), `no fault seen: ${output.slice(-300)}`);
-      const from = before + output.slice(before).indexOf('ENOSPC log');
-      assert.ok(await until(() => output.length > from + 3000), 'it goes on');
-      assert.strictEqual(child.exitCode, null, output.slice(-500));
-      // Tried where the file is, the fault holds for as long as the disk is full.
-      const whileFull = output.slice(from, output.lastIndexOf('\n'));
-      assert.doesNotMatch(whileFull, / none\n/, 'the fault ended while the disk was full');
-      disk.free();
-      assert.ok(await until(() => notes() === spell && /tick [0-9]+ none\n$/.test(fs.readFileSync(log, 'utf8')), 5000), fs.readFileSync(log, 'utf8').slice(-500));
-    }
-    // Every line whole: a numbered entry or a note, which counts the entries
-    // missing before it and no others.
-    const lines = fs.readFileSync(log, 'utf8').trimEnd().split('\n');
-    let last = null;
-    let counted = [];
-    for (const [i, line] of lines.entries()) {
-      const tick = /^tick ([0-9]+) (none|ENOSPC log)$/.exec(line);
-      const note = NOTE.exec(line);
-      assert.ok(tick || note, `line ${i} is neither an entry nor a note: ${JSON.stringify(line)}`);
-      if (note) {
-        const next = Number(/^tick ([0-9]+) /.exec(lines[i + 1])[1]);
-        assert.strictEqual(Number(note[1]), next - last - 1, `note ${counted.length + 1}: ticks ${last} to ${next}`);
-        counted.push(Number(note[1]));
-      } else {
-        if (last !== null && !NOTE.test(lines[i - 1])) assert.strictEqual(Number(tick[1]), last + 1, `line ${i}`);
-        last = Number(tick[1]);
-      }
-    }
-    assert.strictEqual(counted.length, 2);
-    assert.ok(counted.every((n) => n > 0), counted.join(' '));
-  } finally {
-    child.kill('SIGKILL');
-    await new Promise((resolve) => (child.exitCode === null && child.signalCode === null ? child.on('exit', resolve) : resolve()));
-    disk.unmount();
   }
 });
 
