@@ -148,6 +148,9 @@ function logToFile(filename, { fileBytes, files }, { retryMs = RETRY_MS } = {}) 
   // counts the entries it was given and those its file took: what a failed
   // one holds is lost and counted, never handed on to the next, where it
   // would come out of order or twice.
+  // Entries go to a sink only once its file is open (the transport stops
+  // for good when more than a file's worth waits for the open); before the
+  // first, the process's own output has them.
   let live = null; // the sink entries go to
   let pending = null; // the one being opened to take its place
   // While the file cannot be written, entries are counted, not kept; a new
