@@ -55,7 +55,12 @@ function writeMark(file, id) {
     fs.writeFileSync(`${file}.part`, `${id}\n`, { mode: 0o600 });
     fs.renameSync(`${file}.part`, file);
   } catch (e) {
-    fs.rmSync(`${file}.part`, { force: true });
+    // The write's own failure is the one told (database-down.js reads it).
+    try {
+      fs.unlinkSync(`${file}.part`);
+    } catch (never) {
+      // never made
+    }
     throw e;
   }
 }
