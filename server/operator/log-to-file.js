@@ -63,14 +63,12 @@ function fileTransport(winston, options) {
       // One entry a write: entries written together share one outcome, and a
       // batch the disk took in part would count whole ones lost.
       dest._writev = null;
-      const write = dest.write.bind(dest);
-      dest.write = (chunk, encoding, callback) => {
-        const done = typeof encoding === 'function' ? encoding : callback;
-        return write(chunk, typeof encoding === 'function' ? undefined : encoding, (error) => {
+      const write = dest._write.bind(dest);
+      dest._write = (chunk, encoding, done) =>
+        write(chunk, encoding, (error) => {
           if (!error) this.emit('written');
-          if (done) done(error);
+          done(error);
         });
-      };
       return dest;
     }
 
@@ -113,11 +111,7 @@ function realFolder(filename) {
   try {
     return path.dirname(fs.realpathSync(filename));
   } catch (e) {
-    try {
-      return path.dirname(path.resolve(path.dirname(filename), fs.readlinkSync(filename)));
-    } catch (e2) {
-      return path.dirname(path.resolve(filename));
-    }
+    return path.dirname(path.resolve(filename));
   }
 }
 
@@ -125,19 +119,24 @@ function realFolder(filename) {
 // piece is cut off, so what comes next begins a line of its own (the entry
 // itself was counted lost).
 function cutTorn(filename) {
-  let fd = null;
+  let fd;
   try {
     fd = fs.openSync(filename, 'r+');
+  } catch (e) {
+    return; // not there yet, or not ours to mend
+  }
+  try {
+    // An entry is 4 bytes a character at most, and its end is looked for
+    // that far back only.
     const { size } = fs.fstatSync(fd);
     const tail = Buffer.alloc(Math.min(size, 4 * ENTRY_MAX + 64));
     fs.readSync(fd, tail, 0, tail.length, size - tail.length);
-    if (tail.length === 0 || tail[tail.length - 1] === 0x0a) return;
     const end = tail.lastIndexOf(0x0a);
     if (end >= 0 || tail.length === size) fs.ftruncateSync(fd, size - tail.length + end + 1);
   } catch (e) {
-    // not there yet, or not ours to mend
+    // a file it cannot read or cut is left as it is
   } finally {
-    if (fd !== null) fs.closeSync(fd);
+    fs.closeSync(fd);
   }
 }
 
@@ -227,11 +226,11 @@ function logToFile(filename, { fileBytes, files }, { retryMs = RETRY_MS } = {}) 
   // entry after it and kept them nowhere: noticed, and a new one begun.
   setInterval(() => {
     const dest = live && !pending && live.file._dest;
-    if (!dest || typeof dest.fd !== 'number') return;
+    if (!dest) return;
     try {
       if (fs.fstatSync(dest.fd).nlink === 0) open('removed');
     } catch (e) {
-      // closed under the look: a rotation
+      // not open yet, or closed under the look: a rotation
     }
   }, retryMs).unref();
   // The start is also kept where the output went before (server.out), up

@@ -224,6 +224,16 @@ test('a log file removed under the process is noticed: a new one begins with a l
   fs.rmSync(log);
   const renewed = await until(() => /^\[[-0-9 :.]+\] warn: the log file was removed while the server wrote it: it goes on in a new one\n(tick [0-9]+\n){3}/.test(read()), 5000);
   assert.ok(renewed, read().slice(0, 300));
+  // The removed file let go: no descriptor of the process holds it.
+  if (!fs.existsSync(`/proc/${child.pid}/fd`)) return;
+  const holding = () => fs.readdirSync(`/proc/${child.pid}/fd`).filter((fd) => {
+    try {
+      return fs.readlinkSync(`/proc/${child.pid}/fd/${fd}`) === `${log} (deleted)`;
+    } catch (e) {
+      return false;
+    }
+  });
+  assert.ok(await until(() => holding().length === 0, 5000), `still held: ${holding()}`);
 });
 
 test("the log on a full disk, moved there by a link: the process goes on, its health says the log's disk is full until there is room; then the log goes on, each spell's lost entries counted exactly in a whole line with its time", async (t) => {
@@ -233,7 +243,7 @@ test("the log on a full disk, moved there by a link: the process goes on, its he
   // A process logging as the server does (the preload of run.sh), a line
   // every few milliseconds, numbered, naming the fault the health check sees.
   const script = `const disk = require(${JSON.stringify(path.join(SERVER, 'src/lib/data/disk.js'))});
-    let n = 0; setInterval(() => { const f = disk.diskFault(); console.log('tick ' + (n++) + ' ' + (f ? f.code + ' ' + f.where : 'none')); }, 3);`;
+    let n = 0; setInterval(() => { const f = disk.diskFault(); console.log('tick ' + (n++) + ' ' + (f ? f.code + ' ' + f.where : 'none') + ' ${'p'.repeat(40)}'); }, 3);`;
   // The log's name in a folder that has room; its file on the full disk.
   const named = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-log-'));
   t.after(() => fs.rmSync(named, { recursive: true, force: true }));
@@ -250,7 +260,8 @@ test("the log on a full disk, moved there by a link: the process goes on, its he
   const NOTE = /^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\] warn: the log lost ([0-9]+) entries while its file could not be written$/;
   const notes = () => fs.readFileSync(log, 'utf8').split('\n').filter((line) => NOTE.test(line)).length;
   try {
-    assert.ok(await until(() => fs.existsSync(log) && fs.readFileSync(log, 'utf8').includes('tick 5 none')), output.slice(-500));
+    // Longer than the end of a torn entry is looked for.
+    assert.ok(await until(() => fs.existsSync(log) && fs.statSync(log).size > 40000), output.slice(-500));
     for (let spell = 1; spell <= 2; spell++) {
       const before = output.length;
       disk.fill(0);
@@ -260,9 +271,9 @@ test("the log on a full disk, moved there by a link: the process goes on, its he
       assert.strictEqual(child.exitCode, null, output.slice(-500));
       // Tried where the file is, the fault holds for as long as the disk is full.
       const whileFull = output.slice(from, output.lastIndexOf('\n'));
-      assert.doesNotMatch(whileFull, / none\n/, 'the fault ended while the disk was full');
+      assert.doesNotMatch(whileFull, / none p/, 'the fault ended while the disk was full');
       disk.free();
-      assert.ok(await until(() => notes() === spell && /tick [0-9]+ none\n$/.test(fs.readFileSync(log, 'utf8')), 5000), fs.readFileSync(log, 'utf8').slice(-500));
+      assert.ok(await until(() => notes() === spell && /tick [0-9]+ none p+\n$/.test(fs.readFileSync(log, 'utf8')), 5000), fs.readFileSync(log, 'utf8').slice(-500));
     }
     // Every line whole: a numbered entry or a note, which counts the entries
     // missing before it and no others.
@@ -270,7 +281,7 @@ test("the log on a full disk, moved there by a link: the process goes on, its he
     let last = null;
     let counted = [];
     for (const [i, line] of lines.entries()) {
-      const tick = /^tick ([0-9]+) (none|ENOSPC log)$/.exec(line);
+      const tick = /^tick ([0-9]+) (none|ENOSPC log) p{40}$/.exec(line);
       const note = NOTE.exec(line);
       assert.ok(tick || note, `line ${i} is neither an entry nor a note: ${JSON.stringify(line)}`);
       if (note) {
