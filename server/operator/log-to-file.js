@@ -56,9 +56,20 @@ function fileTransport(winston, options) {
     }
 
     // The transport drops its file's errors (a full disk): its file then took
-    // no more entries, ever, and they piled up waiting. Passed on (logToFile).
+    // no more entries, ever, and they piled up waiting. Passed on, with each
+    // entry the file took (logToFile counts what a failed file lost).
     _createStream(source) {
-      return super._createStream(source).on('error', (error) => this.emit('error', error));
+      const dest = super._createStream(source).on('error', (error) => this.emit('error', error));
+      // One entry a write: entries written together share one outcome, and a
+      // batch the disk took in part would count whole ones lost.
+      dest._writev = null;
+      const write = dest._write.bind(dest);
+      dest._write = (chunk, encoding, done) =>
+        write(chunk, encoding, (error) => {
+          if (!error) this.emit('written');
+          done(error);
+        });
+      return dest;
     }
 
     // The transport's hook for rolling its files forward when the live one is
@@ -84,59 +95,144 @@ function fileTransport(winston, options) {
   return new RotatedFile(options);
 }
 
-// How often a log that met a disk it could not write tries again.
+// How often a log that met a disk it could not write tries again, and how
+// often it looks whether its file was removed under it.
 const RETRY_MS = 1000;
+
+// The log's own notes carry their time and level as the framework's lines do.
+function stamped(message) {
+  const { format } = require('../config/logger');
+  return format.transform({ level: 'warn', message })[Symbol.for('message')];
+}
+
+// Where the log's file really is: a log moved elsewhere by a symbolic link
+// fills that disk, not the one of its name.
+function realFolder(filename) {
+  try {
+    return path.dirname(fs.realpathSync(filename));
+  } catch (e) {
+    return path.dirname(path.resolve(filename));
+  }
+}
+
+// A write the disk took in part left the file ending inside an entry: that
+// piece is cut off, so what comes next begins a line of its own (the entry
+// itself was counted lost).
+function cutTorn(filename) {
+  let fd;
+  try {
+    fd = fs.openSync(filename, 'r+');
+  } catch (e) {
+    return; // not there yet, or not ours to mend
+  }
+  try {
+    // An entry is 4 bytes a character at most, and its end is looked for
+    // that far back only.
+    const { size } = fs.fstatSync(fd);
+    const tail = Buffer.alloc(Math.min(size, 4 * ENTRY_MAX + 64));
+    fs.readSync(fd, tail, 0, tail.length, size - tail.length);
+    const end = tail.lastIndexOf(0x0a);
+    if (end >= 0 || tail.length === size) fs.ftruncateSync(fd, size - tail.length + end + 1);
+  } catch (e) {
+    // a file it cannot read or cut is left as it is
+  } finally {
+    fs.closeSync(fd);
+  }
+}
 
 function logToFile(filename, { fileBytes, files }, { retryMs = RETRY_MS } = {}) {
   const winston = require('winston');
   const disk = require('../src/lib/data/disk');
-  const logger = winston.createLogger({
-    level: 'info',
-    format: winston.format.printf(({ message }) => message),
-  });
-  // Until the file is open, entries go to the process's own output only: the
-  // transport stops for good when more than a file's worth waits for the open.
-  let opened = false;
-  let file = null;
-  const open = () => {
-    file = fileTransport(winston, { filename, maxsize: fileBytes, maxFiles: files, tailable: true });
-    file.once('open', () => {
-      opened = true;
-    });
-    logger.add(file);
-  };
-  open();
-  // A write that fails (a full disk) ended the process: an error of the
-  // transport's that nothing heard. Its file is let go, the entries meanwhile
-  // are counted, not kept, and a new one is opened once the disk takes a
-  // write again (the health check says so meanwhile: src/lib/data/disk.js).
-  let lost = 0;
+  // Each file opened is written by a logger of its own (a sink), which
+  // counts the entries it was given and those its file took: what a failed
+  // one holds is lost and counted, never handed on to the next, where it
+  // would come out of order or twice.
+  // Entries go to a sink only once its file is open (the transport stops
+  // for good when more than a file's worth waits for the open); before the
+  // first, the process's own output has them.
+  let live = null; // the sink entries go to
+  let pending = null; // the one being opened to take its place
+  // While the file cannot be written, entries are counted, not kept; a new
+  // file is opened once the disk takes a write again (the health check says
+  // so meanwhile: src/lib/data/disk.js), beginning with how many were lost.
   let broken = false;
-  const folder = path.dirname(path.resolve(filename));
-  const retry = () => {
-    if (!disk.tryWrite(folder)) return setTimeout(retry, retryMs).unref();
-    broken = false;
-    open();
-    logger.info(`the log lost ${lost} entries while its disk could not be written`);
-    lost = 0;
-    return undefined;
-  };
-  logger.on('error', (error) => {
-    if (broken) return;
-    broken = true;
-    opened = false;
+  let lost = 0;
+  const retire = (sink) => {
     // The logger puts a transport that errs back in: not this one.
-    file.removeAllListeners('error');
-    file.on('error', () => {});
-    logger.remove(file);
+    sink.file.removeAllListeners('error');
+    sink.file.on('error', () => {});
+    sink.logger.removeAllListeners('error');
+    sink.logger.on('error', () => {});
+    sink.logger.remove(sink.file);
     try {
-      file.close();
+      sink.file.close();
     } catch (e) {
       // its stream failed already
     }
-    if (disk.isDiskFault(error)) disk.noteDiskFault(error, { where: 'log', folder });
-    setTimeout(retry, retryMs).unref();
-  });
+  };
+  const fail = (sink, error) => {
+    if (sink !== pending && sink !== live) return undefined;
+    retire(sink);
+    if (sink === pending) {
+      pending = null;
+      // The file that takes the entries goes on; the next look tries again.
+      if (live) return undefined;
+    } else {
+      live = null;
+      // The first entry of a sink after a fault says how many were lost: if
+      // that one was not written either, they are lost still.
+      const head = sink.reported === null ? 0 : 1;
+      if (sink.written < head) lost += sink.reported;
+      lost += sink.given - Math.max(0, sink.written - head);
+    }
+    broken = true;
+    if (disk.isDiskFault(error)) disk.noteDiskFault(error, { where: 'log', folder: realFolder(filename) });
+    return setTimeout(retry, retryMs).unref();
+  };
+  const open = (why) => {
+    const logger = winston.createLogger({ level: 'info', format: winston.format.printf(({ message }) => message) });
+    const file = fileTransport(winston, { filename, maxsize: fileBytes, maxFiles: files, tailable: true });
+    const sink = { logger, file, given: 0, written: 0, reported: null };
+    if (pending) retire(pending);
+    pending = sink;
+    file.on('written', () => {
+      sink.written += 1;
+    });
+    logger.on('error', (error) => fail(sink, error));
+    file.once('open', () => {
+      if (sink !== pending) return;
+      pending = null;
+      if (live) retire(live);
+      live = sink;
+      broken = false;
+      cutTorn(filename);
+      if (why === 'lost' && lost > 0) {
+        sink.reported = lost;
+        lost = 0;
+        logger.info(stamped(`the log lost ${sink.reported} entries while its file could not be written`));
+      } else if (why === 'removed') {
+        logger.info(stamped('the log file was removed while the server wrote it: it goes on in a new one'));
+      }
+    });
+    logger.add(file);
+  };
+  open('start');
+  function retry() {
+    if (!disk.tryWrite(realFolder(filename))) return setTimeout(retry, retryMs).unref();
+    open('lost');
+    return undefined;
+  }
+  // A file removed under the process (by hand, by a cleaner) took every
+  // entry after it and kept them nowhere: noticed, and a new one begun.
+  setInterval(() => {
+    const dest = live && !pending && live.file._dest;
+    if (!dest) return;
+    try {
+      if (fs.fstatSync(dest.fd).nlink === 0) open('removed');
+    } catch (e) {
+      // not open yet, or closed under the look: a rotation
+    }
+  }, retryMs).unref();
   // The start is also kept where the output went before (server.out), up
   // to a bound: a process that stops at once leaves its reason there even
   // when the transport has not written it yet.
@@ -147,8 +243,11 @@ function logToFile(filename, { fileBytes, files }, { retryMs = RETRY_MS } = {}) 
       const text = typeof chunk === 'string' ? chunk : Buffer.from(chunk).toString('utf8');
       const entry = cut(text.replace(/\r?\n$/, ''), ENTRY_MAX);
       if (broken) lost += 1;
-      else if (opened) logger.info(entry);
-      if (mirrored < MIRROR_MAX || (!opened && !broken)) {
+      else if (live) {
+        live.given += 1;
+        live.logger.info(entry);
+      }
+      if (mirrored < MIRROR_MAX || (!live && !broken)) {
         mirrored += entry.length + 1;
         original(`${entry}\n`);
       }

@@ -1,5 +1,5 @@
 // node --test server/test: faults the server was not built for at first, each
-// where it shows: a disk that fills up under uploads and under the log, a
+// where it shows: a disk that fills up under uploads (the log's: log.test.js), a
 // listen that fails, a hang-up signal under load, a misspelt setting, a token
 // in a URL, files that others can read, and stop.sh after the cluster was
 // restarted outside run.sh.
@@ -13,46 +13,9 @@ const { spawn, spawnSync } = require('node:child_process');
 const { installed } = require('./support/installed');
 const { frameworkSecrets, startServer, copyServer, freePort, runCommand, uploadNote, SERVER } = require('./support/strapi');
 const { until } = require('./support/until');
+const { smallDisk } = require('./support/small-disk');
 
 const isRoot = process.getuid && process.getuid() === 0;
-
-// A 32 MiB disk of the test's own (tmpfs), unmounted at the end; null (the
-// test skipped, saying why) where mounting is not permitted.
-function smallDisk(t) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-disk-'));
-  const mounted = spawnSync('mount', ['-t', 'tmpfs', '-o', 'size=32m,mode=700', 'tmpfs', dir], { encoding: 'utf8' });
-  if (mounted.status !== 0) {
-    fs.rmdirSync(dir);
-    t.skip(`a full disk needs a small one: mounting a 32 MiB tmpfs is not permitted here (${(mounted.stderr || String(mounted.error)).trim()})`);
-    return null;
-  }
-  const filler = path.join(dir, 'filler');
-  const available = () => {
-    const s = fs.statfsSync(dir);
-    return s.bavail * s.bsize;
-  };
-  return {
-    dir,
-    // Leaves about `leave` bytes free; 0: until a write fails.
-    fill(leave) {
-      if (leave > 0) return fs.writeFileSync(filler, Buffer.alloc(Math.max(0, available() - leave)));
-      const fd = fs.openSync(filler, 'a');
-      try {
-        for (;;) fs.writeSync(fd, Buffer.alloc(1 << 20));
-      } catch (e) {
-        if (e.code !== 'ENOSPC') throw e;
-      } finally {
-        fs.closeSync(fd);
-      }
-      return undefined;
-    },
-    free: () => fs.rmSync(filler, { force: true }),
-    unmount() {
-      spawnSync('umount', ['-l', dir]);
-      fs.rmSync(dir, { recursive: true, force: true });
-    },
-  };
-}
 
 const get = async (base, url) => {
   const res = await fetch(`${base}${url}`);
@@ -96,37 +59,72 @@ test('a disk that fills under uploads: uploads 503 with Retry-After, never 500; 
   }
 });
 
-test("the log on a full disk: the process goes on, its health says the log's disk is full; once there is room the log goes on and says how many entries it lost", async (t) => {
-  if (!installed(t, () => require.resolve('winston', { paths: [SERVER] }))) return;
-  const disk = smallDisk(t);
-  if (!disk) return;
-  // A process logging as the server does (the preload of run.sh), a line
-  // every few milliseconds naming the disk fault the health check sees.
-  const script = `const disk = require(${JSON.stringify(path.join(SERVER, 'src/lib/data/disk.js'))});
-    let n = 0; setInterval(() => { const f = disk.diskFault(); console.log('tick ' + (n++) + ' ' + (f ? f.code + ' ' + f.where : 'none')); }, 3);`;
-  const log = path.join(disk.dir, 'server.log');
-  const child = spawn(process.execPath, ['-r', path.join(SERVER, 'operator/log-to-file.js'), '-e', script], {
-    cwd: SERVER,
-    env: { ...process.env, LUMIVANE_LOG_FILE: log },
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
-  let output = '';
-  child.stdout.on('data', (chunk) => (output += chunk));
-  child.stderr.on('data', (chunk) => (output += chunk));
+// The user the server runs as in a test of its files' owner: one of its own
+// (made once, kept), when the suite runs as root.
+function serviceUser() {
+  const name = 'lumivane-test';
+  const id = (flag) => spawnSync('id', [flag, name], { encoding: 'utf8' });
+  if (id('-u').status !== 0) {
+    const made = spawnSync('useradd', ['--system', '--no-create-home', '--shell', '/usr/sbin/nologin', name], { encoding: 'utf8' });
+    // Another suite's run may have made it meanwhile.
+    if (made.status !== 0 && id('-u').status !== 0) throw new Error(`useradd ${name}: ${made.stderr}`);
+  }
+  return { uid: Number(id('-u').stdout), gid: Number(id('-g').stdout) };
+}
+
+test("a data folder its user cannot write under a running server: uploads 503 with Retry-After, never 500, the health check 503 saying why, reads go on; all 200 once it is given back, no restart", async (t) => {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-owner-'));
+  t.after(() => fs.rmSync(folder, { recursive: true, force: true }));
+  const server = await startServer(t, { DATABASE_FILENAME: path.join(folder, 'data.db') });
+  if (!server) return;
+  // As root: the server goes on as a user of its own, and its folder is
+  // given to root (the advice an operator may follow), then back. Otherwise
+  // the folder is made one its own user cannot write, then writable again.
+  const user = isRoot ? serviceUser() : null;
+  const owned = (uid, gid) => {
+    for (const name of ['', ...fs.readdirSync(folder)]) fs.chownSync(path.join(folder, name), uid, gid);
+  };
+  const takeAway = () => (user ? owned(0, 0) : fs.chmodSync(folder, 0o500));
+  const giveBack = () => (user ? owned(user.uid, user.gid) : fs.chmodSync(folder, 0o700));
   try {
-    assert.ok(await until(() => fs.existsSync(log) && fs.readFileSync(log, 'utf8').includes('tick 5 none')), output.slice(-500));
-    disk.fill(0);
-    assert.ok(await until(() => output.includes('ENOSPC log')), `no fault seen: ${output.slice(-300)}`);
-    const at = output.length;
-    assert.ok(await until(() => output.length > at + 2000), 'it goes on');
-    assert.strictEqual(child.exitCode, null, output.slice(-500));
-    disk.free();
-    const resumed = await until(() => /the log lost [1-9][0-9]* entries while its disk could not be written\n(.*\n)*.*tick [0-9]+ none/.test(fs.readFileSync(log, 'utf8')), 5000);
-    assert.ok(resumed, fs.readFileSync(log, 'utf8').slice(-500));
+    if (user) {
+      giveBack();
+      process.setegid(user.gid);
+      process.seteuid(user.uid);
+    }
+    const first = await server.send('ayaka', '{"note":"before"}');
+    assert.strictEqual(first.status, 200, JSON.stringify(first.body));
+    assert.strictEqual((await get(server.base, '/api/health')).status, 200);
+    if (user) process.seteuid(0);
+    takeAway();
+    if (user) process.seteuid(user.uid);
+    for (let n = 0; n < 3; n++) {
+      const refused = await server.send('ayaka', `{"note":"refused ${n}"}`);
+      assert.deepStrictEqual(
+        [refused.status, refused.retryAfter, refused.body.error.message],
+        [503, '30', "the server's files cannot be written (permission denied): uploads are refused until the server's user may write them again"],
+      );
+    }
+    const health = await get(server.base, '/api/health');
+    assert.strictEqual(health.status, 503, health.text);
+    assert.match(JSON.parse(health.text).error.message, /^the server's files cannot be written \(permission denied\) \(EACCES, met by the database\): writes fail until/);
+    const read = await get(server.base, `/api/dbuilds/${first.body.data.id}`);
+    assert.strictEqual(read.status, 200, 'reads go on');
+
+    if (user) process.seteuid(0);
+    giveBack();
+    if (user) process.seteuid(user.uid);
+    assert.ok(await until(async () => (await get(server.base, '/api/health')).status === 200, 5000), 'the health check 200 once it is given back');
+    const after = await server.send('ayaka', '{"note":"after"}');
+    assert.strictEqual(after.status, 200, JSON.stringify(after.body));
+    assert.ok(after.body.data.id > first.body.data.id);
   } finally {
-    child.kill('SIGKILL');
-    await new Promise((resolve) => (child.exitCode === null && child.signalCode === null ? child.on('exit', resolve) : resolve()));
-    disk.unmount();
+    if (user) {
+      process.seteuid(0);
+      process.setegid(0);
+    }
+    fs.chmodSync(folder, 0o700);
+    await server.stop();
   }
 });
 
@@ -261,6 +259,66 @@ test('run.sh --foreground: SIGHUP under load is ignored and said, every request 
   assert.match(log, new RegExp(`POST /api/dbuilds/ build ${stored.id} \\([0-9]+ ms\\) 200`));
   for (let i = 0; i + 8 <= token.length; i++) assert.ok(!log.toLowerCase().includes(token.slice(i, i + 8)), `a run of the token at ${i} is in the log`);
   assert.match(log, /GET \/build\.html\?id=…&t=… \(/);
+});
+
+test('run.sh --foreground with its open files limited to 64 beside 300 idle connections: uploads on keep-alive connections are 503 with Retry-After, never 500; 200 again once the connections are gone', async (t) => {
+  if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite');
+  if (spawnSync('prlimit', ['--version']).status !== 0) return t.skip('no prlimit (util-linux)');
+  const copy = await serverCopy(t, { LUMIVANE_UPLOAD_LIMIT: '9999', LUMIVANE_CONNECTIONS_PER_ADDRESS: '0' });
+  if (!copy) return;
+  const server = child(t, 'bash', [path.join(copy.dir, 'run.sh'), '--foreground'], { env: copy.env });
+  const up = await until(async () => server.c.exitCode !== null || (await fetch(`${copy.base}/api/version`).then((r) => r.ok, () => false)), 300000);
+  assert.ok(up && server.c.exitCode === null, server.output().slice(-800));
+  // run.sh --foreground ends in the server's own process.
+  const limited = spawnSync('prlimit', ['--pid', String(server.c.pid), '--nofile=64:64'], { encoding: 'utf8' });
+  assert.strictEqual(limited.status, 0, limited.stderr);
+
+  const http = require('node:http');
+  const net = require('node:net');
+  const { port } = new URL(copy.base);
+  // Eight uploaders, each on a connection of its own kept open.
+  const uploaders = Array.from({ length: 8 }, (_, n) => ({ agent: new http.Agent({ keepAlive: true, maxSockets: 1 }), from: `127.0.8.${n + 2}` }));
+  t.after(() => uploaders.forEach((u) => u.agent.destroy()));
+  const upload = (u, note) =>
+    new Promise((resolve) => {
+      const body = JSON.stringify({ data: { character: 'ayaka', buildinfo: JSON.stringify({ note }) } });
+      const headers = { 'content-type': 'application/json', 'content-length': Buffer.byteLength(body), Authorization: `Bearer ${copy.token}` };
+      const req = http.request({ host: '127.0.0.1', port, localAddress: u.from, agent: u.agent, method: 'POST', path: '/api/dbuilds/', headers }, (res) => {
+        res.resume();
+        res.on('end', () => resolve({ status: res.statusCode, retryAfter: res.headers['retry-after'] }));
+      });
+      req.on('error', (e) => resolve({ status: e.code }));
+      req.end(body);
+    });
+  for (const [n, u] of uploaders.entries()) assert.strictEqual((await upload(u, `first ${n}`)).status, 200);
+  const idle = [];
+  t.after(() => idle.forEach((socket) => socket.destroy()));
+  for (let n = 0; n < 300; n++) {
+    const socket = net.connect({ host: '127.0.0.1', port, localAddress: `127.0.9.${(n % 30) + 2}` });
+    socket.on('error', () => {});
+    idle.push(socket);
+  }
+  // Until the server has no descriptor left.
+  const open = () => fs.readdirSync(`/proc/${server.c.pid}/fd`).length;
+  assert.ok(await until(() => open() >= 64), `${open()} descriptors open`);
+  const answers = (await Promise.all(uploaders.map(async (u, n) => {
+    const seen = [];
+    for (let i = 0; i < 10; i++) seen.push(await upload(u, `while ${n} ${i}`));
+    return seen;
+  }))).flat();
+  const statuses = answers.map((a) => a.status);
+  assert.ok(!statuses.includes(500), JSON.stringify(statuses));
+  assert.ok(statuses.includes(503), JSON.stringify(statuses));
+  for (const a of answers) if (a.status === 503) assert.strictEqual(a.retryAfter, '30');
+  const health = await get(copy.base, '/api/health');
+  assert.strictEqual(health.status, 503, health.text);
+  assert.match(JSON.parse(health.text).error.message, /^the server has no file descriptor left \(too many open files\) \(EMFILE, met by the database\)/);
+
+  idle.forEach((socket) => socket.destroy());
+  assert.ok(await until(async () => (await get(copy.base, '/api/health')).status === 200, 10000), 'the health check 200 once descriptors are free');
+  assert.strictEqual((await upload(uploaders[0], 'after')).status, 200);
+  server.c.kill('SIGTERM');
+  await server.exited;
 });
 
 test("a request's line: a query string's names without their values, and any run of 8 of the token's characters left out wherever it stands", () => {

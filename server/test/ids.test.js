@@ -79,3 +79,20 @@ test('on PostgreSQL an upload after a restore under the running server takes an 
   assert.ok(next > lost, `the upload after the restore took ${next}, the lost one had ${lost}`);
   assert.strictEqual(await opens(server.base, lost), 404);
 });
+
+test('a mark that cannot be put in place leaves the one before it and no part-written file, and its own failure told', (t) => {
+  const { writeMark, readMark } = require('../src/lib/uploads/ids');
+  const dir = workDir(t);
+  const file = path.join(dir, 'data.db.ids');
+  writeMark(file, 41);
+  // Its new file written, the rename refused (as a disk refuses the write
+  // itself): a folder in the way of the file's name.
+  const blocked = path.join(dir, 'blocked.ids');
+  fs.mkdirSync(path.join(blocked, 'inside'), { recursive: true });
+  assert.throws(() => writeMark(blocked, 42), (e) => ['EISDIR', 'ENOTEMPTY', 'EEXIST'].includes(e.code));
+  assert.strictEqual(readMark(file), 41);
+  assert.deepStrictEqual(fs.readdirSync(dir).sort(), ['blocked.ids', 'data.db.ids']);
+  // Its new file never made: the write's own failure comes out, not the clean-up's.
+  const nowhere = path.join(file, 'inside.ids');
+  assert.throws(() => writeMark(nowhere, 43), (e) => e.code === 'ENOTDIR' && e.syscall === 'open');
+});

@@ -1,12 +1,18 @@
 // node --test server/test: the server's output through the rotating log
-// transport (operator/log-to-file.js), in a child process, without a server.
+// transport (operator/log-to-file.js), in a child process, without a server:
+// its cap, its format, its file removed, and a full disk under it (a tmpfs
+// mounted as root, skipped where mounting is refused).
 const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { spawnSync } = require('node:child_process');
+const { spawn, spawnSync } = require('node:child_process');
 const { installed } = require('./support/installed');
+const { smallDisk } = require('./support/small-disk');
+const { until } = require('./support/until');
+
+const SERVER = path.resolve(__dirname, '..');
 
 const PRELOAD = path.resolve(__dirname, '..', 'operator', 'log-to-file.js');
 
@@ -201,4 +207,97 @@ test('with the log to the output ("-"), every entry goes there whole up to its b
   assert.deepStrictEqual(run.stdout.split('\n'), ['first', ...Array.from({ length: 3000 }, (_, n) => `line ${n}`), '']);
   assert.strictEqual(run.stderr, `E${'y'.repeat(8191)}… (20000 characters)\n`);
   assert.deepStrictEqual(fs.readdirSync(dir), []);
+});
+
+test('a log file removed under the process is noticed: a new one begins with a line saying so, and the entries go on there', async (t) => {
+  if (!installed(t, () => require.resolve('winston', { paths: [path.dirname(PRELOAD)] }))) return;
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-log-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const log = path.join(dir, 'server.log');
+  const child = spawn(process.execPath, ['-r', PRELOAD, '-e', "let n = 0; setInterval(() => console.log('tick ' + n++), 3);"], {
+    env: { ...process.env, LUMIVANE_LOG_FILE: log },
+    stdio: 'ignore',
+  });
+  t.after(() => child.kill('SIGKILL'));
+  const read = () => (fs.existsSync(log) ? fs.readFileSync(log, 'utf8') : '');
+  assert.ok(await until(() => /tick [0-9]+\n(.*\n)*tick [0-9]+\n/.test(read())), read());
+  fs.rmSync(log);
+  const renewed = await until(() => /^\[[-0-9 :.]+\] warn: the log file was removed while the server wrote it: it goes on in a new one\n(tick [0-9]+\n){3}/.test(read()), 5000);
+  assert.ok(renewed, read().slice(0, 300));
+  // The removed file let go: no descriptor of the process holds it.
+  if (!fs.existsSync(`/proc/${child.pid}/fd`)) return;
+  const holding = () => fs.readdirSync(`/proc/${child.pid}/fd`).filter((fd) => {
+    try {
+      return fs.readlinkSync(`/proc/${child.pid}/fd/${fd}`) === `${log} (deleted)`;
+    } catch (e) {
+      return false;
+    }
+  });
+  assert.ok(await until(() => holding().length === 0, 5000), `still held: ${holding()}`);
+});
+
+test("the log on a full disk, moved there by a link: the process goes on, its health says the log's disk is full until there is room; then the log goes on, each spell's lost entries counted exactly in a whole line with its time", async (t) => {
+  if (!installed(t, () => require.resolve('winston', { paths: [SERVER] }))) return;
+  const disk = smallDisk(t);
+  if (!disk) return;
+  // A process logging as the server does (the preload of run.sh), a line
+  // every few milliseconds, numbered, naming the fault the health check sees.
+  const script = `const disk = require(${JSON.stringify(path.join(SERVER, 'src/lib/data/disk.js'))});
+    let n = 0; setInterval(() => { const f = disk.diskFault(); console.log('tick ' + (n++) + ' ' + (f ? f.code + ' ' + f.where : 'none') + ' ${'p'.repeat(40)}'); }, 3);`;
+  // The log's name in a folder that has room; its file on the full disk.
+  const named = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-log-'));
+  t.after(() => fs.rmSync(named, { recursive: true, force: true }));
+  const log = path.join(named, 'server.log');
+  fs.symlinkSync(path.join(disk.dir, 'server.log'), log);
+  const child = spawn(process.execPath, ['-r', path.join(SERVER, 'operator/log-to-file.js'), '-e', script], {
+    cwd: SERVER,
+    env: { ...process.env, LUMIVANE_LOG_FILE: log },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  let output = '';
+  child.stdout.on('data', (chunk) => (output += chunk));
+  child.stderr.on('data', (chunk) => (output += chunk));
+  const NOTE = /^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\] warn: the log lost ([0-9]+) entries while its file could not be written$/;
+  const notes = () => fs.readFileSync(log, 'utf8').split('\n').filter((line) => NOTE.test(line)).length;
+  try {
+    // Longer than the end of a torn entry is looked for.
+    assert.ok(await until(() => fs.existsSync(log) && fs.statSync(log).size > 40000), output.slice(-500));
+    for (let spell = 1; spell <= 2; spell++) {
+      const before = output.length;
+      disk.fill(0);
+      assert.ok(await until(() => output.slice(before).includes('ENOSPC log')), `no fault seen: ${output.slice(-300)}`);
+      const from = before + output.slice(before).indexOf('ENOSPC log');
+      assert.ok(await until(() => output.length > from + 3000), 'it goes on');
+      assert.strictEqual(child.exitCode, null, output.slice(-500));
+      // Tried where the file is, the fault holds for as long as the disk is full.
+      const whileFull = output.slice(from, output.lastIndexOf('\n'));
+      assert.doesNotMatch(whileFull, / none p/, 'the fault ended while the disk was full');
+      disk.free();
+      assert.ok(await until(() => notes() === spell && /tick [0-9]+ none p+\n$/.test(fs.readFileSync(log, 'utf8')), 5000), fs.readFileSync(log, 'utf8').slice(-500));
+    }
+    // Every line whole: a numbered entry or a note, which counts the entries
+    // missing before it and no others.
+    const lines = fs.readFileSync(log, 'utf8').trimEnd().split('\n');
+    let last = null;
+    let counted = [];
+    for (const [i, line] of lines.entries()) {
+      const tick = /^tick ([0-9]+) (none|ENOSPC log) p{40}$/.exec(line);
+      const note = NOTE.exec(line);
+      assert.ok(tick || note, `line ${i} is neither an entry nor a note: ${JSON.stringify(line)}`);
+      if (note) {
+        const next = Number(/^tick ([0-9]+) /.exec(lines[i + 1])[1]);
+        assert.strictEqual(Number(note[1]), next - last - 1, `note ${counted.length + 1}: ticks ${last} to ${next}`);
+        counted.push(Number(note[1]));
+      } else {
+        if (last !== null && !NOTE.test(lines[i - 1])) assert.strictEqual(Number(tick[1]), last + 1, `line ${i}`);
+        last = Number(tick[1]);
+      }
+    }
+    assert.strictEqual(counted.length, 2);
+    assert.ok(counted.every((n) => n > 0), counted.join(' '));
+  } finally {
+    child.kill('SIGKILL');
+    await new Promise((resolve) => (child.exitCode === null && child.signalCode === null ? child.on('exit', resolve) : resolve()));
+    disk.unmount();
+  }
 });

@@ -21,12 +21,13 @@ module.exports = (config, { strapi }) => {
   return async (ctx, next) => {
     watch = watch || watchDatabase(strapi.db.connection);
     const { error, thrown } = await watch(next);
-    // Before the rest: a full SQLite disk fails as an I/O error, which
-    // reads as a database out of reach.
+    // Before the rest: a full SQLite disk fails as an I/O error, and a
+    // folder it may not enter as a file it cannot open, which read as a
+    // database out of reach.
     const full = [error, thrown].find(disk.isDiskFault);
     if (full) {
       const first = disk.noteDiskFault(full, { where: 'database', folder: databaseFolder(strapi) });
-      const what = `${disk.reason(full)}: uploads are refused until there is room`;
+      const what = `${disk.reason(full)}: uploads are refused until ${disk.until(full)}`;
       if (first) strapi.log.error(`${what} (${full.code}: ${String(full.message || full).slice(-200)})`);
       ctx.set('Retry-After', String(disk.RETRY_AFTER_S));
       return refuse(ctx, 503, what);

@@ -48,10 +48,21 @@ function readMark(file) {
   return Number(text);
 }
 
-// Whole or not at all: a new file put in the old one's place.
+// Whole or not at all: a new file put in the old one's place. One that
+// failed (a full disk) is not left in the data folder.
 function writeMark(file, id) {
-  fs.writeFileSync(`${file}.part`, `${id}\n`, { mode: 0o600 });
-  fs.renameSync(`${file}.part`, file);
+  try {
+    fs.writeFileSync(`${file}.part`, `${id}\n`, { mode: 0o600 });
+    fs.renameSync(`${file}.part`, file);
+  } catch (e) {
+    // The write's own failure is the one told (database-down.js reads it).
+    try {
+      fs.unlinkSync(`${file}.part`);
+    } catch (never) {
+      // never made
+    }
+    throw e;
+  }
 }
 
 const SQLITE_SEQUENCE = `SELECT coalesce((SELECT seq FROM sqlite_sequence WHERE name = '${TABLE}'), 0) AS seq, coalesce((SELECT max(id) FROM ${quote(TABLE)}), 0) AS top`;
