@@ -13,9 +13,10 @@
 // or a TEXT id, made its database, broke uploads afterwards (500s, ids
 // handed out twice, "id":null) and refused the server's own backup later.
 // All of that, and the refusals below (a copy not of this server's kind, a
-// row that is no upload's, ids too near the bound, live share links that
-// would open another build unless --replace-links), happens before the
-// server is touched: refused, nothing changed.
+// row that is no upload's, ids too near the bound, live builds the copy
+// would remove or whose share links would open another build unless
+// --replace-links), happens before the server is touched: refused, nothing
+// changed.
 //
 // Then a running server is stopped (stop.sh), the new database takes the
 // live database's own tables' rows (the token's row, the permissions, the
@@ -27,6 +28,9 @@
 // with the settings it ran with (recorded by run.sh beside its PID file;
 // the secrets from settings.env, this environment or the token file), on
 // its port. Players meet a closed port from the stop until it answers.
+// The builds uploaded meanwhile are compared with the copy's again once the
+// server is stopped: a restore that would remove them unasked is refused
+// there, the old database left as it was.
 // The id mark (data.db.ids) is kept and raised to every id either database
 // handed out (the copy's own mark given beside it as FILE.ids), and the
 // builds' sequence set to it, so no id is handed out twice
@@ -42,16 +46,17 @@ const { Refused, STATE, SERVER, STEP_BYTES, databaseSettings, createPrivate, put
 const { readMark, writeMark, markFile } = require('../src/lib/uploads/ids');
 const { sqliteStatements } = require('../src/lib/lists/build-lists');
 const { CONTENT, COUNTS, BUILDS, CREATORS, copyFaults, sqliteTables, said } = require('./copy-check');
-const { CopyFault, idBoundFault, columnOf, fromSqlite, checkRow, timeMs, buildKey, linkChanges } = require('./copy-rows');
+const { CopyFault, idBoundFault, columnOf, fromSqlite, checkRow, timeMs, buildKey, liveLosses } = require('./copy-rows');
 const { restartEnvironment, SettingsError } = require('./settings');
 
 const REPLACE_LINKS = '--replace-links';
 const USAGE = `usage: server/restore.sh [${REPLACE_LINKS}] FILE
 Puts the content of FILE, a copy made by server/backup.sh, in place of the
 content of data.db in the data folder (LUMIVANE_DATA_DIR, server/.tmp by
-default); a running server is stopped and started again. A copy that holds
-an id of a live build with another record is refused unless
-${REPLACE_LINKS} is given: that build's share link then opens the copy's.`;
+default); a running server is stopped and started again. A copy that would
+remove a live build (one it does not hold) or hold a live build's id with
+another record is refused unless ${REPLACE_LINKS} is given: that build's
+share link then opens nothing, or the copy's build.`;
 
 const quote = (name) => `"${name.replace(/"/g, '""')}"`;
 
@@ -246,20 +251,25 @@ function readContent(db, copyDb, copyTables, fd) {
   return { builds, top };
 }
 
-// The live builds above `above` whose id the new database holds with
-// another build (copy-rows.js says what makes two the same); `top` the
-// highest live id looked at, so a later look takes the ones after it.
-// Equal texts are the same build whatever the key: only the others are
-// read out (reading every record twice took 14 s of 200,000 builds).
-function changedLinks(db, schema, above, changes = linkChanges()) {
-  const { top } = db.prepare(`SELECT coalesce(max(id), 0) AS top FROM ${schema}.${quote(BUILDS)}`).get();
+// What the new database (main) would take from the live one: the live
+// builds it does not hold and those it holds with another record (equal
+// texts are the same build whatever the key: only the others are read out;
+// reading every record twice took 14 s of 200,000 builds). Every live build
+// is looked at each time; those above `seen`, the highest id of the first
+// look, were uploaded since. `top`: the highest live id.
+function lossesIn(db, schema, seen = Infinity) {
+  const builds = quote(BUILDS);
+  const { top } = db.prepare(`SELECT coalesce(max(id), 0) AS top FROM ${schema}.${builds}`).get();
+  const removed = db.prepare(`SELECT l.id FROM ${schema}.${builds} l WHERE NOT EXISTS (SELECT 1 FROM main.${builds} m WHERE m.id = l.id) ORDER BY l.id`).pluck().all();
   const pairs = db.prepare(
     `SELECT l.id, l.character, l.buildinfo, m.character AS their_character, m.buildinfo AS their_buildinfo
-     FROM ${schema}.${quote(BUILDS)} l JOIN main.${quote(BUILDS)} m ON m.id = l.id
-     WHERE l.id > ? AND l.id <= ? AND (l.character IS NOT m.character OR l.buildinfo IS NOT m.buildinfo)`,
+     FROM ${schema}.${builds} l JOIN main.${builds} m ON m.id = l.id
+     WHERE l.character IS NOT m.character OR l.buildinfo IS NOT m.buildinfo`,
   );
-  for (const p of pairs.iterate(above, top)) if (buildKey(p.character, p.buildinfo) !== buildKey(p.their_character, p.their_buildinfo)) changes.add(p.id);
-  return { changes, top: Math.max(above, top) };
+  const changed = [];
+  for (const p of pairs.iterate()) if (buildKey(p.character, p.buildinfo) !== buildKey(p.their_character, p.their_buildinfo)) changed.push(p.id);
+  const late = removed.concat(changed).filter((id) => id > seen).length;
+  return { losses: liveLosses(removed, changed, late), top };
 }
 
 // Before the server is touched: the new database at part, the live
@@ -307,9 +317,9 @@ function makeFromCopy(part, copy, database, replaceLinks) {
       for (const { sql } of definitions.filter((d) => d.type !== 'table')) db.exec(sql);
     })();
     fs.fdatasyncSync(fd);
-    const { changes, top } = changedLinks(db, 'live', 0);
-    if (changes.count && !replaceLinks) throw new Refused(changes.fault(REPLACE_LINKS));
-    return { builds: read.builds, copyMark: Math.max(marked, read.top), definitions, changes, liveTop: top };
+    const { losses, top } = lossesIn(db, 'live');
+    if (losses.count && !replaceLinks) throw new Refused(losses.fault(REPLACE_LINKS));
+    return { builds: read.builds, copyMark: Math.max(marked, read.top), definitions, liveTop: top };
   } finally {
     fs.closeSync(fd);
     db.close();
@@ -317,8 +327,9 @@ function makeFromCopy(part, copy, database, replaceLinks) {
   }
 }
 
-// With the server stopped: the live database's own tables' rows, the
-// builds uploaded since the look above, and the sequences, every table's
+// With the server stopped: the live builds compared again (with those
+// uploaded since the first look), the live database's own tables' rows,
+// and the sequences, every table's
 // past either database's and the builds' at the mark.
 function takeServersOwn(part, database, made, mark, replaceLinks) {
   const Database = require('better-sqlite3');
@@ -327,8 +338,8 @@ function takeServersOwn(part, database, made, mark, replaceLinks) {
     db.pragma('foreign_keys = OFF');
     db.prepare('ATTACH DATABASE ? AS live').run(database);
     if (JSON.stringify(definitionsOf(db, 'live')) !== JSON.stringify(made.definitions)) throw new Refused("the server's tables changed while the copy was read (another version started?): restore again");
-    const { changes } = changedLinks(db, 'live', made.liveTop, made.changes);
-    if (changes.count && !replaceLinks) throw new Refused(changes.fault(REPLACE_LINKS));
+    const { losses } = lossesIn(db, 'live', made.liveTop);
+    if (losses.count && !replaceLinks) throw new Refused(losses.fault(REPLACE_LINKS));
     const content = [...CONTENT, COUNTS];
     db.transaction(() => {
       for (const [table, columns] of sqliteTables(db, 'live')) {
@@ -343,7 +354,7 @@ function takeServersOwn(part, database, made, mark, replaceLinks) {
       }
     })();
     db.exec('DETACH DATABASE live');
-    return changes;
+    return losses;
   } finally {
     db.close();
   }
@@ -392,11 +403,11 @@ function restoreSqlite(database, file, replaceLinks) {
   const ignore = () => console.error('restoring: the signal is taken once the server runs again');
   for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) process.on(signal, ignore);
   let mark;
-  let changes;
+  let losses;
   let swapError = null;
   try {
     mark = Math.max(keepMark(database), made.copyMark);
-    changes = takeServersOwn(part, database, made, mark, replaceLinks);
+    losses = takeServersOwn(part, database, made, mark, replaceLinks);
     writeMark(markFile(database), mark);
     removeAll(sqliteFiles(database).slice(1));
     putInPlace(part, database);
@@ -407,7 +418,7 @@ function restoreSqlite(database, file, replaceLinks) {
   const lines = [];
   if (!swapError) {
     lines.push(`restored ${made.builds} builds from ${copy}; the next upload takes id ${mark + 1}`);
-    if (changes.count) lines.push(`${changes.count} live share link${changes.count === 1 ? '' : 's'} (ids from ${changes.first} to ${changes.last}) now open the copy's builds (${REPLACE_LINKS})`);
+    if (losses.count) lines.push(losses.done(REPLACE_LINKS));
   }
   if (server) {
     const start = spawnSync(path.join(SERVER, 'run.sh'), [], { env: restartEnv, stdio: ['ignore', 'inherit', 'inherit'] });
