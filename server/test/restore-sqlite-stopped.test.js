@@ -91,9 +91,12 @@ test("a copy's content is put in with no server running, stored as the server ke
     { userVersion: 3 },
   );
 
-  const restored = restore(state, [copy]);
+  const restored = restore(state, ['--replace-links', copy]);
   assert.strictEqual(restored.status, 0, restored.stderr);
-  assert.strictEqual(restored.stdout, `restored 4 builds from ${copy}; the next upload takes id 10\nno server was running: start it with server/run.sh\n`);
+  assert.strictEqual(
+    restored.stdout,
+    `restored 4 builds from ${copy}; the next upload takes id 10\nremoved 1 live build the copy does not hold (id 3) (--replace-links)\nno server was running: start it with server/run.sh\n`,
+  );
   const live = path.join(state, 'data.db');
   assert.deepStrictEqual(read(live, 'SELECT id, character, buildinfo, verified, created_at, created_by_id FROM dbuilds ORDER BY id'), [
     { id: 1, character: 'keqing', buildinfo: '{"n":"live one"}', verified: 1, created_at: null, created_by_id: null },
@@ -147,7 +150,7 @@ test('the next id after a restore is above every id either database handed out: 
     const copy = path.join(state, 'copy.db');
     database(copy, `${build(1, 'hutao', 'first', 0)}${builds(copyTop, copySeq)}`);
     if (copyMark) fs.writeFileSync(`${copy}.ids`, `${copyMark}\n`);
-    const restored = restore(state, [copy]);
+    const restored = restore(state, ['--replace-links', copy]);
     assert.strictEqual(restored.status, 0, `${what}: ${restored.stderr}`);
     assert.match(restored.stdout, new RegExp(`^restored 2 builds from .*; the next upload takes id ${next}\\n`), what);
     assert.strictEqual(fs.readFileSync(path.join(state, 'data.db.ids'), 'utf8'), `${next - 1}\n`, what);
@@ -155,35 +158,41 @@ test('the next id after a restore is above every id either database handed out: 
   }
 });
 
-test("a copy that would change what a live share link opens is refused unless asked, whichever of the build's character and record differs", (t) => {
+// Live: builds 1 to 3, then 4 to 8 uploaded after the server's own backup.
+const builds = (ids, change = {}) => ids.map((id) => (change[id] || build)(id, ['keqing', 'hutao', 'ayaka'][id % 3], `build ${id}`, 0)).join('');
+
+test('a copy that would remove a live build or change what its share link opens is refused unless asked, naming how many and which ids; then it says what it removed and changed', (t) => {
   if (!installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')))) return;
-  const live = `${build(1, 'keqing', 'one', 0)}${build(2, 'hutao', 'two', 0)}${build(3, 'ayaka', 'three', 0)}`;
-  // [the copy's builds, the ids it would change]
+  const other = (record) => (id, character, info, verified) => build(id, character, record, verified);
+  const xiao = (id, character, info, verified) => build(id, 'xiao', info, verified);
+  const flagged = (id, character, info) => build(id, character, info, 1);
+  // [what, the live builds, the copy's, the refusal (null: none asked for), what it says it did]
   const cases = [
-    [`${build(1, 'keqing', 'one', 0)}${build(2, 'hutao', 'other', 0)}`, 'id 2'],
-    [`${build(1, 'keqing', 'one', 0)}${build(2, 'xiao', 'two', 0)}`, 'id 2'],
-    [`${build(1, 'keqing', 'one', 1)}${build(2, 'xiao', 'other', 0)}${build(3, 'ayaka', 'III', 0)}`, 'ids from 2 to 3'],
+    ["the server's own older copy", builds([1, 2, 3, 4, 5, 6, 7, 8]), builds([1, 2, 3]), /^5 live builds \(ids 4-8\) would be removed: the copy does not hold them, so their share links would open nothing\. To restore it all the same, run again with --replace-links; nothing changed$/, /^removed 5 live builds the copy does not hold \(ids 4-8\) \(--replace-links\)$/],
+    ['a record changed', builds([1, 2, 3]), builds([1, 2, 3], { 2: other('other') }), /^1 live share link \(id 2\) would open another build: the copy holds that id with another record\. To restore/, /^1 live share link \(id 2\) now opens the copy's build \(--replace-links\)$/],
+    ['a character changed, a record, builds missing', builds([1, 2, 3, 4, 5, 6]), builds([1, 2, 3, 5], { 2: xiao, 3: other('III') }), /^2 live builds \(ids 4, 6\) would be removed: .*; 2 live share links \(ids 2-3\) would open another build/, /^removed 2 live builds the copy does not hold \(ids 4, 6\); 2 live share links \(ids 2-3\) now open the copy's builds/],
+    ['a verified flag alone', builds([1, 2]), builds([1, 2], { 1: flagged, 2: flagged }), null, null],
+    ['an empty server', '', builds([1, 2, 3]), null, null],
   ];
-  for (const [rows, ids] of cases) {
+  for (const [what, live, rows, refusal, done] of cases) {
     const state = dataFolder(t, live);
     const copy = path.join(state, 'copy.db');
     database(copy, rows);
     const before = read(path.join(state, 'data.db'), 'SELECT * FROM dbuilds ORDER BY id');
     const unasked = restore(state, [copy]);
-    assert.strictEqual(unasked.status, 1, `${ids}: ${unasked.stdout}`);
-    assert.match(unasked.stderr, new RegExp(`^${copy}: [0-9] live share links? \\(${ids}\\) would open another build.* run again with --replace-links; nothing changed\\n$`), ids);
-    assert.deepStrictEqual(read(path.join(state, 'data.db'), 'SELECT * FROM dbuilds ORDER BY id'), before, ids);
+    if (!refusal) {
+      assert.strictEqual(unasked.status, 0, `${what}: ${unasked.stderr}`);
+      assert.match(unasked.stdout, /^restored [0-9]+ builds from .*\nno server was running/, what);
+      continue;
+    }
+    assert.strictEqual(unasked.status, 1, `${what}: ${unasked.stdout}`);
+    assert.match(unasked.stderr.slice(copy.length + 2).trimEnd(), refusal, what);
+    assert.deepStrictEqual(read(path.join(state, 'data.db'), 'SELECT * FROM dbuilds ORDER BY id'), before, what);
     const asked = restore(state, ['--replace-links', copy]);
-    assert.strictEqual(asked.status, 0, `${ids}: ${asked.stderr}`);
-    assert.match(asked.stdout, /live share links? \(ids from [0-9] to [0-9]\) now open the copy's builds \(--replace-links\)\n/, ids);
+    assert.strictEqual(asked.status, 0, `${what}: ${asked.stderr}`);
+    assert.match(asked.stdout.split('\n')[1], done, what);
+    assert.deepStrictEqual(read(path.join(state, 'data.db'), 'SELECT * FROM dbuilds ORDER BY id'), read(copy, 'SELECT * FROM dbuilds ORDER BY id'), what);
   }
-  // A verified flag alone changes no link.
-  const state = dataFolder(t, live);
-  const copy = path.join(state, 'copy.db');
-  database(copy, `${build(1, 'keqing', 'one', 1)}${build(2, 'hutao', 'two', 1)}`);
-  const same = restore(state, [copy]);
-  assert.strictEqual(same.status, 0, same.stderr);
-  assert.doesNotMatch(same.stdout, /share link/);
 });
 
 test('restore.sh on SQLite refuses, changing nothing: no such file, the live database or its mark, no live database, a copy holding an id twice or a sequence or mark that is no id, a live column of a type it cannot take, a second restore at work', (t) => {
