@@ -141,6 +141,10 @@ test('the next id after a restore is above every id either database handed out: 
     [[3, 3, 0], [16, 2, 0], 17],
     [[3, 3, 0], [2, 18, 0], 19],
     [[3, 3, 0], [2, 2, 21], 22],
+    // A sequence at 0 (its table emptied, or a server that never took an
+    // upload) is a copy all the same: its builds give the ids.
+    [[3, 3, 0], [2, 0, 0], 4],
+    [[3, 3, 0], [5, 0, 0], 6],
   ];
   for (const [[liveTop, liveSeq, liveMark], [copyTop, copySeq, copyMark], next] of cases) {
     const what = JSON.stringify([liveTop, liveSeq, liveMark, copyTop, copySeq, copyMark]);

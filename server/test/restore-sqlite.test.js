@@ -63,7 +63,7 @@ async function liveServer(t, modules) {
   return { work, dir, env, shell, base, upload, opens, videos, state, pid };
 }
 
-test('on SQLite restore.sh refuses a file that is no whole copy, changing nothing, and puts a copy back under a restarted server: lost builds 404, ids go on above, totals equal a count', async (t) => {
+test("on SQLite restore.sh refuses a file that is no whole copy, changing nothing; the server's own backup over five newer builds is refused naming them, then put back when asked under a restarted server, saying it removed them: they 404, ids go on above, totals equal a count", async (t) => {
   if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite');
   const modules = installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')));
   if (!modules) return;
@@ -75,7 +75,9 @@ test('on SQLite restore.sh refuses a file that is no whole copy, changing nothin
   const copy = path.join(work, 'lumivane.db');
   const backedUp = await command(dir, 'backup.sh', [copy], shell);
   assert.strictEqual(backedUp.status, 0, backedUp.stderr);
-  const lost = [await upload('lost 1'), await upload('lost 2')];
+  const lost = [];
+  for (let n = 1; n <= 5; n++) lost.push(await upload(`lost ${n}`));
+  const lostNotes = lost.map((id, k) => `lost ${k + 1}`);
   const pid = serverPid();
   const videosBefore = await videos();
 
@@ -103,7 +105,7 @@ test('on SQLite restore.sh refuses a file that is no whole copy, changing nothin
     assert.match(refused.stderr, reason);
     assert.match(refused.stderr, /nothing changed/);
     assert.strictEqual(serverPid(), pid);
-    assert.deepStrictEqual(await Promise.all([kept, ...lost].map(opens)), ['kept', 'lost 1', 'lost 2']);
+    assert.deepStrictEqual(await Promise.all([kept, ...lost].map(opens)), ['kept', ...lostNotes]);
     assert.strictEqual(await videos(), videosBefore);
   }
   // The live database's own files, named or through a linked folder: a copy
@@ -115,13 +117,22 @@ test('on SQLite restore.sh refuses a file that is no whole copy, changing nothin
     assert.match(refused.stderr, /is the live database's own file$/m, file);
     assert.strictEqual(serverPid(), pid, file);
   }
-  assert.deepStrictEqual(await Promise.all([kept, ...lost].map(opens)), ['kept', 'lost 1', 'lost 2']);
+  assert.deepStrictEqual(await Promise.all([kept, ...lost].map(opens)), ['kept', ...lostNotes]);
 
-  const restored = await command(dir, 'restore.sh', [copy], shell);
+  // The server's own backup, bare: it would remove the five builds after it.
+  const ids = `ids ${lost[0]}-${lost[4]}`;
+  assert.strictEqual(lost[4], lost[0] + 4);
+  const unasked = await command(dir, 'restore.sh', [copy], shell);
+  assert.strictEqual(unasked.status, 1, unasked.stdout);
+  assert.match(unasked.stderr, new RegExp(`^${copy}: 5 live builds \\(${ids}\\) would be removed: .* run again with --replace-links; nothing changed$`, 'm'));
+  assert.strictEqual(serverPid(), pid);
+  assert.deepStrictEqual(await Promise.all([kept, ...lost].map(opens)), ['kept', ...lostNotes]);
+
+  const restored = await command(dir, 'restore.sh', ['--replace-links', copy], shell);
   assert.strictEqual(restored.status, 0, restored.stderr);
-  assert.match(restored.stdout, /^restored [0-9]+ builds from .*; the next upload takes id [0-9]+\nthe port was closed for [0-9.]+ s/m);
+  assert.match(restored.stdout, new RegExp(`^restored [0-9]+ builds from .*; the next upload takes id [0-9]+\\nremoved 5 live builds the copy does not hold \\(${ids}\\) \\(--replace-links\\)\\nthe port was closed for [0-9.]+ s`, 'm'));
   assert.notStrictEqual(serverPid(), pid);
-  assert.deepStrictEqual(await Promise.all([kept, ...lost].map(opens)), ['kept', 404, 404]);
+  assert.deepStrictEqual(await Promise.all([kept, ...lost].map(opens)), ['kept', 404, 404, 404, 404, 404]);
   const next = await upload('after');
   assert.ok(next > Math.max(...lost), `the upload after the restore took ${next}, the lost ones had ${lost}`);
   const db = new Database(path.join(state, 'data.db'), { readonly: true });
@@ -170,11 +181,11 @@ test("on SQLite another server's copy is restored under the live server's own to
   // open the copy's, so the restore is refused unless asked, nothing changed.
   const unasked = await command(dir, 'restore.sh', [copy], shell);
   assert.strictEqual(unasked.status, 1, unasked.stdout);
-  assert.match(unasked.stderr, /3 live share links \(ids from 32 to 34\) would open another build.* run again with --replace-links; nothing changed$/m);
+  assert.match(unasked.stderr, /: 3 live share links \(ids 32-34\) would open another build: the copy holds those ids with another record\. To restore it all the same, run again with --replace-links; nothing changed$/m);
   assert.deepStrictEqual(await Promise.all(ours.map(opens)), ['ours 1', 'ours 2', 'ours 3']);
   const first = await command(dir, 'restore.sh', ['--replace-links', copy], shell);
   assert.strictEqual(first.status, 0, first.stderr);
-  assert.match(first.stdout, /the next upload takes id 46\n3 live share links \(ids from 32 to 34\) now open the copy's builds/);
+  assert.match(first.stdout, /the next upload takes id 46\n3 live share links \(ids 32-34\) now open the copy's builds \(--replace-links\)\n/);
   // The live server's token at once, and its own row of it.
   const next = await upload('after the first restore');
   assert.strictEqual(next, 46);
@@ -185,17 +196,17 @@ test("on SQLite another server's copy is restored under the live server's own to
   // The live server hands out ids above the copy's (46, 47); the copy put
   // back once more must not let them open another build, nor hand them out.
   const above = [next, await upload('above the copy')];
-  // Its builds under the same ids: no flag.
-  const second = await command(dir, 'restore.sh', [copy], shell);
+  // Its builds under the same ids: only the two above it are removed.
+  const second = await command(dir, 'restore.sh', ['--replace-links', copy], shell);
   assert.strictEqual(second.status, 0, second.stderr);
-  assert.match(second.stdout, /the next upload takes id 48\n/);
+  assert.match(second.stdout, /the next upload takes id 48\nremoved 2 live builds the copy does not hold \(ids 46-47\) \(--replace-links\)\n/);
   assert.deepStrictEqual(await Promise.all(above.map(opens)), [404, 404]);
   assert.strictEqual(await upload('after the second restore'), 48);
 
   // Two restores at once: the first held still once it has begun (its file
   // beside the database is there), the second is refused and changes nothing.
   const before = pid();
-  const held = spawn('bash', [path.join(dir, 'restore.sh'), copy], { env: shell, cwd: os.tmpdir(), stdio: ['ignore', 'pipe', 'pipe'] });
+  const held = spawn('bash', [path.join(dir, 'restore.sh'), '--replace-links', copy], { env: shell, cwd: os.tmpdir(), stdio: ['ignore', 'pipe', 'pipe'] });
   let heldOutput = '';
   held.stdout.on('data', (d) => (heldOutput += d));
   held.stderr.on('data', (d) => (heldOutput += d));
@@ -321,7 +332,7 @@ test("on SQLite a crafted copy gives rows only: restored under the server's own 
     change(db, file);
     db.close();
     const before = pid();
-    const restored = await command(dir, 'restore.sh', [file], shell);
+    const restored = await command(dir, 'restore.sh', ['--replace-links', file], shell);
     if (outcome !== 'restored') {
       assert.strictEqual(restored.status, 1, `${fault}: ${restored.stdout}`);
       assert.match(restored.stderr, outcome, fault);
@@ -332,7 +343,7 @@ test("on SQLite a crafted copy gives rows only: restored under the server's own 
       continue;
     }
     assert.strictEqual(restored.status, 0, `${fault}: ${restored.stderr}`);
-    assert.match(restored.stdout, new RegExp(`the next upload takes id ${highest + 1}\\n`), fault);
+    assert.match(restored.stdout, new RegExp(`the next upload takes id ${highest + 1}\\nremoved [0-9]+ live builds? the copy does not hold \\(ids? [0-9]`), fault);
     assert.deepStrictEqual(live().definitions, ours.definitions, `${fault}: the server's own definitions`);
     // Two builds of one character, each a note the copy's CHECK refuses.
     const after = [await upload(`${fault} 1`), await upload(`${fault} 2`)];
@@ -340,7 +351,7 @@ test("on SQLite a crafted copy gives rows only: restored under the server's own 
     highest += 2;
     assert.deepStrictEqual(await Promise.all(after.map(opens)), [`${fault} 1`, `${fault} 2`], fault);
 
-    const back = await command(dir, 'restore.sh', [own], shell);
+    const back = await command(dir, 'restore.sh', ['--replace-links', own], shell);
     assert.strictEqual(back.status, 0, `${fault}, the server's own backup after it: ${back.stderr}`);
     assert.deepStrictEqual(live().builds, ownBuilds, fault);
     assert.deepStrictEqual(await Promise.all(after.map(opens)), [404, 404], fault);
@@ -377,7 +388,7 @@ test('on SQLite a restore killed outright once it has stopped the server leaves 
   // A restore killed while its stop.sh runs: the server stops all the same,
   // and the database is the one before.
   const killedRestore = async () => {
-    const held = spawn('bash', [path.join(dir, 'restore.sh'), own], { env: shell, cwd: os.tmpdir(), stdio: 'ignore' });
+    const held = spawn('bash', [path.join(dir, 'restore.sh'), '--replace-links', own], { env: shell, cwd: os.tmpdir(), stdio: 'ignore' });
     const ended = new Promise((resolve) => held.on('close', resolve));
     t.after(() => held.exitCode === null && held.kill('SIGKILL'));
     const stopping = await until(() => childrenOf(held.pid).find((c) => c.args.some((a) => a.endsWith('stop.sh'))), 120000);
@@ -398,7 +409,7 @@ test('on SQLite a restore killed outright once it has stopped the server leaves 
   assert.strictEqual(await opens(kept), 'after the backup');
 
   const second = await killedRestore();
-  const restored = await command(dir, 'restore.sh', [own], shell);
+  const restored = await command(dir, 'restore.sh', ['--replace-links', own], shell);
   assert.strictEqual(restored.status, 0, restored.stderr);
   assert.match(restored.stderr, new RegExp(`^removed what a restore killed earlier left: \\.data\\.db\\.restore-${second}$`, 'm'));
   assert.match(restored.stdout, /no server was running: start it with server\/run\.sh/);
