@@ -138,7 +138,12 @@ function clearLeftovers(database) {
   for (const name of fs.readdirSync(folder)) {
     const m = name.startsWith(start) && /^([0-9]+)(-journal|-wal|-shm)?$/.exec(name.slice(start.length));
     if (!m || Number(m[1]) === process.pid) continue;
-    fs.rmSync(path.join(folder, name), { force: true });
+    try {
+      fs.rmSync(path.join(folder, name), { force: true });
+    } catch (e) {
+      // Left there, a file of a copy's size fills the disk a little more at each kill.
+      throw new Refused(`${path.join(folder, name)}, which a restore killed earlier left beside the database, cannot be removed (${e.code || e.message}): remove it by hand, then try again; nothing changed`);
+    }
     removed.push(name);
   }
   if (removed.length) console.error(`removed what a restore killed earlier left: ${removed.join(', ')}`);

@@ -13,7 +13,7 @@ const path = require('node:path');
 const { spawnSync } = require('node:child_process');
 const { installed } = require('./support/installed');
 const { tableOf } = require('./support/tables');
-const { SERVER } = require('./support/strapi');
+const { SERVER, freePort } = require('./support/strapi');
 const { sqliteStatements } = require('../src/lib/lists/build-lists');
 
 const RESTORE = path.join(SERVER, 'operator', 'restore-sqlite.js');
@@ -264,7 +264,7 @@ test('restore.sh on SQLite refuses, changing nothing: no such file, the live dat
   }
 });
 
-test("what a killed restore left beside the database is removed by the next start's look or restore, saying so; nothing else is", (t) => {
+test("what a killed restore left beside the database is removed by the next start's look or restore, saying so; nothing else is; one that cannot be removed stops both, saying why", async (t) => {
   if (!installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')))) return;
   const state = dataFolder(t, build(1, 'keqing', 'one', 0));
   const left = ['.data.db.restore-4242', '.data.db.restore-4242-journal', '.data.db.restore-77-wal', '.data.db.restore-77-shm'];
@@ -286,4 +286,21 @@ test("what a killed restore left beside the database is removed by the next star
   assert.strictEqual(restored.status, 0, restored.stderr);
   assert.match(restored.stderr, /^removed what a restore killed earlier left: /);
   assert.deepStrictEqual(remaining(), [...kept].sort());
+
+  // A folder of that name, not empty: run.sh does not start beside it, nor
+  // does a restore go on.
+  const stuck = path.join(state, '.data.db.restore-5151');
+  fs.mkdirSync(stuck);
+  fs.writeFileSync(path.join(stuck, 'inside'), 'an operator\'s file');
+  const env = { ...Object.fromEntries(Object.entries(process.env).filter(([name]) => !/^(DATABASE_|LUMIVANE_)/.test(name))), LUMIVANE_DATA_DIR: state, LUMIVANE_SERVER_PORT: String(await freePort()) };
+  t.after(() => spawnSync('bash', [path.join(SERVER, 'stop.sh'), '--sqlite'], { env, cwd: os.tmpdir() }));
+  const why = /\.data\.db\.restore-5151, which a restore killed earlier left beside the database, cannot be removed \(ERR_FS_EISDIR\): remove it by hand, then try again; nothing changed$/m;
+  const start = spawnSync('bash', [path.join(SERVER, 'run.sh')], { env, cwd: os.tmpdir(), encoding: 'utf8', timeout: 300000 });
+  assert.strictEqual(start.status, 1, `${start.stdout}${start.stderr}`);
+  assert.match(start.stderr, why);
+  assert.ok(!fs.existsSync(path.join(state, 'server.pid')), 'no server started');
+  const refused = restore(state, [copy]);
+  assert.strictEqual(refused.status, 1, refused.stdout);
+  assert.match(refused.stderr, why);
+  assert.ok(fs.existsSync(path.join(stuck, 'inside')));
 });

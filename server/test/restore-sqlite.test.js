@@ -268,6 +268,38 @@ test('on SQLite a restore whose swap fails (a folder where data.db-shm goes) exi
   assert.strictEqual(fs.readFileSync(path.join(state, 'data.db-shm', 'kept'), 'utf8'), 'an operator\'s file');
 });
 
+// stop.sh says it stopped the server, but another start (a service
+// manager, an operator's shell) put one on the database again at once: it
+// would keep the old file open while data.db is replaced, its uploads going
+// to the unlinked file. The restore looks for itself and is refused.
+test('on SQLite a server started again between the stop and the swap stops the restore, nothing changed', async (t) => {
+  if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite');
+  const modules = installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')));
+  if (!modules) return;
+  const { work, dir, env, shell, upload, opens, state, pid } = await liveServer(t, modules);
+  const own = path.join(work, 'own.db');
+  const backedUp = await command(dir, 'backup.sh', [own], shell);
+  assert.strictEqual(backedUp.status, 0, backedUp.stderr);
+  const after = await upload('after the backup');
+  // The copy's stop.sh: the real one, then, once, run.sh on the server's port.
+  fs.renameSync(path.join(dir, 'stop.sh'), path.join(dir, 'stop-first.sh'));
+  fs.writeFileSync(
+    path.join(dir, 'stop.sh'),
+    `#!/usr/bin/env bash\nhere=$(dirname "$0")\n"$here/stop-first.sh" "$@" || exit\nif [ -e "$here/start-again" ]; then rm "$here/start-again"; LUMIVANE_SERVER_PORT=${env.LUMIVANE_SERVER_PORT} "$here/run.sh" >/dev/null 2>&1; fi\nexit 0\n`,
+    { mode: 0o755 },
+  );
+  fs.writeFileSync(path.join(dir, 'start-again'), '');
+  const before = pid();
+  const restored = await command(dir, 'restore.sh', ['--replace-links', own], shell);
+  assert.strictEqual(restored.status, 1, restored.stdout);
+  assert.match(restored.stderr, /^the server did not stop: nothing changed$/m);
+  assert.ok(!fs.existsSync(path.join(dir, 'start-again')), 'the stop was tried');
+  assert.notStrictEqual(pid(), before);
+  assert.strictEqual(await opens(after), 'after the backup');
+  assert.ok((await upload('after the restore')) > after);
+  assert.deepStrictEqual(fs.readdirSync(state).filter((f) => f.includes('.restore-')), []);
+});
+
 // The database's definitions and its builds, read beside the running server.
 function databaseOf(file) {
   const Database = require('better-sqlite3');
