@@ -48,7 +48,7 @@ const { postgresStatements } = require('../src/lib/lists/build-lists');
 const { MARKS, readMark, markFile } = require('../src/lib/uploads/ids');
 const { env, serverDatabase } = require('./cluster');
 const { postgresProgram } = require('./libpq');
-const { CONTENT, COUNTS, BUILDS, CREATORS, copyFaults, sqliteTables, dumpTables, dumpContent, said } = require('./copy-check');
+const { CONTENT, COUNTS, BUILDS, CREATORS, asFound, copyFaults, sqliteTables, dumpTables, dumpContent, said } = require('./copy-check');
 const { CopyFault, idBoundFault, columnOf, fromText, fromSqlite, checkRow, buildKey, liveLosses } = require('./copy-rows');
 const { readRow, readHeader, isEnd, lines } = require('./copy-text');
 
@@ -236,6 +236,7 @@ const isSqlite = (file) => {
 
 function sqliteSource(file) {
   const Database = require('better-sqlite3');
+  const leaveCopy = asFound(file);
   let db;
   try {
     // No check of the whole file first (at 200,000 builds SQLite's
@@ -246,6 +247,7 @@ function sqliteSource(file) {
     db.prepare('SELECT count(*) FROM sqlite_master').get();
   } catch (e) {
     if (db) db.close();
+    leaveCopy();
     throw new Refused(`${file} cannot be read as a database: ${e.message}`);
   }
   // One reading of the file for both readings of its rows: the second reads
@@ -266,6 +268,7 @@ function sqliteSource(file) {
     given = readMark(markFile(file));
   } catch (e) {
     db.close();
+    leaveCopy();
     throw new Refused(e.message);
   }
   mark = Math.max(mark, given);
@@ -274,7 +277,10 @@ function sqliteSource(file) {
     faults: [],
     given: { mark: given, what: `its mark ${markFile(file)}` },
     read: fromSqlite,
-    close: () => db.close(),
+    close: () => {
+      db.close();
+      leaveCopy();
+    },
     async each(visit) {
       for (const table of CONTENT.filter((t) => tables.has(t))) {
         const columns = tables.get(table);

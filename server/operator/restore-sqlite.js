@@ -45,7 +45,7 @@ const { spawnSync } = require('child_process');
 const { Refused, STATE, SERVER, STEP_BYTES, databaseSettings, createPrivate, putInPlace, partBeside, sqliteFiles, removeAll, removeOnSignal, parseArgs, seconds, main } = require('./backup');
 const { readMark, writeMark, markFile } = require('../src/lib/uploads/ids');
 const { sqliteStatements } = require('../src/lib/lists/build-lists');
-const { CONTENT, COUNTS, BUILDS, CREATORS, copyFaults, sqliteTables, said } = require('./copy-check');
+const { CONTENT, COUNTS, BUILDS, CREATORS, asFound, copyFaults, sqliteTables, said } = require('./copy-check');
 const { CopyFault, idBoundFault, columnOf, fromSqlite, checkRow, timeMs, buildKey, liveLosses } = require('./copy-rows');
 const { restartEnvironment, SettingsError } = require('./settings');
 
@@ -375,15 +375,18 @@ function restoreSqlite(database, file, replaceLinks) {
   const part = partBeside(database, 'restore');
   const stopHandling = removeOnSignal(sqliteFiles(part));
   let made;
+  const leaveCopy = asFound(copy);
   try {
     createPrivate(part);
     made = makeFromCopy(part, copy, database, replaceLinks);
   } catch (e) {
+    leaveCopy();
     removeAll(sqliteFiles(part));
     stopHandling();
     if (e instanceof Refused) throw new Refused(`${copy}: ${e.message}; nothing changed`);
     throw new Refused(`${copy} cannot be restored beside the database: ${e.message}; nothing changed`);
   }
+  leaveCopy();
   const server = runningServer();
   let closed;
   let restartEnv;

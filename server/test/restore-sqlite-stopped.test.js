@@ -90,6 +90,11 @@ test("a copy's content is put in with no server running, stored as the server ke
      INSERT INTO strapi_api_tokens (id, name, access_key) VALUES (11, 'their token', 'their-key');`,
     { userVersion: 3 },
   );
+  // In WAL mode, as a server's database is: read, it gets a -wal and -shm.
+  const Database = require('better-sqlite3');
+  const wal = new Database(copy);
+  wal.pragma('journal_mode = WAL');
+  wal.close();
 
   const restored = restore(state, ['--replace-links', copy]);
   assert.strictEqual(restored.status, 0, restored.stderr);
@@ -129,6 +134,7 @@ test("a copy's content is put in with no server running, stored as the server ke
   assert.strictEqual(fs.readFileSync(`${live}.ids`, 'utf8'), '9\n');
   assert.deepStrictEqual(read(live, 'PRAGMA user_version'), [{ user_version: 7 }]);
   assert.deepStrictEqual(fs.readdirSync(state).sort(), ['data.db', 'data.db.ids', 'restore.lock']);
+  assert.deepStrictEqual([`${copy}-wal`, `${copy}-shm`].filter((f) => fs.existsSync(f)), [], 'the copy left as it was found');
 });
 
 test('the next id after a restore is above every id either database handed out: its builds, its sequence, its mark', (t) => {

@@ -717,6 +717,8 @@ test("an SQLite copy of 2,345 builds and no videos: every build under its id, th
   sqlite.transaction(() => {
     for (let id = 1; id <= COUNT; id++) insert.run(id, ['ayaka', 'hutao', 'keqing'][id % 3], recordOf(id), id % 7 === 0 ? 1 : 0);
   })();
+  // In WAL mode, as a server's database is: read, it gets a -wal and -shm.
+  sqlite.pragma('journal_mode = WAL');
   sqlite.close();
   // The server's demo builds hold the copy's first ids.
   const { status, output } = await restore(file, databaseEnv(cluster, schema), SCRIPT, ['--replace-links']);
@@ -727,6 +729,7 @@ test("an SQLite copy of 2,345 builds and no videos: every build under its id, th
   assert.strictEqual(rows.length, COUNT);
   rows.forEach((row, k) => assert.deepStrictEqual(Object.values(row), [k + 1, recordOf(k + 1), (k + 1) % 7 === 0, null, null], `build ${k + 1}`));
   assert.deepStrictEqual(await videos(), videosBefore);
+  assert.deepStrictEqual(fs.readdirSync(dir), ['many.db'], 'the copy left as it was found');
 });
 
 // Another session holding a table the restore replaces (a reader in a long
