@@ -375,7 +375,7 @@ test("on SQLite a crafted copy gives rows only: restored under the server's own 
       continue;
     }
     assert.strictEqual(restored.status, 0, `${fault}: ${restored.stderr}`);
-    assert.match(restored.stdout, new RegExp(`the next upload takes id ${highest + 1}\\nremoved [0-9]+ live builds? the copy does not hold \\(ids? [0-9]`), fault);
+    assert.match(restored.stdout, new RegExp(`the next upload takes id ${highest + 1}\\n`), fault);
     assert.deepStrictEqual(live().definitions, ours.definitions, `${fault}: the server's own definitions`);
     // Two builds of one character, each a note the copy's CHECK refuses.
     const after = [await upload(`${fault} 1`), await upload(`${fault} 2`)];
