@@ -10,6 +10,8 @@
 //   ID_MAX, ID_ROOM             the id bound, and the ids a restore must leave below it
 //   idBoundFault(highest, what) why a copy (or its mark) whose highest id is
 //                               `highest` is refused, or null
+//   markRaised(mark, live)      what a restore says when the copy took the
+//                               highest id handed out from live to mark, or ''
 //   columnOf(name, type)        { name, kind, length } for a live column of that
 //                               declared type (PostgreSQL's data_type or
 //                               SQLite's), or null for a type no restore takes
@@ -63,6 +65,14 @@ const said = (value) => {
   const text = typeof value === 'bigint' ? `${value}` : JSON.stringify(value);
   return text === undefined ? String(value) : text.length > 60 ? `${text.slice(0, 57)}...` : text;
 };
+
+// What a restore says when the copy's ids took the mark above the live
+// server's own (for good: no id at or below it is handed out again), with
+// the ids that leaves below the bound; '' when it did not.
+function markRaised(mark, live) {
+  if (!(mark > live)) return '';
+  return `the copy's ids raised the highest id handed out from ${live} to ${mark} for good, which leaves ${ID_MAX - mark} ids below the bound ${ID_MAX} for uploads`;
+}
 
 function idBoundFault(highest, what) {
   if (!(Number(highest) > ID_MAX - ID_ROOM)) return null;
@@ -304,4 +314,4 @@ function liveLosses(removed = [], changed = [], late = 0) {
   };
 }
 
-module.exports = { ID_MAX, ID_ROOM, RowFault, CopyFault, idBoundFault, columnOf, fromText, fromSqlite, rowFault, checkRow, timeMs, buildKey, idRanges, liveLosses };
+module.exports = { ID_MAX, ID_ROOM, RowFault, CopyFault, idBoundFault, markRaised, columnOf, fromText, fromSqlite, rowFault, checkRow, timeMs, buildKey, idRanges, liveLosses };

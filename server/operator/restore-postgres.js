@@ -49,7 +49,7 @@ const { MARKS, readMark, markFile } = require('../src/lib/uploads/ids');
 const { env, serverDatabase } = require('./cluster');
 const { postgresProgram } = require('./libpq');
 const { CONTENT, COUNTS, BUILDS, CREATORS, asFound, copyFaults, sqliteTables, dumpTables, dumpContent, said } = require('./copy-check');
-const { CopyFault, idBoundFault, columnOf, fromText, fromSqlite, checkRow, buildKey, liveLosses } = require('./copy-rows');
+const { CopyFault, idBoundFault, markRaised, columnOf, fromText, fromSqlite, checkRow, buildKey, liveLosses } = require('./copy-rows');
 const { readRow, readHeader, isEnd, lines } = require('./copy-text');
 
 const USAGE = `usage: server/operator/restore-postgres.sh [--postgres] [--replace-links] FILE
@@ -396,6 +396,22 @@ async function lossesOf(client, schema, copyBuilds, seen = null) {
   return { losses: liveLosses(removed, changed, late), ids };
 }
 
+// The highest build id the live database handed out: its sequence, its
+// builds, its mark (a table made by the first upload or restore).
+async function handedOut(client, schema) {
+  const table = `${quote(schema)}.${quote(BUILDS)}`;
+  const { rows } = await client.query(
+    `SELECT greatest(coalesce(pg_sequence_last_value(pg_get_serial_sequence($1, 'id')::regclass), 0), coalesce((SELECT max(id) FROM ${table}), 0)) AS top, to_regclass($2) IS NOT NULL AS marked`,
+    [table, `${MARKS}.handed_out`],
+  );
+  let top = Number(rows[0].top);
+  if (rows[0].marked) {
+    const mark = await client.query(`SELECT last_id FROM ${MARKS}.handed_out WHERE table_name = $1`, [`${schema}.${BUILDS}`]);
+    if (mark.rows.length) top = Math.max(top, Number(mark.rows[0].last_id));
+  }
+  return top;
+}
+
 // ---- the transaction ----
 
 // No other restore at work, then the locks, as said at the top. A round
@@ -555,6 +571,7 @@ async function restoreOnce(client, source, live, schema, tables, checked, replac
     // Again, now that no more come.
     const { losses } = await lossesOf(client, schema, checked.builds, checked.liveIds);
     if (losses.count && !replaceLinks) throw new CopyFault(losses.fault());
+    const liveMark = await handedOut(client, schema);
     for (const statement of emptied(tables, schema)) await client.query(statement);
     // The batch's statement planned once, not again for each batch's values
     // (half the rows' time at 200,000 builds).
@@ -572,7 +589,7 @@ async function restoreOnce(client, source, live, schema, tables, checked, replac
       [`${schema}.${BUILDS}`],
     );
     await client.query('COMMIT');
-    return { ...said[0], losses };
+    return { ...said[0], losses, liveMark };
   } catch (e) {
     await client.query('ROLLBACK').catch(() => {});
     throw e;
@@ -636,8 +653,11 @@ async function main(args) {
         const result = await restoreOnce(client, source, live, schema, tables, checked, replaceLinks);
         const kept = result.videos === '-1' ? " (the copy holds no videos: the server's stay)" : ` and ${result.videos} videos`;
         const replaced = result.losses.count ? `; ${result.losses.done()}` : '';
+        // Past the live database's own ids only: into an empty one the copy's go on as they were.
+        const raised = result.liveMark > 0 && markRaised(Number(result.next) - 1, result.liveMark);
+        const next = raised ? `${result.next} (${raised})` : result.next;
         move.done();
-        return `restored ${result.builds} builds${kept} from ${file} in ${((Date.now() - started) / 1000).toFixed(1)} s; the next upload takes id ${result.next}${replaced}`;
+        return `restored ${result.builds} builds${kept} from ${file} in ${((Date.now() - started) / 1000).toFixed(1)} s; the next upload takes id ${next}${replaced}`;
       } catch (e) {
         if (e.code === DEADLOCK && n < TRIES) {
           console.error(`the restore met a deadlock and changed nothing: trying again (${n + 1} of ${TRIES})`);

@@ -46,7 +46,7 @@ const { Refused, STATE, SERVER, STEP_BYTES, databaseSettings, createPrivate, put
 const { readMark, writeMark, markFile } = require('../src/lib/uploads/ids');
 const { sqliteStatements } = require('../src/lib/lists/build-lists');
 const { CONTENT, COUNTS, BUILDS, CREATORS, asFound, copyFaults, sqliteTables, said } = require('./copy-check');
-const { CopyFault, idBoundFault, columnOf, fromSqlite, checkRow, timeMs, buildKey, liveLosses } = require('./copy-rows');
+const { CopyFault, idBoundFault, markRaised, columnOf, fromSqlite, checkRow, timeMs, buildKey, liveLosses } = require('./copy-rows');
 const { restartEnvironment, SettingsError } = require('./settings');
 
 const REPLACE_LINKS = '--replace-links';
@@ -411,10 +411,12 @@ function restoreSqlite(database, file, replaceLinks) {
   const ignore = () => console.error('restoring: the signal is taken once the server runs again');
   for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) process.on(signal, ignore);
   let mark;
+  let liveMark = 0;
   let losses;
   let swapError = null;
   try {
-    mark = Math.max(keepMark(database), made.copyMark);
+    liveMark = keepMark(database);
+    mark = Math.max(liveMark, made.copyMark);
     losses = takeServersOwn(part, database, made, mark, replaceLinks);
     writeMark(markFile(database), mark);
     removeAll(sqliteFiles(database).slice(1));
@@ -427,6 +429,8 @@ function restoreSqlite(database, file, replaceLinks) {
   if (!swapError) {
     lines.push(`restored ${made.builds} builds from ${copy}; the next upload takes id ${mark + 1}`);
     if (losses.count) lines.push(losses.done(REPLACE_LINKS));
+    // Said only past the live server's own ids: a first restore into an empty one starts where the copy left off.
+    if (liveMark > 0 && markRaised(mark, liveMark)) lines.push(markRaised(mark, liveMark));
   }
   if (server) {
     const start = spawnSync(path.join(SERVER, 'run.sh'), [], { env: restartEnv, stdio: ['ignore', 'inherit', 'inherit'] });

@@ -100,7 +100,7 @@ test("a copy's content is put in with no server running, stored as the server ke
   assert.strictEqual(restored.status, 0, restored.stderr);
   assert.strictEqual(
     restored.stdout,
-    `restored 4 builds from ${copy}; the next upload takes id 10\nremoved 1 live build the copy does not hold (id 3) (--replace-links)\nno server was running: start it with server/run.sh\n`,
+    `restored 4 builds from ${copy}; the next upload takes id 10\nremoved 1 live build the copy does not hold (id 3) (--replace-links)\nthe copy's ids raised the highest id handed out from 6 to 9 for good, which leaves 2147483638 ids below the bound 2147483647 for uploads\nno server was running: start it with server/run.sh\n`,
   );
   const live = path.join(state, 'data.db');
   assert.deepStrictEqual(read(live, 'SELECT id, character, buildinfo, verified, created_at, created_by_id FROM dbuilds ORDER BY id'), [
@@ -151,6 +151,8 @@ test('the next id after a restore is above every id either database handed out: 
     // upload) is a copy all the same: its builds give the ids.
     [[3, 3, 0], [2, 0, 0], 4],
     [[3, 3, 0], [5, 0, 0], 6],
+    // A copy at the edge: a million ids left, said so.
+    [[3, 3, 0], [2, 2, 2146483647], 2146483648],
   ];
   for (const [[liveTop, liveSeq, liveMark], [copyTop, copySeq, copyMark], next] of cases) {
     const what = JSON.stringify([liveTop, liveSeq, liveMark, copyTop, copySeq, copyMark]);
@@ -164,6 +166,10 @@ test('the next id after a restore is above every id either database handed out: 
     assert.strictEqual(restored.status, 0, `${what}: ${restored.stderr}`);
     assert.match(restored.stdout, new RegExp(`^restored 2 builds from .*; the next upload takes id ${next}\\n`), what);
     assert.strictEqual(fs.readFileSync(path.join(state, 'data.db.ids'), 'utf8'), `${next - 1}\n`, what);
+    // The live server's own ids left behind for good, said with what remains.
+    const own = Math.max(liveTop, liveSeq, liveMark);
+    if (next - 1 > own) assert.match(restored.stdout, new RegExp(`\\nthe copy's ids raised the highest id handed out from ${own} to ${next - 1} for good, which leaves ${2147483648 - next} ids below the bound 2147483647 for uploads\\n`), what);
+    else assert.doesNotMatch(restored.stdout, /raised/, what);
     assert.deepStrictEqual(read(path.join(state, 'data.db'), "SELECT seq FROM sqlite_sequence WHERE name = 'dbuilds'"), [{ seq: next - 1 }], what);
   }
 });
