@@ -38,10 +38,13 @@
 //
 // A restore killed outright leaves its new database (.data.db.restore-PID)
 // beside data.db; the next restore, or the next start (run.sh, by
-// --leftovers), removes it.
+// --leftovers), removes it. Killed once it has stopped the server (the
+// out-of-memory killer, kill -9), it would leave the server down until
+// someone ran run.sh: a watcher started before the stop starts it again
+// (--restart-after, below).
 const fs = require('fs');
 const path = require('path');
-const { spawnSync } = require('child_process');
+const { spawn, spawnSync } = require('child_process');
 const { Refused, STATE, SERVER, STEP_BYTES, databaseSettings, createPrivate, putInPlace, partBeside, sqliteFiles, removeAll, removeOnSignal, parseArgs, seconds, main } = require('./backup');
 const { readMark, writeMark, markFile } = require('../src/lib/uploads/ids');
 const { sqliteStatements } = require('../src/lib/lists/build-lists');
@@ -131,7 +134,7 @@ function holdRestoreLock(folder) {
 // What a restore killed outright left beside the database: its new
 // database and that file's journal. Called with the restore's lock held,
 // so no restore at work owns one.
-function clearLeftovers(database) {
+function clearLeftovers(database, quiet = false) {
   const folder = path.dirname(database);
   const start = `.${path.basename(database)}.restore-`;
   const removed = [];
@@ -146,7 +149,9 @@ function clearLeftovers(database) {
     }
     removed.push(name);
   }
-  if (removed.length) console.error(`removed what a restore killed earlier left: ${removed.join(', ')}`);
+  const said = removed.length ? `removed what a restore killed earlier left: ${removed.join(', ')}` : '';
+  if (said && !quiet) console.error(said);
+  return said;
 }
 
 // ---- the server's own definitions ----
@@ -399,10 +404,12 @@ function restoreSqlite(database, file, replaceLinks) {
       throw e;
     }
     closed = Date.now();
+    watchRestart(database, server.pid, restartEnv);
     const stopped = spawnSync(path.join(SERVER, 'stop.sh'), ['--sqlite'], { stdio: ['ignore', 'inherit', 'inherit'] });
     if (stopped.status !== 0 || runningServer()) {
       removeAll(sqliteFiles(part));
       stopHandling();
+      restartWatched(database);
       throw new Refused('the server did not stop: nothing changed');
     }
   }
@@ -433,6 +440,7 @@ function restoreSqlite(database, file, replaceLinks) {
     if (liveMark > 0 && markRaised(mark, liveMark)) lines.push(markRaised(mark, liveMark));
   }
   if (server) {
+    restartWatched(database);
     const start = spawnSync(path.join(SERVER, 'run.sh'), [], { env: restartEnv, stdio: ['ignore', 'inherit', 'inherit'] });
     if (start.status !== 0) throw new Refused(`${lines.concat(swapError ? [`the database was not replaced: ${swapError.message}`] : []).join('\n')}\nthe server did not start again: see above, then server/run.sh`);
     lines.push(`the port was closed for ${seconds(closed)} (all of it ${seconds(started)})`);
@@ -443,9 +451,90 @@ function restoreSqlite(database, file, replaceLinks) {
   return lines.join('\n');
 }
 
+// ---- a restore killed between the stop and the start ----
+
+// What the watcher goes by: this file in the data folder, holding the
+// restore's PID from before the stop until the restore starts the server
+// itself (or gives up before the swap, the server left running).
+const restartFile = (database) => path.join(path.dirname(database), 'restore.restart');
+
+// In a session of its own, so a signal to the restore's process group
+// does not end it too; with the environment the server is to start with.
+function watchRestart(database, serverPid, env) {
+  fs.writeFileSync(restartFile(database), `${process.pid}\n`, { mode: 0o600 });
+  const watcher = spawn(process.execPath, [__filename, '--restart-after', String(process.pid), String(serverPid), database], { env, detached: true, stdio: 'ignore' });
+  watcher.unref();
+}
+
+function restartWatched(database) {
+  fs.rmSync(restartFile(database), { force: true });
+}
+
+const pause = (ms) => Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, ms);
+// Alive and not a zombie (its state after the command's name in /proc).
+function alive(pid) {
+  try {
+    const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return stat[stat.lastIndexOf(')') + 2] !== 'Z';
+  } catch (e) {
+    return false;
+  }
+}
+
+// The watcher: the restore's lock is free once the restore has ended,
+// however it ended. If its file still names it, the restore died before it
+// started the server: once the stopped server's process is gone, its
+// leftovers are removed and run.sh starts the server, the lock held
+// meanwhile so that no other restore is at work beside the start. Said in
+// restore-restart.log in the data folder.
+function restartAfter(restorePid, serverPid, database) {
+  const folder = path.dirname(database);
+  const ours = () => {
+    try {
+      return fs.readFileSync(restartFile(database), 'utf8').trim() === restorePid;
+    } catch (e) {
+      return false;
+    }
+  };
+  let lock;
+  while (!lock) {
+    if (!ours()) return '';
+    try {
+      lock = holdRestoreLock(folder);
+    } catch (e) {
+      if (!(e instanceof Refused)) throw e;
+      pause(200);
+    }
+  }
+  const log = fs.openSync(path.join(folder, 'restore-restart.log'), 'a', 0o600);
+  const say = (text) => fs.writeSync(log, `${new Date().toISOString()} ${text}\n`);
+  try {
+    if (!ours()) return '';
+    // stop.sh may still be ending it: it gives a process 20 s, then kills it.
+    for (let waited = 0; alive(serverPid) && waited < 120000; waited += 200) pause(200);
+    restartWatched(database);
+    if (runningServer()) return '';
+    say(`the restore (pid ${restorePid}) ended before it started the server again: starting it`);
+    try {
+      const removed = clearLeftovers(database, true);
+      if (removed) say(removed);
+    } catch (e) {
+      say(e.message);
+      return '';
+    }
+    const start = spawnSync(path.join(SERVER, 'run.sh'), [], { stdio: ['ignore', log, log] });
+    say(start.status === 0 ? 'started' : `run.sh failed (status ${start.status}): see above`);
+    return '';
+  } finally {
+    lock.close();
+    fs.closeSync(log);
+  }
+}
+
 function restore(argv) {
   const replaceLinks = argv.includes(REPLACE_LINKS);
   if (argv[0] === '--leftovers' && argv.length === 1) return leftovers();
+  if (argv[0] === '--restart-after' && argv.length === 4) return restartAfter(argv[1], Number(argv[2]), argv[3]);
   const { help, localCluster, file } = parseArgs(
     argv.filter((a) => a !== REPLACE_LINKS),
     USAGE,

@@ -406,49 +406,44 @@ function childrenOf(pid) {
   return children;
 }
 
-test('on SQLite a restore killed outright once it has stopped the server leaves its new database, which the next start or restore removes, saying so; run.sh starts the server as usual', async (t) => {
+test('on SQLite a restore killed outright once it has stopped the server: the server comes back by itself on the database as it was, the new file removed, said in restore-restart.log', async (t) => {
   if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite');
   const modules = installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')));
   if (!modules) return;
-  const { work, dir, env, shell, upload, opens, state } = await liveServer(t, modules);
+  const { work, dir, shell, upload, opens, state, pid } = await liveServer(t, modules);
   const own = path.join(work, 'own.db');
   const backedUp = await command(dir, 'backup.sh', [own], shell);
   assert.strictEqual(backedUp.status, 0, backedUp.stderr);
   const kept = await upload('after the backup');
   const leftovers = () => fs.readdirSync(state).filter((f) => f.includes('.restore-'));
+  const before = pid();
 
-  // A restore killed while its stop.sh runs: the server stops all the same,
-  // and the database is the one before.
-  const killedRestore = async () => {
-    const held = spawn('bash', [path.join(dir, 'restore.sh'), '--replace-links', own], { env: shell, cwd: os.tmpdir(), stdio: 'ignore' });
-    const ended = new Promise((resolve) => held.on('close', resolve));
-    t.after(() => held.exitCode === null && held.kill('SIGKILL'));
-    const stopping = await until(() => childrenOf(held.pid).find((c) => c.args.some((a) => a.endsWith('stop.sh'))), 120000);
-    assert.ok(stopping, 'the restore stops the server');
-    held.kill('SIGKILL');
-    await ended;
-    assert.ok(await until(() => !fs.existsSync(`/proc/${stopping.pid}`), 60000), 'stop.sh ends');
-    assert.deepStrictEqual(leftovers(), [`.data.db.restore-${held.pid}`]);
-    return held.pid;
-  };
+  // Killed while its stop.sh runs: the server stops all the same, and the
+  // database is the one before.
+  const held = spawn('bash', [path.join(dir, 'restore.sh'), '--replace-links', own], { env: shell, cwd: os.tmpdir(), stdio: 'ignore' });
+  const ended = new Promise((resolve) => held.on('close', resolve));
+  t.after(() => held.exitCode === null && held.kill('SIGKILL'));
+  const stopping = await until(() => childrenOf(held.pid).find((c) => c.args.some((a) => a.endsWith('stop.sh'))), 120000);
+  assert.ok(stopping, 'the restore stops the server');
+  held.kill('SIGKILL');
+  await ended;
 
-  const first = await killedRestore();
-  const started = await command(dir, 'run.sh', [], env);
-  assert.strictEqual(started.status, 0, started.stderr);
-  assert.match(started.stderr, new RegExp(`^removed what a restore killed earlier left: \\.data\\.db\\.restore-${first}$`, 'm'));
-  assert.match(started.stdout, /server up at/);
+  const log = () => (fs.existsSync(path.join(state, 'restore-restart.log')) ? fs.readFileSync(path.join(state, 'restore-restart.log'), 'utf8') : 'no log');
+  const back = await until(async () => {
+    try {
+      return / started\n$/.test(log()) && pid() !== before && (await opens(kept)) === 'after the backup';
+    } catch (e) {
+      return false;
+    }
+  }, 300000);
+  assert.ok(back, `the server is back by itself: ${log()}`);
   assert.deepStrictEqual(leftovers(), []);
-  assert.strictEqual(await opens(kept), 'after the backup');
+  assert.match(log(), new RegExp(`^[^ ]+ the restore \\(pid ${held.pid}\\) ended before it started the server again: starting it\\n[^ ]+ removed what a restore killed earlier left: \\.data\\.db\\.restore-${held.pid}\\n`));
+  assert.ok(!fs.existsSync(path.join(state, 'restore.restart')));
 
-  const second = await killedRestore();
+  // The next restore goes through as usual, its own watcher idle.
   const restored = await command(dir, 'restore.sh', ['--replace-links', own], shell);
   assert.strictEqual(restored.status, 0, restored.stderr);
-  assert.match(restored.stderr, new RegExp(`^removed what a restore killed earlier left: \\.data\\.db\\.restore-${second}$`, 'm'));
-  assert.match(restored.stdout, /no server was running: start it with server\/run\.sh/);
-  assert.deepStrictEqual(leftovers(), []);
-  const again = await command(dir, 'run.sh', [], env);
-  assert.strictEqual(again.status, 0, again.stderr);
-  assert.doesNotMatch(again.stderr, /removed/);
   assert.strictEqual(await opens(kept), 404);
 });
 
