@@ -262,24 +262,47 @@ function readContent(db, copyDb, copyTables, fd) {
 }
 
 // What the new database (main) would take from the live one: the live
-// builds it does not hold and those it holds with another record (equal
-// texts are the same build whatever the key: only the others are read out;
-// reading every record twice took 14 s of 200,000 builds). Every live build
-// is looked at each time; those above `seen`, the highest id of the first
-// look, were uploaded since. `top`: the highest live id.
-function lossesIn(db, schema, seen = Infinity) {
+// builds above `from` it does not hold and those it holds with another
+// record (equal texts are the same build whatever the key: only the others
+// are read out; reading every record twice took 14 s of 200,000 builds).
+// Those above `seen` were uploaded since the first look. `top` and
+// `count`: the live builds' highest id and number.
+function lossesIn(db, schema, { from = 0, seen = Infinity } = {}) {
   const builds = quote(BUILDS);
   const { top } = db.prepare(`SELECT coalesce(max(id), 0) AS top FROM ${schema}.${builds}`).get();
-  const removed = db.prepare(`SELECT l.id FROM ${schema}.${builds} l WHERE NOT EXISTS (SELECT 1 FROM main.${builds} m WHERE m.id = l.id) ORDER BY l.id`).pluck().all();
+  const count = liveCount(db, schema);
+  const removed = db.prepare(`SELECT l.id FROM ${schema}.${builds} l WHERE l.id > ? AND NOT EXISTS (SELECT 1 FROM main.${builds} m WHERE m.id = l.id) ORDER BY l.id`).pluck().all(from);
   const pairs = db.prepare(
     `SELECT l.id, l.character, l.buildinfo, m.character AS their_character, m.buildinfo AS their_buildinfo
      FROM ${schema}.${builds} l JOIN main.${builds} m ON m.id = l.id
-     WHERE l.character IS NOT m.character OR l.buildinfo IS NOT m.buildinfo`,
+     WHERE l.id > ? AND (l.character IS NOT m.character OR l.buildinfo IS NOT m.buildinfo)`,
   );
   const changed = [];
-  for (const p of pairs.iterate()) if (buildKey(p.character, p.buildinfo) !== buildKey(p.their_character, p.their_buildinfo)) changed.push(p.id);
+  for (const p of pairs.iterate(from)) if (buildKey(p.character, p.buildinfo) !== buildKey(p.their_character, p.their_buildinfo)) changed.push(p.id);
   const late = removed.concat(changed).filter((id) => id > seen).length;
-  return { losses: liveLosses(removed, changed, late), top };
+  return { losses: liveLosses(removed, changed, late), top, count };
+}
+
+// The number of live builds: the lists' totals, kept by triggers, where
+// the server has them (counting the table reads all of it, a second at
+// 200,000 builds).
+function liveCount(db, schema) {
+  if (db.prepare(`SELECT 1 FROM ${schema}.sqlite_master WHERE type = 'table' AND name = ?`).get(COUNTS)) return db.prepare(`SELECT coalesce(sum(n), 0) AS n FROM ${schema}.${quote(COUNTS)}`).get().n;
+  return db.prepare(`SELECT count(*) AS n FROM ${schema}.${quote(BUILDS)}`).get().n;
+}
+
+// The same once the server is stopped, the port closed: one writer hands
+// out SQLite's ids in the order it commits them, and no request changes a
+// build, so the builds the first look did not see are those above its
+// highest id, looked at alone (the whole table again took 5 s of 200,000
+// builds), unless builds were deleted meanwhile (content.sh demo remove):
+// then the count of those at or below it says so, and every build is
+// looked at again.
+function lossesSince(db, schema, first) {
+  const { above } = db.prepare(`SELECT count(*) AS above FROM ${schema}.${quote(BUILDS)} WHERE id > ?`).get(first.top);
+  if (liveCount(db, schema) - above !== first.count) return lossesIn(db, schema, { seen: first.top }).losses;
+  const since = lossesIn(db, schema, { from: first.top, seen: first.top }).losses;
+  return liveLosses(first.losses.removed.concat(since.removed), first.losses.changed.concat(since.changed), since.late);
 }
 
 // Before the server is touched: the new database at part, the live
@@ -327,9 +350,9 @@ function makeFromCopy(part, copy, database, replaceLinks) {
       for (const { sql } of definitions.filter((d) => d.type !== 'table')) db.exec(sql);
     })();
     fs.fdatasyncSync(fd);
-    const { losses, top } = lossesIn(db, 'live');
-    if (losses.count && !replaceLinks) throw new Refused(losses.fault(REPLACE_LINKS));
-    return { builds: read.builds, copyMark: Math.max(marked, read.top), definitions, liveTop: top };
+    const first = lossesIn(db, 'live');
+    if (first.losses.count && !replaceLinks) throw new Refused(first.losses.fault(REPLACE_LINKS));
+    return { builds: read.builds, copyMark: Math.max(marked, read.top), definitions, first };
   } finally {
     fs.closeSync(fd);
     db.close();
@@ -348,7 +371,7 @@ function takeServersOwn(part, database, made, mark, replaceLinks) {
     db.pragma('foreign_keys = OFF');
     db.prepare('ATTACH DATABASE ? AS live').run(database);
     if (JSON.stringify(definitionsOf(db, 'live')) !== JSON.stringify(made.definitions)) throw new Refused("the server's tables changed while the copy was read (another version started?): restore again");
-    const { losses } = lossesIn(db, 'live', made.liveTop);
+    const losses = lossesSince(db, 'live', made.first);
     if (losses.count && !replaceLinks) throw new Refused(losses.fault(REPLACE_LINKS));
     const content = [...CONTENT, COUNTS];
     db.transaction(() => {

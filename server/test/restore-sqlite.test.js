@@ -60,7 +60,7 @@ async function liveServer(t, modules) {
   const videos = async () => (await fetch(`${base}/api/d-videos?pagination[pageSize]=100`)).text();
   const state = path.join(dir, '.tmp');
   const pid = () => fs.readFileSync(path.join(state, 'server.pid'), 'utf8');
-  return { work, dir, env, shell, base, upload, opens, videos, state, pid };
+  return { work, dir, env, shell, base, token, upload, opens, videos, state, pid };
 }
 
 test("on SQLite restore.sh refuses a file that is no whole copy, changing nothing; the server's own backup over five newer builds is refused naming them, then put back when asked under a restarted server, saying it removed them: they 404, ids go on above, totals equal a count", async (t) => {
@@ -268,34 +268,49 @@ test('on SQLite a restore whose swap fails (a folder where data.db-shm goes) exi
   assert.strictEqual(fs.readFileSync(path.join(state, 'data.db-shm', 'kept'), 'utf8'), 'an operator\'s file');
 });
 
-// stop.sh says it stopped the server, but another start (a service
-// manager, an operator's shell) put one on the database again at once: it
-// would keep the old file open while data.db is replaced, its uploads going
-// to the unlinked file. The restore looks for itself and is refused.
-test('on SQLite a server started again between the stop and the swap stops the restore, nothing changed', async (t) => {
+// Between the restore's first look and its swap, through the copy's stop.sh:
+// a build uploaded just before the stop, which the server's own backup
+// does not hold, is seen once the server is stopped: refused, the old
+// database started again. Then stop.sh says it stopped the server, but
+// another start (a service manager, an operator's shell) put one on the
+// database again at once: it would keep the old file open while data.db
+// is replaced, its uploads going to the unlinked file. The restore looks
+// for itself and is refused.
+test('on SQLite a build uploaded just before the stop, or a server started again after it, stops the restore, nothing changed', async (t) => {
   if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite');
   const modules = installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')));
   if (!modules) return;
-  const { work, dir, env, shell, upload, opens, state, pid } = await liveServer(t, modules);
+  const { work, dir, env, shell, base, token, upload, opens, state, pid } = await liveServer(t, modules);
   const own = path.join(work, 'own.db');
   const backedUp = await command(dir, 'backup.sh', [own], shell);
   assert.strictEqual(backedUp.status, 0, backedUp.stderr);
-  const after = await upload('after the backup');
-  // The copy's stop.sh: the real one, then, once, run.sh on the server's port.
+  // The copy's stop.sh: a hook before the real one and one after it, each once.
   fs.renameSync(path.join(dir, 'stop.sh'), path.join(dir, 'stop-first.sh'));
   fs.writeFileSync(
     path.join(dir, 'stop.sh'),
-    `#!/usr/bin/env bash\nhere=$(dirname "$0")\n"$here/stop-first.sh" "$@" || exit\nif [ -e "$here/start-again" ]; then rm "$here/start-again"; LUMIVANE_SERVER_PORT=${env.LUMIVANE_SERVER_PORT} "$here/run.sh" >/dev/null 2>&1; fi\nexit 0\n`,
+    '#!/usr/bin/env bash\nhere=$(dirname "$0")\nhook() { if [ -e "$here/$1" ]; then bash "$here/$1" >/dev/null 2>&1; rm "$here/$1"; fi; }\nhook before-stop\n"$here/stop-first.sh" "$@" || exit\nhook after-stop\nexit 0\n',
     { mode: 0o755 },
   );
-  fs.writeFileSync(path.join(dir, 'start-again'), '');
-  const before = pid();
+  const uploaded = path.join(work, 'uploaded.json');
+  const body = JSON.stringify({ data: { character: 'ayaka', buildinfo: JSON.stringify({ note: 'just before the stop' }) } });
+  fs.writeFileSync(path.join(dir, 'before-stop'), `curl -fsS -o '${uploaded}' -H 'content-type: application/json' -H 'Authorization: Bearer ${token}' --data '${body}' ${base}/api/dbuilds/\n`);
+  let before = pid();
+  const late = await command(dir, 'restore.sh', [own], shell);
+  assert.strictEqual(late.status, 1, late.stdout);
+  const racing = JSON.parse(fs.readFileSync(uploaded, 'utf8')).data.id;
+  assert.match(late.stderr, new RegExp(`^the database was not replaced, the old one goes on: 1 live build \\(id ${racing}\\) would be removed: .*; 1 of them uploaded after the restore's first look\\. To restore it all the same, run again with --replace-links$`, 'm'));
+  assert.notStrictEqual(pid(), before);
+  assert.strictEqual(await opens(racing), 'just before the stop');
+
+  const after = await upload('after the backup');
+  fs.writeFileSync(path.join(dir, 'after-stop'), `LUMIVANE_SERVER_PORT=${env.LUMIVANE_SERVER_PORT} '${path.join(dir, 'run.sh')}'\n`);
+  before = pid();
   const restored = await command(dir, 'restore.sh', ['--replace-links', own], shell);
   assert.strictEqual(restored.status, 1, restored.stdout);
   assert.match(restored.stderr, /^the server did not stop: nothing changed$/m);
-  assert.ok(!fs.existsSync(path.join(dir, 'start-again')), 'the stop was tried');
+  assert.ok(!fs.existsSync(path.join(dir, 'after-stop')), 'the stop was tried');
   assert.notStrictEqual(pid(), before);
-  assert.strictEqual(await opens(after), 'after the backup');
+  assert.deepStrictEqual(await Promise.all([racing, after].map(opens)), ['just before the stop', 'after the backup']);
   assert.ok((await upload('after the restore')) > after);
   assert.deepStrictEqual(fs.readdirSync(state).filter((f) => f.includes('.restore-')), []);
 });
