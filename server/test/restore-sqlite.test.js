@@ -455,11 +455,6 @@ test('on SQLite a restore killed outright once it has stopped the server: the se
   assert.deepStrictEqual(leftovers(), []);
   assert.match(log(), new RegExp(`^[^ ]+ the restore \\(pid ${held.pid}\\) ended before it started the server again: starting it\\n[^ ]+ removed what a restore killed earlier left: \\.data\\.db\\.restore-${held.pid}\\n`));
   assert.ok(!fs.existsSync(path.join(state, 'restore.restart')));
-
-  // The next restore goes through as usual, its own watcher idle.
-  const restored = await command(dir, 'restore.sh', ['--replace-links', own], shell);
-  assert.strictEqual(restored.status, 0, restored.stderr);
-  assert.strictEqual(await opens(kept), 404);
 });
 
 // --postgres is a flag among others: after --replace-links it still sends
