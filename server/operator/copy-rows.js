@@ -291,7 +291,7 @@ function idRanges(ids) {
 const builds = (n) => `${n} live build${n === 1 ? '' : 's'}`;
 const links = (n) => `${n} live share link${n === 1 ? '' : 's'}`;
 
-function liveLosses(removed = [], changed = [], late = 0) {
+function liveLosses(removed, changed, late) {
   const lateSaid = late ? `; ${late} of them uploaded after the restore's first look` : '';
   return {
     removed,
