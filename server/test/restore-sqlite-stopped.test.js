@@ -305,9 +305,10 @@ test("what a killed restore left beside the database is removed by the next star
   fs.mkdirSync(stuck);
   fs.writeFileSync(path.join(stuck, 'inside'), 'an operator\'s file');
   const env = { ...Object.fromEntries(Object.entries(process.env).filter(([name]) => !/^(DATABASE_|LUMIVANE_)/.test(name))), LUMIVANE_DATA_DIR: state, LUMIVANE_SERVER_PORT: String(await freePort()) };
-  t.after(() => spawnSync('bash', [path.join(SERVER, 'stop.sh'), '--sqlite'], { env, cwd: os.tmpdir() }));
   const why = /\.data\.db\.restore-5151, which a restore killed earlier left beside the database, cannot be removed \(ERR_FS_EISDIR\): remove it by hand, then try again; nothing changed$/m;
   const start = spawnSync('bash', [path.join(SERVER, 'run.sh')], { env, cwd: os.tmpdir(), encoding: 'utf8', timeout: 300000 });
+  // A server it started all the same is stopped before its folder goes.
+  if (start.status !== 1) spawnSync('bash', [path.join(SERVER, 'stop.sh'), '--sqlite'], { env, cwd: os.tmpdir() });
   assert.strictEqual(start.status, 1, `${start.stdout}${start.stderr}`);
   assert.match(start.stderr, why);
   assert.ok(!fs.existsSync(path.join(state, 'server.pid')), 'no server started');
