@@ -6,7 +6,9 @@
 # elsewhere, beside the running processes (operator/restore-postgres.sh);
 # otherwise SQLite, the running server stopped and started again
 # (operator/restore-sqlite.sh). The copy's content (builds, videos, version)
-# replaces the server's; its own tables and token stay. With --postgres an
+# replaces the server's; its own tables and token stay. A copy that would
+# remove a live build (one it does not hold) or give a live share link
+# another build is refused unless --replace-links. With --postgres an
 # SQLite copy is moved into PostgreSQL; moved into run.sh's cluster, the
 # data folder serves PostgreSQL from then on (operator/moved.js).
 set -euo pipefail

@@ -1,5 +1,6 @@
 // What restore.sh takes from a copy, and whether the copy is this server's
-// kind at all (operator/restore-sqlite.js, operator/restore-postgres.js).
+// kind at all (operator/restore-sqlite.js, operator/restore-postgres.js);
+// and a copy left as it was found once read.
 //
 // A copy holds two kinds of tables. The content is the players' and the
 // maker's: the builds (with their lists' totals, counted again from them),
@@ -21,6 +22,24 @@ const NEEDED = { dbuilds: ['id', 'character', 'buildinfo'] };
 // The framework's creator links point at admin users, who are the server's
 // own: a restored row keeps none.
 const CREATORS = ['created_by_id', 'updated_by_id'];
+
+const fs = require('fs');
+
+// A copy in WAL mode opened read-only gets a -wal and -shm beside it that
+// closing leaves: the ones it did not have are removed once it is closed
+// (a -wal only while empty: then it holds nothing of the copy's).
+function asFound(file) {
+  const made = [`${file}-wal`, `${file}-shm`].filter((f) => !fs.existsSync(f));
+  return () => {
+    for (const f of made) {
+      try {
+        if (f.endsWith('-shm') || fs.statSync(f).size === 0) fs.rmSync(f, { force: true });
+      } catch (e) {
+        if (e.code !== 'ENOENT') console.error(`${f}, made beside the copy as it was read, cannot be removed: ${e.message}`);
+      }
+    }
+  };
+}
 
 // A name from a copy, said safely on one line.
 const said = (name) => JSON.stringify(String(name));
@@ -117,4 +136,4 @@ function dumpContent(found, own) {
   return { home, tables, faults };
 }
 
-module.exports = { CONTENT, COUNTS, BUILDS, CREATORS, copyFaults, sqliteTables, dumpTables, dumpContent, identifiers, said };
+module.exports = { CONTENT, COUNTS, BUILDS, CREATORS, asFound, copyFaults, sqliteTables, dumpTables, dumpContent, identifiers, said };

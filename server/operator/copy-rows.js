@@ -2,13 +2,16 @@
 // operator/restore-sqlite.js): a copy handed over from another machine is
 // input like an upload, so each of its rows is read by strict rules of our
 // own into the live column's kind and checked as an upload is checked
-// before anything is written; its ids must leave room for uploads; and a
-// live share link must not come to open another build unasked.
+// before anything is written; its ids must leave room for uploads; and no
+// live build may be removed, nor its share link come to open another
+// build, unasked.
 //
 // API (kept stable; both restores use it):
 //   ID_MAX, ID_ROOM             the id bound, and the ids a restore must leave below it
 //   idBoundFault(highest, what) why a copy (or its mark) whose highest id is
 //                               `highest` is refused, or null
+//   markRaised(mark, live)      what a restore says when the copy took the
+//                               highest id handed out from live to mark, or ''
 //   columnOf(name, type)        { name, kind, length } for a live column of that
 //                               declared type (PostgreSQL's data_type or
 //                               SQLite's), or null for a type no restore takes
@@ -30,9 +33,16 @@
 //                               what makes a build the same build: equal keys;
 //                               md5 of `${character}:${buildinfo}` in hex, as
 //                               PostgreSQL's md5(character || ':' || buildinfo)
-//   linkChanges()               { add(id), count, first, last, fault(flag) }:
-//                               the live ids whose link the copy would give
-//                               another build, and the refusal to say
+//   liveLosses(removed, changed, late)
+//                               what a restore would take from the live
+//                               server: the ids of the builds the copy does
+//                               not hold (removed: their links then open
+//                               nothing), of those it holds with another
+//                               record (changed: their links open the
+//                               copy's), and how many of them came after the
+//                               restore's first look (late). { count,
+//                               fault(flag): the refusal, or null,
+//                               done(flag): what the restore says it did }
 const crypto = require('crypto');
 const { checkUpload } = require('../src/lib/uploads/upload-check');
 const { ID_MAX } = require('../src/lib/open/public-api');
@@ -55,6 +65,14 @@ const said = (value) => {
   const text = typeof value === 'bigint' ? `${value}` : JSON.stringify(value);
   return text === undefined ? String(value) : text.length > 60 ? `${text.slice(0, 57)}...` : text;
 };
+
+// What a restore says when the copy's ids took the mark above the live
+// server's own (for good: no id at or below it is handed out again), with
+// the ids that leaves below the bound; '' when it did not.
+function markRaised(mark, live) {
+  if (!(mark > live)) return '';
+  return `the copy's ids raised the highest id handed out from ${live} to ${mark} for good, which leaves ${ID_MAX - mark} ids below the bound ${ID_MAX} for uploads`;
+}
 
 function idBoundFault(highest, what) {
   if (!(Number(highest) > ID_MAX - ID_ROOM)) return null;
@@ -256,22 +274,44 @@ function checkRow(table, columns, raw, read, { upload = true } = {}) {
 
 const buildKey = (character, buildinfo) => crypto.createHash('md5').update(`${character}:${buildinfo}`, 'utf8').digest('hex');
 
-function linkChanges() {
+// Ids said as ranges ("4-8, 12"): the first few, then how many more.
+const RANGES_SAID = 10;
+function idRanges(ids) {
+  const ranges = [];
+  for (const id of [...ids].sort((a, b) => a - b)) {
+    const last = ranges[ranges.length - 1];
+    if (last && id === last[1] + 1) last[1] = id;
+    else ranges.push([id, id]);
+  }
+  const shown = ranges.slice(0, RANGES_SAID).map(([a, b]) => (a === b ? `${a}` : `${a}-${b}`));
+  const more = ranges.slice(RANGES_SAID).reduce((n, [a, b]) => n + b - a + 1, 0);
+  return `${ids.length === 1 ? 'id' : 'ids'} ${shown.join(', ')}${more ? ` and ${more} more` : ''}`;
+}
+
+const builds = (n) => `${n} live build${n === 1 ? '' : 's'}`;
+const links = (n) => `${n} live share link${n === 1 ? '' : 's'}`;
+
+function liveLosses(removed, changed, late) {
+  const lateSaid = late ? `; ${late} of them uploaded after the restore's first look` : '';
   return {
-    count: 0,
-    first: null,
-    last: null,
-    add(id) {
-      this.count += 1;
-      if (this.first === null || id < this.first) this.first = id;
-      if (this.last === null || id > this.last) this.last = id;
-    },
+    removed,
+    changed,
+    late,
+    count: removed.length + changed.length,
     fault(flag = '--replace-links') {
       if (!this.count) return null;
-      const ids = this.count === 1 ? `id ${this.first}` : `ids from ${this.first} to ${this.last}`;
-      return `${this.count} live share link${this.count === 1 ? '' : 's'} (${ids}) would open another build: the copy holds ${this.count === 1 ? 'that id' : 'those ids'} with another record. To restore it all the same (those links then open the copy's builds), run again with ${flag}`;
+      const parts = [];
+      if (removed.length) parts.push(`${builds(removed.length)} (${idRanges(removed)}) would be removed: the copy does not hold ${removed.length === 1 ? 'it' : 'them'}, so ${removed.length === 1 ? 'its share link' : 'their share links'} would open nothing`);
+      if (changed.length) parts.push(`${links(changed.length)} (${idRanges(changed)}) would open another build: the copy holds ${changed.length === 1 ? 'that id' : 'those ids'} with another record`);
+      return `${parts.join('; ')}${lateSaid}. To restore it all the same, run again with ${flag}`;
+    },
+    done(flag = '--replace-links') {
+      const parts = [];
+      if (removed.length) parts.push(`removed ${builds(removed.length)} the copy does not hold (${idRanges(removed)})`);
+      if (changed.length) parts.push(`${links(changed.length)} (${idRanges(changed)}) now open${changed.length === 1 ? 's' : ''} the copy's build${changed.length === 1 ? '' : 's'}`);
+      return parts.length ? `${parts.join('; ')}${lateSaid} (${flag})` : '';
     },
   };
 }
 
-module.exports = { ID_MAX, ID_ROOM, RowFault, CopyFault, idBoundFault, columnOf, fromText, fromSqlite, rowFault, checkRow, timeMs, buildKey, linkChanges };
+module.exports = { ID_MAX, ID_ROOM, RowFault, CopyFault, idBoundFault, markRaised, columnOf, fromText, fromSqlite, rowFault, checkRow, timeMs, buildKey, idRanges, liveLosses };

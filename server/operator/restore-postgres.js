@@ -17,7 +17,8 @@
 // is (operator/copy-rows.js), and written through the driver with
 // parameters into the server's own tables. The copy is read twice: once
 // before anything is touched, to check every row, its ids against the
-// bound and against the live share links; then in one transaction on one
+// bound and against the live builds (one it would remove or give another
+// record is refused unless --replace-links); then in one transaction on one
 // session:
 // - no other restore at work (an advisory lock, tried, not waited for);
 // - the content's tables locked: dbuilds alone first, waiting its turn
@@ -27,7 +28,9 @@
 //   the others at once without waiting (NOWAIT), tried again every few
 //   milliseconds (a reader holding one ends in a moment and never waits
 //   for the restore, so no lock order of the framework's closes a cycle);
-// - the links of builds uploaded since the first reading compared too;
+// - the live builds compared again, every one: those uploaded while the
+//   restore waited are counted with the rest (an upload's id is taken
+//   before it commits, so one may land below an id the first look saw);
 // - the tables emptied and the copy's rows written (each row read and
 //   checked again: the file may have changed), the creator links, which
 //   point at the server's own admin users, left empty;
@@ -45,8 +48,8 @@ const { postgresStatements } = require('../src/lib/lists/build-lists');
 const { MARKS, readMark, markFile } = require('../src/lib/uploads/ids');
 const { env, serverDatabase } = require('./cluster');
 const { postgresProgram } = require('./libpq');
-const { CONTENT, COUNTS, BUILDS, CREATORS, copyFaults, sqliteTables, dumpTables, dumpContent, said } = require('./copy-check');
-const { CopyFault, idBoundFault, columnOf, fromText, fromSqlite, checkRow, buildKey, linkChanges } = require('./copy-rows');
+const { CONTENT, COUNTS, BUILDS, CREATORS, asFound, copyFaults, sqliteTables, dumpTables, dumpContent, said } = require('./copy-check');
+const { CopyFault, idBoundFault, markRaised, columnOf, fromText, fromSqlite, checkRow, buildKey, liveLosses } = require('./copy-rows');
 const { readRow, readHeader, isEnd, isBetween, lines } = require('./copy-text');
 
 const USAGE = `usage: server/operator/restore-postgres.sh [--postgres] [--replace-links] FILE
@@ -54,9 +57,10 @@ FILE is a copy written by server/backup.sh: a PostgreSQL dump, or an SQLite
 copy to move into PostgreSQL (its id mark is read from FILE.ids when there);
 the database is run.sh's own cluster with --postgres, else the one
 DATABASE_URL or DATABASE_HOST/PORT/NAME/USERNAME/PASSWORD name.
---replace-links restores a copy that holds a live build's id with another
-record (that share link then opens the copy's build); without it such a
-copy is refused.`;
+--replace-links restores a copy that would remove a live build (one it
+does not hold) or holds a live build's id with another record (that share
+link then opens nothing, or the copy's build); without it such a copy is
+refused.`;
 
 // How long one round waits for the builds' table, then for the others
 // (an upload holds the builds for milliseconds), and how long the restore
@@ -239,6 +243,7 @@ const isSqlite = (file) => {
 
 function sqliteSource(file) {
   const Database = require('better-sqlite3');
+  const leaveCopy = asFound(file);
   let db;
   try {
     // No check of the whole file first (at 200,000 builds SQLite's
@@ -249,6 +254,7 @@ function sqliteSource(file) {
     db.prepare('SELECT count(*) FROM sqlite_master').get();
   } catch (e) {
     if (db) db.close();
+    leaveCopy();
     throw new Refused(`${file} cannot be read as a database: ${e.message}`);
   }
   // One reading of the file for both readings of its rows: the second reads
@@ -269,6 +275,7 @@ function sqliteSource(file) {
     given = readMark(markFile(file));
   } catch (e) {
     db.close();
+    leaveCopy();
     throw new Refused(e.message);
   }
   mark = Math.max(mark, given);
@@ -277,7 +284,10 @@ function sqliteSource(file) {
     faults: [],
     given: { mark: given, what: `its mark ${markFile(file)}` },
     read: fromSqlite,
-    close: () => db.close(),
+    close: () => {
+      db.close();
+      leaveCopy();
+    },
     async each(visit) {
       for (const table of CONTENT.filter((t) => tables.has(t))) {
         const columns = tables.get(table);
@@ -373,16 +383,38 @@ async function checkCopy(source, live) {
   return { builds, mark, digest };
 }
 
-// The live builds whose share link the copy would give another build, of
-// those above `since` (none above the copy's highest can be); and the
-// highest live id seen.
-async function compareLinks(client, schema, copyBuilds, changes, since = 0) {
-  const { rows } = await client.query(`SELECT id, md5("character" || ':' || buildinfo) AS key FROM ${quote(schema)}.${quote(BUILDS)} WHERE id > $1 AND id <= $2`, [since, copyBuilds.highest]);
-  let top = since;
+// What the copy would take from the live server: every live build the
+// copy does not hold or holds with another record. `seen`: the ids of the
+// first look, to count the builds uploaded since; returned: this look's.
+async function lossesOf(client, schema, copyBuilds, seen = null) {
+  const { rows } = await client.query(`SELECT id, md5("character" || ':' || buildinfo) AS key FROM ${quote(schema)}.${quote(BUILDS)} ORDER BY id`);
+  const removed = [];
+  const changed = [];
+  const ids = new Set();
+  let late = 0;
   for (const { id, key } of rows) {
+    ids.add(id);
     const theirs = copyBuilds.get(id);
-    if (theirs !== undefined && theirs !== key) changes.add(id);
-    if (id > top) top = id;
+    if (theirs === undefined) removed.push(id);
+    else if (theirs !== key) changed.push(id);
+    else continue;
+    if (seen && !seen.has(id)) late += 1;
+  }
+  return { losses: liveLosses(removed, changed, late), ids };
+}
+
+// The highest build id the live database handed out: its sequence, its
+// builds, its mark (a table made by the first upload or restore).
+async function handedOut(client, schema) {
+  const table = `${quote(schema)}.${quote(BUILDS)}`;
+  const { rows } = await client.query(
+    `SELECT greatest(coalesce(pg_sequence_last_value(pg_get_serial_sequence($1, 'id')::regclass), 0), coalesce((SELECT max(id) FROM ${table}), 0)) AS top, to_regclass($2) IS NOT NULL AS marked`,
+    [table, `${MARKS}.handed_out`],
+  );
+  let top = Number(rows[0].top);
+  if (rows[0].marked) {
+    const mark = await client.query(`SELECT last_id FROM ${MARKS}.handed_out WHERE table_name = $1`, [`${schema}.${BUILDS}`]);
+    if (mark.rows.length) top = Math.max(top, Number(mark.rows[0].last_id));
   }
   return top;
 }
@@ -543,10 +575,10 @@ async function restoreOnce(client, source, live, schema, tables, checked, replac
   await client.query('BEGIN');
   try {
     for (const statement of lockFirst([...tables, COUNTS], schema)) await client.query(statement);
-    // Builds uploaded since the first reading, now that no more come.
-    const changes = Object.assign(linkChanges(), { count: checked.changes.count, first: checked.changes.first, last: checked.changes.last });
-    await compareLinks(client, schema, checked.builds, changes, checked.liveTop);
-    if (changes.count && !replaceLinks) throw new CopyFault(changes.fault());
+    // Again, now that no more come.
+    const { losses } = await lossesOf(client, schema, checked.builds, checked.liveIds);
+    if (losses.count && !replaceLinks) throw new CopyFault(losses.fault());
+    const liveMark = await handedOut(client, schema);
     for (const statement of emptied(tables, schema)) await client.query(statement);
     // The batch's statement planned once, not again for each batch's values
     // (half the rows' time at 200,000 builds).
@@ -564,7 +596,7 @@ async function restoreOnce(client, source, live, schema, tables, checked, replac
       [`${schema}.${BUILDS}`],
     );
     await client.query('COMMIT');
-    return { ...said[0], replaced: changes.count };
+    return { ...said[0], losses, liveMark };
   } catch (e) {
     await client.query('ROLLBACK').catch(() => {});
     throw e;
@@ -616,9 +648,9 @@ async function main(args) {
     let checked;
     try {
       checked = await checkCopy(source, live);
-      checked.changes = linkChanges();
-      checked.liveTop = await compareLinks(client, schema, checked.builds, checked.changes);
-      if (checked.changes.count && !replaceLinks) throw new CopyFault(checked.changes.fault());
+      const first = await lossesOf(client, schema, checked.builds);
+      checked.liveIds = first.ids;
+      if (first.losses.count && !replaceLinks) throw new CopyFault(first.losses.fault());
     } catch (e) {
       if (e instanceof CopyFault || e instanceof Refused) throw new Refused(`nothing was restored: ${e.message}`);
       throw e;
@@ -627,9 +659,12 @@ async function main(args) {
       try {
         const result = await restoreOnce(client, source, live, schema, tables, checked, replaceLinks);
         const kept = result.videos === '-1' ? " (the copy holds no videos: the server's stay)" : ` and ${result.videos} videos`;
-        const replaced = result.replaced ? `; ${result.replaced} live share link${result.replaced === 1 ? '' : 's'} now open${result.replaced === 1 ? 's' : ''} the copy's build${result.replaced === 1 ? '' : 's'} (--replace-links)` : '';
+        const replaced = result.losses.count ? `; ${result.losses.done()}` : '';
+        // Past the live database's own ids only: into an empty one the copy's go on as they were.
+        const raised = result.liveMark > 0 && markRaised(Number(result.next) - 1, result.liveMark);
+        const next = raised ? `${result.next} (${raised})` : result.next;
         move.done();
-        return `restored ${result.builds} builds${kept} from ${file} in ${((Date.now() - started) / 1000).toFixed(1)} s; the next upload takes id ${result.next}${replaced}`;
+        return `restored ${result.builds} builds${kept} from ${file} in ${((Date.now() - started) / 1000).toFixed(1)} s; the next upload takes id ${next}${replaced}`;
       } catch (e) {
         if (e.code === DEADLOCK && n < TRIES) {
           console.error(`the restore met a deadlock and changed nothing: trying again (${n + 1} of ${TRIES})`);

@@ -13,9 +13,10 @@
 // or a TEXT id, made its database, broke uploads afterwards (500s, ids
 // handed out twice, "id":null) and refused the server's own backup later.
 // All of that, and the refusals below (a copy not of this server's kind, a
-// row that is no upload's, ids too near the bound, live share links that
-// would open another build unless --replace-links), happens before the
-// server is touched: refused, nothing changed.
+// row that is no upload's, ids too near the bound, live builds the copy
+// would remove or whose share links would open another build unless
+// --replace-links), happens before the server is touched: refused, nothing
+// changed.
 //
 // Then a running server is stopped (stop.sh), the new database takes the
 // live database's own tables' rows (the token's row, the permissions, the
@@ -27,6 +28,9 @@
 // with the settings it ran with (recorded by run.sh beside its PID file;
 // the secrets from settings.env, this environment or the token file), on
 // its port. Players meet a closed port from the stop until it answers.
+// The builds uploaded meanwhile are compared with the copy's again once the
+// server is stopped: a restore that would remove them unasked is refused
+// there, the old database left as it was.
 // The id mark (data.db.ids) is kept and raised to every id either database
 // handed out (the copy's own mark given beside it as FILE.ids), and the
 // builds' sequence set to it, so no id is handed out twice
@@ -34,24 +38,28 @@
 //
 // A restore killed outright leaves its new database (.data.db.restore-PID)
 // beside data.db; the next restore, or the next start (run.sh, by
-// --leftovers), removes it.
+// --leftovers), removes it. Killed once it has stopped the server (the
+// out-of-memory killer, kill -9), it would leave the server down until
+// someone ran run.sh: a watcher started before the stop starts it again
+// (--restart-after, below).
 const fs = require('fs');
 const path = require('path');
-const { spawnSync } = require('child_process');
+const { spawn, spawnSync } = require('child_process');
 const { Refused, STATE, SERVER, STEP_BYTES, databaseSettings, createPrivate, putInPlace, partBeside, sqliteFiles, removeAll, removeOnSignal, parseArgs, seconds, main } = require('./backup');
 const { readMark, writeMark, markFile } = require('../src/lib/uploads/ids');
 const { sqliteStatements } = require('../src/lib/lists/build-lists');
-const { CONTENT, COUNTS, BUILDS, CREATORS, copyFaults, sqliteTables, said } = require('./copy-check');
-const { CopyFault, idBoundFault, columnOf, fromSqlite, checkRow, timeMs, buildKey, linkChanges } = require('./copy-rows');
+const { CONTENT, COUNTS, BUILDS, CREATORS, asFound, copyFaults, sqliteTables, said } = require('./copy-check');
+const { CopyFault, idBoundFault, markRaised, columnOf, fromSqlite, checkRow, timeMs, buildKey, liveLosses } = require('./copy-rows');
 const { restartEnvironment, SettingsError } = require('./settings');
 
 const REPLACE_LINKS = '--replace-links';
 const USAGE = `usage: server/restore.sh [${REPLACE_LINKS}] FILE
 Puts the content of FILE, a copy made by server/backup.sh, in place of the
 content of data.db in the data folder (LUMIVANE_DATA_DIR, server/.tmp by
-default); a running server is stopped and started again. A copy that holds
-an id of a live build with another record is refused unless
-${REPLACE_LINKS} is given: that build's share link then opens the copy's.`;
+default); a running server is stopped and started again. A copy that would
+remove a live build (one it does not hold) or hold a live build's id with
+another record is refused unless ${REPLACE_LINKS} is given: that build's
+share link then opens nothing, or the copy's build.`;
 
 const quote = (name) => `"${name.replace(/"/g, '""')}"`;
 
@@ -139,17 +147,24 @@ function holdRestoreLock(folder) {
 // What a restore killed outright left beside the database: its new
 // database and that file's journal. Called with the restore's lock held,
 // so no restore at work owns one.
-function clearLeftovers(database) {
+function clearLeftovers(database, quiet = false) {
   const folder = path.dirname(database);
   const start = `.${path.basename(database)}.restore-`;
   const removed = [];
   for (const name of fs.readdirSync(folder)) {
     const m = name.startsWith(start) && /^([0-9]+)(-journal|-wal|-shm)?$/.exec(name.slice(start.length));
     if (!m || Number(m[1]) === process.pid) continue;
-    fs.rmSync(path.join(folder, name), { force: true });
+    try {
+      fs.rmSync(path.join(folder, name), { force: true });
+    } catch (e) {
+      // Left there, a file of a copy's size fills the disk a little more at each kill.
+      throw new Refused(`${path.join(folder, name)}, which a restore killed earlier left beside the database, cannot be removed (${e.code || e.message}): remove it by hand, then try again; nothing changed`);
+    }
     removed.push(name);
   }
-  if (removed.length) console.error(`removed what a restore killed earlier left: ${removed.join(', ')}`);
+  const said = removed.length ? `removed what a restore killed earlier left: ${removed.join(', ')}` : '';
+  if (said && !quiet) console.error(said);
+  return said;
 }
 
 // ---- the server's own definitions ----
@@ -259,20 +274,48 @@ function readContent(db, copyDb, copyTables, fd) {
   return { builds, top };
 }
 
-// The live builds above `above` whose id the new database holds with
-// another build (copy-rows.js says what makes two the same); `top` the
-// highest live id looked at, so a later look takes the ones after it.
-// Equal texts are the same build whatever the key: only the others are
-// read out (reading every record twice took 14 s of 200,000 builds).
-function changedLinks(db, schema, above, changes = linkChanges()) {
-  const { top } = db.prepare(`SELECT coalesce(max(id), 0) AS top FROM ${schema}.${quote(BUILDS)}`).get();
+// What the new database (main) would take from the live one: the live
+// builds above `from` it does not hold and those it holds with another
+// record (equal texts are the same build whatever the key: only the others
+// are read out; reading every record twice took 14 s of 200,000 builds).
+// Those above `seen` were uploaded since the first look. `top` and
+// `count`: the live builds' highest id and number.
+function lossesIn(db, schema, { from = 0, seen = Infinity } = {}) {
+  const builds = quote(BUILDS);
+  const { top } = db.prepare(`SELECT coalesce(max(id), 0) AS top FROM ${schema}.${builds}`).get();
+  const count = liveCount(db, schema);
+  const removed = db.prepare(`SELECT l.id FROM ${schema}.${builds} l WHERE l.id > ? AND NOT EXISTS (SELECT 1 FROM main.${builds} m WHERE m.id = l.id) ORDER BY l.id`).pluck().all(from);
   const pairs = db.prepare(
     `SELECT l.id, l.character, l.buildinfo, m.character AS their_character, m.buildinfo AS their_buildinfo
-     FROM ${schema}.${quote(BUILDS)} l JOIN main.${quote(BUILDS)} m ON m.id = l.id
-     WHERE l.id > ? AND l.id <= ? AND (l.character IS NOT m.character OR l.buildinfo IS NOT m.buildinfo)`,
+     FROM ${schema}.${builds} l JOIN main.${builds} m ON m.id = l.id
+     WHERE l.id > ? AND (l.character IS NOT m.character OR l.buildinfo IS NOT m.buildinfo)`,
   );
-  for (const p of pairs.iterate(above, top)) if (buildKey(p.character, p.buildinfo) !== buildKey(p.their_character, p.their_buildinfo)) changes.add(p.id);
-  return { changes, top: Math.max(above, top) };
+  const changed = [];
+  for (const p of pairs.iterate(from)) if (buildKey(p.character, p.buildinfo) !== buildKey(p.their_character, p.their_buildinfo)) changed.push(p.id);
+  const late = removed.concat(changed).filter((id) => id > seen).length;
+  return { losses: liveLosses(removed, changed, late), top, count };
+}
+
+// The number of live builds: the lists' totals, kept by triggers, where
+// the server has them (counting the table reads all of it, a second at
+// 200,000 builds).
+function liveCount(db, schema) {
+  if (db.prepare(`SELECT 1 FROM ${schema}.sqlite_master WHERE type = 'table' AND name = ?`).get(COUNTS)) return db.prepare(`SELECT coalesce(sum(n), 0) AS n FROM ${schema}.${quote(COUNTS)}`).get().n;
+  return db.prepare(`SELECT count(*) AS n FROM ${schema}.${quote(BUILDS)}`).get().n;
+}
+
+// The same once the server is stopped, the port closed: one writer hands
+// out SQLite's ids in the order it commits them, and no request changes a
+// build, so the builds the first look did not see are those above its
+// highest id, looked at alone (the whole table again took 5 s of 200,000
+// builds), unless builds were deleted meanwhile (content.sh demo remove):
+// then the count of those at or below it says so, and every build is
+// looked at again.
+function lossesSince(db, schema, first) {
+  const { above } = db.prepare(`SELECT count(*) AS above FROM ${schema}.${quote(BUILDS)} WHERE id > ?`).get(first.top);
+  if (liveCount(db, schema) - above !== first.count) return lossesIn(db, schema, { seen: first.top }).losses;
+  const since = lossesIn(db, schema, { from: first.top, seen: first.top }).losses;
+  return liveLosses(first.losses.removed.concat(since.removed), first.losses.changed.concat(since.changed), since.late);
 }
 
 // Before the server is touched: the new database at part, the live
@@ -320,9 +363,9 @@ function makeFromCopy(part, copy, database, replaceLinks) {
       for (const { sql } of definitions.filter((d) => d.type !== 'table')) db.exec(sql);
     })();
     fs.fdatasyncSync(fd);
-    const { changes, top } = changedLinks(db, 'live', 0);
-    if (changes.count && !replaceLinks) throw new Refused(changes.fault(REPLACE_LINKS));
-    return { builds: read.builds, copyMark: Math.max(marked, read.top), definitions, changes, liveTop: top };
+    const first = lossesIn(db, 'live');
+    if (first.losses.count && !replaceLinks) throw new Refused(first.losses.fault(REPLACE_LINKS));
+    return { builds: read.builds, copyMark: Math.max(marked, read.top), definitions, first };
   } finally {
     fs.closeSync(fd);
     db.close();
@@ -330,8 +373,9 @@ function makeFromCopy(part, copy, database, replaceLinks) {
   }
 }
 
-// With the server stopped: the live database's own tables' rows, the
-// builds uploaded since the look above, and the sequences, every table's
+// With the server stopped: the live builds compared again (with those
+// uploaded since the first look), the live database's own tables' rows,
+// and the sequences, every table's
 // past either database's and the builds' at the mark.
 function takeServersOwn(part, database, made, mark, replaceLinks) {
   const Database = require('better-sqlite3');
@@ -340,8 +384,8 @@ function takeServersOwn(part, database, made, mark, replaceLinks) {
     db.pragma('foreign_keys = OFF');
     db.prepare('ATTACH DATABASE ? AS live').run(database);
     if (JSON.stringify(definitionsOf(db, 'live')) !== JSON.stringify(made.definitions)) throw new Refused("the server's tables changed while the copy was read (another version started?): restore again");
-    const { changes } = changedLinks(db, 'live', made.liveTop, made.changes);
-    if (changes.count && !replaceLinks) throw new Refused(changes.fault(REPLACE_LINKS));
+    const losses = lossesSince(db, 'live', made.first);
+    if (losses.count && !replaceLinks) throw new Refused(losses.fault(REPLACE_LINKS));
     const content = [...CONTENT, COUNTS];
     db.transaction(() => {
       for (const [table, columns] of sqliteTables(db, 'live')) {
@@ -356,7 +400,7 @@ function takeServersOwn(part, database, made, mark, replaceLinks) {
       }
     })();
     db.exec('DETACH DATABASE live');
-    return changes;
+    return losses;
   } finally {
     db.close();
   }
@@ -372,15 +416,18 @@ function restoreSqlite(database, file, replaceLinks) {
   const part = partBeside(database, 'restore');
   const stopHandling = removeOnSignal(sqliteFiles(part));
   let made;
+  const leaveCopy = asFound(copy);
   try {
     createPrivate(part);
     made = makeFromCopy(part, copy, database, replaceLinks);
   } catch (e) {
+    leaveCopy();
     removeAll(sqliteFiles(part));
     stopHandling();
     if (e instanceof Refused) throw new Refused(`${copy}: ${e.message}; nothing changed`);
     throw new Refused(`${copy} cannot be restored beside the database: ${e.message}; nothing changed`);
   }
+  leaveCopy();
   const server = runningServer();
   let closed;
   let restartEnv;
@@ -393,10 +440,12 @@ function restoreSqlite(database, file, replaceLinks) {
       throw e;
     }
     closed = Date.now();
+    watchRestart(database, server.pid, restartEnv);
     const stopped = spawnSync(path.join(SERVER, 'stop.sh'), ['--sqlite'], { stdio: ['ignore', 'inherit', 'inherit'] });
     if (stopped.status !== 0 || runningServer()) {
       removeAll(sqliteFiles(part));
       stopHandling();
+      restartWatched(database);
       throw new Refused('the server did not stop: nothing changed');
     }
   }
@@ -405,11 +454,13 @@ function restoreSqlite(database, file, replaceLinks) {
   const ignore = () => console.error('restoring: the signal is taken once the server runs again');
   for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) process.on(signal, ignore);
   let mark;
-  let changes;
+  let liveMark = 0;
+  let losses;
   let swapError = null;
   try {
-    mark = Math.max(keepMark(database), made.copyMark);
-    changes = takeServersOwn(part, database, made, mark, replaceLinks);
+    liveMark = keepMark(database);
+    mark = Math.max(liveMark, made.copyMark);
+    losses = takeServersOwn(part, database, made, mark, replaceLinks);
     writeMark(markFile(database), mark);
     removeAll(sqliteFiles(database).slice(1));
     putInPlace(part, database);
@@ -420,9 +471,12 @@ function restoreSqlite(database, file, replaceLinks) {
   const lines = [];
   if (!swapError) {
     lines.push(`restored ${made.builds} builds from ${copy}; the next upload takes id ${mark + 1}`);
-    if (changes.count) lines.push(`${changes.count} live share link${changes.count === 1 ? '' : 's'} (ids from ${changes.first} to ${changes.last}) now open the copy's builds (${REPLACE_LINKS})`);
+    if (losses.count) lines.push(losses.done(REPLACE_LINKS));
+    // Said only past the live server's own ids: a first restore into an empty one starts where the copy left off.
+    if (liveMark > 0 && markRaised(mark, liveMark)) lines.push(markRaised(mark, liveMark));
   }
   if (server) {
+    restartWatched(database);
     const start = spawnSync(path.join(SERVER, 'run.sh'), [], { env: restartEnv, stdio: ['ignore', 'inherit', 'inherit'] });
     if (start.status !== 0) throw new Refused(`${lines.concat(swapError ? [`the database was not replaced: ${swapError.message}`] : []).join('\n')}\nthe server did not start again: see above, then server/run.sh`);
     lines.push(`the port was closed for ${seconds(closed)} (all of it ${seconds(started)})`);
@@ -433,9 +487,90 @@ function restoreSqlite(database, file, replaceLinks) {
   return lines.join('\n');
 }
 
+// ---- a restore killed between the stop and the start ----
+
+// What the watcher goes by: this file in the data folder, holding the
+// restore's PID from before the stop until the restore starts the server
+// itself (or gives up before the swap, the server left running).
+const restartFile = (database) => path.join(path.dirname(database), 'restore.restart');
+
+// In a session of its own, so a signal to the restore's process group
+// does not end it too; with the environment the server is to start with.
+function watchRestart(database, serverPid, env) {
+  fs.writeFileSync(restartFile(database), `${process.pid}\n`, { mode: 0o600 });
+  const watcher = spawn(process.execPath, [__filename, '--restart-after', String(process.pid), String(serverPid), database], { env, detached: true, stdio: 'ignore' });
+  watcher.unref();
+}
+
+function restartWatched(database) {
+  fs.rmSync(restartFile(database), { force: true });
+}
+
+const pause = (ms) => Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, ms);
+// Alive and not a zombie (its state after the command's name in /proc).
+function alive(pid) {
+  try {
+    const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return stat[stat.lastIndexOf(')') + 2] !== 'Z';
+  } catch (e) {
+    return false;
+  }
+}
+
+// The watcher: the restore's lock is free once the restore has ended,
+// however it ended. If its file still names it, the restore died before it
+// started the server: once the stopped server's process is gone, its
+// leftovers are removed and run.sh starts the server, the lock held
+// meanwhile so that no other restore is at work beside the start. Said in
+// restore-restart.log in the data folder.
+function restartAfter(restorePid, serverPid, database) {
+  const folder = path.dirname(database);
+  const ours = () => {
+    try {
+      return fs.readFileSync(restartFile(database), 'utf8').trim() === restorePid;
+    } catch (e) {
+      return false;
+    }
+  };
+  let lock;
+  while (!lock) {
+    if (!ours()) return '';
+    try {
+      lock = holdRestoreLock(folder);
+    } catch (e) {
+      if (!(e instanceof Refused)) throw e;
+      pause(200);
+    }
+  }
+  const log = fs.openSync(path.join(folder, 'restore-restart.log'), 'a', 0o600);
+  const say = (text) => fs.writeSync(log, `${new Date().toISOString()} ${text}\n`);
+  try {
+    if (!ours()) return '';
+    // stop.sh may still be ending it: it gives a process 20 s, then kills it.
+    for (let waited = 0; alive(serverPid) && waited < 120000; waited += 200) pause(200);
+    restartWatched(database);
+    if (runningServer()) return '';
+    say(`the restore (pid ${restorePid}) ended before it started the server again: starting it`);
+    try {
+      const removed = clearLeftovers(database, true);
+      if (removed) say(removed);
+    } catch (e) {
+      say(e.message);
+      return '';
+    }
+    const start = spawnSync(path.join(SERVER, 'run.sh'), [], { stdio: ['ignore', log, log] });
+    say(start.status === 0 ? 'started' : `run.sh failed (status ${start.status}): see above`);
+    return '';
+  } finally {
+    lock.close();
+    fs.closeSync(log);
+  }
+}
+
 function restore(argv) {
   const replaceLinks = argv.includes(REPLACE_LINKS);
   if (argv[0] === '--leftovers' && argv.length === 1) return leftovers();
+  if (argv[0] === '--restart-after' && argv.length === 4) return restartAfter(argv[1], Number(argv[2]), argv[3]);
   const { help, localCluster, file } = parseArgs(
     argv.filter((a) => a !== REPLACE_LINKS),
     USAGE,

@@ -5,7 +5,7 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const crypto = require('node:crypto');
-const { ID_MAX, idBoundFault, columnOf, fromText, fromSqlite, checkRow, timeMs, buildKey, linkChanges, RowFault } = require('../operator/copy-rows');
+const { ID_MAX, idBoundFault, columnOf, fromText, fromSqlite, checkRow, timeMs, buildKey, liveLosses, RowFault } = require('../operator/copy-rows');
 
 const column = (name, type) => columnOf(name, type);
 
@@ -267,19 +267,24 @@ test('a copy whose highest id leaves fewer than a million ids below the bound is
   assert.match(idBoundFault(1e15, 'its mark'), /holds id 1000000000000000/);
 });
 
-test("the same build is the same character and record; the links a copy would change said by count and range", () => {
+test("the same build is the same character and record; the builds a copy would remove and the links it would change said by count and ranges", () => {
   assert.strictEqual(buildKey('hutao', '{"a":1}'), crypto.createHash('md5').update('hutao:{"a":1}').digest('hex'));
   assert.notStrictEqual(buildKey('hutao', '{"a":1}'), buildKey('keqing', '{"a":1}'));
   assert.notStrictEqual(buildKey('hutao', '{"a":1}'), buildKey('hutao', '{"a": 1}'));
-  const none = linkChanges();
-  assert.strictEqual(none.fault(), null);
-  const one = linkChanges();
-  one.add(12);
-  assert.match(one.fault(), /^1 live share link \(id 12\) would open another build: the copy holds that id with another record\. .*run again with --replace-links$/);
-  const some = linkChanges();
-  for (const id of [40, 7, 33]) some.add(id);
-  assert.match(some.fault(), /^3 live share links \(ids from 7 to 40\) would open another build: the copy holds those ids with another record/);
-  const rising = linkChanges();
-  for (const id of [12, 30]) rising.add(id);
-  assert.match(rising.fault(), /^2 live share links \(ids from 12 to 30\)/);
+  // [removed, changed, late, the refusal, what the restore says it did]
+  for (const [removed, changed, late, fault, done] of [
+    [[], [], 0, null, ''],
+    [[12], [], 0, /^1 live build \(id 12\) would be removed: the copy does not hold it, so its share link would open nothing\. To restore it all the same, run again with --replace-links$/, /^removed 1 live build the copy does not hold \(id 12\) \(--replace-links\)$/],
+    [[8, 4, 5, 7, 6, 12, 20, 21], [], 3, /^8 live builds \(ids 4-8, 12, 20-21\) would be removed: the copy does not hold them, so their share links would open nothing; 3 of them uploaded after the restore's first look\. To restore/, /^removed 8 live builds the copy does not hold \(ids 4-8, 12, 20-21\); 3 of them uploaded/],
+    [[], [40, 7, 33], 0, /^3 live share links \(ids 7, 33, 40\) would open another build: the copy holds those ids with another record\. To restore/, /^3 live share links \(ids 7, 33, 40\) now open the copy's builds \(--replace-links\)$/],
+    [[3], [9], 0, /^1 live build \(id 3\) would be removed: .*; 1 live share link \(id 9\) would open another build: the copy holds that id with another record\./, /^removed 1 live build the copy does not hold \(id 3\); 1 live share link \(id 9\) now opens the copy's build \(--replace-links\)$/],
+    [Array.from({ length: 12 }, (_, k) => 3 * k + 1), [], 0, /\(ids 1, 4, 7, 10, 13, 16, 19, 22, 25, 28 and 2 more\)/, /\(ids 1, 4, 7, 10, 13, 16, 19, 22, 25, 28 and 2 more\)/],
+  ]) {
+    const losses = liveLosses(removed, changed, late);
+    assert.strictEqual(losses.count, removed.length + changed.length);
+    if (fault) assert.match(losses.fault(), fault);
+    else assert.strictEqual(losses.fault(), null);
+    if (typeof done === 'string') assert.strictEqual(losses.done(), done);
+    else assert.match(losses.done(), done);
+  }
 });

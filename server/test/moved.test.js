@@ -299,7 +299,7 @@ function command(env, name, args = [], more = {}) {
 const said = ({ status, stdout, stderr }) => `exit ${status}\n${stdout}${stderr}`;
 const digest = (file) => crypto.createHash('sha256').update(fs.readFileSync(file)).digest('hex');
 
-test("the guide's move in a data folder of its own: then bare commands act on PostgreSQL (backup.sh's copy holds the latest upload, run.sh serves it, content.sh sets its version) and the set-aside SQLite file is refused", async (t) => {
+test("the guide's move in a data folder of its own: then bare commands act on PostgreSQL (backup.sh's copy holds the latest upload, run.sh serves it, content.sh sets its version), the set-aside SQLite file is refused, and so is the copy the move began with, whatever its name, which would remove the builds since", async (t) => {
   if (!process.env.LUMIVANE_TEST_PG_STATE) return t.skip('no PostgreSQL pass (dev.sh test runs this, with a cluster of its own, beside run.sh --postgres)');
   const modules = installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')));
   if (!modules) return;
@@ -369,6 +369,17 @@ test("the guide's move in a data folder of its own: then bare commands act on Po
   assert.strictEqual(latest.status, 200, latest.text);
   assert.ok(latest.id > before.id, `id ${latest.id} after ${before.id}`);
 
+  // The copy the move began with, bare, by its name or as the set-aside
+  // file under another: it would remove the build uploaded since the move.
+  const renamed = path.join(backups, 'before.db');
+  fs.copyFileSync(setAside, renamed);
+  for (const file of [move, renamed]) {
+    const run = await command(env, 'restore.sh', [file]);
+    assert.strictEqual(run.status, 1, said(run));
+    assert.match(run.stderr, new RegExp(`^nothing was restored: 1 live build \\(id ${latest.id}\\) would be removed: .* run again with --replace-links$`, 'm'), file);
+    assert.strictEqual((await fetch(`${base}/api/dbuilds/${latest.id}`)).status, 200, file);
+  }
+
   // The guide's daily line: a PostgreSQL dump holding that upload, which says what it is.
   const daily = path.join(backups, 'lumivane.db');
   const backedUp = await ok('backup.sh', [daily]);
@@ -401,11 +412,17 @@ test("the guide's move in a data folder of its own: then bare commands act on Po
   assert.ok(!fs.existsSync(path.join(data, 'data.db')) && !fs.existsSync(path.join(backups, 'sqlite.db')), 'an SQLite file made');
   assert.strictEqual((await (await fetch(`${base}/api/version`)).json()).data.attributes.version, '7.4.1');
 
-  // restore.sh puts the daily copy back into PostgreSQL: an upload made
-  // after it is gone, the latest one before it there.
+  // restore.sh puts the daily copy back into PostgreSQL once asked to
+  // remove the upload made after it: then it is gone, the latest one before
+  // it there.
   const after = await uploadNote(base, token, 'after the daily copy');
   assert.strictEqual(after.status, 200, after.text);
-  await ok('restore.sh', [daily]);
+  const bare = await command(env, 'restore.sh', [daily]);
+  assert.strictEqual(bare.status, 1, said(bare));
+  assert.match(bare.stderr, new RegExp(`^nothing was restored: 1 live build \\(id ${after.id}\\) would be removed: `, 'm'));
+  assert.strictEqual((await fetch(`${base}/api/dbuilds/${after.id}`)).status, 200);
+  const asked = await ok('restore.sh', ['--replace-links', daily]);
+  assert.match(asked.stdout, new RegExp(`; removed 1 live build the copy does not hold \\(id ${after.id}\\) \\(--replace-links\\)$`, 'm'));
   assert.deepStrictEqual([(await fetch(`${base}/api/dbuilds/${after.id}`)).status, (await fetch(`${base}/api/dbuilds/${latest.id}`)).status], [404, 200]);
   assert.ok(!fs.existsSync(path.join(data, 'data.db')), 'an SQLite file made');
 });

@@ -13,7 +13,7 @@ const path = require('node:path');
 const { spawnSync } = require('node:child_process');
 const { installed } = require('./support/installed');
 const { tableOf } = require('./support/tables');
-const { SERVER } = require('./support/strapi');
+const { SERVER, freePort } = require('./support/strapi');
 const { sqliteStatements } = require('../src/lib/lists/build-lists');
 
 const RESTORE = path.join(SERVER, 'operator', 'restore-sqlite.js');
@@ -90,10 +90,18 @@ test("a copy's content is put in with no server running, stored as the server ke
      INSERT INTO strapi_api_tokens (id, name, access_key) VALUES (11, 'their token', 'their-key');`,
     { userVersion: 3 },
   );
+  // In WAL mode, as a server's database is: read, it gets a -wal and -shm.
+  const Database = require('better-sqlite3');
+  const wal = new Database(copy);
+  wal.pragma('journal_mode = WAL');
+  wal.close();
 
-  const restored = restore(state, [copy]);
+  const restored = restore(state, ['--replace-links', copy]);
   assert.strictEqual(restored.status, 0, restored.stderr);
-  assert.strictEqual(restored.stdout, `restored 4 builds from ${copy}; the next upload takes id 10\nno server was running: start it with server/run.sh\n`);
+  assert.strictEqual(
+    restored.stdout,
+    `restored 4 builds from ${copy}; the next upload takes id 10\nremoved 1 live build the copy does not hold (id 3) (--replace-links)\nthe copy's ids raised the highest id handed out from 6 to 9 for good, which leaves 2147483638 ids below the bound 2147483647 for uploads\nno server was running: start it with server/run.sh\n`,
+  );
   const live = path.join(state, 'data.db');
   assert.deepStrictEqual(read(live, 'SELECT id, character, buildinfo, verified, created_at, created_by_id FROM dbuilds ORDER BY id'), [
     { id: 1, character: 'keqing', buildinfo: '{"n":"live one"}', verified: 1, created_at: null, created_by_id: null },
@@ -126,6 +134,7 @@ test("a copy's content is put in with no server running, stored as the server ke
   assert.strictEqual(fs.readFileSync(`${live}.ids`, 'utf8'), '9\n');
   assert.deepStrictEqual(read(live, 'PRAGMA user_version'), [{ user_version: 7 }]);
   assert.deepStrictEqual(fs.readdirSync(state).sort(), ['data.db', 'data.db.ids', 'restore.lock']);
+  assert.deepStrictEqual([`${copy}-wal`, `${copy}-shm`].filter((f) => fs.existsSync(f)), [], 'the copy left as it was found');
 });
 
 test('the next id after a restore is above every id either database handed out: its builds, its sequence, its mark', (t) => {
@@ -138,6 +147,12 @@ test('the next id after a restore is above every id either database handed out: 
     [[3, 3, 0], [16, 2, 0], 17],
     [[3, 3, 0], [2, 18, 0], 19],
     [[3, 3, 0], [2, 2, 21], 22],
+    // A sequence at 0 (its table emptied, or a server that never took an
+    // upload) is a copy all the same: its builds give the ids.
+    [[3, 3, 0], [2, 0, 0], 4],
+    [[3, 3, 0], [5, 0, 0], 6],
+    // A copy at the edge: a million ids left, said so.
+    [[3, 3, 0], [2, 2, 2146483647], 2146483648],
   ];
   for (const [[liveTop, liveSeq, liveMark], [copyTop, copySeq, copyMark], next] of cases) {
     const what = JSON.stringify([liveTop, liveSeq, liveMark, copyTop, copySeq, copyMark]);
@@ -147,43 +162,53 @@ test('the next id after a restore is above every id either database handed out: 
     const copy = path.join(state, 'copy.db');
     database(copy, `${build(1, 'hutao', 'first', 0)}${builds(copyTop, copySeq)}`);
     if (copyMark) fs.writeFileSync(`${copy}.ids`, `${copyMark}\n`);
-    const restored = restore(state, [copy]);
+    const restored = restore(state, ['--replace-links', copy]);
     assert.strictEqual(restored.status, 0, `${what}: ${restored.stderr}`);
     assert.match(restored.stdout, new RegExp(`^restored 2 builds from .*; the next upload takes id ${next}\\n`), what);
     assert.strictEqual(fs.readFileSync(path.join(state, 'data.db.ids'), 'utf8'), `${next - 1}\n`, what);
+    // The live server's own ids left behind for good, said with what remains.
+    const own = Math.max(liveTop, liveSeq, liveMark);
+    if (next - 1 > own) assert.match(restored.stdout, new RegExp(`\\nthe copy's ids raised the highest id handed out from ${own} to ${next - 1} for good, which leaves ${2147483648 - next} ids below the bound 2147483647 for uploads\\n`), what);
+    else assert.doesNotMatch(restored.stdout, /raised/, what);
     assert.deepStrictEqual(read(path.join(state, 'data.db'), "SELECT seq FROM sqlite_sequence WHERE name = 'dbuilds'"), [{ seq: next - 1 }], what);
   }
 });
 
-test("a copy that would change what a live share link opens is refused unless asked, whichever of the build's character and record differs", (t) => {
+// Live: builds 1 to 3, then 4 to 8 uploaded after the server's own backup.
+const builds = (ids, change = {}) => ids.map((id) => (change[id] || build)(id, ['keqing', 'hutao', 'ayaka'][id % 3], `build ${id}`, 0)).join('');
+
+test('a copy that would remove a live build or change what its share link opens is refused unless asked, naming how many and which ids; then it says what it removed and changed', (t) => {
   if (!installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')))) return;
-  const live = `${build(1, 'keqing', 'one', 0)}${build(2, 'hutao', 'two', 0)}${build(3, 'ayaka', 'three', 0)}`;
-  // [the copy's builds, the ids it would change]
+  const other = (record) => (id, character, info, verified) => build(id, character, record, verified);
+  const xiao = (id, character, info, verified) => build(id, 'xiao', info, verified);
+  const flagged = (id, character, info) => build(id, character, info, 1);
+  // [what, the live builds, the copy's, the refusal (null: none asked for), what it says it did]
   const cases = [
-    [`${build(1, 'keqing', 'one', 0)}${build(2, 'hutao', 'other', 0)}`, 'id 2'],
-    [`${build(1, 'keqing', 'one', 0)}${build(2, 'xiao', 'two', 0)}`, 'id 2'],
-    [`${build(1, 'keqing', 'one', 1)}${build(2, 'xiao', 'other', 0)}${build(3, 'ayaka', 'III', 0)}`, 'ids from 2 to 3'],
+    ["the server's own older copy", builds([1, 2, 3, 4, 5, 6, 7, 8]), builds([1, 2, 3]), /^5 live builds \(ids 4-8\) would be removed: the copy does not hold them, so their share links would open nothing\. To restore it all the same, run again with --replace-links; nothing changed$/, /^removed 5 live builds the copy does not hold \(ids 4-8\) \(--replace-links\)$/],
+    ['a record changed', builds([1, 2, 3]), builds([1, 2, 3], { 2: other('other') }), /^1 live share link \(id 2\) would open another build: the copy holds that id with another record\. To restore/, /^1 live share link \(id 2\) now opens the copy's build \(--replace-links\)$/],
+    ['a character changed, a record, builds missing', builds([1, 2, 3, 4, 5, 6]), builds([1, 2, 3, 5], { 2: xiao, 3: other('III') }), /^2 live builds \(ids 4, 6\) would be removed: .*; 2 live share links \(ids 2-3\) would open another build/, /^removed 2 live builds the copy does not hold \(ids 4, 6\); 2 live share links \(ids 2-3\) now open the copy's builds/],
+    ['a verified flag alone', builds([1, 2]), builds([1, 2], { 1: flagged, 2: flagged }), null, null],
+    ['an empty server', '', builds([1, 2, 3]), null, null],
   ];
-  for (const [rows, ids] of cases) {
+  for (const [what, live, rows, refusal, done] of cases) {
     const state = dataFolder(t, live);
     const copy = path.join(state, 'copy.db');
     database(copy, rows);
     const before = read(path.join(state, 'data.db'), 'SELECT * FROM dbuilds ORDER BY id');
     const unasked = restore(state, [copy]);
-    assert.strictEqual(unasked.status, 1, `${ids}: ${unasked.stdout}`);
-    assert.match(unasked.stderr, new RegExp(`^${copy}: [0-9] live share links? \\(${ids}\\) would open another build.* run again with --replace-links; nothing changed\\n$`), ids);
-    assert.deepStrictEqual(read(path.join(state, 'data.db'), 'SELECT * FROM dbuilds ORDER BY id'), before, ids);
+    if (!refusal) {
+      assert.strictEqual(unasked.status, 0, `${what}: ${unasked.stderr}`);
+      assert.match(unasked.stdout, /^restored [0-9]+ builds from .*\nno server was running/, what);
+      continue;
+    }
+    assert.strictEqual(unasked.status, 1, `${what}: ${unasked.stdout}`);
+    assert.match(unasked.stderr.slice(copy.length + 2).trimEnd(), refusal, what);
+    assert.deepStrictEqual(read(path.join(state, 'data.db'), 'SELECT * FROM dbuilds ORDER BY id'), before, what);
     const asked = restore(state, ['--replace-links', copy]);
-    assert.strictEqual(asked.status, 0, `${ids}: ${asked.stderr}`);
-    assert.match(asked.stdout, /live share links? \(ids from [0-9] to [0-9]\) now open the copy's builds \(--replace-links\)\n/, ids);
+    assert.strictEqual(asked.status, 0, `${what}: ${asked.stderr}`);
+    assert.match(asked.stdout.split('\n')[1], done, what);
+    assert.deepStrictEqual(read(path.join(state, 'data.db'), 'SELECT * FROM dbuilds ORDER BY id'), read(copy, 'SELECT * FROM dbuilds ORDER BY id'), what);
   }
-  // A verified flag alone changes no link.
-  const state = dataFolder(t, live);
-  const copy = path.join(state, 'copy.db');
-  database(copy, `${build(1, 'keqing', 'one', 1)}${build(2, 'hutao', 'two', 1)}`);
-  const same = restore(state, [copy]);
-  assert.strictEqual(same.status, 0, same.stderr);
-  assert.doesNotMatch(same.stdout, /share link/);
 });
 
 test('restore.sh on SQLite refuses, changing nothing: no such file, the live database or its mark, no live database, a copy holding an id twice or a sequence or mark that is no id, a live column of a type it cannot take, a second restore at work', (t) => {
@@ -251,7 +276,7 @@ test('restore.sh on SQLite refuses, changing nothing: no such file, the live dat
   }
 });
 
-test("what a killed restore left beside the database is removed by the next start's look or restore, saying so; nothing else is", (t) => {
+test("what a killed restore left beside the database is removed by the next start's look or restore, saying so; nothing else is; one that cannot be removed stops both, saying why", async (t) => {
   if (!installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')))) return;
   const state = dataFolder(t, build(1, 'keqing', 'one', 0));
   const left = ['.data.db.restore-4242', '.data.db.restore-4242-journal', '.data.db.restore-77-wal', '.data.db.restore-77-shm'];
@@ -273,6 +298,24 @@ test("what a killed restore left beside the database is removed by the next star
   assert.strictEqual(restored.status, 0, restored.stderr);
   assert.match(restored.stderr, /^removed what a restore killed earlier left: /);
   assert.deepStrictEqual(remaining(), [...kept].sort());
+
+  // A folder of that name, not empty: run.sh does not start beside it, nor
+  // does a restore go on.
+  const stuck = path.join(state, '.data.db.restore-5151');
+  fs.mkdirSync(stuck);
+  fs.writeFileSync(path.join(stuck, 'inside'), 'an operator\'s file');
+  const env = { ...Object.fromEntries(Object.entries(process.env).filter(([name]) => !/^(DATABASE_|LUMIVANE_)/.test(name))), LUMIVANE_DATA_DIR: state, LUMIVANE_SERVER_PORT: String(await freePort()) };
+  const why = /\.data\.db\.restore-5151, which a restore killed earlier left beside the database, cannot be removed \(ERR_FS_EISDIR\): remove it by hand, then try again; nothing changed$/m;
+  const start = spawnSync('bash', [path.join(SERVER, 'run.sh')], { env, cwd: os.tmpdir(), encoding: 'utf8', timeout: 300000 });
+  // A server it started all the same is stopped before its folder goes.
+  if (start.status !== 1) spawnSync('bash', [path.join(SERVER, 'stop.sh'), '--sqlite'], { env, cwd: os.tmpdir() });
+  assert.strictEqual(start.status, 1, `${start.stdout}${start.stderr}`);
+  assert.match(start.stderr, why);
+  assert.ok(!fs.existsSync(path.join(state, 'server.pid')), 'no server started');
+  const refused = restore(state, [copy]);
+  assert.strictEqual(refused.status, 1, refused.stdout);
+  assert.match(refused.stderr, why);
+  assert.ok(fs.existsSync(path.join(stuck, 'inside')));
 });
 
 test('with the server its unit ran stopped, the restore names the unit to start it again, not run.sh', (t) => {

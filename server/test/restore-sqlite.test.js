@@ -60,10 +60,10 @@ async function liveServer(t, modules) {
   const videos = async () => (await fetch(`${base}/api/d-videos?pagination[pageSize]=100`)).text();
   const state = path.join(dir, '.tmp');
   const pid = () => fs.readFileSync(path.join(state, 'server.pid'), 'utf8');
-  return { work, dir, env, shell, base, upload, opens, videos, state, pid };
+  return { work, dir, env, shell, base, token, upload, opens, videos, state, pid };
 }
 
-test('on SQLite restore.sh refuses a file that is no whole copy, changing nothing, and puts a copy back under a restarted server: lost builds 404, ids go on above, totals equal a count', async (t) => {
+test("on SQLite restore.sh refuses a file that is no whole copy, changing nothing; the server's own backup over five newer builds is refused naming them, then put back when asked under a restarted server, saying it removed them: they 404, ids go on above, totals equal a count", async (t) => {
   if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite');
   const modules = installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')));
   if (!modules) return;
@@ -75,7 +75,9 @@ test('on SQLite restore.sh refuses a file that is no whole copy, changing nothin
   const copy = path.join(work, 'lumivane.db');
   const backedUp = await command(dir, 'backup.sh', [copy], shell);
   assert.strictEqual(backedUp.status, 0, backedUp.stderr);
-  const lost = [await upload('lost 1'), await upload('lost 2')];
+  const lost = [];
+  for (let n = 1; n <= 5; n++) lost.push(await upload(`lost ${n}`));
+  const lostNotes = lost.map((id, k) => `lost ${k + 1}`);
   const pid = serverPid();
   const videosBefore = await videos();
 
@@ -103,7 +105,7 @@ test('on SQLite restore.sh refuses a file that is no whole copy, changing nothin
     assert.match(refused.stderr, reason);
     assert.match(refused.stderr, /nothing changed/);
     assert.strictEqual(serverPid(), pid);
-    assert.deepStrictEqual(await Promise.all([kept, ...lost].map(opens)), ['kept', 'lost 1', 'lost 2']);
+    assert.deepStrictEqual(await Promise.all([kept, ...lost].map(opens)), ['kept', ...lostNotes]);
     assert.strictEqual(await videos(), videosBefore);
   }
   // The live database's own files, named or through a linked folder: a copy
@@ -115,13 +117,22 @@ test('on SQLite restore.sh refuses a file that is no whole copy, changing nothin
     assert.match(refused.stderr, /is the live database's own file$/m, file);
     assert.strictEqual(serverPid(), pid, file);
   }
-  assert.deepStrictEqual(await Promise.all([kept, ...lost].map(opens)), ['kept', 'lost 1', 'lost 2']);
+  assert.deepStrictEqual(await Promise.all([kept, ...lost].map(opens)), ['kept', ...lostNotes]);
 
-  const restored = await command(dir, 'restore.sh', [copy], shell);
+  // The server's own backup, bare: it would remove the five builds after it.
+  const ids = `ids ${lost[0]}-${lost[4]}`;
+  assert.strictEqual(lost[4], lost[0] + 4);
+  const unasked = await command(dir, 'restore.sh', [copy], shell);
+  assert.strictEqual(unasked.status, 1, unasked.stdout);
+  assert.match(unasked.stderr, new RegExp(`^${copy}: 5 live builds \\(${ids}\\) would be removed: .* run again with --replace-links; nothing changed$`, 'm'));
+  assert.strictEqual(serverPid(), pid);
+  assert.deepStrictEqual(await Promise.all([kept, ...lost].map(opens)), ['kept', ...lostNotes]);
+
+  const restored = await command(dir, 'restore.sh', ['--replace-links', copy], shell);
   assert.strictEqual(restored.status, 0, restored.stderr);
-  assert.match(restored.stdout, /^restored [0-9]+ builds from .*; the next upload takes id [0-9]+\nthe port was closed for [0-9.]+ s/m);
+  assert.match(restored.stdout, new RegExp(`^restored [0-9]+ builds from .*; the next upload takes id [0-9]+\\nremoved 5 live builds the copy does not hold \\(${ids}\\) \\(--replace-links\\)\\nthe port was closed for [0-9.]+ s`, 'm'));
   assert.notStrictEqual(serverPid(), pid);
-  assert.deepStrictEqual(await Promise.all([kept, ...lost].map(opens)), ['kept', 404, 404]);
+  assert.deepStrictEqual(await Promise.all([kept, ...lost].map(opens)), ['kept', 404, 404, 404, 404, 404]);
   const next = await upload('after');
   assert.ok(next > Math.max(...lost), `the upload after the restore took ${next}, the lost ones had ${lost}`);
   const db = new Database(path.join(state, 'data.db'), { readonly: true });
@@ -170,11 +181,11 @@ test("on SQLite another server's copy is restored under the live server's own to
   // open the copy's, so the restore is refused unless asked, nothing changed.
   const unasked = await command(dir, 'restore.sh', [copy], shell);
   assert.strictEqual(unasked.status, 1, unasked.stdout);
-  assert.match(unasked.stderr, /3 live share links \(ids from 32 to 34\) would open another build.* run again with --replace-links; nothing changed$/m);
+  assert.match(unasked.stderr, /: 3 live share links \(ids 32-34\) would open another build: the copy holds those ids with another record\. To restore it all the same, run again with --replace-links; nothing changed$/m);
   assert.deepStrictEqual(await Promise.all(ours.map(opens)), ['ours 1', 'ours 2', 'ours 3']);
   const first = await command(dir, 'restore.sh', ['--replace-links', copy], shell);
   assert.strictEqual(first.status, 0, first.stderr);
-  assert.match(first.stdout, /the next upload takes id 46\n3 live share links \(ids from 32 to 34\) now open the copy's builds/);
+  assert.match(first.stdout, /the next upload takes id 46\n3 live share links \(ids 32-34\) now open the copy's builds \(--replace-links\)\n/);
   // The live server's token at once, and its own row of it.
   const next = await upload('after the first restore');
   assert.strictEqual(next, 46);
@@ -185,17 +196,17 @@ test("on SQLite another server's copy is restored under the live server's own to
   // The live server hands out ids above the copy's (46, 47); the copy put
   // back once more must not let them open another build, nor hand them out.
   const above = [next, await upload('above the copy')];
-  // Its builds under the same ids: no flag.
-  const second = await command(dir, 'restore.sh', [copy], shell);
+  // Its builds under the same ids: only the two above it are removed.
+  const second = await command(dir, 'restore.sh', ['--replace-links', copy], shell);
   assert.strictEqual(second.status, 0, second.stderr);
-  assert.match(second.stdout, /the next upload takes id 48\n/);
+  assert.match(second.stdout, /the next upload takes id 48\nremoved 2 live builds the copy does not hold \(ids 46-47\) \(--replace-links\)\n/);
   assert.deepStrictEqual(await Promise.all(above.map(opens)), [404, 404]);
   assert.strictEqual(await upload('after the second restore'), 48);
 
   // Two restores at once: the first held still once it has begun (its file
   // beside the database is there), the second is refused and changes nothing.
   const before = pid();
-  const held = spawn('bash', [path.join(dir, 'restore.sh'), copy], { env: shell, cwd: os.tmpdir(), stdio: ['ignore', 'pipe', 'pipe'] });
+  const held = spawn('bash', [path.join(dir, 'restore.sh'), '--replace-links', copy], { env: shell, cwd: os.tmpdir(), stdio: ['ignore', 'pipe', 'pipe'] });
   let heldOutput = '';
   held.stdout.on('data', (d) => (heldOutput += d));
   held.stderr.on('data', (d) => (heldOutput += d));
@@ -255,6 +266,53 @@ test('on SQLite a restore whose swap fails (a folder where data.db-shm goes) exi
   assert.deepStrictEqual(listing(), before);
   assert.deepStrictEqual(live(), liveBefore);
   assert.strictEqual(fs.readFileSync(path.join(state, 'data.db-shm', 'kept'), 'utf8'), 'an operator\'s file');
+});
+
+// Between the restore's first look and its swap, through the copy's stop.sh:
+// a build uploaded just before the stop, which the server's own backup
+// does not hold, is seen once the server is stopped: refused, the old
+// database started again. Then stop.sh says it stopped the server, but
+// another start (a service manager, an operator's shell) put one on the
+// database again at once: it would keep the old file open while data.db
+// is replaced, its uploads going to the unlinked file. The restore looks
+// for itself and is refused.
+test('on SQLite a build uploaded just before the stop, or a server started again after it, stops the restore, nothing changed', async (t) => {
+  if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite');
+  const modules = installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')));
+  if (!modules) return;
+  const { work, dir, env, shell, base, token, upload, opens, state, pid } = await liveServer(t, modules);
+  const own = path.join(work, 'own.db');
+  const backedUp = await command(dir, 'backup.sh', [own], shell);
+  assert.strictEqual(backedUp.status, 0, backedUp.stderr);
+  // The copy's stop.sh: a hook before the real one and one after it, each once.
+  fs.renameSync(path.join(dir, 'stop.sh'), path.join(dir, 'stop-first.sh'));
+  fs.writeFileSync(
+    path.join(dir, 'stop.sh'),
+    '#!/usr/bin/env bash\nhere=$(dirname "$0")\nhook() { if [ -e "$here/$1" ]; then bash "$here/$1" >/dev/null 2>&1; rm "$here/$1"; fi; }\nhook before-stop\n"$here/stop-first.sh" "$@" || exit\nhook after-stop\nexit 0\n',
+    { mode: 0o755 },
+  );
+  const uploaded = path.join(work, 'uploaded.json');
+  const body = JSON.stringify({ data: { character: 'ayaka', buildinfo: JSON.stringify({ note: 'just before the stop' }) } });
+  fs.writeFileSync(path.join(dir, 'before-stop'), `curl -fsS -o '${uploaded}' -H 'content-type: application/json' -H 'Authorization: Bearer ${token}' --data '${body}' ${base}/api/dbuilds/\n`);
+  let before = pid();
+  const late = await command(dir, 'restore.sh', [own], shell);
+  assert.strictEqual(late.status, 1, late.stdout);
+  const racing = JSON.parse(fs.readFileSync(uploaded, 'utf8')).data.id;
+  assert.match(late.stderr, new RegExp(`^the database was not replaced, the old one goes on: 1 live build \\(id ${racing}\\) would be removed: .*; 1 of them uploaded after the restore's first look\\. To restore it all the same, run again with --replace-links$`, 'm'));
+  assert.notStrictEqual(pid(), before);
+  assert.strictEqual(await opens(racing), 'just before the stop');
+
+  const after = await upload('after the backup');
+  fs.writeFileSync(path.join(dir, 'after-stop'), `LUMIVANE_SERVER_PORT=${env.LUMIVANE_SERVER_PORT} '${path.join(dir, 'run.sh')}'\n`);
+  before = pid();
+  const restored = await command(dir, 'restore.sh', ['--replace-links', own], shell);
+  assert.strictEqual(restored.status, 1, restored.stdout);
+  assert.match(restored.stderr, /^the server did not stop: nothing changed$/m);
+  assert.ok(!fs.existsSync(path.join(dir, 'after-stop')), 'the stop was tried');
+  assert.notStrictEqual(pid(), before);
+  assert.deepStrictEqual(await Promise.all([racing, after].map(opens)), ['just before the stop', 'after the backup']);
+  assert.ok((await upload('after the restore')) > after);
+  assert.deepStrictEqual(fs.readdirSync(state).filter((f) => f.includes('.restore-')), []);
 });
 
 // The database's definitions and its builds, read beside the running server.
@@ -321,7 +379,7 @@ test("on SQLite a crafted copy gives rows only: restored under the server's own 
     change(db, file);
     db.close();
     const before = pid();
-    const restored = await command(dir, 'restore.sh', [file], shell);
+    const restored = await command(dir, 'restore.sh', ['--replace-links', file], shell);
     if (outcome !== 'restored') {
       assert.strictEqual(restored.status, 1, `${fault}: ${restored.stdout}`);
       assert.match(restored.stderr, outcome, fault);
@@ -340,7 +398,7 @@ test("on SQLite a crafted copy gives rows only: restored under the server's own 
     highest += 2;
     assert.deepStrictEqual(await Promise.all(after.map(opens)), [`${fault} 1`, `${fault} 2`], fault);
 
-    const back = await command(dir, 'restore.sh', [own], shell);
+    const back = await command(dir, 'restore.sh', ['--replace-links', own], shell);
     assert.strictEqual(back.status, 0, `${fault}, the server's own backup after it: ${back.stderr}`);
     assert.deepStrictEqual(live().builds, ownBuilds, fault);
     assert.deepStrictEqual(await Promise.all(after.map(opens)), [404, 404], fault);
@@ -363,50 +421,40 @@ function childrenOf(pid) {
   return children;
 }
 
-test('on SQLite a restore killed outright once it has stopped the server leaves its new database, which the next start or restore removes, saying so; run.sh starts the server as usual', async (t) => {
+test('on SQLite a restore killed outright once it has stopped the server: the server comes back by itself on the database as it was, the new file removed, said in restore-restart.log', async (t) => {
   if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite');
   const modules = installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')));
   if (!modules) return;
-  const { work, dir, env, shell, upload, opens, state } = await liveServer(t, modules);
+  const { work, dir, shell, upload, opens, state, pid } = await liveServer(t, modules);
   const own = path.join(work, 'own.db');
   const backedUp = await command(dir, 'backup.sh', [own], shell);
   assert.strictEqual(backedUp.status, 0, backedUp.stderr);
   const kept = await upload('after the backup');
   const leftovers = () => fs.readdirSync(state).filter((f) => f.includes('.restore-'));
+  const before = pid();
 
-  // A restore killed while its stop.sh runs: the server stops all the same,
-  // and the database is the one before.
-  const killedRestore = async () => {
-    const held = spawn('bash', [path.join(dir, 'restore.sh'), own], { env: shell, cwd: os.tmpdir(), stdio: 'ignore' });
-    const ended = new Promise((resolve) => held.on('close', resolve));
-    t.after(() => held.exitCode === null && held.kill('SIGKILL'));
-    const stopping = await until(() => childrenOf(held.pid).find((c) => c.args.some((a) => a.endsWith('stop.sh'))), 120000);
-    assert.ok(stopping, 'the restore stops the server');
-    held.kill('SIGKILL');
-    await ended;
-    assert.ok(await until(() => !fs.existsSync(`/proc/${stopping.pid}`), 60000), 'stop.sh ends');
-    assert.deepStrictEqual(leftovers(), [`.data.db.restore-${held.pid}`]);
-    return held.pid;
-  };
+  // Killed while its stop.sh runs: the server stops all the same, and the
+  // database is the one before.
+  const held = spawn('bash', [path.join(dir, 'restore.sh'), '--replace-links', own], { env: shell, cwd: os.tmpdir(), stdio: 'ignore' });
+  const ended = new Promise((resolve) => held.on('close', resolve));
+  t.after(() => held.exitCode === null && held.kill('SIGKILL'));
+  const stopping = await until(() => childrenOf(held.pid).find((c) => c.args.some((a) => a.endsWith('stop.sh'))), 120000);
+  assert.ok(stopping, 'the restore stops the server');
+  held.kill('SIGKILL');
+  await ended;
 
-  const first = await killedRestore();
-  const started = await command(dir, 'run.sh', [], env);
-  assert.strictEqual(started.status, 0, started.stderr);
-  assert.match(started.stderr, new RegExp(`^removed what a restore killed earlier left: \\.data\\.db\\.restore-${first}$`, 'm'));
-  assert.match(started.stdout, /server up at/);
+  const log = () => (fs.existsSync(path.join(state, 'restore-restart.log')) ? fs.readFileSync(path.join(state, 'restore-restart.log'), 'utf8') : 'no log');
+  const back = await until(async () => {
+    try {
+      return / started\n$/.test(log()) && pid() !== before && (await opens(kept)) === 'after the backup';
+    } catch (e) {
+      return false;
+    }
+  }, 300000);
+  assert.ok(back, `the server is back by itself: ${log()}`);
   assert.deepStrictEqual(leftovers(), []);
-  assert.strictEqual(await opens(kept), 'after the backup');
-
-  const second = await killedRestore();
-  const restored = await command(dir, 'restore.sh', [own], shell);
-  assert.strictEqual(restored.status, 0, restored.stderr);
-  assert.match(restored.stderr, new RegExp(`^removed what a restore killed earlier left: \\.data\\.db\\.restore-${second}$`, 'm'));
-  assert.match(restored.stdout, /no server was running: start it with server\/run\.sh/);
-  assert.deepStrictEqual(leftovers(), []);
-  const again = await command(dir, 'run.sh', [], env);
-  assert.strictEqual(again.status, 0, again.stderr);
-  assert.doesNotMatch(again.stderr, /removed/);
-  assert.strictEqual(await opens(kept), 404);
+  assert.match(log(), new RegExp(`^[^ ]+ the restore \\(pid ${held.pid}\\) ended before it started the server again: starting it\\n[^ ]+ removed what a restore killed earlier left: \\.data\\.db\\.restore-${held.pid}\\n`));
+  assert.ok(!fs.existsSync(path.join(state, 'restore.restart')));
 });
 
 // --postgres is a flag among others: after --replace-links it still sends

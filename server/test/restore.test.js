@@ -125,7 +125,7 @@ function restore(file, env, script = SCRIPT, flags = []) {
   });
 }
 
-test('a copy restored beside uploads through both processes: first try, no upload answered 500, the lost builds 404, the next id above, the totals counted', async (t) => {
+test('a copy restored beside uploads through both processes, asked to remove the builds after it: first try, no upload answered 500, the lost builds 404 and counted, those acknowledged while it waited among them, the next id above, the totals counted', async (t) => {
   const set = await onCluster(t, { folder: false });
   if (!set) return;
   const { pg, cluster, db } = set;
@@ -147,7 +147,20 @@ test('a copy restored beside uploads through both processes: first try, no uploa
   await dumpOf(cluster, dump);
   const indexes = async () => (await db.query("SELECT indexname, indexdef FROM pg_indexes WHERE schemaname = 'public' AND tablename = 'dbuilds' ORDER BY indexname")).rows;
   const indexesBefore = await indexes();
+  // An upload that took its id before the ones below and commits only once
+  // the restore waits: below the highest id the restore's first look sees.
+  const early = new pg.Client(cluster);
+  await early.connect();
+  t.after(() => early.end());
+  await early.query('BEGIN');
+  const earlyId = (
+    await early.query(
+      "INSERT INTO public.dbuilds (character, buildinfo, record_digest, verified, official, created_at, updated_at) VALUES ('hutao', $1, 'early', false, false, now(), now()) RETURNING id",
+      [JSON.stringify({ note: 'early', run: RUN })],
+    )
+  ).rows[0].id;
   const lost = [await stored(WRITE, 'ayaka', 'lost 1'), await stored(READ, 'keqing', 'lost 2')];
+  assert.ok(Math.min(...lost) > earlyId, `${lost} after ${earlyId}`);
 
   // An upload held open after its look at the builds, before its insert.
   await held.query('BEGIN');
@@ -183,7 +196,7 @@ test('a copy restored beside uploads through both processes: first try, no uploa
   let output;
   let heldId;
   try {
-    const restored = restore(dump, databaseEnv(cluster));
+    const restored = restore(dump, databaseEnv(cluster), SCRIPT, ['--replace-links']);
     // The restore waits for the held upload, then it goes on to its insert
     // (the foreign-key check on admin_users that met the guide's restore).
     const waiting = await until(async () => (await db.query('SELECT count(*)::int AS n FROM pg_stat_activity WHERE $1 = ANY(pg_blocking_pids(pid))', [heldPid])).rows[0].n > 0, 30000);
@@ -196,6 +209,7 @@ test('a copy restored beside uploads through both processes: first try, no uploa
     ).rows[0].id;
     await held.query(`INSERT INTO ${MARKS}.handed_out AS h (table_name, last_id) VALUES ('public.dbuilds', $1) ON CONFLICT (table_name) DO UPDATE SET last_id = greatest(h.last_id, excluded.last_id)`, [heldId]);
     await held.query('COMMIT');
+    await early.query('COMMIT');
     ({ status, output } = await restored);
   } finally {
     restoring = false;
@@ -211,8 +225,17 @@ test('a copy restored beside uploads through both processes: first try, no uploa
 
   for (const base of [WRITE, READ]) {
     for (const id of kept) assert.strictEqual((await ask(base, 'GET', `/api/dbuilds/${id}`)).status, 200, `kept ${id}`);
-    for (const id of [...lost, Number(heldId)]) assert.strictEqual((await ask(base, 'GET', `/api/dbuilds/${id}`)).status, 404, `lost ${id}`);
+    for (const id of [...lost, Number(heldId), Number(earlyId)]) assert.strictEqual((await ask(base, 'GET', `/api/dbuilds/${id}`)).status, 404, `lost ${id}`);
   }
+  // Every build it removed counted: the lost ones, the held and the early
+  // upload, and the uploads acknowledged before it took the tables (those
+  // after open).
+  const gone = [];
+  for (const id of answered) if ((await ask(READ, 'GET', `/api/dbuilds/${id}`)).status === 404) gone.push(id);
+  const removed = /; removed ([0-9]+) live builds the copy does not hold \(ids [^)]*\)(; ([0-9]+) of them uploaded after the restore's first look)? \(--replace-links\)$/m.exec(output);
+  assert.ok(removed, output);
+  assert.strictEqual(Number(removed[1]), lost.length + 2 + gone.length, `${output}\nacknowledged and gone since: ${gone}`);
+  assert.ok(Number(removed[3]) >= 2, `the held and the early upload came after the first look: ${output}`);
   const before = Math.max(...lost, Number(heldId), ...answered);
   const next = [await stored(WRITE, 'nahida', 'next 1'), await stored(READ, 'nahida', 'next 2')];
   assert.ok(Math.min(...next) > before, `the uploads after the restore took ${next}; ids up to ${before} were handed out before`);
@@ -275,7 +298,8 @@ test('a restore that fails part way, or meets another at work, changes nothing a
     const totalBefore = await total(READ);
     await failure.prepare(dump, db, cluster);
     try {
-      const { status, output } = await restore(dump, databaseEnv(cluster));
+      // Asked to remove the build after the copy: each fails on its own fault.
+      const { status, output } = await restore(dump, databaseEnv(cluster), SCRIPT, ['--replace-links']);
       assert.strictEqual(status, 1, `${failure.name}: ${output}`);
       assert.match(output, /nothing was restored/, failure.name);
       assert.match(output, failure.says, failure.name);
@@ -343,12 +367,13 @@ test("another server's copy, secrets of its own: refused while it would change a
   const live = await answers(READ, [1, 2, ours]);
   const refused = await restore(dump, { LUMIVANE_DATA_DIR: data }, command);
   assert.strictEqual(refused.status, 1, refused.output);
-  assert.match(refused.output, new RegExp(`^nothing was restored: 1 live share link \\(id ${ours}\\) would open another build: .* run again with --replace-links$`, 'm'));
+  // The live builds it does not hold (this pass's, after the demo's) would go too.
+  assert.match(refused.output, new RegExp(`^nothing was restored: [0-9]+ live builds? \\(ids? [^)]*\\) would be removed: .*; 1 live share link \\(id ${ours}\\) would open another build: .* run again with --replace-links$`, 'm'));
   assert.deepStrictEqual(await answers(READ, [1, 2, ours]), live);
 
   const { status, output } = await restore(dump, { LUMIVANE_DATA_DIR: data }, command, ['--replace-links']);
   assert.strictEqual(status, 0, output);
-  assert.match(output, /; 1 live share link now opens the copy's build \(--replace-links\)$/m);
+  assert.match(output, new RegExp(`; removed [0-9]+ live builds? the copy does not hold \\(ids? [^)]*\\); 1 live share link \\(id ${ours}\\) now opens the copy's build \\(--replace-links\\)$`, 'm'));
   const next = nextSaid(output);
   assert.ok(next > Math.max(ours, ...theirs), `the next id ${next}; handed out: ours up to ${ours}, theirs up to ${Math.max(...theirs)}`);
   // The first upload through each process, at once.
@@ -359,22 +384,17 @@ test("another server's copy, secrets of its own: refused while it would change a
   assert.deepStrictEqual(await answers(READ, [1, 2, ...theirs]), before);
 });
 
-// The links are compared again under the restore's locks: a build uploaded
-// after the first look, while the restore waits for a table, under an id
-// the copy holds (its highest), keeps its link too.
-test('a build uploaded while the restore waits for the tables, under an id the copy holds, is seen under its locks: refused, that link kept', async (t) => {
+// The live builds are compared again under the restore's locks: the
+// server's own copy, which its first look finds whole, and two builds
+// uploaded while the restore waits for a table, which it would remove.
+test("builds uploaded while the restore waits for the tables are seen under its locks: refused, naming them, nothing changed", async (t) => {
   const set = await onCluster(t);
   if (!set) return;
   const { pg, cluster, db, dir } = set;
   const ours = await stored(WRITE, 'ayaka', 'before the racing copy');
-  // The other server's build takes the id just above ours.
-  const { schema, database, client: scratch } = await scratchSchema(t, pg, STATE, 'restore_race');
-  const other = await startServer(t, database);
-  await scratch.query('SELECT setval($1::regclass, $2)', [`${schema}.dbuilds_id_seq`, ours]);
-  assert.strictEqual(await other.upload('hutao', JSON.stringify({ note: 'racing', run: RUN })), ours + 1);
-  await other.stop();
   const dump = path.join(dir, 'race.dump');
-  await dumpOf(cluster, dump, schema);
+  await dumpOf(cluster, dump);
+  const before = await answers(READ, [ours]);
 
   // A reader holds the videos: the restore, its copy read, waits for them.
   const reader = new pg.Client(cluster);
@@ -384,7 +404,6 @@ test('a build uploaded while the restore waits for the tables, under an id the c
   await reader.query('SELECT count(*) FROM public.d_videos');
   const restored = restore(dump, databaseEnv(cluster));
   let racing;
-  let before;
   try {
     const waits = await until(async () => {
       const { rows } = await db.query(
@@ -393,16 +412,15 @@ test('a build uploaded while the restore waits for the tables, under an id the c
       return rows[0].n > 0;
     }, 30000);
     assert.ok(waits, 'the restore waits for the videos');
-    racing = await stored(WRITE, 'keqing', 'uploaded while the restore waits');
-    before = await answers(READ, [ours, racing]);
+    racing = [await stored(WRITE, 'keqing', 'uploaded while the restore waits 1'), await stored(READ, 'hutao', 'uploaded while the restore waits 2')];
   } finally {
     await reader.query('COMMIT');
   }
-  assert.strictEqual(racing, ours + 1);
   const { status, output } = await restored;
   assert.strictEqual(status, 1, output);
-  assert.match(output, new RegExp(`^nothing was restored: 1 live share link \\(id ${racing}\\) would open another build`, 'm'));
-  assert.deepStrictEqual(await answers(READ, [ours, racing]), before);
+  assert.match(output, new RegExp(`^nothing was restored: 2 live builds \\(ids ${racing[0]}-${racing[1]}\\) would be removed: .*; 2 of them uploaded after the restore's first look\\. To restore it all the same, run again with --replace-links$`, 'm'));
+  assert.deepStrictEqual(await answers(READ, [ours]), before);
+  for (const id of racing) assert.strictEqual((await ask(READ, 'GET', `/api/dbuilds/${id}`)).status, 200, `racing ${id}`);
 });
 
 // The rows are checked on the first reading of the copy and only read on
@@ -746,6 +764,8 @@ test("an SQLite copy of 2,345 builds and no videos: every build under its id, th
   sqlite.transaction(() => {
     for (let id = 1; id <= COUNT; id++) insert.run(id, ['ayaka', 'hutao', 'keqing'][id % 3], recordOf(id), id % 7 === 0 ? 1 : 0);
   })();
+  // In WAL mode, as a server's database is: read, it gets a -wal and -shm.
+  sqlite.pragma('journal_mode = WAL');
   sqlite.close();
   // The server's demo builds hold the copy's first ids.
   const { status, output } = await restore(file, databaseEnv(cluster, schema), SCRIPT, ['--replace-links']);
@@ -756,6 +776,7 @@ test("an SQLite copy of 2,345 builds and no videos: every build under its id, th
   assert.strictEqual(rows.length, COUNT);
   rows.forEach((row, k) => assert.deepStrictEqual(Object.values(row), [k + 1, recordOf(k + 1), (k + 1) % 7 === 0, null, null], `build ${k + 1}`));
   assert.deepStrictEqual(await videos(), videosBefore);
+  assert.deepStrictEqual(fs.readdirSync(dir), ['many.db'], 'the copy left as it was found');
 });
 
 // Another session holding a table the restore replaces (a reader in a long
