@@ -319,6 +319,8 @@ fi
 # Its WAL goes with it: left beside a new file it would be read into it.
 [ "$fresh" = 1 ] && rm -f "$STATE/data.db" "$STATE/data.db-journal" "$STATE/data.db-wal" "$STATE/data.db-shm" "$STATE/data.db.ids"
 
+# shellcheck source=operator/server-node.sh
+. "$HERE/operator/server-node.sh"
 export PORT NODE_ENV=production
 export DATABASE_FILENAME="$STATE/data.db"
 export APP_KEYS="$(secret),$(secret)" API_TOKEN_SALT="$(secret)" ADMIN_JWT_SECRET="$(secret)"
@@ -337,7 +339,7 @@ if [ "$foreground" = 1 ]; then
   : > "$STATE/server.foreground"
   echo "starting the server in the foreground on $REACH_URL_HOST:$PORT (pid $$)"
   export LUMIVANE_LOG_FILE=-
-  exec node -r "$HERE/operator/log-to-file.js" node_modules/@strapi/strapi/bin/strapi.js start < /dev/null
+  exec node "${SERVER_NODE[@]}" node_modules/@strapi/strapi/bin/strapi.js start < /dev/null
 fi
 
 # Everything the process prints goes to the log through a transport that
@@ -348,7 +350,7 @@ rm -f "$STATE/server.foreground"
 [ -f "$OUT" ] && mv -f "$OUT" "$OUT.1"
 log_from=$(stat -c %s "$LOG" 2>/dev/null || echo 0)
 echo "---- $(date -u +%Y-%m-%dT%H:%M:%SZ) start on port $PORT" >> "$LOG"
-LUMIVANE_LOG_FILE="$LOG" nohup node -r "$HERE/operator/log-to-file.js" node_modules/@strapi/strapi/bin/strapi.js start \
+LUMIVANE_LOG_FILE="$LOG" nohup node "${SERVER_NODE[@]}" node_modules/@strapi/strapi/bin/strapi.js start \
   > "$OUT" 2>&1 < /dev/null &
 pid=$!
 echo "$pid" > "$STATE/server.pid"

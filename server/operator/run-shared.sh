@@ -191,6 +191,8 @@ set -a
 . "$STATE/secrets.env"
 set +a
 
+# shellcheck source=server-node.sh
+. "$HERE/operator/server-node.sh"
 export NODE_ENV=production
 export STRAPI_TELEMETRY_DISABLED=true STRAPI_DISABLE_UPDATE_NOTIFICATION=true STRAPI_HIDE_STARTUP_MESSAGE=true
 # LUMIVANE_SEED comes from run.sh (1 with --demo or --fresh).
@@ -210,7 +212,7 @@ if [ "$foreground" = 1 ]; then
   echo "$$" > "$pidfile"
   echo "starting the server in the foreground on $REACH_URL_HOST:$PORT (pid $$)"
   export PORT LUMIVANE_LOG_FILE=-
-  exec node -r "$HERE/operator/log-to-file.js" node_modules/@strapi/strapi/bin/strapi.js start < /dev/null
+  exec node "${SERVER_NODE[@]}" node_modules/@strapi/strapi/bin/strapi.js start < /dev/null
 fi
 
 # ---- the server processes, all at once: they take turns on the database ----
@@ -234,7 +236,7 @@ for port in "${to_start[@]}"; do
   [ -f "$out" ] && mv -f "$out" "$out.1"
   log_from[$port]=$(stat -c %s "$log" 2>/dev/null || echo 0)
   echo "---- $(date -u +%Y-%m-%dT%H:%M:%SZ) start on port $port" >> "$log"
-  PORT=$port LUMIVANE_LOG_FILE="$log" nohup node -r "$HERE/operator/log-to-file.js" node_modules/@strapi/strapi/bin/strapi.js start \
+  PORT=$port LUMIVANE_LOG_FILE="$log" nohup node "${SERVER_NODE[@]}" node_modules/@strapi/strapi/bin/strapi.js start \
     > "$out" 2>&1 < /dev/null &
   echo $! > "$STATE/server-$port.pid"
 done
