@@ -346,7 +346,7 @@ test('settings.env readable by others is made private or refused naming it; a co
   for (const name of ['run.sh', 'stop.sh', 'content.sh', 'backup.sh']) {
     const r = await copy.run(name, name === 'content.sh' ? ['help'] : name === 'backup.sh' ? [path.join(copy.work, 'b.db')] : []);
     assert.strictEqual(r.status, 1, `${name}: ${r.stdout}${r.stderr}`);
-    assert.match(r.stderr, new RegExp(`^${name.replace('.', '\\.')} runs as root, but the data folder ${copy.state} is [a-z]+'s: run it as [a-z]+ [^\\n]*\\n$`));
+    assert.strictEqual(r.stderr, `${name} runs as root, but the data folder ${copy.state} is nobody's: run it as nobody (sudo -u nobody ${name} ...): given to root, nobody could no longer write it\n`);
   }
   fs.chownSync(copy.state, 0, 0);
 
@@ -357,6 +357,23 @@ test('settings.env readable by others is made private or refused naming it; a co
   assert.strictEqual(stop.status, 0, stop.stderr);
   assert.strictEqual(stop.stdout, `server was not running (pid ${gone} is gone): its PID file removed\n`);
   assert.ok(!fs.existsSync(path.join(copy.state, 'server.pid')));
+});
+
+test("a command run as the server's user beside a data folder of another: the advice gives it to that user, never to root", (t) => {
+  if (!isRoot) return t.skip('giving files to another user needs root');
+  const state = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-owner-'));
+  t.after(() => fs.rmSync(state, { recursive: true, force: true }));
+  // [the folder's owner, what a command run as nobody says]
+  const rows = [
+    [0, `run.sh runs as nobody, but the data folder ${state} is root's (a command run as root?): give it back to nobody (as root: chown -R nobody ${state})\n`],
+    [1, `run.sh runs as nobody, but the data folder ${state} is daemon's: run it as daemon (sudo -u daemon run.sh ...), or, when the server runs as nobody, give it to nobody (as root: chown -R nobody ${state})\n`],
+    [65534, ''],
+  ];
+  for (const [owner, said] of rows) {
+    fs.chownSync(state, owner, owner);
+    const r = spawnSync('runuser', ['-u', 'nobody', '--', 'bash', '-c', '. "$0"; owner_fault run.sh "$1" "the data folder"', path.join(SERVER, 'operator/owner.sh'), state], { encoding: 'utf8' });
+    assert.deepStrictEqual([r.status, r.stderr], [said ? 1 : 0, said], String(owner));
+  }
 });
 
 test('stop.sh --postgres stops the cluster after a pg_ctl restart outside run.sh, by the postmaster\'s own PID file', async (t) => {
