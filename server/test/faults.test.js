@@ -172,6 +172,24 @@ test('run.sh on a full data folder stops before it writes there, in one line nam
   }
 });
 
+test('the room check before a start writes the whole MiB it promises: a folder with less free refused, one with a little more taken', (t) => {
+  const disk = smallDisk(t);
+  if (!disk) return;
+  try {
+    // [bytes left free, refused]
+    for (const [free, refused] of [[512 * 1024, true], [1536 * 1024, false]]) {
+      disk.fill(free);
+      const r = spawnSync('bash', ['-c', '. "$0"; room_fault "$1"', path.join(SERVER, 'operator/owner.sh'), disk.dir], { encoding: 'utf8' });
+      assert.strictEqual(r.status, refused ? 1 : 0, `${free}: ${r.stderr}`);
+      assert.match(r.stderr, refused ? /^no room to write in the data folder / : /^$/);
+      assert.deepStrictEqual(fs.readdirSync(disk.dir), ['filler']);
+      disk.free();
+    }
+  } finally {
+    disk.unmount();
+  }
+});
+
 // A child ended whatever the test's result.
 function child(t, command, args, options) {
   const c = spawn(command, args, { stdio: ['ignore', 'pipe', 'pipe'], ...options });
