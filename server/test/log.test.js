@@ -7,6 +7,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
 const { installed } = require('./support/installed');
+const { until } = require('./support/until');
 
 const PRELOAD = path.resolve(__dirname, '..', 'operator', 'log-to-file.js');
 
@@ -185,6 +186,33 @@ test("a request Node's parser refuses is answered with the server's error and lo
     assert.match(lines.at(-1), new RegExp(`^127\\.0\\.0\\.1 \\(refused by the HTTP parser: [A-Z_]+\\) ${status}$`), name);
   }
   assert.deepStrictEqual(handled, []);
+});
+
+test('a bad request behind a reply whose headers went out: nothing written into that reply, the line logged without a status', async (t) => {
+  const http = require('node:http');
+  const net = require('node:net');
+  const { once } = require('node:events');
+  const { answerClientError } = require('../src/middlewares/request-log.js');
+  const lines = [];
+  const server = http.createServer((req, res) => {
+    res.writeHead(200, { 'Content-Type': 'text/plain' });
+    res.write('first part ');
+  });
+  server.on('clientError', (error, socket) => answerClientError(error, socket, (line) => lines.push(line)));
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  t.after(() => server.close());
+  const socket = net.connect(server.address().port, '127.0.0.1');
+  let reply = '';
+  socket.setEncoding('latin1').on('data', (d) => (reply += d));
+  socket.on('error', () => {});
+  await once(socket, 'connect');
+  socket.write('GET /held HTTP/1.1\r\nHost: x\r\n\r\n');
+  await until(() => reply.includes('first part'));
+  socket.write('GET /api/version HTTP/1.1\r\nHost: x\r\nX-A: b\0c\r\n\r\n');
+  await once(socket, 'close');
+  assert.match(reply, /^HTTP\/1\.1 200 OK\r\n/);
+  assert.doesNotMatch(reply, /400/);
+  assert.deepStrictEqual(lines, ['127.0.0.1 (refused by the HTTP parser: HPE_INVALID_HEADER_TOKEN) -']);
 });
 
 test('with the log to the output ("-"), every entry goes there whole up to its bound, and no file is written', (t) => {
