@@ -353,6 +353,9 @@ echo "---- $(date -u +%Y-%m-%dT%H:%M:%SZ) start on port $PORT" >> "$LOG"
 LUMIVANE_LOG_FILE="$LOG" nohup node "${SERVER_NODE[@]}" node_modules/@strapi/strapi/bin/strapi.js start \
   > "$OUT" 2>&1 < /dev/null &
 pid=$!
+# Its end is told by kill -0 below: not by the shell as well, whose "Aborted"
+# line and command came before the reason.
+disown "$pid"
 echo "$pid" > "$STATE/server.pid"
 echo "$PORT" > "$STATE/server.port"
 
@@ -380,8 +383,12 @@ answering_is_ours() {
 echo "waiting for the server to answer at http://$REACH_URL_HOST:$PORT/api/version (pid $pid, up to 120 s)"
 for _ in $(seq 1 240); do
   if ! kill -0 "$pid" 2>/dev/null; then
-    echo "the server stopped while starting (log $LOG):" >&2
-    start_output >&2 || true
+    if reason=$(out_of_memory "$OUT"); then
+      echo "the server ran out of memory while starting ($reason): $memory_advice" >&2
+    else
+      echo "the server stopped while starting (log $LOG):" >&2
+      start_output >&2 || true
+    fi
     rm -f "$STATE/server.pid"
     exit 1
   fi

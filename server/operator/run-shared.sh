@@ -239,6 +239,8 @@ for port in "${to_start[@]}"; do
   PORT=$port LUMIVANE_LOG_FILE="$log" nohup node "${SERVER_NODE[@]}" node_modules/@strapi/strapi/bin/strapi.js start \
     > "$out" 2>&1 < /dev/null &
   echo $! > "$STATE/server-$port.pid"
+  # Its end is told below, not by the shell too (its "Aborted" line first).
+  disown $!
 done
 
 # Up, and the one answering on its port is the process started here.
@@ -277,7 +279,9 @@ for port in "${to_start[@]}"; do
     continue
   fi
   failed=1
-  if ! kill -0 "$pid" 2>/dev/null; then
+  if ! kill -0 "$pid" 2>/dev/null && reason=$(out_of_memory "$STATE/server-$port.out"); then
+    echo "the server on port $port ran out of memory while starting ($reason): $memory_advice" >&2
+  elif ! kill -0 "$pid" 2>/dev/null; then
     echo "the server on port $port stopped while starting (log $log):" >&2
     start_output "$log" "$STATE/server-$port.out" >&2 || true
   elif curl -fs --connect-timeout 2 --max-time 5 -o /dev/null "http://$REACH_URL_HOST:$port/api/version"; then

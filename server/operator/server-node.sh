@@ -8,3 +8,15 @@ SERVER_NODE=(-r "$(dirname "${BASH_SOURCE[0]}")/signals.js" -r "$(dirname "${BAS
 if node -e 'process.exit(process.allowedNodeEnvironmentFlags.has("--disable-sigusr1") ? 0 : 1)'; then
   SERVER_NODE=(--disable-sigusr1 "${SERVER_NODE[@]}")
 fi
+
+# out_of_memory OUT — succeeds, printing Node's own reason, when the process
+# whose output is OUT ran out of memory: Node then prints V8's trace (some
+# 30 lines of native stack, or a JavaScript one) around a reason of one
+# line, which is all a start that failed says.
+out_of_memory() {
+  local line
+  line=$(grep -m1 -E 'JavaScript heap out of memory|Fatal process OOM|Out of memory|Cannot allocate memory' "$1" 2>/dev/null) || return 1
+  line=${line#\# }
+  echo "${line:0:200}"
+}
+memory_advice="give it more memory (the machine's, ulimit -v, the unit's MemoryMax=) or a larger heap (NODE_OPTIONS=--max-old-space-size=MiB)"

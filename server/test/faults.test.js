@@ -236,6 +236,8 @@ test('a listen that fails ends the server process non-zero with the reason; run.
   assert.ok(ended, `still running after 300 s: ${server.output().slice(-800)}`);
   assert.strictEqual(ended.code, 1, server.output().slice(-800));
   assert.match(server.output(), /the server cannot listen on 192\.0\.2\.1 port [0-9]+ \(EADDRNOTAVAIL: [^\n]*\): stopping/);
+  // The reason alone: no stack of the framework's before it.
+  assert.doesNotMatch(server.output(), /^\s+at /m);
 });
 
 test('run.sh --foreground: SIGHUP under load is ignored and said, every request answered; the log names an upload by its build, and holds no run of the token from a URL', async (t) => {
