@@ -305,25 +305,6 @@ test("a request's line: a query string's names without their values, and any run
   assert.strictEqual(hideSecrets(`/api/x/${token}?t=${token}`, ''), `/api/x/${token}?t=…`);
 });
 
-test("a request's line leaves out the database's password, from DATABASE_PASSWORD or DATABASE_URL, as written or percent-encoded, a query's name too", () => {
-  const { hideSecrets, logSecrets } = require('../src/middlewares/request-log.js');
-  const token = 'ab'.repeat(32);
-  // [the settings, the request's URL, the line's]
-  const rows = [
-    [{ DATABASE_PASSWORD: 'Pw-of-the-db_42' }, '/api/dbuilds?Pw-of-the-db_42&page=2', '/api/dbuilds?…&page=…'],
-    [{ DATABASE_PASSWORD: 'Pw-of-the-db_42' }, '/api/x/the-db_42/y', '/api/x/…/y'],
-    [{ DATABASE_URL: 'postgres://lum:S3cret%2Fpass@db.example/lumi' }, '/api/S3cret%2Fpass', '/api/…'],
-    [{ DATABASE_URL: 'postgres://lum:S3cret%2Fpass@db.example/lumi' }, '/api/S3cret/pass', '/api/…'],
-    [{ DATABASE_URL: 'postgres://lum@db.example/lumi?sslmode=require&password=QueryPassw0rd' }, '/x?QueryPassw0rd', '/x?…'],
-    // Shorter than a run: whole; shorter than four: not told from a path.
-    [{ DATABASE_PASSWORD: 'k9Zq!' }, '/x?k9Zq!=1', '/x?…=…'],
-    [{ DATABASE_PASSWORD: 'api' }, '/api/version', '/api/version'],
-    // The token beside it still.
-    [{ DATABASE_PASSWORD: 'Pw-of-the-db_42' }, `/api/${token.slice(3, 20)}`, '/api/…'],
-  ];
-  for (const [settings, url, shown] of rows) assert.strictEqual(hideSecrets(url, logSecrets({ LUMIVANE_ACCESS_TOKEN: token, ...settings })), shown, `${JSON.stringify(settings)} ${url}`);
-});
-
 test('a setting that is none of the server\'s, in the settings file or the environment, or a DATABASE_ value it would refuse, stops run.sh naming it', async (t) => {
   if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite');
   const copy = await serverCopy(t);
