@@ -297,12 +297,12 @@ test("a request's line: a query string's names without their values, and any run
     [`/api/x?${token.slice(20, 40)}=1&page=2`, '/api/x?…=…&page=…'],
     ['/api/dbuilds/12', '/api/dbuilds/12'],
   ];
-  for (const [url, shown] of rows) assert.strictEqual(hideSecrets(url, token), shown, url);
+  for (const [url, shown] of rows) assert.strictEqual(hideSecrets(url, [token]), shown, url);
   // Another token (the settings changed): its runs, its last one too, not the first one's.
   const next = 'fedcba9876543210'.repeat(3) + '0246813579acebdf';
-  assert.strictEqual(hideSecrets(`/api/${next.slice(-8)}/${token.slice(0, 8)}`, next), `/api/…/${token.slice(0, 8)}`);
+  assert.strictEqual(hideSecrets(`/api/${next.slice(-8)}/${token.slice(0, 8)}`, [next]), `/api/…/${token.slice(0, 8)}`);
   // No token set: the query's values still left out.
-  assert.strictEqual(hideSecrets(`/api/x/${token}?t=${token}`, ''), `/api/x/${token}?t=…`);
+  assert.strictEqual(hideSecrets(`/api/x/${token}?t=${token}`, []), `/api/x/${token}?t=…`);
 });
 
 test('a setting that is none of the server\'s, in the settings file or the environment, or a DATABASE_ value it would refuse, stops run.sh naming it', async (t) => {

@@ -220,13 +220,13 @@ test("a request's line leaves out the database's password, from DATABASE_PASSWOR
   const token = 'ab'.repeat(32);
   // [the settings, the request's URL, the line's]
   const rows = [
-    [{ DATABASE_PASSWORD: 'Pw-of-the-db_42' }, '/api/dbuilds?Pw-of-the-db_42&page=2', '/api/dbuilds?…&page=…'],
+    [{ DATABASE_PASSWORD: 'Pw-of-the-db_42' }, '/api/dbuilds?Pw-of-the-db_42=1&page=2', '/api/dbuilds?…=…&page=…'],
     [{ DATABASE_PASSWORD: 'Pw-of-the-db_42' }, '/api/x/the-db_42/y', '/api/x/…/y'],
     [{ DATABASE_URL: 'postgres://lum:S3cret%2Fpass@db.example/lumi' }, '/api/S3cret%2Fpass', '/api/…'],
     [{ DATABASE_URL: 'postgres://lum:S3cret%2Fpass@db.example/lumi' }, '/api/S3cret/pass', '/api/…'],
-    [{ DATABASE_URL: 'postgres://lum@db.example/lumi?sslmode=require&password=QueryPassw0rd' }, '/x?QueryPassw0rd', '/x?…'],
+    [{ DATABASE_URL: 'postgres://lum@db.example/lumi?sslmode=require&password=QueryPassw0rd' }, '/x?QueryPassw0rd=1', '/x?…=…'],
     // Shorter than a run: whole; shorter than four: not told from a path.
-    [{ DATABASE_PASSWORD: 'k9Zq!' }, '/x?k9Zq!=1', '/x?…=…'],
+    [{ DATABASE_PASSWORD: 'k9Z!' }, '/x?k9Z!=1', '/x?…=…'],
     [{ DATABASE_PASSWORD: 'api' }, '/api/version', '/api/version'],
     // The token beside it still.
     [{ DATABASE_PASSWORD: 'Pw-of-the-db_42' }, `/api/${token.slice(3, 20)}`, '/api/…'],

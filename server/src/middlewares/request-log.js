@@ -34,7 +34,7 @@ function logSecrets(env = process.env) {
     } catch (e) {
       // none, or one the driver cannot read either
     }
-    secretsOf = { key, secrets: secrets.filter((secret) => secret && secret.length >= SECRET_MIN) };
+    secretsOf = { key, secrets };
   }
   return secretsOf.secrets;
 }
@@ -53,7 +53,7 @@ function secretRuns(secrets) {
   }
   return runsOf.runs;
 }
-// secrets: a token, or a list (by default the process's own).
+// secrets: by default the process's own.
 function hideSecrets(url, secrets = logSecrets()) {
   const at = url.indexOf('?');
   const query =
@@ -65,7 +65,7 @@ function hideSecrets(url, secrets = logSecrets()) {
           .map((part) => (part.includes('=') ? `${part.slice(0, part.indexOf('='))}=…` : '…'))
           .join('&')}`;
   const shown = (at < 0 ? url : url.slice(0, at)) + query;
-  const runs = secretRuns((typeof secrets === 'string' ? [secrets] : secrets).filter((secret) => secret && secret.length >= SECRET_MIN));
+  const runs = secretRuns(secrets.filter((secret) => secret && secret.length >= SECRET_MIN));
   if (!runs.size) return shown;
   const lower = shown.toLowerCase();
   const hidden = new Array(shown.length).fill(false);
