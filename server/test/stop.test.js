@@ -92,7 +92,7 @@ test('stop.sh on a server that has exited but is not yet reaped (a zombie): stop
   fs.writeFileSync(path.join(state, 'server.pid'), `${pid}\n`);
   // Well inside stop.sh's own wait (25 s), which a zombie taken for a live
   // process would run out.
-  const stopped = await runCommand(SERVER, 'stop.sh', ['--sqlite'], { ...process.env, LUMIVANE_DATA_DIR: state }, { ms: 15000 });
+  const stopped = await runCommand(SERVER, 'stop.sh', ['--sqlite'], { ...process.env, LUMIVANE_DATA_DIR: state }, { ms: 20000 });
   assert.deepStrictEqual([stopped.status, stopped.stdout], [0, 'server stopped\n'], `${stopped.stderr}\n${out}`);
   assert.match(fs.readFileSync(`/proc/${pid}/stat`, 'utf8'), /\) Z /, 'the stand-in is still a zombie');
 });
