@@ -37,6 +37,10 @@ test('the settings file: NAME=VALUE lines as systemd reads them; a line it canno
     [`${P}="a" 'b' c`, [[P, 'abc']]],
     [`${P}=a"b" #c`, [[P, 'a"b" #c']]],
     [`${P}=""\nLUMIVANE_UPLOAD_WINDOW=''`, [[P, ''], ['LUMIVANE_UPLOAD_WINDOW', '']]],
+    [`${P}=\\\n  \nDATABASE_NAME=n`, [[P, ''], ['DATABASE_NAME', 'n']]],
+    ['LUMIVANE_UPLOAD_LIMIT  =25', [['LUMIVANE_UPLOAD_LIMIT', '25']]],
+    // A backslash inside a comment, and a last line with no end.
+    ['# C:\\path\nLUMIVANE_UPLOAD_LIMIT=25\n# end', [['LUMIVANE_UPLOAD_LIMIT', '25']]],
   ];
   for (const [text, read] of rows) assert.deepStrictEqual([...parseSettings(text, 'settings.env')], read, JSON.stringify(text));
   // [file, the line named]: not a setting of the server, or no NAME=.
@@ -49,6 +53,10 @@ test('the settings file: NAME=VALUE lines as systemd reads them; a line it canno
     // Read otherwise by one systemd or another: refused.
     ['TZ=UTC\nDATABASE_PASSWORD="secret-value\n', 2, 'a quote never closed, which systemd would close at the end of the file'],
     ['# the password \\\nDATABASE_PASSWORD=secret-value\n', 1, 'a comment ending in a backslash, which systemd reads as going on into the next line or not by its version'],
+    // At the file's end.
+    ["TZ=UTC\nDATABASE_PASSWORD='secret-value", 2, 'a quote never closed, which systemd would close at the end of the file'],
+    ['DATABASE_PASSWORD="secret-value\\', 1, 'a quote never closed, which systemd would close at the end of the file'],
+    ['TZ=UTC\nLUMIVANE_UPLOAD_LIMIT', 2],
   ];
   for (const [file, line, why = 'not a LUMIVANE_ or DATABASE_ setting as NAME=VALUE'] of bad) {
     assert.throws(
@@ -137,6 +145,8 @@ test("run.sh's check: a file line that is no setting, a name in the environment 
     // Three edits from the nearest still names it; four do not.
     ['DATABASE_SCHEMAXYZ=a\nDATABASE_SCHEMAWXYZ=b\n', {}, [no(1, 'DATABASE_SCHEMAXYZ', 'DATABASE_SCHEMA'), no(2, 'DATABASE_SCHEMAWXYZ')]],
     ['PATH=/tmp\nLUMIVANE_UPLOAD_LIMIT\n=5\n', {}, [notASetting(1), notASetting(2), notASetting(3)]],
+    // In the file's order, whatever the fault.
+    [`LUMIVANE_PROXY_HOP=1\n${'#\n'.repeat(8)}PATH=/tmp\n`, {}, [no(1, 'LUMIVANE_PROXY_HOP', 'LUMIVANE_PROXY_HOPS'), notASetting(10)]],
     // The environment holds anybody's: only a name within two edits, and not the tools' own or run.sh's.
     // Under the unit the file's names are in the environment too: named by their line, once.
     ['LUMIVANE_UPLOAD_LIMT=5\n', { LUMIVANE_UPLOAD_LIMT: '5' }, [no(1, 'LUMIVANE_UPLOAD_LIMT', 'LUMIVANE_UPLOAD_LIMIT')]],
