@@ -238,6 +238,7 @@ test("a listen that fails: one line naming why (a port below 1024 said so), no s
     [null, /^the server cannot listen on 192\.0\.2\.1 port 3464 \(EADDRNOTAVAIL: listen EADDRNOTAVAIL: [^\n]*\): stopping$/, false],
     [listenError('EACCES', '0.0.0.0', 80), /^the server cannot listen on 0\.0\.0\.0 port 80 \(EACCES: listen EACCES: 0\.0\.0\.0:80\); a port below 1024 is root's: take one above it, behind the proxy: stopping$/, false],
     [listenError('EACCES', '0.0.0.0', 1024), /^the server cannot listen on 0\.0\.0\.0 port 1024 \(EACCES: listen EACCES: 0\.0\.0\.0:1024\): stopping$/, false],
+    [listenError('EADDRNOTAVAIL', '192.0.2.1', 443), /^the server cannot listen on 192\.0\.2\.1 port 443 \(EADDRNOTAVAIL: listen EADDRNOTAVAIL: 192\.0\.2\.1:443\): stopping$/, false],
     [listenError('EADDRINUSE', '127.0.0.1', 1337), null, true],
   ];
   for (const [error, said, framework] of rows) {
