@@ -338,6 +338,8 @@ fi
 # Its WAL goes with it: left beside a new file it would be read into it.
 [ "$fresh" = 1 ] && rm -f "$STATE/data.db" "$STATE/data.db-journal" "$STATE/data.db-wal" "$STATE/data.db-shm" "$STATE/data.db.ids"
 
+# shellcheck source=operator/server-node.sh
+. "$HERE/operator/server-node.sh"
 export PORT NODE_ENV=production
 export DATABASE_FILENAME="$STATE/data.db"
 export APP_KEYS="$(secret),$(secret)" API_TOKEN_SALT="$(secret)" ADMIN_JWT_SECRET="$(secret)"
@@ -356,7 +358,7 @@ if [ "$foreground" = 1 ]; then
   : > "$STATE/server.foreground"
   echo "starting the server in the foreground on $REACH_URL_HOST:$PORT (pid $$)"
   export LUMIVANE_LOG_FILE=-
-  exec node -r "$HERE/operator/log-to-file.js" node_modules/@strapi/strapi/bin/strapi.js start < /dev/null
+  exec node "${SERVER_NODE[@]}" node_modules/@strapi/strapi/bin/strapi.js start < /dev/null
 fi
 
 # Everything the process prints goes to the log through a transport that
@@ -367,9 +369,12 @@ rm -f "$STATE/server.foreground"
 [ -f "$OUT" ] && mv -f "$OUT" "$OUT.1"
 log_from=$(stat -c %s "$LOG" 2>/dev/null || echo 0)
 echo "---- $(date -u +%Y-%m-%dT%H:%M:%SZ) start on port $PORT" >> "$LOG"
-LUMIVANE_LOG_FILE="$LOG" nohup node -r "$HERE/operator/log-to-file.js" node_modules/@strapi/strapi/bin/strapi.js start \
+LUMIVANE_LOG_FILE="$LOG" nohup node "${SERVER_NODE[@]}" node_modules/@strapi/strapi/bin/strapi.js start \
   > "$OUT" 2>&1 < /dev/null &
 pid=$!
+# Its end is told by kill -0 below: not by the shell as well, whose "Aborted"
+# line and command came before the reason.
+disown "$pid"
 echo "$pid" > "$STATE/server.pid"
 echo "$PORT" > "$STATE/server.port"
 
@@ -397,8 +402,12 @@ answering_is_ours() {
 echo "waiting for the server to answer at http://$REACH_URL_HOST:$PORT/api/version (pid $pid, up to 120 s)"
 for _ in $(seq 1 240); do
   if ! kill -0 "$pid" 2>/dev/null; then
-    echo "the server stopped while starting (log $LOG):" >&2
-    start_output >&2 || true
+    if reason=$(out_of_memory "$OUT"); then
+      echo "the server ran out of memory while starting ($reason): $memory_advice" >&2
+    else
+      echo "the server stopped while starting (log $LOG):" >&2
+      start_output >&2 || true
+    fi
     rm -f "$STATE/server.pid"
     exit 1
   fi

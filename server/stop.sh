@@ -8,6 +8,7 @@
 # request that has arrived answered, then it exits (within 20 s, else its
 # requests in work are cut; src/lib/connections/stopping.js).
 # The PID files are in the data folder (LUMIVANE_DATA_DIR, as for run.sh).
+# Exits 1 when a PID file cannot be read: what it names may run on.
 set -euo pipefail
 cd "$(dirname "$0")"
 # shellcheck source=operator/pidfile.sh
@@ -23,18 +24,26 @@ owner_fault stop.sh "$STATE" "the data folder" || exit 1
 running() { [ -r "/proc/$1/stat" ] && [ "$(sed 's/.*) //' "/proc/$1/stat" | cut -c1)" != Z ]; }
 
 # stop_pid FILE SIGNAL SECONDS WHAT: signal, wait, then end it for good;
-# says what it found. Status 0: stopped; 1: no PID file; 2: the file named
-# a process already gone or another program's (removed, and said).
+# says what it found. found=1 when FILE is there; unreadable=1 when it
+# cannot be read (another user's): the process it names, running or not,
+# is unknown, so nothing is stopped, removed or said to be gone.
+found=0 unreadable=0
 stop_pid() {
   local file=$1 signal=$2 seconds=$3 what=$4 pid
-  [ -f "$file" ] || return 1
+  [ -f "$file" ] || return 0
+  found=1
+  if [ ! -r "$file" ]; then
+    echo "$what: cannot read its PID file $file as $(id -un) (it is $(stat -c %U "$file")'s): whether it runs is unknown, nothing stopped; run stop.sh as that user" >&2
+    unreadable=1
+    return 0
+  fi
   pid=$(head -1 "$file" | head -c 32 | tr -d '[:space:]')
   # Only our own process is signalled; pid_ours drops a file naming another.
   if ! pid_ours "$PWD" "$file"; then
-    [ -f "$file" ] || return 2
+    [ -f "$file" ] || return 0
     echo "$what was not running (pid $pid is gone): its PID file removed"
     rm -f "$file"
-    return 2
+    return 0
   fi
   kill "-$signal" "$pid" 2>/dev/null || true
   for _ in $(seq 1 $((seconds * 4))); do
@@ -51,15 +60,14 @@ stop_pid() {
 
 # Longer than a server process takes to answer what is in work and exit.
 SERVER_STOP_SECONDS=25
-found=0
 if [ "$which" = all ] || [ "$which" = --sqlite ]; then
-  stop_pid "$STATE/server.pid" TERM "$SERVER_STOP_SECONDS" server && found=1 || [ $? = 1 ] || found=1
+  stop_pid "$STATE/server.pid" TERM "$SERVER_STOP_SECONDS" server
 fi
 if [ "$which" = all ] || [ "$which" = --postgres ] || [ "$which" = --servers ]; then
   for f in "$STATE"/server-*.pid; do
     [ -e "$f" ] || continue
     port=${f#"$STATE"/server-}
-    stop_pid "$f" TERM "$SERVER_STOP_SECONDS" "server on port ${port%.pid}" && found=1 || [ $? = 1 ] || found=1
+    stop_pid "$f" TERM "$SERVER_STOP_SECONDS" "server on port ${port%.pid}"
   done
 fi
 if [ "$which" = all ] || [ "$which" = --postgres ] || [ "$which" = --cluster ]; then
@@ -72,7 +80,8 @@ if [ "$which" = all ] || [ "$which" = --postgres ] || [ "$which" = --cluster ]; 
   fi
   # Fast shutdown (SIGINT): open sessions end, committed data stays. Should
   # it hang, SIGKILL still loses nothing committed; the next start recovers.
-  stop_pid "$STATE/pg/cluster.pid" INT 30 PostgreSQL && found=1 || [ $? = 1 ] || found=1
+  stop_pid "$STATE/pg/cluster.pid" INT 30 PostgreSQL
 fi
 [ "$found" = 1 ] || echo "no server started by run.sh with the data folder $STATE"
+[ "$unreadable" = 0 ] || exit 1
 exit 0

@@ -4,12 +4,21 @@
 # read, and stopped later on a raw "Permission denied" deep inside.
 #
 # owner_fault COMMAND PATH WHAT — one line and status 1 when PATH exists
-# and is another user's (WHAT: how to name it).
+# and is another user's (WHAT: how to name it). The advice keeps the folder
+# the user's the server runs as: given to root, the unit (its own user) met
+# every write refused. Root's, it goes back to this user, which a command
+# run as root took it from; another user's, the command runs as that one.
 owner_fault() {
   local command=$1 path=$2 what=$3 me owner
   [ -e "$path" ] && [ ! -O "$path" ] || return 0
   me=$(id -un) owner=$(stat -c %U "$path")
-  echo "$command runs as $me, but $what $path is $owner's: run it as $owner (sudo -u $owner $command ...), or give it to $me (chown -R $me $path)" >&2
+  if [ "$owner" = root ]; then
+    echo "$command runs as $me, but $what $path is root's (a command run as root?): give it back to $me (as root: chown -R $me $path)" >&2
+  elif [ "$(id -u)" = 0 ]; then
+    echo "$command runs as root, but $what $path is $owner's: run it as $owner (sudo -u $owner $command ...): given to root, $owner could no longer write it" >&2
+  else
+    echo "$command runs as $me, but $what $path is $owner's: run it as $owner (sudo -u $owner $command ...), or, when the server runs as $me, give it to $me (as root: chown -R $me $path)" >&2
+  fi
   return 1
 }
 

@@ -191,6 +191,8 @@ set -a
 . "$STATE/secrets.env"
 set +a
 
+# shellcheck source=server-node.sh
+. "$HERE/operator/server-node.sh"
 export NODE_ENV=production
 export STRAPI_TELEMETRY_DISABLED=true STRAPI_DISABLE_UPDATE_NOTIFICATION=true STRAPI_HIDE_STARTUP_MESSAGE=true
 # LUMIVANE_SEED comes from run.sh (1 with --demo or --fresh).
@@ -210,7 +212,7 @@ if [ "$foreground" = 1 ]; then
   echo "$$" > "$pidfile"
   echo "starting the server in the foreground on $REACH_URL_HOST:$PORT (pid $$)"
   export PORT LUMIVANE_LOG_FILE=-
-  exec node -r "$HERE/operator/log-to-file.js" node_modules/@strapi/strapi/bin/strapi.js start < /dev/null
+  exec node "${SERVER_NODE[@]}" node_modules/@strapi/strapi/bin/strapi.js start < /dev/null
 fi
 
 # ---- the server processes, all at once: they take turns on the database ----
@@ -234,9 +236,11 @@ for port in "${to_start[@]}"; do
   [ -f "$out" ] && mv -f "$out" "$out.1"
   log_from[$port]=$(stat -c %s "$log" 2>/dev/null || echo 0)
   echo "---- $(date -u +%Y-%m-%dT%H:%M:%SZ) start on port $port" >> "$log"
-  PORT=$port LUMIVANE_LOG_FILE="$log" nohup node -r "$HERE/operator/log-to-file.js" node_modules/@strapi/strapi/bin/strapi.js start \
+  PORT=$port LUMIVANE_LOG_FILE="$log" nohup node "${SERVER_NODE[@]}" node_modules/@strapi/strapi/bin/strapi.js start \
     > "$out" 2>&1 < /dev/null &
   echo $! > "$STATE/server-$port.pid"
+  # Its end is told below, not by the shell too (its "Aborted" line first).
+  disown $!
 done
 
 # Up, and the one answering on its port is the process started here.
@@ -275,7 +279,9 @@ for port in "${to_start[@]}"; do
     continue
   fi
   failed=1
-  if ! kill -0 "$pid" 2>/dev/null; then
+  if ! kill -0 "$pid" 2>/dev/null && reason=$(out_of_memory "$STATE/server-$port.out"); then
+    echo "the server on port $port ran out of memory while starting ($reason): $memory_advice" >&2
+  elif ! kill -0 "$pid" 2>/dev/null; then
     echo "the server on port $port stopped while starting (log $log):" >&2
     start_output "$log" "$STATE/server-$port.out" >&2 || true
   elif curl -fs --connect-timeout 2 --max-time 5 -o /dev/null "http://$REACH_URL_HOST:$port/api/version"; then

@@ -1,6 +1,6 @@
 // The server's settings in one file, settings.env in the data folder: plain
-// KEY=VALUE lines (# starts a comment line; one pair of quotes around a
-// value is dropped), as systemd's EnvironmentFile= reads them. run.sh and
+// KEY=VALUE lines (# starts a comment line; quotes and backslashes as
+// systemd's EnvironmentFile= reads them: assignments). run.sh and
 // run.sh --foreground read it; a setting in the environment goes before the
 // file's (for trying one). What a server was started with is recorded
 // beside its PID file, secrets as digests only, so a later run.sh can say
@@ -30,20 +30,128 @@ const TOOLS = /^LUMIVANE_(TEST|BENCH|LOAD|FUZZ)(_|$)|^LUMIVANE_(SERVER_URL|WEBSI
 
 class SettingsError extends Error {}
 
-// A line's number is named, never its text: it may hold a secret.
+// The file read as systemd's EnvironmentFile= reads it (env-file.c), so
+// run.sh and the unit take the same value from the same line: # or ; opens
+// a comment line; a name ends at "=", spaces around it dropped; unquoted, a
+// backslash takes the next character as it is (at a line's end: the next
+// line goes on), trailing spaces are dropped and quotes inside are text;
+// quoted (from the value's start, or right after a closing quote), '...'
+// keeps everything, "..." drops a backslash only before " \ ` $ or a line's
+// end; a quoted value may hold several lines. Read otherwise, a password
+// with a backslash was one thing to run.sh and another to the server.
+// Refused, by the line where the setting begins: a line that is no NAME=,
+// a quote never closed (systemd takes the rest of the file into it), and a
+// comment ending in a backslash (systemd before 254 takes the next line
+// into the comment, later ones do not). A line's number is named, never
+// its text: it may hold a secret.
+function assignments(text, file) {
+  const entries = [];
+  const faults = [];
+  const fault = (line, why) => faults.push(`${file} line ${line}: ${why}`);
+  const NOT_A_SETTING = 'not a LUMIVANE_ or DATABASE_ setting as NAME=VALUE';
+  let state = 'preKey';
+  let line = 1;
+  let from = 1;
+  let key = '';
+  let value = '';
+  let keySpace = -1; // where the key's trailing spaces begin
+  let valueSpace = -1; // where the unquoted value's trailing spaces begin
+  const push = () => {
+    if (keySpace >= 0) key = key.slice(0, keySpace);
+    if (state === 'value' && valueSpace >= 0) value = value.slice(0, valueSpace);
+    if (!NAME.test(key)) fault(from, NOT_A_SETTING);
+    else entries.push({ name: key, value, line: from });
+    state = 'preKey';
+  };
+  for (const c of text) {
+    const newline = c === '\n' || c === '\r';
+    const space = newline || c === ' ' || c === '\t';
+    switch (state) {
+      case 'preKey':
+        if (c === '#' || c === ';') state = 'comment';
+        else if (!space) {
+          state = 'key';
+          from = line;
+          key = c;
+          value = '';
+          keySpace = -1;
+        }
+        break;
+      case 'key':
+        if (newline) {
+          fault(from, NOT_A_SETTING);
+          state = 'preKey';
+        } else if (c === '=') {
+          state = 'preValue';
+          valueSpace = -1;
+        } else {
+          if (!space) keySpace = -1;
+          else if (keySpace < 0) keySpace = key.length;
+          key += c;
+        }
+        break;
+      case 'preValue':
+        if (newline) push();
+        else if (c === "'") state = 'single';
+        else if (c === '"') state = 'double';
+        else if (c === '\\') state = 'valueEscape';
+        else if (!space) {
+          state = 'value';
+          value += c;
+        }
+        break;
+      case 'value':
+        if (newline) push();
+        else if (c === '\\') {
+          state = 'valueEscape';
+          valueSpace = -1;
+        } else {
+          if (!space) valueSpace = -1;
+          else if (valueSpace < 0) valueSpace = value.length;
+          value += c;
+        }
+        break;
+      case 'valueEscape':
+        state = 'value';
+        if (!newline) value += c;
+        break;
+      case 'single':
+        if (c === "'") state = 'preValue';
+        else value += c;
+        break;
+      case 'double':
+        if (c === '"') state = 'preValue';
+        else if (c === '\\') state = 'doubleEscape';
+        else value += c;
+        break;
+      case 'doubleEscape':
+        state = 'double';
+        if ('"\\`$'.includes(c)) value += c;
+        else if (c !== '\n') value += `\\${c}`;
+        break;
+      case 'comment':
+        if (c === '\\') state = 'commentEscape';
+        else if (newline) state = 'preKey';
+        break;
+      case 'commentEscape':
+        if (c === '\n') fault(line, 'a comment ending in a backslash, which systemd reads as going on into the next line or not by its version');
+        state = newline ? 'preKey' : 'comment';
+        break;
+      default:
+        break;
+    }
+    if (c === '\n') line += 1;
+  }
+  if (state === 'key') fault(from, NOT_A_SETTING);
+  else if (state === 'single' || state === 'double' || state === 'doubleEscape') fault(from, 'a quote never closed, which systemd would close at the end of the file');
+  else if (state !== 'preKey' && state !== 'comment' && state !== 'commentEscape') push();
+  return { entries, faults };
+}
+
 function parseSettings(text, file) {
-  const settings = new Map();
-  text.split('\n').forEach((raw, n) => {
-    const line = raw.replace(/\r$/, '').trim();
-    if (line === '' || line.startsWith('#') || line.startsWith(';')) return;
-    const at = line.indexOf('=');
-    const name = at > 0 ? line.slice(0, at).trim() : '';
-    if (!NAME.test(name)) throw new SettingsError(`${file} line ${n + 1}: not a LUMIVANE_ or DATABASE_ setting as NAME=VALUE`);
-    let value = line.slice(at + 1).trim();
-    if (value.length >= 2 && (value[0] === '"' || value[0] === "'") && value.endsWith(value[0])) value = value.slice(1, -1);
-    settings.set(name, value);
-  });
-  return settings;
+  const { entries, faults } = assignments(text, file);
+  if (faults.length) throw new SettingsError(faults[0]);
+  return new Map(entries.map(({ name, value }) => [name, value]));
 }
 
 function readSettings(file) {
@@ -164,20 +272,18 @@ function settingsFaults(file, env, names = serverSettingNames()) {
   } catch (e) {
     if (e.code !== 'ENOENT') throw new SettingsError(`${file} cannot be read: ${e.message}`);
   }
-  const inFile = new Map();
-  text.split('\n').forEach((raw, n) => {
-    const line = raw.replace(/\r$/, '').trim();
-    if (line === '' || line.startsWith('#') || line.startsWith(';')) return;
-    const name = line.slice(0, Math.max(0, line.indexOf('='))).trim();
-    if (!NAME.test(name)) faults.push(`${file} line ${n + 1}: not a LUMIVANE_ or DATABASE_ setting as NAME=VALUE`);
-    else if (!known.has(name) && name !== 'TZ') faults.push(`${file} line ${n + 1}: ${name} is no setting of the server's${nearest(name)}`);
-    else inFile.set(name, line);
-  });
+  const read = assignments(text, file);
+  faults.push(...read.faults);
+  for (const { name, line } of read.entries) if (!known.has(name) && name !== 'TZ') faults.push(`${file} line ${line}: ${name} is no setting of the server's${nearest(name)}`);
+  faults.sort((a, b) => Number(/ line ([0-9]+):/.exec(a)[1]) - Number(/ line ([0-9]+):/.exec(b)[1]));
+  // The unit's EnvironmentFile= puts the file's names in the environment
+  // too: one the file has is named by its line there, not as the environment's.
+  const inFile = new Set(read.entries.map(({ name }) => name));
   for (const name of Object.keys(env).sort())
-    if (/^(LUMIVANE|DATABASE)_/.test(name) && !known.has(name) && !DERIVED.has(name) && !TOOLS.test(name) && closest(name)[0] <= 2)
+    if (/^(LUMIVANE|DATABASE)_/.test(name) && !inFile.has(name) && !known.has(name) && !DERIVED.has(name) && !TOOLS.test(name) && closest(name)[0] <= 2)
       faults.push(`${name} in the environment is no setting of the server's${nearest(name)}`);
   if (!faults.length) {
-    const merged = { ...Object.fromEntries(inFile.size ? parseSettings(text, file) : []), ...env };
+    const merged = { ...Object.fromEntries(read.entries.map(({ name, value }) => [name, value])), ...env };
     try {
       require(path.join(SERVER, 'src/lib/settings.js')).databaseSettings(merged);
     } catch (e) {

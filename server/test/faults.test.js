@@ -170,6 +170,24 @@ test('run.sh on a full data folder stops before it writes there, in one line nam
   }
 });
 
+test('the room check before a start writes the whole MiB it promises: a folder with less free refused, one with a little more taken', (t) => {
+  const disk = smallDisk(t);
+  if (!disk) return;
+  try {
+    // [bytes left free, refused]
+    for (const [free, refused] of [[512 * 1024, true], [1536 * 1024, false]]) {
+      disk.fill(free);
+      const r = spawnSync('bash', ['-c', '. "$0"; room_fault "$1"', path.join(SERVER, 'operator/owner.sh'), disk.dir], { encoding: 'utf8' });
+      assert.strictEqual(r.status, refused ? 1 : 0, `${free}: ${r.stderr}`);
+      assert.match(r.stderr, refused ? /^no room to write in the data folder / : /^$/);
+      assert.deepStrictEqual(fs.readdirSync(disk.dir), ['filler']);
+      disk.free();
+    }
+  } finally {
+    disk.unmount();
+  }
+});
+
 // A child ended whatever the test's result.
 function child(t, command, args, options) {
   const c = spawn(command, args, { stdio: ['ignore', 'pipe', 'pipe'], ...options });
@@ -216,6 +234,8 @@ test('a listen that fails ends the server process non-zero with the reason; run.
   assert.ok(ended, `still running after 300 s: ${server.output().slice(-800)}`);
   assert.strictEqual(ended.code, 1, server.output().slice(-800));
   assert.match(server.output(), /the server cannot listen on 192\.0\.2\.1 port [0-9]+ \(EADDRNOTAVAIL: [^\n]*\): stopping/);
+  // The reason alone: no stack of the framework's before it.
+  assert.doesNotMatch(server.output(), /^\s+at /m);
 });
 
 test('run.sh --foreground: SIGHUP under load is ignored and said, every request answered; the log names an upload by its build, and holds no run of the token from a URL', async (t) => {
@@ -335,12 +355,12 @@ test("a request's line: a query string's names without their values, and any run
     [`/api/x?${token.slice(20, 40)}=1&page=2`, '/api/x?…=…&page=…'],
     ['/api/dbuilds/12', '/api/dbuilds/12'],
   ];
-  for (const [url, shown] of rows) assert.strictEqual(hideSecrets(url, token), shown, url);
+  for (const [url, shown] of rows) assert.strictEqual(hideSecrets(url, [token]), shown, url);
   // Another token (the settings changed): its runs, its last one too, not the first one's.
   const next = 'fedcba9876543210'.repeat(3) + '0246813579acebdf';
-  assert.strictEqual(hideSecrets(`/api/${next.slice(-8)}/${token.slice(0, 8)}`, next), `/api/…/${token.slice(0, 8)}`);
+  assert.strictEqual(hideSecrets(`/api/${next.slice(-8)}/${token.slice(0, 8)}`, [next]), `/api/…/${token.slice(0, 8)}`);
   // No token set: the query's values still left out.
-  assert.strictEqual(hideSecrets(`/api/x/${token}?t=${token}`, ''), `/api/x/${token}?t=…`);
+  assert.strictEqual(hideSecrets(`/api/x/${token}?t=${token}`, []), `/api/x/${token}?t=…`);
 });
 
 test('a setting that is none of the server\'s, in the settings file or the environment, or a DATABASE_ value it would refuse, stops run.sh naming it', async (t) => {
@@ -404,7 +424,7 @@ test('settings.env readable by others is made private or refused naming it; a co
   for (const name of ['run.sh', 'stop.sh', 'content.sh', 'backup.sh']) {
     const r = await copy.run(name, name === 'content.sh' ? ['help'] : name === 'backup.sh' ? [path.join(copy.work, 'b.db')] : []);
     assert.strictEqual(r.status, 1, `${name}: ${r.stdout}${r.stderr}`);
-    assert.match(r.stderr, new RegExp(`^${name.replace('.', '\\.')} runs as root, but the data folder ${copy.state} is [a-z]+'s: run it as [a-z]+ [^\\n]*\\n$`));
+    assert.strictEqual(r.stderr, `${name} runs as root, but the data folder ${copy.state} is nobody's: run it as nobody (sudo -u nobody ${name} ...): given to root, nobody could no longer write it\n`);
   }
   fs.chownSync(copy.state, 0, 0);
 
@@ -415,6 +435,23 @@ test('settings.env readable by others is made private or refused naming it; a co
   assert.strictEqual(stop.status, 0, stop.stderr);
   assert.strictEqual(stop.stdout, `server was not running (pid ${gone} is gone): its PID file removed\n`);
   assert.ok(!fs.existsSync(path.join(copy.state, 'server.pid')));
+});
+
+test("a command run as the server's user beside a data folder of another: the advice gives it to that user, never to root", (t) => {
+  if (!isRoot) return t.skip('giving files to another user needs root');
+  const state = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-owner-'));
+  t.after(() => fs.rmSync(state, { recursive: true, force: true }));
+  // [the folder's owner, what a command run as nobody says]
+  const rows = [
+    [0, `run.sh runs as nobody, but the data folder ${state} is root's (a command run as root?): give it back to nobody (as root: chown -R nobody ${state})\n`],
+    [1, `run.sh runs as nobody, but the data folder ${state} is daemon's: run it as daemon (sudo -u daemon run.sh ...), or, when the server runs as nobody, give it to nobody (as root: chown -R nobody ${state})\n`],
+    [65534, ''],
+  ];
+  for (const [owner, said] of rows) {
+    fs.chownSync(state, owner, owner);
+    const r = spawnSync('runuser', ['-u', 'nobody', '--', 'bash', '-c', '. "$0"; owner_fault run.sh "$1" "the data folder"', path.join(SERVER, 'operator/owner.sh'), state], { encoding: 'utf8' });
+    assert.deepStrictEqual([r.status, r.stderr], [said ? 1 : 0, said], String(owner));
+  }
 });
 
 test('stop.sh --postgres stops the cluster after a pg_ctl restart outside run.sh, by the postmaster\'s own PID file', async (t) => {

@@ -193,6 +193,52 @@ test("a request Node's parser refuses is answered with the server's error and lo
   assert.deepStrictEqual(handled, []);
 });
 
+test('a bad request behind a reply whose headers went out: nothing written into that reply, the line logged without a status', async (t) => {
+  const http = require('node:http');
+  const net = require('node:net');
+  const { once } = require('node:events');
+  const { answerClientError } = require('../src/middlewares/request-log.js');
+  const lines = [];
+  const server = http.createServer((req, res) => {
+    res.writeHead(200, { 'Content-Type': 'text/plain' });
+    res.write('first part ');
+  });
+  server.on('clientError', (error, socket) => answerClientError(error, socket, (line) => lines.push(line)));
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  t.after(() => server.close());
+  const socket = net.connect(server.address().port, '127.0.0.1');
+  let reply = '';
+  socket.setEncoding('latin1').on('data', (d) => (reply += d));
+  socket.on('error', () => {});
+  await once(socket, 'connect');
+  socket.write('GET /held HTTP/1.1\r\nHost: x\r\n\r\n');
+  await until(() => reply.includes('first part'));
+  socket.write('GET /api/version HTTP/1.1\r\nHost: x\r\nX-A: b\0c\r\n\r\n');
+  await once(socket, 'close');
+  assert.match(reply, /^HTTP\/1\.1 200 OK\r\n/);
+  assert.doesNotMatch(reply, /400/);
+  assert.deepStrictEqual(lines, ['127.0.0.1 (refused by the HTTP parser: HPE_INVALID_HEADER_TOKEN) -']);
+});
+
+test("a request's line leaves out the database's password, from DATABASE_PASSWORD or DATABASE_URL, as written or percent-encoded, a query's name too", () => {
+  const { hideSecrets, logSecrets } = require('../src/middlewares/request-log.js');
+  const token = 'ab'.repeat(32);
+  // [the settings, the request's URL, the line's]
+  const rows = [
+    [{ DATABASE_PASSWORD: 'Pw-of-the-db_42' }, '/api/dbuilds?Pw-of-the-db_42=1&page=2', '/api/dbuilds?…=…&page=…'],
+    [{ DATABASE_PASSWORD: 'Pw-of-the-db_42' }, '/api/x/the-db_42/y', '/api/x/…/y'],
+    [{ DATABASE_URL: 'postgres://lum:S3cret%2Fpass@db.example/lumi' }, '/api/S3cret%2Fpass', '/api/…'],
+    [{ DATABASE_URL: 'postgres://lum:S3cret%2Fpass@db.example/lumi' }, '/api/S3cret/pass', '/api/…'],
+    [{ DATABASE_URL: 'postgres://lum@db.example/lumi?sslmode=require&password=QueryPassw0rd' }, '/x?QueryPassw0rd=1', '/x?…=…'],
+    // Shorter than a run: whole; shorter than four: not told from a path.
+    [{ DATABASE_PASSWORD: 'k9Z!' }, '/x?k9Z!=1', '/x?…=…'],
+    [{ DATABASE_PASSWORD: 'api' }, '/api/version', '/api/version'],
+    // The token beside it still.
+    [{ DATABASE_PASSWORD: 'Pw-of-the-db_42' }, `/api/${token.slice(3, 20)}`, '/api/…'],
+  ];
+  for (const [settings, url, shown] of rows) assert.strictEqual(hideSecrets(url, logSecrets({ LUMIVANE_ACCESS_TOKEN: token, ...settings })), shown, `${JSON.stringify(settings)} ${url}`);
+});
+
 test('with the log to the output ("-"), every entry goes there whole up to its bound, and no file is written', (t) => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-log-'));
   t.after(() => fs.rmSync(dir, { recursive: true, force: true }));

@@ -41,6 +41,12 @@ test('a server that cannot start, or a token it would refuse: run.sh exits non-z
       { DATABASE_CLIENT: 'postgres', DATABASE_HOST: path.join(work, 'no-cluster'), DATABASE_PASSWORD: 'x' },
       /the server on port [0-9]+ stopped while starting[^]*ENOENT [^\n]*no-cluster\/\.s\.PGSQL\.5432/,
     ],
+    // Out of memory: Node's own reason in one line, not its trace of some 30.
+    [{ NODE_OPTIONS: '--max-old-space-size=40' }, /^the server ran out of memory while starting \(FATAL ERROR: [^\n]*JavaScript heap out of memory\): give it more memory [^\n]*\n$/],
+    [
+      { NODE_OPTIONS: '--max-old-space-size=40', DATABASE_CLIENT: 'postgres', DATABASE_HOST: path.join(work, 'no-cluster'), DATABASE_PASSWORD: 'x' },
+      /^the server on port [0-9]+ ran out of memory while starting \(FATAL ERROR: [^\n]*JavaScript heap out of memory\): give it more memory [^\n]*\n$/,
+    ],
     // A token the server would refuse (what `openssl rand -hex 16` gives, or
     // not lower-case): one line, before anything starts, on either database.
     [{ LUMIVANE_ACCESS_TOKEN: '0123456789abcdef'.repeat(2) }, /^LUMIVANE_ACCESS_TOKEN is not usable: 32 characters \(lower-case hex, at least 64 digits\): not starting the server[^\n]*\n$/],

@@ -10,24 +10,39 @@ const { parseSettings, record, differences, digest, restartEnvironment, serverSe
 const { wholeSetting, databaseSettings, listenAddress } = require('../src/lib/settings');
 
 test('the settings file: NAME=VALUE lines as systemd reads them; a line it cannot take is named by its number, never shown', () => {
-  // A quote at one end only is the value's own.
-  const text = ['# the server\'s', '', 'LUMIVANE_UPLOAD_LIMIT=25', '  LUMIVANE_PUBLIC_URL = "https://builds.example.org"  ', "DATABASE_PASSWORD='a b=c'", '; old', 'TZ=Asia/Tokyo\r', 'DATABASE_USERNAME="maker', "DATABASE_NAME=builds'", 'DATABASE_SCHEMA="\'lumi\'"', 'LUMIVANE_WEBSITE_ORIGIN="', 'DATABASE_SSL_CA=""', "LUMIVANE_UPLOAD_WINDOW=''"].join('\n');
-  assert.deepStrictEqual(
-    [...parseSettings(text, 'settings.env')],
-    [
-      ['LUMIVANE_UPLOAD_LIMIT', '25'],
-      ['LUMIVANE_PUBLIC_URL', 'https://builds.example.org'],
-      ['DATABASE_PASSWORD', 'a b=c'],
-      ['TZ', 'Asia/Tokyo'],
-      ['DATABASE_USERNAME', '"maker'],
-      ['DATABASE_NAME', "builds'"],
-      ['DATABASE_SCHEMA', "'lumi'"],
-      ['LUMIVANE_WEBSITE_ORIGIN', '"'],
-      // Quoted empty: empty, as systemd reads it.
-      ['DATABASE_SSL_CA', ''],
-      ['LUMIVANE_UPLOAD_WINDOW', ''],
-    ],
-  );
+  // [the file, the settings read] as systemd 252's EnvironmentFile= read
+  // each (its load_env_file, on this machine): backslashes and quotes alike.
+  const P = 'DATABASE_PASSWORD';
+  const rows = [
+    ["# the server's\n\nLUMIVANE_UPLOAD_LIMIT=25\n  LUMIVANE_PUBLIC_URL = \"https://builds.example.org\"  \n; old\nTZ=Asia/Tokyo\r\n", [['LUMIVANE_UPLOAD_LIMIT', '25'], ['LUMIVANE_PUBLIC_URL', 'https://builds.example.org'], ['TZ', 'Asia/Tokyo']]],
+    [`${P}='a b=c'`, [[P, 'a b=c']]],
+    [`${P}=a\\b`, [[P, 'ab']]],
+    [`${P}=a\\\\b`, [[P, 'a\\b']]],
+    [`${P}="a\\b"`, [[P, 'a\\b']]],
+    [`${P}="a\\\\b\\"c\\$d\\\`e"`, [[P, 'a\\b"c$d`e']]],
+    [`${P}='a\\b\\\\c"d'`, [[P, 'a\\b\\\\c"d']]],
+    [`${P}="\\n\\t"`, [[P, '\\n\\t']]],
+    [`${P}=\\"a\\"`, [[P, '"a"']]],
+    // Trailing spaces go unless escaped; leading ones too.
+    [`${P}=x  y  \t`, [[P, 'x  y']]],
+    [`${P}=x\\ `, [[P, 'x ']]],
+    [`${P}= \\ x`, [[P, ' x']]],
+    [`${P}=ab\\`, [[P, 'ab']]],
+    // A backslash at a line's end goes on into the next; a quote holds lines.
+    [`${P}=one\\\ntwo\nDATABASE_NAME=n`, [[P, 'onetwo'], ['DATABASE_NAME', 'n']]],
+    [`${P}="one\\\ntwo"`, [[P, 'onetwo']]],
+    [`${P}="one\ntwo"`, [[P, 'one\ntwo']]],
+    // Quotes open at the value's start or after a closing one; elsewhere they are text.
+    [`${P}="a"b`, [[P, 'ab']]],
+    [`${P}="a" 'b' c`, [[P, 'abc']]],
+    [`${P}=a"b" #c`, [[P, 'a"b" #c']]],
+    [`${P}=""\nLUMIVANE_UPLOAD_WINDOW=''`, [[P, ''], ['LUMIVANE_UPLOAD_WINDOW', '']]],
+    [`${P}=\\\n  \nDATABASE_NAME=n`, [[P, ''], ['DATABASE_NAME', 'n']]],
+    ['LUMIVANE_UPLOAD_LIMIT  =25', [['LUMIVANE_UPLOAD_LIMIT', '25']]],
+    // A backslash inside a comment, and a last line with no end.
+    ['# C:\\path\nLUMIVANE_UPLOAD_LIMIT=25\n# end', [['LUMIVANE_UPLOAD_LIMIT', '25']]],
+  ];
+  for (const [text, read] of rows) assert.deepStrictEqual([...parseSettings(text, 'settings.env')], read, JSON.stringify(text));
   // [file, the line named]: not a setting of the server, or no NAME=.
   const bad = [
     ['LUMIVANE_UPLOAD_LIMIT=3\nPATH=/tmp/evil\n', 2],
@@ -35,11 +50,18 @@ test('the settings file: NAME=VALUE lines as systemd reads them; a line it canno
     ['\n\nsecret-value\n', 3],
     ['LD_PRELOAD=/tmp/x.so\n', 1],
     ['TZ=UTC\nDATABASE_PORT.bak=5432\n', 2],
+    // Read otherwise by one systemd or another: refused.
+    ['TZ=UTC\nDATABASE_PASSWORD="secret-value\n', 2, 'a quote never closed, which systemd would close at the end of the file'],
+    ['# the password \\\nDATABASE_PASSWORD=secret-value\n', 1, 'a comment ending in a backslash, which systemd reads as going on into the next line or not by its version'],
+    // At the file's end.
+    ["TZ=UTC\nDATABASE_PASSWORD='secret-value", 2, 'a quote never closed, which systemd would close at the end of the file'],
+    ['DATABASE_PASSWORD="secret-value\\', 1, 'a quote never closed, which systemd would close at the end of the file'],
+    ['TZ=UTC\nLUMIVANE_UPLOAD_LIMIT', 2],
   ];
-  for (const [file, line] of bad) {
+  for (const [file, line, why = 'not a LUMIVANE_ or DATABASE_ setting as NAME=VALUE'] of bad) {
     assert.throws(
       () => parseSettings(file, 'settings.env'),
-      (e) => e.message === `settings.env line ${line}: not a LUMIVANE_ or DATABASE_ setting as NAME=VALUE` && !e.message.includes('secret-value'),
+      (e) => e.message === `settings.env line ${line}: ${why}` && !e.message.includes('secret-value'),
       file,
     );
   }
@@ -123,7 +145,11 @@ test("run.sh's check: a file line that is no setting, a name in the environment 
     // Three edits from the nearest still names it; four do not.
     ['DATABASE_SCHEMAXYZ=a\nDATABASE_SCHEMAWXYZ=b\n', {}, [no(1, 'DATABASE_SCHEMAXYZ', 'DATABASE_SCHEMA'), no(2, 'DATABASE_SCHEMAWXYZ')]],
     ['PATH=/tmp\nLUMIVANE_UPLOAD_LIMIT\n=5\n', {}, [notASetting(1), notASetting(2), notASetting(3)]],
+    // In the file's order, whatever the fault.
+    [`LUMIVANE_PROXY_HOP=1\n${'#\n'.repeat(8)}PATH=/tmp\n`, {}, [no(1, 'LUMIVANE_PROXY_HOP', 'LUMIVANE_PROXY_HOPS'), notASetting(10)]],
     // The environment holds anybody's: only a name within two edits, and not the tools' own or run.sh's.
+    // Under the unit the file's names are in the environment too: named by their line, once.
+    ['LUMIVANE_UPLOAD_LIMT=5\n', { LUMIVANE_UPLOAD_LIMT: '5' }, [no(1, 'LUMIVANE_UPLOAD_LIMT', 'LUMIVANE_UPLOAD_LIMIT')]],
     [null, { DATABASE_PROT: '1', LUMIVANE_UPLAOD_WINDOW: '5' }, ["DATABASE_PROT in the environment is no setting of the server's (DATABASE_PORT?)", "LUMIVANE_UPLAOD_WINDOW in the environment is no setting of the server's (LUMIVANE_UPLOAD_WINDOW?)"]],
     [null, { DATABASE_POTRXX: '1', LUMIVANE_STEPS: 'a', LUMIVANE_SHOWCASE_URL: 'http://x', LUMIVANE_TEST_PG_STATE: '/x', LUMIVANE_BENCH: '1', LUMIVANE_SEED: '1', DATABASE_FILENAME: '/x.db', LUMIVANE_LOG_FILE: '-' }, []],
     // Values, from the file and the environment merged, the environment first.

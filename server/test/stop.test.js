@@ -10,7 +10,9 @@ const os = require('node:os');
 const net = require('node:net');
 const path = require('node:path');
 const { runCommand, SERVER } = require('./support/strapi');
+const { spawn } = require('node:child_process');
 const { watchedChild } = require('./support/child');
+const { until } = require('./support/until');
 
 const STOPPING = path.join(SERVER, 'src', 'lib', 'connections', 'stopping.js');
 // What pidfile.sh takes for a server: node with the framework's entry file
@@ -69,9 +71,45 @@ test("stop.sh leaves alone a server of another checkout whose id the PID file ho
   const stopped = await stop(state);
   assert.strictEqual(stopped.status, 0, stopped.stderr);
   assert.strictEqual(stopped.stderr, `${file} named process ${other.child.pid}, which is no longer ours: ignored and removed\n`);
+  // Said once: neither "was not running" nor "no server" besides.
+  assert.strictEqual(stopped.stdout, '');
   assert.ok(!fs.existsSync(file));
   // Never signalled: it still answers, and has not begun a stop.
   const port = Number(/port ([0-9]+)/.exec(other.out())[1]);
   assert.strictEqual(await (await fetch(`http://127.0.0.1:${port}/`)).text(), 'quick');
   assert.doesNotMatch(other.out(), /SIGTERM/);
+});
+
+test('stop.sh on a server that has exited but is not yet reaped (a zombie): stopped at once, not waited for to its bound', { timeout: 120000 }, async (t) => {
+  const state = dataFolder(t);
+  // The stand-in's parent never reaps it: a shell that became sleep.
+  const parent = spawn('bash', ['-c', 'node -e "$0" "$1" "$2" & echo "child $!"; exec sleep 600', STAND_IN, ENTRY, STOPPING], { cwd: SERVER, stdio: ['ignore', 'pipe', 'inherit'] });
+  t.after(() => parent.kill('SIGKILL'));
+  let out = '';
+  parent.stdout.on('data', (chunk) => (out += chunk));
+  assert.ok(await until(() => /^port /m.test(out) && /^child /m.test(out), 30000), out);
+  const pid = Number(/^child ([0-9]+)/m.exec(out)[1]);
+  fs.writeFileSync(path.join(state, 'server.pid'), `${pid}\n`);
+  // Well inside stop.sh's own wait (25 s), which a zombie taken for a live
+  // process would run out.
+  const stopped = await runCommand(SERVER, 'stop.sh', ['--sqlite'], { ...process.env, LUMIVANE_DATA_DIR: state }, { ms: 20000 });
+  assert.deepStrictEqual([stopped.status, stopped.stdout], [0, 'server stopped\n'], `${stopped.stderr}\n${out}`);
+  assert.match(fs.readFileSync(`/proc/${pid}/stat`, 'utf8'), /\) Z /, 'the stand-in is still a zombie');
+});
+
+test("stop.sh beside a PID file it cannot read (another user's): says so and exits 1, the file and its process left as they are", { timeout: 120000 }, async (t) => {
+  if (process.getuid() !== 0) return t.skip('giving files to another user needs root');
+  const state = dataFolder(t);
+  const server = standIn(t, SERVER);
+  await server.heard('port ');
+  fs.chownSync(state, 65534, 65534);
+  const file = path.join(state, 'server.pid');
+  fs.writeFileSync(file, `${server.child.pid}\n`, { mode: 0o600 });
+  const stopped = await runCommand(SERVER, 'stop.sh', ['--sqlite'], { ...process.env, LUMIVANE_DATA_DIR: state }, { ms: 120000, as: 'nobody' });
+  assert.deepStrictEqual(
+    [stopped.status, stopped.stdout, stopped.stderr],
+    [1, '', `server: cannot read its PID file ${file} as nobody (it is root's): whether it runs is unknown, nothing stopped; run stop.sh as that user\n`],
+  );
+  assert.strictEqual(fs.readFileSync(file, 'utf8'), `${server.child.pid}\n`);
+  assert.strictEqual(server.child.exitCode, null);
 });

@@ -226,3 +226,45 @@ test('the stop exits 0 once every request was answered, 1 when one was cut, the 
     if (socket) socket.destroy();
   }
 });
+
+test("a listen that fails: one line naming why (a port below 1024 said so), no stack from the framework's listener, the process ended 1; a port taken and errors once listening still the framework's", async (t) => {
+  const { endIfNotListening } = require('../src/lib/connections/stopping');
+  const { until } = require('./support/until');
+  const exitCode = process.exitCode;
+  t.after(() => (process.exitCode = exitCode));
+  const listenError = (code, address, port) => Object.assign(new Error(`listen ${code}: ${address}:${port}`), { code, address, port, syscall: 'listen' });
+  // [the error (null: a real listen on an address of the documentation's range, on no machine), the line, the framework hears it]
+  const rows = [
+    [null, /^the server cannot listen on 192\.0\.2\.1 port 3464 \(EADDRNOTAVAIL: listen EADDRNOTAVAIL: [^\n]*\): stopping$/, false],
+    [listenError('EACCES', '0.0.0.0', 80), /^the server cannot listen on 0\.0\.0\.0 port 80 \(EACCES: listen EACCES: 0\.0\.0\.0:80\); a port below 1024 is root's: take one above it, behind the proxy: stopping$/, false],
+    [listenError('EACCES', '0.0.0.0', 1024), /^the server cannot listen on 0\.0\.0\.0 port 1024 \(EACCES: listen EACCES: 0\.0\.0\.0:1024\): stopping$/, false],
+    [listenError('EADDRNOTAVAIL', '192.0.2.1', 443), /^the server cannot listen on 192\.0\.2\.1 port 443 \(EADDRNOTAVAIL: listen EADDRNOTAVAIL: 192\.0\.2\.1:443\): stopping$/, false],
+    [listenError('EADDRINUSE', '127.0.0.1', 1337), null, true],
+  ];
+  for (const [error, said, framework] of rows) {
+    const server = http.createServer();
+    const heard = [];
+    server.on('error', (e) => heard.push(e.code)); // the framework's own
+    const lines = [];
+    const exits = [];
+    endIfNotListening({ log: { error: (line) => lines.push(line) } }, server, (code) => exits.push(code));
+    if (error) server.emit('error', error);
+    else server.listen(3464, '192.0.2.1');
+    if (said) {
+      assert.ok(await until(() => exits.length > 0), String(error));
+      assert.deepStrictEqual(exits, [1]);
+      assert.strictEqual(lines.length, 1);
+      assert.match(lines[0], said);
+    } else assert.deepStrictEqual(lines, []);
+    assert.deepStrictEqual(heard, framework ? [error.code] : []);
+  }
+  // Once listening, every error is the framework's.
+  const server = http.createServer();
+  const heard = [];
+  server.on('error', (e) => heard.push(e.code));
+  endIfNotListening({ log: { error: assert.fail } }, server, assert.fail);
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  t.after(() => server.close());
+  server.emit('error', Object.assign(new Error('accept EMFILE'), { code: 'EMFILE' }));
+  assert.deepStrictEqual(heard, ['EMFILE']);
+});

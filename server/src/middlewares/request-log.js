@@ -15,19 +15,46 @@ const cut = (text, max) => (text.length > max ? `${text.slice(0, max)}… (${tex
 
 // The log is read by more people than hold the token: a query string's
 // values are left out (a person testing by hand put the token in one), and
-// so is any run of the token wherever it stands, as a run of TOKEN_RUN
-// characters or more (a refused path kept most of one).
+// so is any run of a secret wherever it stands (a refused path kept most of
+// a token; a query's name is kept, and a password was seen given as one):
+// the token's and the database password's (DATABASE_PASSWORD, or
+// DATABASE_URL's, before the host or as ?password=), as written and
+// percent-encoded, each as runs of TOKEN_RUN characters, one shorter whole.
+// One shorter than SECRET_MIN cannot be told from a path: not looked for.
 const TOKEN_RUN = 8;
-let runsOf = { token: null, runs: new Set() };
-function tokenRuns(token) {
-  if (runsOf.token !== token) {
-    const runs = new Set();
-    for (let i = 0; token && i + TOKEN_RUN <= token.length; i++) runs.add(token.slice(i, i + TOKEN_RUN).toLowerCase());
-    runsOf = { token, runs };
+const SECRET_MIN = 4;
+let secretsOf = { key: null, secrets: [] };
+function logSecrets(env = process.env) {
+  const key = [env.LUMIVANE_ACCESS_TOKEN, env.DATABASE_PASSWORD, env.DATABASE_URL].join('\0');
+  if (secretsOf.key !== key) {
+    const secrets = [env.LUMIVANE_ACCESS_TOKEN, env.DATABASE_PASSWORD];
+    try {
+      const url = new URL(env.DATABASE_URL);
+      secrets.push(decodeURIComponent(url.password), url.searchParams.get('password'));
+    } catch (e) {
+      // none, or one the driver cannot read either
+    }
+    secretsOf = { key, secrets };
+  }
+  return secretsOf.secrets;
+}
+// length -> the runs of that length to leave out
+let runsOf = { key: null, runs: new Map() };
+function secretRuns(secrets) {
+  const key = secrets.join('\0');
+  if (runsOf.key !== key) {
+    const runs = new Map();
+    for (const form of secrets.flatMap((secret) => [secret, encodeURIComponent(secret)])) {
+      const length = Math.min(TOKEN_RUN, form.length);
+      if (!runs.has(length)) runs.set(length, new Set());
+      for (let i = 0; i + length <= form.length; i++) runs.get(length).add(form.slice(i, i + length).toLowerCase());
+    }
+    runsOf = { key, runs };
   }
   return runsOf.runs;
 }
-function hideSecrets(url, token = process.env.LUMIVANE_ACCESS_TOKEN) {
+// secrets: by default the process's own.
+function hideSecrets(url, secrets = logSecrets()) {
   const at = url.indexOf('?');
   const query =
     at < 0
@@ -38,11 +65,11 @@ function hideSecrets(url, token = process.env.LUMIVANE_ACCESS_TOKEN) {
           .map((part) => (part.includes('=') ? `${part.slice(0, part.indexOf('='))}=…` : '…'))
           .join('&')}`;
   const shown = (at < 0 ? url : url.slice(0, at)) + query;
-  const runs = tokenRuns(token);
-  if (!runs.size || shown.length < TOKEN_RUN) return shown;
-  const hidden = new Array(shown.length).fill(false);
+  const runs = secretRuns(secrets.filter((secret) => secret && secret.length >= SECRET_MIN));
+  if (!runs.size) return shown;
   const lower = shown.toLowerCase();
-  for (let i = 0; i + TOKEN_RUN <= lower.length; i++) if (runs.has(lower.slice(i, i + TOKEN_RUN))) hidden.fill(true, i, i + TOKEN_RUN);
+  const hidden = new Array(shown.length).fill(false);
+  for (const [length, set] of runs) for (let i = 0; i + length <= lower.length; i++) if (set.has(lower.slice(i, i + length))) hidden.fill(true, i, i + length);
   let out = '';
   for (let i = 0; i < shown.length; i++) if (!hidden[i]) out += shown[i];
   else if (!hidden[i - 1]) out += '…';
@@ -114,6 +141,7 @@ module.exports = (config, { strapi }) => {
 };
 module.exports.requestLine = requestLine;
 module.exports.hideSecrets = hideSecrets;
+module.exports.logSecrets = logSecrets;
 module.exports.serverErrorLine = serverErrorLine;
 module.exports.answerClientError = answerClientError;
 module.exports.PATH_MAX = PATH_MAX;

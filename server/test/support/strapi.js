@@ -107,9 +107,11 @@ function freePort() {
 
 // One of a copy's commands (run.sh, restore.sh, ...), killed after ms: run.sh
 // waits two minutes at most for a server, and the bound ends the test too.
-function runCommand(dir, name, args, env, { cwd, ms }) {
+// as: run as that user (the test as root).
+function runCommand(dir, name, args, env, { cwd, ms, as }) {
   return new Promise((resolve) => {
-    const child = spawn('bash', [path.join(dir, name), ...args], { env, cwd, stdio: ['ignore', 'pipe', 'pipe'] });
+    const command = ['bash', path.join(dir, name), ...args];
+    const child = spawn(as ? 'runuser' : command[0], as ? ['-u', as, '--', ...command] : command.slice(1), { env, cwd, stdio: ['ignore', 'pipe', 'pipe'] });
     let stdout = '';
     let stderr = '';
     child.stdout.on('data', (chunk) => (stdout += chunk));

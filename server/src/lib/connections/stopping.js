@@ -114,17 +114,23 @@ function stopOnSignals(strapi, server, options) {
 }
 
 // A listen that fails (an address not, or not yet, on the machine; a port
-// taken in a race) was logged by the framework, and the process ran on with
-// no socket: up to a service manager, whose restart never acted. It ends,
-// non-zero, with the reason (the framework ends it itself for a port taken).
-// Its line is given a moment to reach the log.
+// taken in a race; one below 1024 without root's right) was logged by the
+// framework with its stack, and the process ran on with no socket: up to a
+// service manager, whose restart never acted. It ends, non-zero, with the
+// reason in one line, the framework's listener left out (it ends the process
+// itself for a port taken, and hears every error once listening). The line
+// is given a moment to reach the log.
 const FLUSH_MS = 200;
+const PRIVILEGED_BELOW = 1024;
 function endIfNotListening(strapi, server, exit = (code) => process.exit(code)) {
+  const framework = server.listeners('error');
+  server.removeAllListeners('error');
   server.on('error', (error) => {
-    if (server.listening || error.code === 'EADDRINUSE') return;
-    strapi.log.error(`the server cannot listen on ${error.address || '?'} port ${error.port === undefined ? '?' : error.port} (${error.code}: ${error.message}): stopping`);
+    if (server.listening || error.code === 'EADDRINUSE') return framework.forEach((listener) => listener.call(server, error));
+    const privileged = error.code === 'EACCES' && error.port < PRIVILEGED_BELOW ? `; a port below ${PRIVILEGED_BELOW} is root's: take one above it, behind the proxy` : '';
+    strapi.log.error(`the server cannot listen on ${error.address || '?'} port ${error.port === undefined ? '?' : error.port} (${error.code}: ${error.message})${privileged}: stopping`);
     process.exitCode = 1;
-    setTimeout(() => exit(1), FLUSH_MS);
+    return setTimeout(() => exit(1), FLUSH_MS);
   });
 }
 
