@@ -13,6 +13,7 @@ const { spawn, spawnSync } = require('node:child_process');
 const { installed } = require('./support/installed');
 const { frameworkSecrets, startServer, copyServer, freePort, runCommand, uploadNote, SERVER } = require('./support/strapi');
 const { until } = require('./support/until');
+const { endedAtEnd } = require('./support/child');
 
 const isRoot = process.getuid && process.getuid() === 0;
 
@@ -138,6 +139,9 @@ async function serverCopy(t, settings = {}, { mode = 0o600 } = {}) {
   t.after(() => fs.rmSync(work, { recursive: true, force: true }));
   const dir = path.join(work, 'server');
   copyServer(dir);
+  // A run.sh server or cluster a failed test leaves is ended (after its
+  // folder is removed: found by its mark or its folder, gone or not).
+  endedAtEnd(t, work);
   const port = await freePort();
   const token = crypto.randomBytes(32).toString('hex');
   const state = path.join(dir, '.tmp');
