@@ -24,7 +24,7 @@ function smallDisk(t) {
   const mounted = spawnSync('mount', ['-t', 'tmpfs', '-o', 'size=32m,mode=700', 'tmpfs', dir], { encoding: 'utf8' });
   if (mounted.status !== 0) {
     fs.rmdirSync(dir);
-    t.skip(`a full disk needs a small one: mounting a 32 MiB tmpfs is not permitted here (${(mounted.stderr || String(mounted.error)).trim()})`);
+    t.skip(`runs where root may mount a 32 MiB tmpfs for a full disk (./dev.sh test as root, as in CI): not permitted here (${(mounted.stderr || String(mounted.error)).trim()})`);
     return null;
   }
   const filler = path.join(dir, 'filler');
@@ -327,7 +327,7 @@ test('a setting that is none of the server\'s, in the settings file or the envir
 
 test('settings.env readable by others is made private or refused naming it; a command run as another user than the data folder\'s says so; stop.sh tells a process already gone from one it stopped', async (t) => {
   if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite');
-  if (!isRoot) return t.skip('giving files to another user needs root');
+  if (!isRoot) return t.skip("runs as root (giving files to another user): ./dev.sh test as root, as in CI");
   const copy = await serverCopy(t, {}, { mode: 0o644 });
   if (!copy) return;
   const file = path.join(copy.state, 'settings.env');
@@ -365,7 +365,7 @@ test('settings.env readable by others is made private or refused naming it; a co
 
 test('stop.sh --postgres stops the cluster after a pg_ctl restart outside run.sh, by the postmaster\'s own PID file', async (t) => {
   if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite: a cluster of its own');
-  if (!isRoot) return t.skip('run.sh runs its cluster as the postgres user when it is root');
+  if (!isRoot) return t.skip("runs as root (run.sh runs its cluster as the postgres user then): ./dev.sh test as root, as in CI");
   const bin = (spawnSync('sh', ['-c', 'ls -d /usr/lib/postgresql/*/bin | sort -V | tail -1'], { encoding: 'utf8' }).stdout || '').trim();
   if (!bin || !fs.existsSync(path.join(bin, 'pg_ctl'))) return t.skip('no PostgreSQL server programs (Debian\'s postgresql package)');
   const copy = await serverCopy(t);

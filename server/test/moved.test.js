@@ -286,7 +286,7 @@ const said = ({ status, stdout, stderr }) => `exit ${status}\n${stdout}${stderr}
 const digest = (file) => crypto.createHash('sha256').update(fs.readFileSync(file)).digest('hex');
 
 test("the guide's move in a data folder of its own: then bare commands act on PostgreSQL (backup.sh's copy holds the latest upload, run.sh serves it, content.sh sets its version) and the set-aside SQLite file is refused", async (t) => {
-  if (!process.env.LUMIVANE_TEST_PG_STATE) return t.skip('no PostgreSQL pass (dev.sh test runs this, with a cluster of its own, beside run.sh --postgres)');
+  if (!process.env.LUMIVANE_TEST_PG_STATE) return t.skip("runs in dev.sh's PostgreSQL pass (./dev.sh test), with a cluster of its own beside run.sh --postgres");
   const modules = installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')));
   if (!modules) return;
   // Reachable by the cluster's user (run.sh runs it as postgres when root).
