@@ -244,17 +244,21 @@ function sandboxed(files) {
 const untap = (name) => name.replace(/\\(.)/g, '$1');
 const pattern = (name) => `--test-name-pattern=^${name.replace(/[.*+?^${}()|[\]\\/]/g, '\\$&')}$`;
 
+// The process groups of the test runs under way here.
+const running = new Set();
+
 // One test file (its tests `names`, all of them when null) ended at its
 // first failure, or killed after `ms`: { caught, timeout, ms, tests: { name:
 // { ok, skip, ms } } }. Its process group goes with it, the servers its
 // tests started too.
-function runTestFile(file, { names = null, ms = 0, env = process.env } = {}) {
+function runTestFile(file, { names = null, extra = [], ms = 0, env = process.env } = {}) {
   return new Promise((resolve) => {
-    const args = ['--test', '--test-reporter=tap', ...(names || []).map(pattern), file];
+    const args = ['--test', '--test-reporter=tap', ...(names || []).map(pattern), ...extra, file];
     const own = { ...env };
     delete own.NODE_TEST_CONTEXT;
     const started = Date.now();
     const child = spawn(process.execPath, args, { detached: true, env: own, stdio: ['ignore', 'pipe', 'ignore'] });
+    running.add(child.pid);
     const tests = {};
     let last = null;
     let caught = null;
@@ -278,7 +282,7 @@ function runTestFile(file, { names = null, ms = 0, env = process.env } = {}) {
           tests[last] = { ok: !result[1], skip: Boolean(result[3]), ms: 0 };
           if (result[1] && !caught && !tests[last].skip) {
             caught = last;
-            if (names || ms) end();
+            if (names) end();
           }
         }
         const took = /^ {2}duration_ms: ([0-9.]+)/.exec(l);
@@ -286,6 +290,7 @@ function runTestFile(file, { names = null, ms = 0, env = process.env } = {}) {
       }
     });
     child.on('close', (status) => {
+      running.delete(child.pid);
       if (timer) clearTimeout(timer);
       if (!caught && !timeout && status) caught = '(the file itself)';
       resolve({ caught, timeout, ms: Date.now() - started, tests });
@@ -307,30 +312,42 @@ async function atOnce(tasks, jobs) {
   return results;
 }
 
-// A coverage pass of one ring, with no mutant active: each of its test
-// files once, JOBS at a time, its tests' times and the mutants each test
-// reaches. A test that fails as the code is is left out (it would catch
-// every mutant); a file's share outside its tests means the file's tests.
+// A coverage pass of one ring, with no mutant active: each test of its
+// files alone (JOBS at a time), as the mutants' runs will run it, its time
+// and the mutants it reaches. A test that fails so, as the code is (one that
+// needs the tests before it, or fails as it is), is left out: it would
+// catch every mutant. A file's share outside its tests means all its tests.
 const COVER_BOUND = 20 * 60000;
+const NO_TEST = '--test-name-pattern=^lumivane: no such test$';
 async function coveragePass(tests, scratch) {
   const env = { ...process.env, NODE_OPTIONS: `${process.env.NODE_OPTIONS || ''} --require ${__filename}`.trim() };
   delete env.__STRYKER_ACTIVE_MUTANT__;
   delete env.LUMIVANE_MUTATE_TEST;
+  // The files' top-level tests, none of them run.
+  const listed = await atOnce(tests.map((file) => () => runTestFile(file, { names: [], extra: [NO_TEST], ms: COVER_BOUND })), JOBS);
   const files = {};
   const covers = {};
+  const runs = [];
+  tests.forEach((file, i) => {
+    files[file] = { ms: 0, tests: {}, failing: [], timeout: false };
+    for (const name of Object.keys(listed[i].tests)) runs.push([file, name]);
+  });
   await atOnce(
-    tests.map((file, i) => async () => {
-      const dir = path.join(scratch, 'cover', `${Date.now()}-${i}`);
+    runs.map(([file, name], i) => async () => {
+      const dir = path.join(scratch, 'cover', `${process.pid}-${i}`);
       fs.mkdirSync(dir, { recursive: true });
-      const run = await runTestFile(file, { ms: COVER_BOUND, env: { ...env, LUMIVANE_MUTATE_COVER: dir } });
-      const failing = Object.keys(run.tests).filter((name) => !run.tests[name].ok && !run.tests[name].skip);
-      const passing = Object.keys(run.tests).filter((name) => run.tests[name].ok && !run.tests[name].skip);
-      files[file] = { ms: run.ms, tests: Object.fromEntries(passing.map((name) => [name, run.tests[name].ms])), failing, timeout: run.timeout };
-      for (const part of fs.readdirSync(dir)) {
-        for (const entry of read(path.join(dir, part)).split('\n').filter(Boolean)) {
-          const [name, id] = entry.split('\t');
-          if (failing.includes(name) || (name && !passing.includes(name))) continue;
-          ((covers[id] = covers[id] || {})[file] = covers[id][file] || new Set()).add(name);
+      const run = await runTestFile(file, { names: [name], ms: COVER_BOUND, env: { ...env, LUMIVANE_MUTATE_COVER: dir } });
+      const result = run.tests[name];
+      if (run.timeout) files[file].timeout = true;
+      if (!result || !result.ok || run.timeout) files[file].failing.push(name);
+      else if (!result.skip) {
+        files[file].tests[name] = run.ms;
+        files[file].ms += run.ms;
+        for (const part of fs.readdirSync(dir)) {
+          for (const entry of read(path.join(dir, part)).split('\n').filter(Boolean)) {
+            const id = entry.slice(entry.indexOf('\t') + 1);
+            ((covers[id] = covers[id] || {})[file] = covers[id][file] || new Set()).add(entry.startsWith('\t') ? '' : name);
+          }
         }
       }
     }),
@@ -345,13 +362,32 @@ async function coveragePass(tests, scratch) {
 // that needs it (the others wait for it).
 async function coverage(plan, r, scratch) {
   const out = path.join(scratch, `ring-${r}.json`);
-  if (fs.existsSync(out)) return JSON.parse(read(out));
-  try {
-    fs.mkdirSync(`${out}.lock`);
-  } catch (e) {
-    if (e.code !== 'EEXIST') throw e;
-    while (!fs.existsSync(out)) await new Promise((resolve) => setTimeout(resolve, 500));
-    return JSON.parse(read(out));
+  const lock = `${out}.lock`;
+  const alive = (pid) => {
+    try {
+      return process.kill(pid, 0);
+    } catch (e) {
+      return e.code === 'EPERM';
+    }
+  };
+  for (;;) {
+    if (fs.existsSync(out)) return JSON.parse(read(out));
+    try {
+      fs.mkdirSync(lock);
+      fs.writeFileSync(path.join(lock, 'pid'), String(process.pid));
+      break;
+    } catch (e) {
+      if (e.code !== 'EEXIST') throw e;
+    }
+    // Its maker at work, or gone without it (stopped): then this one makes it.
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    let maker = 0;
+    try {
+      maker = Number(read(path.join(lock, 'pid')));
+    } catch (e) {
+      // not written yet
+    }
+    if (maker && !alive(maker) && !fs.existsSync(out)) fs.rmSync(lock, { recursive: true, force: true });
   }
   const result = await coveragePass(plan.rings[r], scratch);
   fs.writeFileSync(`${out}.part`, JSON.stringify(result));
@@ -400,6 +436,13 @@ async function runTests() {
   const id = process.env.__STRYKER_ACTIVE_MUTANT__;
   if (id === undefined) {
     await coverage(plan, 0, scratch);
+    // The later rings' pass meanwhile, beside the first ring's mutants:
+    // it is ready sooner for the first survivor that needs it.
+    if (plan.rings.length > 1) {
+      const pass = spawn(process.execPath, [__filename, '--cover-rings'], { detached: true, stdio: 'ignore' });
+      fs.writeFileSync(path.join(scratch, 'rings.pid'), String(pass.pid));
+      pass.unref();
+    }
     return 0;
   }
   const note = (what) => fs.writeFileSync(noteOf(scratch, id), JSON.stringify(what));
@@ -416,6 +459,34 @@ async function runTests() {
   }
   note({ survived: true, reached });
   return 0;
+}
+
+// The later rings' coverage, in a process of its own; stopped (SIGTERM)
+// with the test runs it has under way once every mutant has been tried.
+async function coverRings() {
+  for (const signal of ['SIGTERM', 'SIGINT']) {
+    process.on(signal, () => {
+      for (const pid of running) {
+        try {
+          process.kill(-pid, 'SIGKILL');
+        } catch (e) {
+          // gone already
+        }
+      }
+      process.exit(1);
+    });
+  }
+  const scratch = process.env.LUMIVANE_MUTATE_SCRATCH;
+  const plan = JSON.parse(read(path.join(scratch, 'plan.json')));
+  for (let r = 1; r < plan.rings.length; r++) await coverage(plan, r, scratch);
+}
+
+function stopCoverRings(scratch) {
+  try {
+    process.kill(Number(read(path.join(scratch, 'rings.pid'))), 'SIGTERM');
+  } catch (e) {
+    // none, or ended
+  }
 }
 
 // ---- one file's run, and its survivors said ----
@@ -465,6 +536,10 @@ class SaidAsFound {
     else if (note.timeout || result.status === 'Timeout') console.log(`${at} caught by its time bound (${note.timeout ? `${note.timeout} past ${Math.round(note.ms / 1000)} s` : "StrykerJS's"}): ${saidMutant(file, this.sources.get(file), result)}`);
   }
 }
+
+SaidAsFound.prototype.wrapUp = function wrapUp() {
+  stopCoverRings(process.env.LUMIVANE_MUTATE_SCRATCH);
+};
 
 const strykerPlugins = [{ kind: 'Reporter', name: 'lumivane-said', injectableClass: SaidAsFound }];
 
@@ -526,6 +601,7 @@ function mutate(parts, rings, bin) {
     }
     return { survivors: survivorsOf(json), total: all.length, timeouts, left };
   } finally {
+    stopCoverRings(scratch);
     fs.rmSync(scratch, { recursive: true, force: true });
   }
 }
@@ -597,7 +673,8 @@ function main(argv) {
 
 if (require.main === module) {
   if (process.argv[2] === '--run-tests') runTests().then((status) => (process.exitCode = status));
+  else if (process.argv[2] === '--cover-rings') coverRings();
   else process.exitCode = main(process.argv.slice(2));
 } else if (process.env.LUMIVANE_MUTATE_COVER) cover();
 
-module.exports = { testsOf, ringsOf, survivorsOf, runsFor, cover, strykerPlugins };
+module.exports = { testsOf, ringsOf, survivorsOf, runsFor, coveragePass, cover, strykerPlugins };
