@@ -253,7 +253,9 @@ const running = new Set();
 // tests started too.
 function runTestFile(file, { names = null, extra = [], ms = 0, env = process.env } = {}) {
   return new Promise((resolve) => {
-    const args = ['--test', '--test-reporter=tap', ...(names || []).map(pattern), ...extra, file];
+    // The file run directly, not under a node --test of its own: one process
+    // fewer a run, which on a loaded machine is most of a quick file's time.
+    const args = ['--test-reporter=tap', ...(names || []).map(pattern), ...extra, file];
     const own = { ...env };
     delete own.NODE_TEST_CONTEXT;
     const started = Date.now();
