@@ -483,11 +483,23 @@ async function coverRings() {
   for (let r = 1; r < plan.rings.length; r++) await coverage(plan, r, scratch);
 }
 
+// Stopped, and waited for (a few seconds at most): its tests write into
+// the scratch folder until they are gone.
 function stopCoverRings(scratch) {
+  let pid = 0;
   try {
-    process.kill(Number(read(path.join(scratch, 'rings.pid'))), 'SIGTERM');
+    pid = Number(read(path.join(scratch, 'rings.pid')));
+    process.kill(pid, 'SIGTERM');
   } catch (e) {
-    // none, or ended
+    return;
+  }
+  for (let n = 0; n < 100; n++) {
+    try {
+      process.kill(pid, 0);
+    } catch (e) {
+      return;
+    }
+    spawnSync('sleep', ['0.1']);
   }
 }
 
@@ -604,7 +616,7 @@ function mutate(parts, rings, bin) {
     return { survivors: survivorsOf(json), total: all.length, timeouts, left };
   } finally {
     stopCoverRings(scratch);
-    fs.rmSync(scratch, { recursive: true, force: true });
+    fs.rmSync(scratch, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
   }
 }
 
