@@ -8,7 +8,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { spawn } = require('node:child_process');
-const { copyServer, SERVER } = require('./support/strapi');
+const { copyServer, runCommand, SERVER } = require('./support/strapi');
 const { watchedChild } = require('./support/child');
 const { until } = require('./support/until');
 
@@ -104,4 +104,21 @@ test('starts a server, then fails', async (t) => {
   assert.ok(pid, run.out);
   assert.match(run.out, /^not ok 1 - starts a server, then fails$/m);
   assert.strictEqual(running(), false, `pid ${pid} (sleep 600) runs on after its test`);
+});
+
+test("runCommand's bound ends a command whose subshell waits on a lock, its output kept", async (t) => {
+  const dir = scratch(t, 'command');
+  const lock = path.join(dir, 'lock');
+  const holder = spawn('flock', [lock, '-c', 'echo held; read _'], { stdio: ['pipe', 'pipe', 'inherit'] });
+  t.after(() => holder.stdin.end());
+  await new Promise((resolve) => holder.stdout.on('data', resolve));
+  // As run.sh's install: a subshell waiting for the lock, its output the command's.
+  fs.writeFileSync(path.join(dir, 'waits.sh'), `echo before\n( flock 8; echo after ) 8>${lock}\n`);
+  const ran = runCommand(dir, 'waits.sh', [], process.env, { cwd: dir, ms: 300 });
+  // A bound of its own on this test, far past the command's: the slip hangs.
+  let bound;
+  const hung = new Promise((resolve) => (bound = setTimeout(() => resolve('still running'), 60000)));
+  const result = await Promise.race([ran, hung]);
+  clearTimeout(bound);
+  assert.deepStrictEqual(result, { status: null, stdout: 'before\n', stderr: '' });
 });

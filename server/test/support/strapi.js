@@ -107,14 +107,23 @@ function freePort() {
 
 // One of a copy's commands (run.sh, restore.sh, ...), killed after ms: run.sh
 // waits two minutes at most for a server, and the bound ends the test too.
+// Killed with every process of its group: a subshell or a program it
+// started waiting on a lock holds its output open, and the command would
+// never be over.
 function runCommand(dir, name, args, env, { cwd, ms }) {
   return new Promise((resolve) => {
-    const child = spawn('bash', [path.join(dir, name), ...args], { env, cwd, stdio: ['ignore', 'pipe', 'pipe'] });
+    const child = spawn('bash', [path.join(dir, name), ...args], { env, cwd, detached: true, stdio: ['ignore', 'pipe', 'pipe'] });
     let stdout = '';
     let stderr = '';
     child.stdout.on('data', (chunk) => (stdout += chunk));
     child.stderr.on('data', (chunk) => (stderr += chunk));
-    const timer = setTimeout(() => child.kill('SIGKILL'), ms);
+    const timer = setTimeout(() => {
+      try {
+        process.kill(-child.pid, 'SIGKILL');
+      } catch (e) {
+        // gone already
+      }
+    }, ms);
     child.on('close', (status) => {
       clearTimeout(timer);
       resolve({ status, stdout, stderr });
