@@ -419,6 +419,33 @@ const boundOf = (ms) => 3 * ms + 30000;
 
 const noteOf = (scratch, id) => path.join(scratch, 'notes', `${id}.json`);
 
+// StrykerJS keeps twice JOBS mutants under way, so that those waiting for
+// a later ring's coverage pass leave the first ring's going; JOBS of them
+// run tests at a time, each holding one of these slots (a folder with its
+// holder's pid, taken over once that process is gone).
+async function takeSlot(scratch) {
+  for (;;) {
+    for (let n = 0; n < JOBS; n++) {
+      const slot = path.join(scratch, `slot-${n}`);
+      try {
+        fs.mkdirSync(slot);
+        fs.writeFileSync(path.join(slot, 'pid'), String(process.pid));
+        return slot;
+      } catch (e) {
+        if (e.code !== 'EEXIST') throw e;
+      }
+      let holder = 0;
+      try {
+        holder = Number(read(path.join(slot, 'pid')));
+        process.kill(holder, 0);
+      } catch (e) {
+        if (holder && e.code === 'ESRCH') fs.rmSync(slot, { recursive: true, force: true });
+      }
+    }
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
 // StrykerJS's command: with no mutant active the first ring's coverage
 // pass, with one the runs that reach it, ring by ring, until one fails.
 async function runTests() {
@@ -454,7 +481,8 @@ async function runTests() {
     reached = reached || runs.length > 0;
     for (const run of runs) {
       const ms = boundOf(run.ms);
-      const done = await runTestFile(run.file, { names: run.names, ms });
+      const slot = await takeSlot(scratch);
+      const done = await runTestFile(run.file, { names: run.names, ms }).finally(() => fs.rmSync(slot, { recursive: true, force: true }));
       if (done.timeout) return note({ timeout: run.file, ms }), 1;
       if (done.caught) return note({ caught: `${run.file}: ${done.caught}` }), 1;
     }
@@ -572,7 +600,7 @@ function mutate(parts, rings, bin) {
         testRunner: 'command',
         commandRunner: { command: 'node tools/mutate.js --run-tests' },
         plugins: ['@stryker-mutator/*', __filename],
-        concurrency: JOBS,
+        concurrency: 2 * JOBS,
         reporters: ['json', 'lumivane-said', process.stdout.isTTY ? 'progress' : 'progress-append-only'],
         jsonReporter: { fileName: report },
         tempDirName: path.join(scratch, 'sandboxes'),
