@@ -251,6 +251,17 @@ done
 # cache through the node_modules link and leaves the mark behind, and a
 # package may go missing deep inside. Prints what is missing.
 install_damage() { node "$HERE/operator/install-check.js" check "$1"; }
+# A whole install is only read: its check runs beside the others' (a shared
+# lock), so the starts of many servers at once do not wait in one line for
+# each other's checks. Only an install, or a check that found one missing or
+# damaged, holds the cache alone.
+installed_whole() {
+  (
+    flock -n -s 8 || { echo "waiting for another install into $CACHE_ROOT to finish (its log: $CACHE_ROOT/install-*.log)"; flock -s 8; }
+    [ -f "$CACHE/.complete" ] && damage=$(install_damage "$CACHE" 2>/dev/null) && [ -z "$damage" ]
+  ) 8>"$CACHE_ROOT/.lock"
+}
+installed_whole ||
 (
   # Say so before blocking: another checkout's first install holds the lock
   # for minutes, and a silent wait looks like a hang.

@@ -62,7 +62,7 @@ const partsIn = (folder) => fs.readdirSync(folder).filter((name) => name.include
 
 function setting(t) {
   if (!STATE) {
-    t.skip('no PostgreSQL pass (dev.sh test runs this against run.sh --postgres)');
+    t.skip("runs in dev.sh's PostgreSQL pass (./dev.sh test), against run.sh --postgres");
     return null;
   }
   const pg = installed(t, () => require('pg'));

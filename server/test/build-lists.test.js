@@ -115,7 +115,7 @@ test('on SQLite the totals follow every change of the builds, and are counted ag
 
 test('on PostgreSQL the totals are counted again at start when a trigger is lost or disabled while they still agree, or a count is not its builds\'', async (t) => {
   const state = process.env.LUMIVANE_TEST_PG_STATE;
-  if (!state) return t.skip('no PostgreSQL cluster named (dev.sh test names the one of run.sh --postgres)');
+  if (!state) return t.skip("runs in dev.sh's PostgreSQL pass (./dev.sh test), on the cluster of run.sh --postgres");
   const pg = installed(t, () => require('pg'));
   const knexOf = installed(t, () => require('knex'));
   if (!pg || !knexOf) return;

@@ -64,7 +64,7 @@ test("the log says what the move did, and warns when the stored times were taken
 
 async function cluster(t) {
   if (!process.env.LUMIVANE_TEST_PG_STATE) {
-    t.skip('no PostgreSQL cluster (dev.sh test runs this on the cluster of run.sh --postgres)');
+    t.skip("runs in dev.sh's PostgreSQL pass (./dev.sh test), on the cluster of run.sh --postgres");
     return null;
   }
   const pg = installed(t, () => require('pg'));

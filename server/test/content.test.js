@@ -292,7 +292,7 @@ setTimeout(() => { db.exec('COMMIT'); process.stdout.write('released\\n'); }, 10
 
 test('on PostgreSQL, while the server runs, the content command adds, changes and removes a video and marks a build verified and official and back, as the app lists them', async (t) => {
   const state = process.env.LUMIVANE_TEST_PG_STATE;
-  if (!state) return t.skip('no PostgreSQL cluster named (dev.sh test names the one of run.sh --postgres)');
+  if (!state) return t.skip("runs in dev.sh's PostgreSQL pass (./dev.sh test), on the cluster of run.sh --postgres");
   const pg = installed(t, () => require('pg'));
   if (!pg) return;
   // run.sh's own cluster, found by --postgres as run.sh finds it: its videos.

@@ -8,7 +8,7 @@ const assert = require('node:assert');
 const bases = [process.env.LUMIVANE_TEST_SERVER, process.env.LUMIVANE_TEST_SERVER_READ].filter(Boolean);
 
 test('while the database cannot be reached, every request that needs it, the health check too, is a 503 with a JSON error and Retry-After', async (t) => {
-  if (process.env.LUMIVANE_TEST_DATABASE_DOWN !== '1') return t.skip('the database is up (dev.sh test stops it for this test)');
+  if (process.env.LUMIVANE_TEST_DATABASE_DOWN !== '1') return t.skip("runs in dev.sh's PostgreSQL pass (./dev.sh test), last, once it has stopped the cluster");
   assert.ok(bases.length > 0, 'LUMIVANE_TEST_SERVER names the server');
   const token = process.env.LUMIVANE_ACCESS_TOKEN || '0'.repeat(256);
   const requests = [

@@ -85,7 +85,7 @@ async function timed(base, [method, path], token, from) {
 }
 
 test('while the database hangs, every request that needs it is a 503 before the client is cut off; then they answer again', async (t) => {
-  if (!pids.length) return t.skip('no cluster to stop (dev.sh test names its processes)');
+  if (!pids.length) return t.skip("runs in dev.sh's PostgreSQL pass (./dev.sh test), which names the cluster's processes to stop");
   assert.ok(bases.length > 0, 'LUMIVANE_TEST_SERVER names the server');
   const token = process.env.LUMIVANE_ACCESS_TOKEN || '0'.repeat(256);
   const requests = [
@@ -140,7 +140,7 @@ const ask = (base, method, path, body) => askFromOwnAddress(base, method, path, 
 
 test('an upload answered 503 while the database hangs, stored or not, is stored once when sent again, under the id of the build stored first', async (t) => {
   const file = process.env.LUMIVANE_TEST_DATABASE_FILE;
-  if (!pids.length && !file) return t.skip('no database to stop or lock (dev.sh test names it)');
+  if (!pids.length && !file) return t.skip("runs in ./dev.sh test, beside its SQLite server (the file locked) and in its PostgreSQL pass (the cluster stopped)");
   assert.ok(bases.length > 0 && process.env.LUMIVANE_ACCESS_TOKEN, 'LUMIVANE_TEST_SERVER and LUMIVANE_ACCESS_TOKEN');
   // Two hangs: the cluster stopped for longer than a statement may take, or
   // the SQLite file locked for longer than a statement waits for it.

@@ -14,7 +14,7 @@ const { until } = require('./support/until');
 // takes locks (the holder); null where no cluster is named.
 async function setUp(t) {
   const state = process.env.LUMIVANE_TEST_PG_STATE;
-  if (!state) return t.skip('no PostgreSQL cluster named (dev.sh test names the one of run.sh --postgres)');
+  if (!state) return t.skip("runs in dev.sh's PostgreSQL pass (./dev.sh test), on the cluster of run.sh --postgres");
   const pg = installed(t, () => require('pg'));
   if (!pg) return null;
   const { cluster, client, schema, database } = await scratchSchema(t, pg, state, 'locks_test');

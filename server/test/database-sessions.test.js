@@ -18,7 +18,7 @@ const state = process.env.LUMIVANE_TEST_END_SESSIONS;
 const ask = (base, method, path, body) => askFromOwnAddress(base, method, path, body, 30000);
 
 test("while the server's database sessions are ended under it, every request is answered from the database or 503 with Retry-After, never 500", async (t) => {
-  if (!state) return t.skip('no cluster whose sessions to end (dev.sh test names it)');
+  if (!state) return t.skip("runs in dev.sh's PostgreSQL pass (./dev.sh test), which names the cluster whose sessions to end");
   const pg = installed(t, () => require('pg'));
   if (!pg) return;
   assert.ok(bases.length > 0 && process.env.LUMIVANE_ACCESS_TOKEN, 'LUMIVANE_TEST_SERVER and LUMIVANE_ACCESS_TOKEN');

@@ -106,7 +106,7 @@ test('a bare start leaves a new database empty; --demo seeds only a database tha
 
 test('on PostgreSQL a start with the demo seeds none into a database that has held a video, removed since', async (t) => {
   const state = process.env.LUMIVANE_TEST_PG_STATE;
-  if (!state) return t.skip('no PostgreSQL cluster named (dev.sh test names the one of run.sh --postgres)');
+  if (!state) return t.skip("runs in dev.sh's PostgreSQL pass (./dev.sh test), on the cluster of run.sh --postgres");
   const pg = installed(t, () => require('pg'));
   if (!pg) return;
   const { client, schema, database } = await scratchSchema(t, pg, state, 'demo_test');

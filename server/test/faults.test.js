@@ -13,6 +13,7 @@ const { spawn, spawnSync } = require('node:child_process');
 const { installed } = require('./support/installed');
 const { frameworkSecrets, startServer, copyServer, freePort, runCommand, uploadNote, SERVER } = require('./support/strapi');
 const { until } = require('./support/until');
+const { endedAtEnd } = require('./support/child');
 const { smallDisk } = require('./support/small-disk');
 
 const isRoot = process.getuid && process.getuid() === 0;
@@ -136,6 +137,9 @@ async function serverCopy(t, settings = {}, { mode = 0o600 } = {}) {
   t.after(() => fs.rmSync(work, { recursive: true, force: true }));
   const dir = path.join(work, 'server');
   copyServer(dir);
+  // A run.sh server or cluster a failed test leaves is ended (after its
+  // folder is removed: found by its mark or its folder, gone or not).
+  endedAtEnd(t, work);
   const port = await freePort();
   const token = crypto.randomBytes(32).toString('hex');
   const state = path.join(dir, '.tmp');
@@ -401,7 +405,7 @@ test('a setting that is none of the server\'s, in the settings file or the envir
 
 test('settings.env readable by others is made private or refused naming it; a command run as another user than the data folder\'s says so; stop.sh tells a process already gone from one it stopped', async (t) => {
   if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite');
-  if (!isRoot) return t.skip('giving files to another user needs root');
+  if (!isRoot) return t.skip("runs as root (giving files to another user): ./dev.sh test as root, as in CI");
   const copy = await serverCopy(t, {}, { mode: 0o644 });
   if (!copy) return;
   const file = path.join(copy.state, 'settings.env');
@@ -456,7 +460,7 @@ test("a command run as the server's user beside a data folder of another: the ad
 
 test('stop.sh --postgres stops the cluster after a pg_ctl restart outside run.sh, by the postmaster\'s own PID file', async (t) => {
   if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite: a cluster of its own');
-  if (!isRoot) return t.skip('run.sh runs its cluster as the postgres user when it is root');
+  if (!isRoot) return t.skip("runs as root (run.sh runs its cluster as the postgres user then): ./dev.sh test as root, as in CI");
   const bin = (spawnSync('sh', ['-c', 'ls -d /usr/lib/postgresql/*/bin | sort -V | tail -1'], { encoding: 'utf8' }).stdout || '').trim();
   if (!bin || !fs.existsSync(path.join(bin, 'pg_ctl'))) return t.skip('no PostgreSQL server programs (Debian\'s postgresql package)');
   const copy = await serverCopy(t);

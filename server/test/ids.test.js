@@ -61,7 +61,7 @@ function postgresBin(name) {
 
 test('on PostgreSQL an upload after a restore under the running server takes an id above every id handed out before it', async (t) => {
   const state = process.env.LUMIVANE_TEST_PG_STATE;
-  if (!state) return t.skip('no PostgreSQL cluster named (dev.sh test names the one of run.sh --postgres)');
+  if (!state) return t.skip("runs in dev.sh's PostgreSQL pass (./dev.sh test), on the cluster of run.sh --postgres");
   const pg = installed(t, () => require('pg'));
   if (!pg) return;
   const { cluster, schema, database } = await scratchSchema(t, pg, state, 'ids_test');

@@ -99,7 +99,7 @@ const postgresText = ({ sql, bindings }) => {
 
 test('on PostgreSQL each list statement reads as few rows and pages at 100,000 builds as at 100, the totals follow every change, and the server made every index', async (t) => {
   const state = process.env.LUMIVANE_TEST_PG_STATE;
-  if (!state) return t.skip('no PostgreSQL cluster named (dev.sh test names the one of run.sh --postgres)');
+  if (!state) return t.skip("runs in dev.sh's PostgreSQL pass (./dev.sh test), on the cluster of run.sh --postgres");
   const pg = driver('pg', t);
   if (!pg) return;
   const client = new pg.Client(clusterConfig(state));

@@ -13,12 +13,12 @@ const path = require('node:path');
 const crypto = require('node:crypto');
 const { spawnSync } = require('node:child_process');
 const { installed } = require('./support/installed');
-const { freePort, runCommand, uploadNote } = require('./support/strapi');
+const { copyServer, freePort, runCommand, uploadNote } = require('./support/strapi');
 const { postgresProgram } = require('../operator/libpq');
 const { movedDatabase } = require('../operator/data-dir');
 const { serverDatabase } = require('../operator/cluster');
 const { setAsideFault, beforeRestore } = require('../operator/moved');
-const { watchedChild } = require('./support/child');
+const { watchedChild, endedAtEnd } = require('./support/child');
 
 const SERVER = path.join(__dirname, '..');
 
@@ -291,6 +291,40 @@ test("a move records that the folder serves PostgreSQL and sets its SQLite files
   assert.deepStrictEqual(fs.readdirSync(unrecorded).sort(), ['data.db', 'data.db-wal', 'data.db.ids', 'database', 'settings.env']);
 });
 
+// run.sh in a moved folder, up to the PostgreSQL half (operator/run-shared.sh,
+// which starts the cluster and the servers): in a copy of server/ where that
+// half only writes down what it was asked, so no cluster is needed.
+test('run.sh in a moved folder hands the start to the PostgreSQL half, in the background and the foreground, and makes no SQLite file', async (t) => {
+  const modules = installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')));
+  if (!modules) return;
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-moved-'));
+  t.after(() => fs.rmSync(work, { recursive: true, force: true }));
+  // An SQLite server the slip would start is ended, whatever the test's result.
+  endedAtEnd(t, work);
+  const copy = path.join(work, 'server');
+  copyServer(copy);
+  const asked = path.join(work, 'asked');
+  fs.writeFileSync(path.join(copy, 'operator', 'run-shared.sh'), `#!/usr/bin/env bash\necho "$*" >> ${asked}\n`);
+  const data = path.join(work, 'data');
+  fs.mkdirSync(data, { mode: 0o700 });
+  fs.writeFileSync(path.join(data, 'database'), 'postgres\n');
+  const env = { ...process.env, LUMIVANE_SERVER_CACHE: path.dirname(path.dirname(modules)), LUMIVANE_DATA_DIR: data, LUMIVANE_SERVER_PORT: String(await freePort()) };
+  for (const name of Object.keys(env)) if (/^(DATABASE_|PG|LUMIVANE_(ACCESS_TOKEN|SEED|UPLOAD|MAX|CONNECTIONS|PROXY|LOG|TEST))/.test(name)) delete env[name];
+  // [run.sh's arguments, what the PostgreSQL half is asked: fresh, its own cluster, processes, connections, foreground]
+  const rows = [
+    [[], '0 1 1 300 0'],
+    [['--foreground'], '0 1 1 300 1'],
+  ];
+  for (const [args, half] of rows) {
+    fs.rmSync(asked, { force: true });
+    const run = await runCommand(copy, 'run.sh', args, env, { cwd: os.tmpdir(), ms: 300000 });
+    const what = `run.sh ${args.join(' ')}: ${said(run)}`;
+    assert.strictEqual(run.status, 0, what);
+    assert.strictEqual(fs.existsSync(asked) ? fs.readFileSync(asked, 'utf8') : null, `${half}\n`, what);
+    assert.deepStrictEqual(fs.readdirSync(data).filter((name) => /^(data\.db|server\.)/.test(name)), [], what);
+  }
+});
+
 // One of server/'s commands in the test's data folder, as an operator's shell runs it.
 function command(env, name, args = [], more = {}) {
   return runCommand(SERVER, name, args, { ...env, ...more }, { cwd: os.tmpdir(), ms: 300000 });
@@ -300,7 +334,7 @@ const said = ({ status, stdout, stderr }) => `exit ${status}\n${stdout}${stderr}
 const digest = (file) => crypto.createHash('sha256').update(fs.readFileSync(file)).digest('hex');
 
 test("the guide's move in a data folder of its own: then bare commands act on PostgreSQL (backup.sh's copy holds the latest upload, run.sh serves it, content.sh sets its version), the set-aside SQLite file is refused, and so is the copy the move began with, whatever its name, which would remove the builds since", async (t) => {
-  if (!process.env.LUMIVANE_TEST_PG_STATE) return t.skip('no PostgreSQL pass (dev.sh test runs this, with a cluster of its own, beside run.sh --postgres)');
+  if (!process.env.LUMIVANE_TEST_PG_STATE) return t.skip("runs in dev.sh's PostgreSQL pass (./dev.sh test), with a cluster of its own beside run.sh --postgres");
   const modules = installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')));
   if (!modules) return;
   // Reachable by the cluster's user (run.sh runs it as postgres when root).

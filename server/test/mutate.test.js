@@ -1,9 +1,13 @@
 // node --test server/test: the mutation check's choice of tests for a file
-// (tools/mutate.js), and how it says a surviving mutant. StrykerJS itself is
-// not run here: it is installed only when the developer runs the check.
+// (tools/mutate.js), which tests reach which mutant and which runs a mutant
+// gets, and how it says a surviving mutant. StrykerJS itself is not run
+// here: it is installed only when the developer runs the check.
 const test = require('node:test');
 const assert = require('node:assert');
-const { testsOf, survivorsOf } = require('../tools/mutate');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { testsOf, ringsOf, survivorsOf, runsFor, coveragePass } = require('../tools/mutate');
 
 test('a file is tried against the tests that require it, name it for a child process, or run the command that runs it, its own first', () => {
   // [file, the first test, others among its tests, tests not among them]
@@ -18,6 +22,78 @@ test('a file is tried against the tests that require it, name it for a child pro
     for (const name of among) assert.ok(tests.includes(name), `${file} without ${name}: ${tests.join(' ')}`);
     for (const name of not) assert.ok(!tests.includes(name), `${file} with ${name}: ${tests.join(' ')}`);
   }
+});
+
+test("a file's own tests are the first ring, those that reach it through a command the second", () => {
+  assert.deepStrictEqual(ringsOf('src/lib/connections/stopping.js')[0], ['test/stopping.test.js']);
+  assert.ok(ringsOf('src/lib/connections/stopping.js')[1].includes('test/stop.test.js'));
+});
+
+test('the coverage pass: each mutant reached by the tests that run its code, in their own process or one they start; code run outside any test reaches by every test; a failing test reaches nothing', async (t) => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-mutate-cover-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  // A mutated file as StrykerJS's instrumented code counts its mutants'
+  // runs, loading the check's hook first as in its sandbox.
+  const code = path.join(dir, 'code.js');
+  fs.writeFileSync(
+    code,
+    `require(${JSON.stringify(path.join(__dirname, '..', 'tools', 'mutate.js'))}).cover();
+function cov(...ids) {
+  const ns = globalThis.__stryker__ || (globalThis.__stryker__ = {});
+  const c = ns.mutantCoverage || (ns.mutantCoverage = { static: {}, perTest: {} });
+  for (const id of ids) c.static[id] = (c.static[id] || 0) + 1;
+}
+cov('0');
+module.exports = { first: () => cov('1'), second: () => cov('2'), third: () => cov('3', '1') };
+`,
+  );
+  const file = path.join(dir, 'code.test.js');
+  fs.writeFileSync(
+    file,
+    `const test = require('node:test');
+const assert = require('node:assert');
+const { spawnSync } = require('node:child_process');
+const code = require(${JSON.stringify(code)});
+test('first (runs one)', () => code.first());
+test('second, in a child', () => {
+  assert.strictEqual(spawnSync(process.execPath, ['-e', 'require(' + JSON.stringify(${JSON.stringify(code)}) + ').second()']).status, 0);
+});
+test('third, failing', () => {
+  code.third();
+  assert.fail('as the code is');
+});
+test.skip('skipped', () => code.third());
+`,
+  );
+  const { files, covers } = await coveragePass([file], dir);
+  assert.deepStrictEqual(
+    Object.fromEntries(Object.entries(covers).map(([id, byFile]) => [id, byFile[file].sort()])),
+    { 0: ['', 'second, in a child'], 1: ['first (runs one)'], 2: ['second, in a child'] },
+  );
+  assert.deepStrictEqual(files[file].failing, ['third, failing']);
+  assert.deepStrictEqual(Object.keys(files[file].tests).sort(), ['first (runs one)', 'second, in a child']);
+});
+
+test("a mutant's runs: each file that reaches it with the tests that do, the quickest first; code outside the tests means the file's passing tests; none where nothing reaches it", () => {
+  const coverage = {
+    files: {
+      'test/slow.test.js': { ms: 9000, tests: { a: 4000, b: 5000 }, failing: [] },
+      'test/quick.test.js': { ms: 300, tests: { c: 100, d: 200 }, failing: [] },
+      'test/broken.test.js': { ms: 700, tests: { e: 300, f: 400 }, failing: ['g'] },
+    },
+    covers: {
+      1: { 'test/slow.test.js': ['b'], 'test/quick.test.js': ['d', 'c'] },
+      2: { 'test/slow.test.js': [''] },
+      3: { 'test/broken.test.js': ['', 'e'] },
+    },
+  };
+  assert.deepStrictEqual(runsFor('1', coverage), [
+    { file: 'test/quick.test.js', names: ['d', 'c'], ms: 300 },
+    { file: 'test/slow.test.js', names: ['b'], ms: 5000 },
+  ]);
+  assert.deepStrictEqual(runsFor('2', coverage), [{ file: 'test/slow.test.js', names: null, ms: 9000 }]);
+  assert.deepStrictEqual(runsFor('3', coverage), [{ file: 'test/broken.test.js', names: ['e', 'f'], ms: 700 }]);
+  assert.deepStrictEqual(runsFor('4', coverage), []);
 });
 
 test('a survivor is said with its place, its mutator, the code as it is and what took its place; killed ones are not said', () => {

@@ -37,7 +37,7 @@ function startAnother(env) {
 }
 
 test('a process starting with two totals wrong by +5 and -5 beside uploads counts them again: it starts, every upload is stored, each total is its builds\'', async (t) => {
-  if (!process.env.LUMIVANE_TEST_PG_STATE) return t.skip('no PostgreSQL cluster (dev.sh test runs this on the cluster of run.sh --postgres)');
+  if (!process.env.LUMIVANE_TEST_PG_STATE) return t.skip("runs in dev.sh's PostgreSQL pass (./dev.sh test), on the cluster of run.sh --postgres");
   const pg = installed(t, () => require('pg'));
   if (!pg) return;
   // The uploads' own connection ends before the schema goes.

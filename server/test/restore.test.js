@@ -90,7 +90,7 @@ const dumpOf = (cluster, dump, schemas) =>
 // null when the test is skipped.
 async function onCluster(t, { folder = true } = {}) {
   if (!STATE || !WRITE) {
-    t.skip('no PostgreSQL pass (dev.sh test runs this against run.sh --postgres --instances 2)');
+    t.skip("runs in dev.sh's PostgreSQL pass (./dev.sh test), against run.sh --postgres --instances 2");
     return null;
   }
   const pg = installed(t, () => require('pg'));

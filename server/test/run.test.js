@@ -168,6 +168,35 @@ test('run.sh says it waits for another install before it blocks on the install l
   assert.ok(!fs.readdirSync(cacheRoot).some((name) => name.startsWith('install-')), out);
 });
 
+test("run.sh's check of a whole install runs beside another's, which holds the install lock shared: servers started at once do not wait in line", async (t) => {
+  if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite');
+  const modules = installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')));
+  if (!modules) return;
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-run-'));
+  // A cache of the test's own holding this checkout's install: another
+  // checkout's install under way takes no lock of it.
+  const cacheRoot = path.join(work, 'cache');
+  fs.mkdirSync(cacheRoot);
+  fs.symlinkSync(path.dirname(modules), path.join(cacheRoot, path.basename(path.dirname(modules))));
+  const dir = path.join(work, 'server');
+  copyServer(dir);
+  // Another start's check under way: the lock held shared until this test lets go.
+  const holder = spawn('flock', ['-s', path.join(cacheRoot, '.lock'), '-c', 'echo held; read _'], { stdio: ['pipe', 'pipe', 'inherit'] });
+  t.after(() => {
+    holder.stdin.end();
+    fs.rmSync(work, { recursive: true, force: true });
+  });
+  await new Promise((resolve, reject) => {
+    holder.stdout.on('data', (chunk) => String(chunk).includes('held') && resolve());
+    holder.on('exit', (code) => reject(new Error(`flock exited with ${code} before holding the lock`)));
+  });
+  const env = { ...process.env, LUMIVANE_SERVER_CACHE: cacheRoot, LUMIVANE_SERVER_PORT: String(await freePort()) };
+  // A bound for a loaded machine: a check in line behind the held lock would wait for ever.
+  const run = await runCommand(dir, 'run.sh', ['--install-only'], env, { ms: 120000 });
+  assert.strictEqual(run.status, 0, `${run.stdout}${run.stderr}`);
+  assert.doesNotMatch(run.stdout, /waiting for another install/);
+});
+
 test('run.sh checks the port where the server is to listen, reaches it there, and refuses a listen address that is no IP address', async (t) => {
   if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite');
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-run-'));

@@ -193,7 +193,7 @@ const literal = (v) => (v instanceof Date ? `'${v.toISOString()}'` : typeof v ==
 // among 20,000 builds of others.
 test('on PostgreSQL the look-up scans the digest index and reads as many pages with 10,000 recent uploads of its character as with 100', async (t) => {
   const state = process.env.LUMIVANE_TEST_PG_STATE;
-  if (!state) return t.skip('no PostgreSQL cluster named (dev.sh test names the one of run.sh --postgres)');
+  if (!state) return t.skip("runs in dev.sh's PostgreSQL pass (./dev.sh test), on the cluster of run.sh --postgres");
   const pg = installed(t, () => require('pg'));
   if (!pg) return;
   const client = new pg.Client(clusterConfig(state));

@@ -18,7 +18,7 @@ const quote = (name) => `"${name.replace(/"/g, '""')}"`;
 async function cluster(t) {
   const state = process.env.LUMIVANE_TEST_PG_STATE;
   if (!state) {
-    t.skip('no PostgreSQL cluster named (dev.sh test names the one of run.sh --postgres)');
+    t.skip("runs in dev.sh's PostgreSQL pass (./dev.sh test), on the cluster of run.sh --postgres");
     return null;
   }
   const pg = installed(t, () => require('pg'));

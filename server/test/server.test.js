@@ -53,7 +53,7 @@ async function requireServer(t) {
   if (serverUp === null) serverUp = await request('GET', '/api/version').then((r) => r.status === 200, () => false);
   if (serverUp) return true;
   if (process.env.CI === 'true') assert.fail(`the REST server does not answer at ${BASE.origin}`);
-  t.skip('no REST server: start it with server/run.sh (dev.sh test does)');
+  t.skip("runs in ./dev.sh test, against the REST server it starts (or one of server/run.sh's named by LUMIVANE_TEST_SERVER)");
   return false;
 }
 
@@ -289,7 +289,7 @@ function ownLoopbackAddress() {
 
 test('with several server processes, the upload limit is one count for all', async (t) => {
   const other = process.env.LUMIVANE_TEST_SERVER_READ ? new URL(process.env.LUMIVANE_TEST_SERVER_READ) : null;
-  if (!other || other.origin === BASE.origin) return t.skip('one server process (LUMIVANE_TEST_SERVER_READ names a second)');
+  if (!other || other.origin === BASE.origin) return t.skip("runs in dev.sh's PostgreSQL pass (./dev.sh test), through its second server process (LUMIVANE_TEST_SERVER_READ)");
   if (!(await requireServer(t))) return;
   const from = ownLoopbackAddress();
   const statuses = [];
@@ -301,7 +301,7 @@ test('with several server processes, the upload limit is one count for all', asy
 });
 
 test('behind a proxy, the client is the address it adds to X-Forwarded-For', async (t) => {
-  if (process.env.LUMIVANE_PROXY_HOPS !== '1') return t.skip('the server trusts no proxy (LUMIVANE_PROXY_HOPS=1 for one)');
+  if (process.env.LUMIVANE_PROXY_HOPS !== '1') return t.skip("runs in dev.sh's PostgreSQL pass (./dev.sh test), whose servers trust one proxy (LUMIVANE_PROXY_HOPS=1)");
   if (!(await requireServer(t))) return;
   // Every request comes from one address, the proxy's; the players differ.
   const proxy = ownLoopbackAddress();
@@ -348,7 +348,7 @@ test('no X-Powered-By, and a CSP of the site alone', async (t) => {
 });
 
 test('behind a proxy, a forwarded entry that is no IP address counts as the connecting address', async (t) => {
-  if (process.env.LUMIVANE_PROXY_HOPS !== '1') return t.skip('the server trusts no proxy (LUMIVANE_PROXY_HOPS=1 for one)');
+  if (process.env.LUMIVANE_PROXY_HOPS !== '1') return t.skip("runs in dev.sh's PostgreSQL pass (./dev.sh test), whose servers trust one proxy (LUMIVANE_PROXY_HOPS=1)");
   if (!(await requireServer(t))) return;
   const direct = ownLoopbackAddress();
   const statuses = [];
@@ -497,7 +497,7 @@ test('an upload is refused before its body is read without the token, and before
 test('a flood of long paths leaves the log under its cap', async (t) => {
   const log = process.env.LUMIVANE_TEST_SERVER_LOG;
   const cap = Number(process.env.LUMIVANE_LOG_BYTES || 0);
-  if (!log || !cap) return t.skip('no log of a server started for the tests (LUMIVANE_TEST_SERVER_LOG, LUMIVANE_LOG_BYTES)');
+  if (!log || !cap) return t.skip("runs in ./dev.sh test, on the log of the server it starts with a small cap (LUMIVANE_TEST_SERVER_LOG, LUMIVANE_LOG_BYTES)");
   if (!(await requireServer(t))) return;
   const fs = require('node:fs');
   const path = require('node:path');
@@ -589,7 +589,7 @@ async function latestLog(log) {
 test("a refused upload's log line names its client as the upload limit counts it, and the log holds no colour escapes", async (t) => {
   // The first names LUMIVANE_TEST_SERVER's log.
   const logs = (process.env.LUMIVANE_TEST_SERVER_LOGS || process.env.LUMIVANE_TEST_SERVER_LOG || '').split(/\s+/).filter(Boolean);
-  if (!logs.length) return t.skip('no log of a server started for the tests (LUMIVANE_TEST_SERVER_LOG or _LOGS)');
+  if (!logs.length) return t.skip("runs in ./dev.sh test, on the logs of the servers it starts (LUMIVANE_TEST_SERVER_LOG or _LOGS)");
   if (!(await requireServer(t))) return;
   const from = ownLoopbackAddress();
   const behindProxy = process.env.LUMIVANE_PROXY_HOPS === '1';
@@ -615,7 +615,7 @@ const builds = async (character) => (await request('GET', `/api/dbuilds?filters[
 
 test('an upload whose body comes slowly is cut at its own time with the server\'s error, and one client receives two at once', async (t) => {
   if (!(await requireServer(t))) return;
-  if (!TOKEN) return t.skip('no upload token (LUMIVANE_ACCESS_TOKEN)');
+  if (!TOKEN) return t.skip("runs in ./dev.sh test, which gives its server's upload token (LUMIVANE_ACCESS_TOKEN)");
   const body = JSON.stringify({ data: { character: ownCharacter(), buildinfo: '{"character":"ganyu"}' } });
   const headers = `Authorization: Bearer ${TOKEN}\r\nContent-Length: ${body.length}\r\n`;
   const from = ownLoopbackAddress();
@@ -645,7 +645,7 @@ test('an upload whose body comes slowly is cut at its own time with the server\'
 // second in UTC: one clock, so the window, the dates and the order agree.
 test('the same record uploaded again answers with the build stored first', async (t) => {
   if (!(await requireServer(t))) return;
-  if (!TOKEN) return t.skip('no upload token (LUMIVANE_ACCESS_TOKEN)');
+  if (!TOKEN) return t.skip("runs in ./dev.sh test, which gives its server's upload token (LUMIVANE_ACCESS_TOKEN)");
   const other = process.env.LUMIVANE_TEST_SERVER_READ ? new URL(process.env.LUMIVANE_TEST_SERVER_READ) : BASE;
   const character = ownCharacter();
   const from = ownLoopbackAddress();
@@ -687,7 +687,7 @@ test('the same record uploaded again answers with the build stored first', async
 
 test('nothing a client sends after a refusal that closes the connection is run', async (t) => {
   if (!(await requireServer(t))) return;
-  if (!TOKEN) return t.skip('no upload token (LUMIVANE_ACCESS_TOKEN)');
+  if (!TOKEN) return t.skip("runs in ./dev.sh test, which gives its server's upload token (LUMIVANE_ACCESS_TOKEN)");
   const net = require('node:net');
   const character = ownCharacter();
   const upload = JSON.stringify({ data: { character, buildinfo: `{"character":"${character}"}` } });
@@ -713,7 +713,7 @@ test('nothing a client sends after a refusal that closes the connection is run',
 
 test('an upload through either process is in the first page and the totals of its lists at once, read through both', async (t) => {
   if (!(await requireServer(t))) return;
-  if (!TOKEN) return t.skip('no upload token (LUMIVANE_ACCESS_TOKEN)');
+  if (!TOKEN) return t.skip("runs in ./dev.sh test, which gives its server's upload token (LUMIVANE_ACCESS_TOKEN)");
   const bases = [BASE, process.env.LUMIVANE_TEST_SERVER_READ ? new URL(process.env.LUMIVANE_TEST_SERVER_READ) : BASE];
   // A character no other test uploads, so its totals are this test's alone.
   const character = `zz${[...crypto.randomBytes(12)].map((b) => String.fromCharCode(97 + (b % 26))).join('')}`;

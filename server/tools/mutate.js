@@ -113,8 +113,9 @@ function namedFiles(base) {
 }
 
 // Those that require or name the file first (the quickest to catch its
-// slips, most often), then those that reach it through a command.
-function testsOf(file) {
+// slips, most often), then those that reach it through a command: the two
+// rings a mutant meets in turn.
+function ringsOf(file) {
   const target = path.join(SERVER, file);
   const base = path.basename(file, '.js');
   const reaching = fs
@@ -122,8 +123,11 @@ function testsOf(file) {
     .filter((name) => name.endsWith('.test.js'))
     .filter((name) => reached(path.join(TESTS, name)).has(target));
   const direct = reaching.filter((name) => name.startsWith(`${base}.`) || requires(path.join(TESTS, name)).includes(target));
-  return [...direct, ...reaching.filter((name) => !direct.includes(name))].map((name) => `test/${name}`);
+  const rest = reaching.filter((name) => !direct.includes(name));
+  return [direct, rest].map((ring) => ring.map((name) => `test/${name}`)).filter((ring) => ring.length);
 }
+
+const testsOf = (file) => ringsOf(file).flat();
 
 // ---- StrykerJS, installed on first use ----
 
@@ -143,62 +147,312 @@ function stryker() {
   return bin;
 }
 
-// ---- one file's run, and its survivors said ----
+// ---- which tests reach which mutant: a pass of each ring's tests ----
+//
+// Each mutated file, in the sandbox, loads this one first (see sandboxed());
+// in a coverage pass (LUMIVANE_MUTATE_COVER set) cover() notes, in every
+// process that loads it, each mutant's code as it is first run by a test:
+// the test running in that process (its name passed on to the processes it
+// starts, through the environment), '' outside any. StrykerJS's
+// instrumented code counts the runs of each mutant's code in
+// globalThis.__stryker__.mutantCoverage.static; this fills it first with an
+// object that writes each new one down at once, so a server killed outright
+// has said what it ran.
 
-function survivorsOf(report) {
-  const lines = [];
-  for (const [file, { source, mutants }] of Object.entries(report.files)) {
-    const text = source.split('\n');
-    for (const m of mutants.filter((x) => ['Survived', 'NoCoverage'].includes(x.status)).sort((a, b) => a.location.start.line - b.location.start.line || a.location.start.column - b.location.start.column)) {
-      const { start, end } = m.location;
-      const original = start.line === end.line ? text[start.line - 1].slice(start.column - 1, end.column - 1) : `${text[start.line - 1].slice(start.column - 1)} …`;
-      const cut = (s) => (s.length > 90 ? `${s.slice(0, 87)}…` : s).replace(/\s+/g, ' ');
-      lines.push(`${file}:${start.line}:${start.column}  ${m.mutatorName}${m.status === 'NoCoverage' ? ' (not reached)' : ''}\n    ${cut(original)}\n    → ${cut(m.replacement || '')}`);
+const NAMESPACE = '__stryker__';
+const CURRENT = '__lumivaneMutateTest';
+
+function cover() {
+  const dir = process.env.LUMIVANE_MUTATE_COVER;
+  if (!dir || globalThis[CURRENT] !== undefined) return;
+  globalThis[CURRENT] = process.env.LUMIVANE_MUTATE_TEST || '';
+  const ns = globalThis[NAMESPACE] || (globalThis[NAMESPACE] = {});
+  const out = path.join(dir, `${process.pid}.tsv`);
+  const seen = new Set();
+  const note = (id) => {
+    const key = `${globalThis[CURRENT]}\t${String(id)}`;
+    if (seen.has(key)) return;
+    seen.add(key);
+    fs.appendFileSync(out, `${key}\n`);
+  };
+  const counts = {};
+  ns.mutantCoverage = {
+    static: new Proxy(counts, {
+      set(target, id, value) {
+        note(id);
+        target[id] = value;
+        return true;
+      },
+    }),
+    perTest: {},
+  };
+  // A test file's top-level tests name what runs in them, and in what they start.
+  const Module = require('module');
+  const load = Module._load;
+  let wrapped = null;
+  Module._load = function loadTests(request, ...rest) {
+    const loaded = load.call(this, request, ...rest);
+    if (request !== 'node:test' && request !== 'test') return loaded;
+    if (!wrapped) {
+      const mark = (name) => {
+        globalThis[CURRENT] = String(name);
+        process.env.LUMIVANE_MUTATE_TEST = String(name);
+      };
+      const wrap = (name, fn) =>
+        fn.length >= 2
+          ? function named(t, done) {
+              mark(name);
+              return fn.call(this, t, done);
+            }
+          : function named(t) {
+              mark(name);
+              return fn.call(this, t);
+            };
+      wrapped = new Proxy(loaded, {
+        apply(target, self, args) {
+          const at = args.findIndex((a) => typeof a === 'function');
+          if (at >= 0) {
+            const name = typeof args[0] === 'string' ? args[0] : args[at].name;
+            args[at] = wrap(name, args[at]);
+          }
+          return Reflect.apply(target, self, args);
+        },
+        get(target, key) {
+          return key === 'test' || key === 'it' ? wrapped : Reflect.get(target, key);
+        },
+      });
     }
-  }
-  return lines;
+    return wrapped;
+  };
 }
 
-function mutate(parts, tests, bin) {
-  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-mutate-'));
-  try {
-    const report = path.join(scratch, 'report.json');
-    const config = path.join(scratch, 'stryker.config.json');
-    fs.writeFileSync(
-      config,
-      JSON.stringify({
-        mutate: parts,
-        testRunner: 'command',
-        // A file at a time, the first failure ending the run: a mutant caught
-        // by the first file costs that file alone.
-        commandRunner: { command: `node tools/mutate.js --run-tests ${tests.join(' ')}` },
-        concurrency: JOBS,
-        reporters: ['json', 'progress'],
-        jsonReporter: { fileName: report },
-        tempDirName: path.join(scratch, 'sandboxes'),
-        ignorePatterns: ['.tmp', '.cache', 'build', 'dist', '.strapi', '.strapi-updater.json'],
-        symlinkNodeModules: false,
-        timeoutMS: 60000,
-        disableTypeChecks: false,
-        cleanTempDir: 'always',
-      }),
-    );
-    const modules = fs.existsSync(path.join(SERVER, 'node_modules')) ? fs.realpathSync(path.join(SERVER, 'node_modules')) : '';
-    const run = spawnSync(process.execPath, [bin, 'run', config], { cwd: SERVER, env: { ...process.env, LUMIVANE_MUTATE_MODULES: modules }, stdio: ['ignore', 'inherit', 'inherit'] });
-    if (run.signal || run.status === 130) return { stopped: run.signal || 'SIGINT' };
-    if (run.status !== 0 || !fs.existsSync(report)) return { failed: `StrykerJS exited ${run.status}` };
-    const json = JSON.parse(read(report));
-    const all = Object.values(json.files).flatMap((f) => f.mutants);
-    return { survivors: survivorsOf(json), total: all.length };
-  } finally {
-    fs.rmSync(scratch, { recursive: true, force: true });
+// The mutated files in the sandbox load this file first, on the line of
+// StrykerJS's own first one (no line moves, a 'use strict' stays first).
+function sandboxed(files) {
+  const line = `require(${JSON.stringify(__filename)}).cover();`;
+  for (const file of files) {
+    const text = read(file);
+    if (text.includes(line)) continue;
+    const at = text.indexOf('function stryNS_9fa48(');
+    if (at < 0) continue;
+    fs.writeFileSync(`${file}.part`, text.slice(0, at) + line + text.slice(at));
+    fs.renameSync(`${file}.part`, file);
   }
 }
 
-// Each test file in turn, until one fails (its status then). In the
-// sandbox, the server's packages linked first: StrykerJS links only a
-// node_modules that is a folder, and run.sh's is a link into its cache.
-function runTests(files) {
+// A top-level test's name as TAP writes it, back.
+const untap = (name) => name.replace(/\\(.)/g, '$1');
+const pattern = (name) => `--test-name-pattern=^${name.replace(/[.*+?^${}()|[\]\\/]/g, '\\$&')}$`;
+
+// The process groups of the test runs under way here.
+const running = new Set();
+
+// One test file (its tests `names`, all of them when null) ended at its
+// first failure, or killed after `ms`: { caught, timeout, ms, tests: { name:
+// { ok, skip, ms } } }. Its process group goes with it, the servers its
+// tests started too.
+function runTestFile(file, { names = null, extra = [], ms = 0, env = process.env } = {}) {
+  return new Promise((resolve) => {
+    // The file run directly, not under a node --test of its own: one process
+    // fewer a run, which on a loaded machine is most of a quick file's time.
+    const args = ['--test-reporter=tap', ...(names || []).map(pattern), ...extra, file];
+    const own = { ...env };
+    delete own.NODE_TEST_CONTEXT;
+    const started = Date.now();
+    const child = spawn(process.execPath, args, { detached: true, env: own, stdio: ['ignore', 'pipe', 'ignore'] });
+    running.add(child.pid);
+    const tests = {};
+    let last = null;
+    let caught = null;
+    let timeout = false;
+    let rest = '';
+    const end = () => {
+      try {
+        process.kill(-child.pid, 'SIGKILL');
+      } catch (e) {
+        // already gone
+      }
+    };
+    const timer = ms ? setTimeout(() => ((timeout = true), end()), ms) : null;
+    child.stdout.on('data', (chunk) => {
+      const lines = (rest + chunk).split('\n');
+      rest = lines.pop();
+      for (const l of lines) {
+        const result = /^(not )?ok \d+ - (.*?)(?: # (SKIP|TODO)\b.*)?$/.exec(l);
+        if (result) {
+          last = untap(result[2]);
+          tests[last] = { ok: !result[1], skip: Boolean(result[3]), ms: 0 };
+          if (result[1] && !caught && !tests[last].skip) {
+            caught = last;
+            if (names) end();
+          }
+        }
+        const took = /^ {2}duration_ms: ([0-9.]+)/.exec(l);
+        if (took && last) tests[last].ms = Number(took[1]);
+      }
+    });
+    child.on('close', (status) => {
+      running.delete(child.pid);
+      if (timer) clearTimeout(timer);
+      if (!caught && !timeout && status) caught = '(the file itself)';
+      resolve({ caught, timeout, ms: Date.now() - started, tests });
+    });
+  });
+}
+
+// At most `jobs` of `tasks` (functions giving promises) at a time.
+async function atOnce(tasks, jobs) {
+  const results = new Array(tasks.length);
+  let next = 0;
+  const worker = async () => {
+    while (next < tasks.length) {
+      const i = next++;
+      results[i] = await tasks[i]();
+    }
+  };
+  await Promise.all(Array.from({ length: Math.min(jobs, tasks.length) }, worker));
+  return results;
+}
+
+// A coverage pass of one ring, with no mutant active: each test of its
+// files alone (JOBS at a time), as the mutants' runs will run it, its time
+// and the mutants it reaches. A test that fails so, as the code is (one that
+// needs the tests before it, or fails as it is), is left out: it would
+// catch every mutant. A file's share outside its tests means all its tests.
+const COVER_BOUND = 20 * 60000;
+const NO_TEST = '--test-name-pattern=^lumivane: no such test$';
+async function coveragePass(tests, scratch) {
+  const env = { ...process.env, NODE_OPTIONS: `${process.env.NODE_OPTIONS || ''} --require ${__filename}`.trim() };
+  delete env.__STRYKER_ACTIVE_MUTANT__;
+  delete env.LUMIVANE_MUTATE_TEST;
+  // The files' top-level tests, none of them run.
+  const listed = await atOnce(tests.map((file) => () => runTestFile(file, { names: [], extra: [NO_TEST], ms: COVER_BOUND })), JOBS);
+  const files = {};
+  const covers = {};
+  const runs = [];
+  tests.forEach((file, i) => {
+    files[file] = { ms: 0, tests: {}, failing: [], timeout: false };
+    for (const name of Object.keys(listed[i].tests)) runs.push([file, name]);
+  });
+  await atOnce(
+    runs.map(([file, name], i) => async () => {
+      const dir = path.join(scratch, 'cover', `${process.pid}-${i}`);
+      fs.mkdirSync(dir, { recursive: true });
+      const run = await runTestFile(file, { names: [name], ms: COVER_BOUND, env: { ...env, LUMIVANE_MUTATE_COVER: dir } });
+      const result = run.tests[name];
+      if (run.timeout) files[file].timeout = true;
+      if (!result || !result.ok || run.timeout) files[file].failing.push(name);
+      else if (!result.skip) {
+        files[file].tests[name] = run.ms;
+        files[file].ms += run.ms;
+        for (const part of fs.readdirSync(dir)) {
+          for (const entry of read(path.join(dir, part)).split('\n').filter(Boolean)) {
+            const id = entry.slice(entry.indexOf('\t') + 1);
+            ((covers[id] = covers[id] || {})[file] = covers[id][file] || new Set()).add(entry.startsWith('\t') ? '' : name);
+          }
+        }
+      }
+    }),
+    JOBS,
+  );
+  for (const id of Object.keys(covers)) for (const file of Object.keys(covers[id])) covers[id][file] = [...covers[id][file]];
+  return { files, covers };
+}
+
+// Ring `r`'s coverage: the first one's made by StrykerJS's first run, the
+// others only once a mutant survives the one before, by the first process
+// that needs it (the others wait for it).
+async function coverage(plan, r, scratch) {
+  const out = path.join(scratch, `ring-${r}.json`);
+  const lock = `${out}.lock`;
+  const alive = (pid) => {
+    try {
+      return process.kill(pid, 0);
+    } catch (e) {
+      return e.code === 'EPERM';
+    }
+  };
+  for (;;) {
+    if (fs.existsSync(out)) return JSON.parse(read(out));
+    try {
+      fs.mkdirSync(lock);
+      fs.writeFileSync(path.join(lock, 'pid'), String(process.pid));
+      break;
+    } catch (e) {
+      if (e.code !== 'EEXIST') throw e;
+    }
+    // Its maker at work, or gone without it (stopped): then this one makes it.
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    let maker = 0;
+    try {
+      maker = Number(read(path.join(lock, 'pid')));
+    } catch (e) {
+      // not written yet
+    }
+    if (maker && !alive(maker) && !fs.existsSync(out)) fs.rmSync(lock, { recursive: true, force: true });
+  }
+  const result = await coveragePass(plan.rings[r], scratch);
+  fs.writeFileSync(`${out}.part`, JSON.stringify(result));
+  fs.renameSync(`${out}.part`, out);
+  return result;
+}
+
+// The runs a mutant needs in a ring: each file reaching it with its tests
+// that do (null: all of them), the quickest first, each with its time as
+// the coverage pass took it.
+function runsFor(id, { files, covers }) {
+  return Object.entries(covers[id] || {})
+    .map(([file, names]) => {
+      const all = names.includes('') ? Object.keys(files[file].tests) : names;
+      const whole = names.includes('') && !files[file].failing.length;
+      const ms = whole ? files[file].ms : all.reduce((sum, name) => sum + (files[file].tests[name] || 0), 0);
+      return { file, names: whole ? null : all, ms };
+    })
+    .filter((run) => run.names === null || run.names.length)
+    .sort((a, b) => a.ms - b.ms);
+}
+
+// A mutant's bound on a run: the time the run took without it, thrice
+// (a loaded machine), and half a minute for its start. A mutant that
+// makes a test hang past it counts as caught, by its timeout, and is said.
+const boundOf = (ms) => 3 * ms + 30000;
+
+const noteOf = (scratch, id) => path.join(scratch, 'notes', `${id}.json`);
+
+// StrykerJS keeps twice JOBS mutants under way, so that those waiting for
+// a later ring's coverage pass leave the first ring's going; JOBS of them
+// run tests at a time, each holding one of these slots (a folder with its
+// holder's pid, taken over once that process is gone).
+async function takeSlot(scratch) {
+  for (;;) {
+    for (let n = 0; n < JOBS; n++) {
+      const slot = path.join(scratch, `slot-${n}`);
+      try {
+        fs.mkdirSync(slot);
+        fs.writeFileSync(path.join(slot, 'pid'), String(process.pid));
+        return slot;
+      } catch (e) {
+        if (e.code !== 'EEXIST') throw e;
+      }
+      let holder = 0;
+      try {
+        holder = Number(read(path.join(slot, 'pid')));
+        process.kill(holder, 0);
+      } catch (e) {
+        if (holder && e.code === 'ESRCH') fs.rmSync(slot, { recursive: true, force: true });
+      }
+    }
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
+// StrykerJS's command: with no mutant active the first ring's coverage
+// pass, with one the runs that reach it, ring by ring, until one fails.
+async function runTests() {
+  const scratch = process.env.LUMIVANE_MUTATE_SCRATCH;
+  const plan = JSON.parse(read(path.join(scratch, 'plan.json')));
+  // In the sandbox, the server's packages linked first: StrykerJS links
+  // only a node_modules that is a folder, and run.sh's is a link into its cache.
   const modules = process.env.LUMIVANE_MUTATE_MODULES;
   if (modules && !fs.existsSync('node_modules')) {
     try {
@@ -207,36 +461,194 @@ function runTests(files) {
       if (e.code !== 'EEXIST') throw e;
     }
   }
-  return files.reduce((before, file) => before.then((status) => status || runTestFile(file)), Promise.resolve(0));
+  sandboxed(plan.files);
+  const id = process.env.__STRYKER_ACTIVE_MUTANT__;
+  if (id === undefined) {
+    await coverage(plan, 0, scratch);
+    // The later rings' pass meanwhile, beside the first ring's mutants:
+    // it is ready sooner for the first survivor that needs it.
+    if (plan.rings.length > 1) {
+      const pass = spawn(process.execPath, [__filename, '--cover-rings'], { detached: true, stdio: 'ignore' });
+      fs.writeFileSync(path.join(scratch, 'rings.pid'), String(pass.pid));
+      pass.unref();
+    }
+    return 0;
+  }
+  const note = (what) => fs.writeFileSync(noteOf(scratch, id), JSON.stringify(what));
+  let reached = false;
+  for (let r = 0; r < plan.rings.length; r++) {
+    const runs = runsFor(id, await coverage(plan, r, scratch));
+    reached = reached || runs.length > 0;
+    for (const run of runs) {
+      const ms = boundOf(run.ms);
+      const slot = await takeSlot(scratch);
+      const done = await runTestFile(run.file, { names: run.names, ms }).finally(() => fs.rmSync(slot, { recursive: true, force: true }));
+      if (done.timeout) return note({ timeout: run.file, ms }), 1;
+      if (done.caught) return note({ caught: `${run.file}: ${done.caught}` }), 1;
+    }
+  }
+  note({ survived: true, reached });
+  return 0;
 }
 
-// One test file, ended at its first failure (the rest of it would only
-// cost time): its process group, the children of its tests with it.
-function runTestFile(file) {
-  return new Promise((resolve) => {
-    const child = spawn(process.execPath, ['--test', '--test-reporter=tap', file], { detached: true, stdio: ['ignore', 'pipe', 'inherit'] });
-    let failed = false;
-    let line = '';
-    child.stdout.on('data', (chunk) => {
-      process.stdout.write(chunk);
-      line += chunk;
-      const lines = line.split('\n');
-      line = lines.pop();
-      if (!failed && lines.some((l) => l.startsWith('not ok '))) {
-        failed = true;
+// The later rings' coverage, in a process of its own; stopped (SIGTERM)
+// with the test runs it has under way once every mutant has been tried.
+async function coverRings() {
+  for (const signal of ['SIGTERM', 'SIGINT']) {
+    process.on(signal, () => {
+      for (const pid of running) {
         try {
-          process.kill(-child.pid, 'SIGKILL');
+          process.kill(-pid, 'SIGKILL');
         } catch (e) {
-          // already gone
+          // gone already
         }
       }
+      process.exit(1);
     });
-    child.on('close', (status) => resolve(failed ? 1 : status || 0));
-  });
+  }
+  const scratch = process.env.LUMIVANE_MUTATE_SCRATCH;
+  const plan = JSON.parse(read(path.join(scratch, 'plan.json')));
+  for (let r = 1; r < plan.rings.length; r++) await coverage(plan, r, scratch);
+}
+
+// Stopped, and waited for (a few seconds at most): its tests write into
+// the scratch folder until they are gone.
+function stopCoverRings(scratch) {
+  let pid = 0;
+  try {
+    pid = Number(read(path.join(scratch, 'rings.pid')));
+    process.kill(pid, 'SIGTERM');
+  } catch (e) {
+    return;
+  }
+  for (let n = 0; n < 100; n++) {
+    try {
+      process.kill(pid, 0);
+    } catch (e) {
+      return;
+    }
+    spawnSync('sleep', ['0.1']);
+  }
+}
+
+// ---- one file's run, and its survivors said ----
+
+const cut = (s) => (s.length > 90 ? `${s.slice(0, 87)}…` : s).replace(/\s+/g, ' ');
+
+function saidMutant(file, source, m, how = '') {
+  const text = source.split('\n');
+  const { start, end } = m.location;
+  const original = start.line === end.line ? text[start.line - 1].slice(start.column - 1, end.column - 1) : `${text[start.line - 1].slice(start.column - 1)} …`;
+  return `${file}:${start.line}:${start.column}  ${m.mutatorName}${how}\n    ${cut(original)}\n    → ${cut(m.replacement || '')}`;
+}
+
+function survivorsOf(report) {
+  const lines = [];
+  for (const [file, { source, mutants }] of Object.entries(report.files)) {
+    for (const m of mutants.filter((x) => ['Survived', 'NoCoverage'].includes(x.status)).sort((a, b) => a.location.start.line - b.location.start.line || a.location.start.column - b.location.start.column)) {
+      lines.push(saidMutant(file, source, m, m.status === 'NoCoverage' ? ' (not reached)' : ''));
+    }
+  }
+  return lines;
+}
+
+// A reporter in StrykerJS's process: each survivor said as it is found, and
+// each mutant caught by its bound, not only at the end.
+class SaidAsFound {
+  static inject = [];
+
+  constructor() {
+    this.sources = new Map();
+    this.tested = 0;
+  }
+
+  onMutantTested(result) {
+    this.tested += 1;
+    const scratch = process.env.LUMIVANE_MUTATE_SCRATCH;
+    const file = rel(path.resolve(SERVER, result.fileName));
+    if (!this.sources.has(file)) this.sources.set(file, read(path.join(SERVER, file)));
+    let note = {};
+    try {
+      note = JSON.parse(read(noteOf(scratch, result.id)));
+    } catch (e) {
+      // none: StrykerJS's own verdict
+    }
+    const at = `[${this.tested}]`;
+    if (result.status === 'Survived') console.log(`${at} survived: ${saidMutant(file, this.sources.get(file), result, note.reached === false ? ' (not reached)' : '')}`);
+    else if (note.timeout || result.status === 'Timeout') console.log(`${at} caught by its time bound (${note.timeout ? `${note.timeout} past ${Math.round(note.ms / 1000)} s` : "StrykerJS's"}): ${saidMutant(file, this.sources.get(file), result)}`);
+  }
+}
+
+SaidAsFound.prototype.wrapUp = function wrapUp() {
+  stopCoverRings(process.env.LUMIVANE_MUTATE_SCRATCH);
+};
+
+const strykerPlugins = [{ kind: 'Reporter', name: 'lumivane-said', injectableClass: SaidAsFound }];
+
+function mutate(parts, rings, bin) {
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-mutate-'));
+  try {
+    fs.mkdirSync(path.join(scratch, 'notes'));
+    const files = [...new Set(parts.map((part) => part.replace(/:[0-9]+-[0-9]+$/, '')))];
+    fs.writeFileSync(path.join(scratch, 'plan.json'), JSON.stringify({ rings, files }));
+    const report = path.join(scratch, 'report.json');
+    const config = path.join(scratch, 'stryker.config.json');
+    fs.writeFileSync(
+      config,
+      JSON.stringify({
+        mutate: parts,
+        testRunner: 'command',
+        commandRunner: { command: 'node tools/mutate.js --run-tests' },
+        plugins: ['@stryker-mutator/*', __filename],
+        concurrency: 2 * JOBS,
+        reporters: ['json', 'lumivane-said', process.stdout.isTTY ? 'progress' : 'progress-append-only'],
+        jsonReporter: { fileName: report },
+        tempDirName: path.join(scratch, 'sandboxes'),
+        ignorePatterns: ['.tmp', '.cache', 'build', 'dist', '.strapi', '.strapi-updater.json'],
+        symlinkNodeModules: false,
+        // The bounds are the runner's own (boundOf): a coverage pass of the
+        // second ring runs inside a mutant's run.
+        timeoutMS: 4 * 3600000,
+        dryRunTimeoutMinutes: 120,
+        disableTypeChecks: false,
+        cleanTempDir: 'always',
+      }),
+    );
+    const modules = fs.existsSync(path.join(SERVER, 'node_modules')) ? fs.realpathSync(path.join(SERVER, 'node_modules')) : '';
+    const env = { ...process.env, LUMIVANE_MUTATE_MODULES: modules, LUMIVANE_MUTATE_SCRATCH: scratch };
+    const run = spawnSync(process.execPath, [bin, 'run', config], { cwd: SERVER, env, stdio: ['ignore', 'inherit', 'inherit'] });
+    if (run.signal || run.status === 130) return { stopped: run.signal || 'SIGINT' };
+    if (run.status !== 0 || !fs.existsSync(report)) return { failed: `StrykerJS exited ${run.status}` };
+    const json = JSON.parse(read(report));
+    const all = Object.values(json.files).flatMap((f) => f.mutants);
+    let timeouts = 0;
+    for (const m of all) {
+      let note = {};
+      try {
+        note = JSON.parse(read(noteOf(scratch, m.id)));
+      } catch (e) {
+        // StrykerJS's own verdict
+      }
+      if (m.status === 'Survived' && note.reached === false) m.status = 'NoCoverage';
+      if (note.timeout || m.status === 'Timeout') timeouts += 1;
+    }
+    const left = [];
+    for (let r = 0; r < rings.length; r++) {
+      const ring = path.join(scratch, `ring-${r}.json`);
+      if (!fs.existsSync(ring)) continue;
+      for (const [file, { failing, timeout }] of Object.entries(JSON.parse(read(ring)).files)) {
+        for (const name of failing) left.push(`${file}: "${name}" fails without a mutant: left out`);
+        if (timeout) left.push(`${file}: past ${COVER_BOUND / 60000} minutes without a mutant: its tests after that left out`);
+      }
+    }
+    return { survivors: survivorsOf(json), total: all.length, timeouts, left };
+  } finally {
+    stopCoverRings(scratch);
+    fs.rmSync(scratch, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+  }
 }
 
 function main(argv) {
-
   let list = false;
   let named = null;
   const files = [];
@@ -264,8 +676,8 @@ function main(argv) {
     console.error('no server file changed against main: name the files');
     return 2;
   }
-  const plan = [...ranges].map(([file, parts]) => [file, named ? named.map((t) => rel(path.resolve(TESTS, path.basename(t)))) : testsOf(file), parts.includes(file) ? [file] : parts]);
-  for (const [file, tests] of plan) console.log(`${file}: ${tests.length ? tests.join(' ') : 'no test reaches it'}`);
+  const plan = [...ranges].map(([file, parts]) => [file, named ? [named.map((t) => rel(path.resolve(TESTS, path.basename(t))))] : ringsOf(file), parts.includes(file) ? [file] : parts]);
+  for (const [file, rings] of plan) console.log(`${file}: ${rings.length ? rings.map((ring) => ring.join(' ')).join(', then ') : 'no test reaches it'}`);
   if (list) return 0;
   // Ctrl-C stops StrykerJS too (one process group); this process goes on to
   // remove its scratch folder, then ends (mutate() says it was stopped).
@@ -273,31 +685,38 @@ function main(argv) {
   const bin = stryker();
   let status = 0;
   const said = [];
-  for (const [file, tests, parts] of plan) {
-    if (!tests.length) {
+  for (const [file, rings, parts] of plan) {
+    if (!rings.length) {
       said.push(`${file}: no test reaches it (name some with --tests)`);
       continue;
     }
-    console.log(`\n${file}: its mutants against ${tests.join(' ')}`);
-    const result = mutate(parts, tests, bin);
+    const started = Date.now();
+    console.log(`\n${file}: its mutants against the tests that reach each, ${rings.map((ring) => ring.join(' ')).join(', then ')}`);
+    const result = mutate(parts, rings, bin);
     if (result.stopped) {
       console.error(`stopped by ${result.stopped}`);
       return 130;
     }
     if (result.failed) {
-      said.push(`${file}: ${result.failed} (its tests fail as they are?)`);
+      said.push(`${file}: ${result.failed}`);
       status = 1;
       continue;
     }
-    said.push(`${file}: ${result.survivors.length} of ${result.total} mutants survived${result.survivors.length ? ':' : ''}`, ...result.survivors.map((s) => `  ${s}`));
+    const minutes = ((Date.now() - started) / 60000).toFixed(1);
+    said.push(
+      `${file}: ${result.survivors.length} of ${result.total} mutants survived (${minutes} min; ${result.timeouts} caught by a time bound)${result.survivors.length ? ':' : ''}`,
+      ...result.survivors.map((s) => `  ${s}`),
+      ...result.left.map((s) => `  ${s}`),
+    );
   }
   console.log(`\n${said.join('\n')}`);
   return status;
 }
 
 if (require.main === module) {
-  if (process.argv[2] === '--run-tests') runTests(process.argv.slice(3)).then((status) => (process.exitCode = status));
+  if (process.argv[2] === '--run-tests') runTests().then((status) => (process.exitCode = status));
+  else if (process.argv[2] === '--cover-rings') coverRings();
   else process.exitCode = main(process.argv.slice(2));
-}
+} else if (process.env.LUMIVANE_MUTATE_COVER) cover();
 
-module.exports = { testsOf, survivorsOf };
+module.exports = { testsOf, ringsOf, survivorsOf, runsFor, coveragePass, cover, strykerPlugins };

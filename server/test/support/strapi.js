@@ -107,16 +107,24 @@ function freePort() {
 
 // One of a copy's commands (run.sh, restore.sh, ...), killed after ms: run.sh
 // waits two minutes at most for a server, and the bound ends the test too.
-// as: run as that user (the test as root).
+// Killed with every process of its group: a subshell or a program it
+// started waiting on a lock holds its output open, and the command would
+// never be over. as: run as that user (the test as root).
 function runCommand(dir, name, args, env, { cwd, ms, as }) {
   return new Promise((resolve) => {
     const command = ['bash', path.join(dir, name), ...args];
-    const child = spawn(as ? 'runuser' : command[0], as ? ['-u', as, '--', ...command] : command.slice(1), { env, cwd, stdio: ['ignore', 'pipe', 'pipe'] });
+    const child = spawn(as ? 'runuser' : command[0], as ? ['-u', as, '--', ...command] : command.slice(1), { env, cwd, detached: true, stdio: ['ignore', 'pipe', 'pipe'] });
     let stdout = '';
     let stderr = '';
     child.stdout.on('data', (chunk) => (stdout += chunk));
     child.stderr.on('data', (chunk) => (stderr += chunk));
-    const timer = setTimeout(() => child.kill('SIGKILL'), ms);
+    const timer = setTimeout(() => {
+      try {
+        process.kill(-child.pid, 'SIGKILL');
+      } catch (e) {
+        // gone already
+      }
+    }, ms);
     child.on('close', (status) => {
       clearTimeout(timer);
       resolve({ status, stdout, stderr });

@@ -1,0 +1,124 @@
+// node --test server/test: the tests' own helpers (test/support/), each
+// tried on the slip that would let a broken server pass the suite: a load
+// error taken for packages not installed, a child's line waited for after
+// the child ended, a process left running by a test that failed.
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { spawn } = require('node:child_process');
+const { copyServer, runCommand, SERVER } = require('./support/strapi');
+const { watchedChild } = require('./support/child');
+const { until } = require('./support/until');
+
+function scratch(t, name) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), `lumivane-${name}-`));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  return dir;
+}
+
+// node --test on one file, to its end, as a run of its own (not a part of
+// this one's): { status, out }.
+function nodeTest(file, env, args = []) {
+  return new Promise((resolve) => {
+    const own = { ...env };
+    delete own.NODE_TEST_CONTEXT;
+    const child = spawn(process.execPath, ['--test', '--test-reporter=tap', ...args, file], { env: own, stdio: ['ignore', 'pipe', 'pipe'] });
+    let out = '';
+    child.stdout.on('data', (chunk) => (out += chunk));
+    child.stderr.on('data', (chunk) => (out += chunk));
+    child.on('close', (status) => resolve({ status, out }));
+  });
+}
+
+test("a load error fails the tests that load the server's code; only packages not installed at all skip them, and not in CI", async (t) => {
+  const modules = path.join(SERVER, 'node_modules');
+  if (!fs.existsSync(modules)) return t.skip("the server's packages are not installed (server/run.sh installs them)");
+  const limiter = 'src/lib/uploads/rate-limit.js';
+  // [what is done to a copy of server/, CI, the outcome]
+  const rows = [
+    ['a bad require', (dir) => fs.appendFileSync(path.join(dir, limiter), "\nrequire('./rate-limits');\n"), false, 'fail'],
+    ['a syntax error', (dir) => fs.appendFileSync(path.join(dir, limiter), '\nconst = 1;\n'), false, 'fail'],
+    ['a package missing from an install', (dir) => fs.appendFileSync(path.join(dir, limiter), "\nrequire('rate-limiter-flexibel');\n"), false, 'fail'],
+    ['no packages', (dir) => fs.rmSync(path.join(dir, 'node_modules')), false, 'skip'],
+    ['no packages in CI', (dir) => fs.rmSync(path.join(dir, 'node_modules')), true, 'fail'],
+  ];
+  const env = { ...process.env };
+  delete env.CI;
+  for (const [name, change, ci, outcome] of rows) {
+    const dir = path.join(scratch(t, 'installed'), 'server');
+    copyServer(dir);
+    fs.symlinkSync(fs.realpathSync(modules), path.join(dir, 'node_modules'));
+    change(dir);
+    const run = await nodeTest(path.join(dir, 'test/gate.test.js'), ci ? { ...env, CI: 'true' } : env, ['--test-name-pattern=^the upload limit: the exact wait']);
+    const seen = /^# fail [1-9]/m.test(run.out) ? 'fail' : /^ok \d+ - the upload limit: the exact wait.*# SKIP the server's packages are not installed/m.test(run.out) ? 'skip' : 'pass';
+    assert.strictEqual(seen, outcome, `${name}: ${run.out.slice(-1500)}`);
+  }
+});
+
+test('heard() waits for a line said later, and fails at once when the child ends without saying it', async (t) => {
+  const later = watchedChild(t, ['-e', "setTimeout(() => console.log('listening on 1'), 50); setTimeout(() => {}, 60000)"]);
+  await later.heard('listening on 1');
+  const quitter = watchedChild(t, ['-e', "console.log('starting'); process.exit(3)"], {}, 'the server');
+  const heard = quitter.heard('listening').then(
+    () => 'heard',
+    (e) => e.message,
+  );
+  // Once the child has ended (and its output is in), heard() has had its turn to fail.
+  const waited = quitter.ended.then(() => new Promise((resolve) => setImmediate(resolve))).then(() => 'still waiting');
+  assert.match(await Promise.race([heard, waited]), /^the server ended \(\{"code":3,"signal":null\}\) before saying "listening": starting\n$/);
+});
+
+test('a test that fails halfway still ends every process it started, one in the background of a command too', async (t) => {
+  const dir = scratch(t, 'left');
+  const pidFile = path.join(dir, 'pid');
+  const file = path.join(dir, 'fails.test.js');
+  // As run.sh does: a server in the background of a shell that has ended.
+  fs.writeFileSync(
+    file,
+    `const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('node:fs');
+const { spawn } = require('node:child_process');
+const { endedAtEnd } = require(${JSON.stringify(path.join(__dirname, 'support/child.js'))});
+const { until } = require(${JSON.stringify(path.join(__dirname, 'support/until.js'))});
+test('starts a server, then fails', async (t) => {
+  endedAtEnd(t);
+  spawn('sh', ['-c', 'sleep 600 & echo $! > ${pidFile}.part && mv ${pidFile}.part ${pidFile}'], { stdio: 'ignore' });
+  assert.ok(await until(() => fs.existsSync(${JSON.stringify(pidFile)}), 60000));
+  assert.fail('halfway');
+});
+`,
+  );
+  const run = await nodeTest(file, process.env);
+  const pid = fs.existsSync(pidFile) ? Number(fs.readFileSync(pidFile, 'utf8')) : null;
+  const running = () => {
+    try {
+      return !/\) Z /.test(fs.readFileSync(`/proc/${pid}/stat`, 'utf8'));
+    } catch (e) {
+      return false;
+    }
+  };
+  t.after(() => pid && running() && process.kill(pid, 'SIGKILL'));
+  assert.ok(pid, run.out);
+  assert.match(run.out, /^not ok 1 - starts a server, then fails$/m);
+  assert.strictEqual(running(), false, `pid ${pid} (sleep 600) runs on after its test`);
+});
+
+test("runCommand's bound ends a command whose subshell waits on a lock, its output kept", async (t) => {
+  const dir = scratch(t, 'command');
+  const lock = path.join(dir, 'lock');
+  const holder = spawn('flock', [lock, '-c', 'echo held; read _'], { stdio: ['pipe', 'pipe', 'inherit'] });
+  t.after(() => holder.stdin.end());
+  await new Promise((resolve) => holder.stdout.on('data', resolve));
+  // As run.sh's install: a subshell waiting for the lock, its output the command's.
+  fs.writeFileSync(path.join(dir, 'waits.sh'), `echo before\n( flock 8; echo after ) 8>${lock}\n`);
+  const ran = runCommand(dir, 'waits.sh', [], process.env, { cwd: dir, ms: 300 });
+  // A bound of its own on this test, far past the command's: the slip hangs.
+  let bound;
+  const hung = new Promise((resolve) => (bound = setTimeout(() => resolve('still running'), 60000)));
+  const result = await Promise.race([ran, hung]);
+  clearTimeout(bound);
+  assert.deepStrictEqual(result, { status: null, stdout: 'before\n', stderr: '' });
+});
