@@ -415,17 +415,25 @@ def main():
             status = 1
             continue
         say(f'  built in {time.monotonic() - t0:.0f} s')
-        t0 = time.monotonic()
-        st, out = ctest(copies[0], one + two, None)
-        base = time.monotonic() - t0
-        if st != 0:
+        # One class at a time, the quick ones first, each timed: a mutant
+        # whose class runs far past its own time has hung it (caught).
+        bounds = {}
+        failed = None
+        for cls in one + two:
+            t0 = time.monotonic()
+            st, out = ctest(copies[0], [cls], None)
+            if st != 0:
+                failed = out
+                break
+            bounds[cls] = 60 + 5 * (time.monotonic() - t0)
+        if failed is not None:
             said.append(f'{rel}: its tests fail as they are')
-            say(out[-3000:])
+            say(failed[-3000:])
             status = 1
             continue
-        say(f'  its tests pass as they are in {base:.0f} s')
-        # A mutant whose tests run far past that has hung them: caught.
-        bound = 60 + 5 * base
+        one = sorted(one, key=lambda c: bounds[c])
+        two = sorted(two, key=lambda c: bounds[c])
+        say(f'  its tests pass as they are: ' + ', '.join(f'{c} {(bounds[c] - 60) / 5:.0f} s' for c in one + two))
         free = list(copies)
         results = {}
         counts = {'caught': 0, 'survived': 0, 'not compiled': 0}
@@ -442,12 +450,10 @@ def main():
                     st, _ = build(copy, targets, each)
                     if st != 0:
                         return 'not compiled'
-                    for ring in (one, two):
-                        if not ring:
-                            continue
-                        st, _ = ctest(copy, ring, bound)
+                    for cls in one + two:
+                        st, _ = ctest(copy, [cls], bounds[cls])
                         if st != 0:
-                            return 'caught' if st is not None else 'caught (timed out)'
+                            return f'caught by {cls}' if st is not None else f'caught by {cls} (timed out)'
                     return 'survived'
                 finally:
                     target.write_text(original)
@@ -459,7 +465,7 @@ def main():
             for index, verdict in zip(range(len(mutants)), pool.map(try_one, range(len(mutants)))):
                 no, col, name, old, new, _ = mutants[index]
                 results[index] = verdict
-                counts[verdict.split(' (')[0]] += 1
+                counts['caught' if verdict.startswith('caught') else verdict] += 1
                 say(f'  {index + 1}/{len(mutants)} {rel}:{no}:{col}  {name}  {old!s} → {new or "(nothing)"}: {verdict}')
         took = time.monotonic() - t0
         # Each copy back as the checkout is, built, so the next run starts from it.
