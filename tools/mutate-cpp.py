@@ -220,13 +220,14 @@ def first_ring(rel):
     return list(dict.fromkeys(found))
 
 
-def second_ring(rel, build):
-    """Test classes whose sources include the file's header through any chain."""
+def second_ring(rel, build, root):
+    """Test classes whose sources include the file's header through any chain
+    (from the dependency log of `build`, a build of the checkout `root`)."""
     header = header_of(rel)
-    if not header:
+    if not header or not (build / '.ninja_deps').exists():
         return []
     out = subprocess.run(['ninja', '-C', str(build), '-t', 'deps'], capture_output=True, text=True).stdout
-    target = str((ROOT / header).resolve())
+    target = str((root / header).resolve())
     found = []
     obj = None
     for line in out.split('\n'):
@@ -347,27 +348,30 @@ def main():
     store = Path(os.environ.get('LUMIVANE_MUTATE_DIR', Path.home() / '.cache' / 'lumivane-mutate-cpp'))
     store = store / hashlib.sha1(str(ROOT).encode()).hexdigest()[:12]
     copies = [store / f'job{i + 1}' for i in range(max(1, a.jobs))]
-    # The dependency log of the first copy's build (the checkout's own may be
-    # older or missing).
     have_build = (copies[0] / 'build' / 'build.ninja').exists()
+    # Which test sources include what: from the checkout's own build (dev.sh's),
+    # else from the first copy's.
+    own = ROOT / os.environ.get('BUILD_DIR', 'build')
+    deps = (own, ROOT) if (own / '.ninja_deps').exists() else (copies[0] / 'build', copies[0])
+
+    def named(build):
+        listed = subprocess.run(['ctest', '--test-dir', str(build), '-N'], capture_output=True, text=True).stdout
+        return [n for n in re.findall(r'Test\s+#\d+: (\S+)', listed) if re.search(a.tests, n)
+                and n.split('.')[0] not in ('server', 'docs', 'tools', 'bench', 'checkout', 'fuzz')]
 
     rings = {}
     for rel in plan:
         if a.tests:
-            listed = subprocess.run(['ctest', '--test-dir', str(copies[0] / 'build'), '-N'], capture_output=True,
-                                    text=True).stdout if have_build else ''
-            names = re.findall(r'Test\s+#\d+: (\S+)', listed)
-            chosen = [n for n in names if re.search(a.tests, n)] or [a.tests]
-            rings[rel] = (chosen, [])
+            rings[rel] = (named(copies[0] / 'build') if have_build else [], [])
             continue
         one = first_ring(rel)
-        two = [c for c in second_ring(rel, copies[0] / 'build') if c not in one] if have_build else []
+        two = [c for c in second_ring(rel, *deps) if c not in one]
         rings[rel] = (one, [] if a.first_ring else two)
     for rel, (one, two) in rings.items():
         say(f'{rel}: {" ".join(one) or "no test names it"}' + (f'; then {" ".join(two)}' if two else ''))
     if a.list:
-        if not have_build and not a.tests:
-            say('(the second ring is found from a build: it is listed after the first run)')
+        if a.tests and not have_build:
+            say('(the classes --tests names are found from a configured copy: listed after the first run)')
         return 0
 
     files = checkout_files()
@@ -395,8 +399,8 @@ def main():
     status = 0
     for rel, wanted in plan.items():
         one, two = rings[rel]
-        if not have_build and not a.tests and not a.first_ring:
-            two = [c for c in second_ring(rel, copies[0] / 'build') if c not in one]
+        if a.tests and not have_build:
+            one = named(copies[0] / 'build')
         if not one and not two:
             said.append(f'{rel}: no test reaches it (name some with --tests)')
             continue
