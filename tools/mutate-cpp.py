@@ -368,10 +368,11 @@ def main():
         two = [c for c in second_ring(rel, *deps) if c not in one]
         rings[rel] = (one, [] if a.first_ring else two)
     for rel, (one, two) in rings.items():
-        say(f'{rel}: {" ".join(one) or "no test names it"}' + (f'; then {" ".join(two)}' if two else ''))
-    if a.list:
         if a.tests and not have_build:
-            say('(the classes --tests names are found from a configured copy: listed after the first run)')
+            say(f'{rel}: the classes {a.tests} names, once a copy is configured')
+        else:
+            say(f'{rel}: {" ".join(one) or "no test names it"}' + (f'; then {" ".join(two)}' if two else ''))
+    if a.list:
         return 0
 
     files = checkout_files()
