@@ -261,12 +261,17 @@ def sync(copy, files):
     wanted = set(files)
     for f in files:
         src, dst = ROOT / f, copy / f
-        data = src.read_bytes()
-        if dst.is_file() and dst.read_bytes() == data:
+        if not dst.is_file():
+            # A new file keeps its time: the compiled QML records its source's
+            # time, and the compile cache then serves what the checkout built.
+            dst.parent.mkdir(parents=True, exist_ok=True)
+            shutil.copy2(src, dst)
             continue
-        dst.parent.mkdir(parents=True, exist_ok=True)
-        dst.write_bytes(data)
-        shutil.copymode(src, dst)
+        data = src.read_bytes()
+        if dst.read_bytes() != data:
+            # Changed: newer than anything built from it before.
+            dst.write_bytes(data)
+            shutil.copymode(src, dst)
     for top in copy.iterdir():
         if top.name == 'build':
             continue
