@@ -22,6 +22,7 @@ build's dependency log). --tests REGEX (ctest names, e.g. 'core\\.CalcDmg')
 replaces both; --first-ring stops after the first.
 """
 import argparse
+import fcntl
 import hashlib
 import os
 import re
@@ -383,6 +384,13 @@ def main():
     files = checkout_files()
     started = time.monotonic()
     store.mkdir(parents=True, exist_ok=True)
+    # One run at a time in a checkout's copies.
+    lock = open(store / '.lock', 'w')
+    try:
+        fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    except BlockingIOError:
+        say(f'another run uses {store}: waiting for it')
+        fcntl.flock(lock, fcntl.LOCK_EX)
     each = max(1, (os.cpu_count() or 2) // len(copies))
 
     def prepare(copy):
