@@ -60,6 +60,21 @@ private slots:
         QCOMPARE(model.get(1, QStringLiteral("key")).toString(), QStringLiteral("a"));
     }
 
+    // A view's delegates read each row by role name through data().
+    void viewsReadRowsByRoleName()
+    {
+        KeyedListModel model({QStringLiteral("title"), QStringLiteral("value")});
+        model.setRows({{QStringLiteral("a"), {QStringLiteral("A"), 1}}, {QStringLiteral("b"), {QStringLiteral("B"), 2}}});
+        const QHash<int, QByteArray> names = model.roleNames();
+        auto read = [&](int row, const QByteArray &name) { return model.data(model.index(row), names.key(name, -1)); };
+        QCOMPARE(read(1, "key"), QVariant(QStringLiteral("b")));
+        QCOMPARE(read(1, "title"), QVariant(QStringLiteral("B")));
+        QCOMPARE(read(1, "value"), QVariant(2));
+        QCOMPARE(read(0, "value"), QVariant(1));
+        QCOMPARE(model.rowCount(), 2);
+        QCOMPARE(model.rowCount(model.index(0)), 0); // a list: no row has children
+    }
+
     // QML asks get() for rows past either end (a view's index before its
     // model caught up): an empty value, never a row beyond the list.
     void getOutsideTheRowsIsEmpty_data()
