@@ -60,6 +60,46 @@ private slots:
         QCOMPARE(model.get(1, QStringLiteral("key")).toString(), QStringLiteral("a"));
     }
 
+    // A view's delegates read each row by role name through data().
+    void viewsReadRowsByRoleName()
+    {
+        KeyedListModel model({QStringLiteral("title"), QStringLiteral("value")});
+        model.setRows({{QStringLiteral("a"), {QStringLiteral("A"), 1}}, {QStringLiteral("b"), {QStringLiteral("B"), 2}}});
+        const QHash<int, QByteArray> names = model.roleNames();
+        auto read = [&](int row, const QByteArray &name) { return model.data(model.index(row), names.key(name, -1)); };
+        QCOMPARE(read(1, "key"), QVariant(QStringLiteral("b")));
+        QCOMPARE(read(1, "title"), QVariant(QStringLiteral("B")));
+        QCOMPARE(read(1, "value"), QVariant(2));
+        QCOMPARE(read(0, "value"), QVariant(1));
+        QCOMPARE(model.rowCount(), 2);
+        QCOMPARE(model.rowCount(model.index(0)), 0); // a list: no row has children
+    }
+
+    // QML asks get() for rows past either end (a view's index before its
+    // model caught up): an empty value, never a row beyond the list.
+    void getOutsideTheRowsIsEmpty_data()
+    {
+        QTest::addColumn<int>("at");
+        QTest::addColumn<QVariant>("key");
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("the last row") << 2 << QVariant(QStringLiteral("c")) << QVariant(3);
+        QTest::newRow("one past the end") << 3 << QVariant() << QVariant();
+        QTest::newRow("before the first") << -1 << QVariant() << QVariant();
+    }
+
+    void getOutsideTheRowsIsEmpty()
+    {
+        QFETCH(int, at);
+        QFETCH(QVariant, key);
+        QFETCH(QVariant, value);
+        KeyedListModel model({QStringLiteral("value")});
+        model.setRows({row("a", 1), row("b", 2), row("c", 3)});
+        // The key too: a row read past the end holds at best an empty key,
+        // which is still a value.
+        QCOMPARE(model.get(at, QStringLiteral("key")), key);
+        QCOMPARE(model.get(at, QStringLiteral("value")), value);
+    }
+
     void childModelsAreKeptByKey()
     {
         KeyedListModel model({QStringLiteral("title"), QStringLiteral("children")});

@@ -1,0 +1,32 @@
+#include "httpfixture.h"
+#include "testregistry.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTest>
+
+// The network tests show that a request was NOT sent by the fixture's marker:
+// a marker that comes back before what was sent ahead of it has arrived lets
+// such a check pass over a request that went out.
+class HttpFixtureTest : public QObject {
+    Q_OBJECT
+private slots:
+    void aRequestSentBeforeTheMarkerHasArrived()
+    {
+        HttpFixture server;
+        QVERIFY(server.start());
+        QNetworkAccessManager network;
+        QUrl url = server.baseUrl();
+        url.setPath(QStringLiteral("/sent-first"));
+        QNetworkReply *reply = network.get(QNetworkRequest(url));
+        connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+
+        QVERIFY(server.waitForMarker(network));
+        QCOMPARE(server.requests().size(), 1);
+        QCOMPARE(server.requests().first().url.path(), QStringLiteral("/sent-first"));
+    }
+};
+
+LUMIVANE_TEST(HttpFixtureTest)
+#include "httpfixture_test.moc"

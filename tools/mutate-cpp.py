@@ -1,0 +1,510 @@
+#!/usr/bin/env python3
+"""mutate-cpp.py [--list] [--tests REGEX] [--jobs N] [--first-ring] [FILE[:FIRST-LAST]...]
+
+Tries the slips a reviewer would make in the app's C++ and QML (a condition
+turned, a bound moved by one, && for ||, a call dropped, a constant off by
+one, true for false, a value returned empty), one at a time, each against the
+ctest classes that reach the file, and lists those no test caught. A
+developer's tool: no score, no threshold, never in CI.
+
+Without FILE: the .cpp, .h and .qml files under src/ that the branch changes
+against main, committed or not. Each mutant is made in a copy of the checkout
+with a build folder of its own (one per job, kept between runs under
+LUMIVANE_MUTATE_DIR, ~/.cache/lumivane-mutate-cpp by default), rebuilt there
+incrementally (only the test executables it runs) and tested with ctest; the
+checkout itself is never written to.
+
+The tests of a file come in two rings: first the classes whose test file is
+named after it, includes its header or (for QML) names one of its objectNames
+or its type; then, for the mutants that survive those, the other classes
+whose test sources include its header through any chain of includes (from the
+build's dependency log). --tests REGEX (ctest names, e.g. 'core\\.CalcDmg')
+replaces both; --first-ring stops after the first.
+"""
+import argparse
+import fcntl
+import hashlib
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import time
+from concurrent.futures import ThreadPoolExecutor
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+SOURCE_SUFFIXES = ('.cpp', '.h', '.qml')
+CONFIGURE = ['-G', 'Ninja', '-DCMAKE_BUILD_TYPE=RelWithDebInfo', '-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g0']
+
+
+# ---- the slips ----
+
+def masked_lines(text):
+    """Each line with string and character literals and comments blanked, so
+    that operators are only found in code."""
+    out = []
+    in_block = False
+    for line in text.split('\n'):
+        m = list(line)
+        i = 0
+        n = len(line)
+        while i < n:
+            if in_block:
+                end = line.find('*/', i)
+                stop = n if end < 0 else end + 2
+                for k in range(i, stop):
+                    m[k] = ' '
+                in_block = end < 0
+                i = stop
+                continue
+            c = line[i]
+            if line.startswith('//', i):
+                for k in range(i, n):
+                    m[k] = ' '
+                break
+            if line.startswith('/*', i):
+                in_block = True
+                continue
+            if c in '"\'`':
+                k = i + 1
+                while k < n and line[k] != c:
+                    k += 2 if line[k] == '\\' else 1
+                for j in range(i + 1, min(k, n)):
+                    m[j] = ' '
+                i = k + 1
+                continue
+            i += 1
+        out.append(''.join(m))
+    return out
+
+
+def relational(cpp):
+    pairs = {'<': ['<=', '>='], '<=': ['<', '>'], '>': ['>=', '<='], '>=': ['>', '<'],
+             '==': ['!='], '!=': ['==']}
+    if not cpp:
+        pairs.update({'===': ['!=='], '!==': ['===']})
+    # Spaced on both sides: template brackets, ->, << and >> are not.
+    return [(re.compile(r'(?<= )' + re.escape(op) + r'(?= )'), subs, 'EqualityOperator')
+            for op, subs in pairs.items()]
+
+
+OPERATORS_COMMON = [
+    (re.compile(r'(?<= )&&(?= )'), ['||'], 'LogicalOperator'),
+    (re.compile(r'(?<= )\|\|(?= )'), ['&&'], 'LogicalOperator'),
+    (re.compile(r'(?<= )\+(?= )'), ['-'], 'ArithmeticOperator'),
+    (re.compile(r'(?<= )-(?= )'), ['+'], 'ArithmeticOperator'),
+    (re.compile(r'(?<= )\*(?= )'), ['/'], 'ArithmeticOperator'),
+    (re.compile(r'(?<= )/(?= )'), ['*'], 'ArithmeticOperator'),
+    (re.compile(r'(?<= )\+=(?= )'), ['-='], 'AssignmentOperator'),
+    (re.compile(r'(?<= )-=(?= )'), ['+='], 'AssignmentOperator'),
+    (re.compile(r'(?<= )\*=(?= )'), ['/='], 'AssignmentOperator'),
+    (re.compile(r'(?<= )/=(?= )'), ['*='], 'AssignmentOperator'),
+    (re.compile(r'\+\+'), ['--'], 'UpdateOperator'),
+    (re.compile(r'(?<!-)--(?!-)'), ['++'], 'UpdateOperator'),
+    (re.compile(r'\btrue\b'), ['false'], 'BooleanLiteral'),
+    (re.compile(r'\bfalse\b'), ['true'], 'BooleanLiteral'),
+    (re.compile(r'(?<![\w)\]!=<>])!(?=[\w(])'), [''], 'BooleanLiteral'),
+]
+NUMBER = re.compile(r'(?<![\w.])(\d+(?:\.\d+)?(?:[eE][-+]?\d+)?)(?![\w.])')
+CALL_STATEMENT = re.compile(r'^(\s*)((?:emit\s+)?[A-Za-z_][\w:.>\-\[\]]*\s*\(.*\)\s*;?)\s*$')
+NOT_A_CALL = re.compile(r'^\s*(return|if|for|while|switch|else|case|delete|sizeof|Q_[A-Z_]+|static_assert|'
+                        r'[A-Z][A-Z_]+|signals|function|property|import)\b')
+QML_HANDLER_CALL = re.compile(r'^(\s*on[A-Z]\w*\s*:\s*)([A-Za-z_][\w.]*\s*\(.*\)\s*;?)\s*$')
+RETURN = re.compile(r'\breturn\s+(.+?);?\s*$')
+QML_PROPERTY_NUMBER = re.compile(r'^\s*[\w.]+\s*:\s*-?[\d.]+\s*$')
+
+
+def balanced(code):
+    depth = 0
+    for c in code:
+        depth += c == '('
+        depth -= c == ')'
+        if depth < 0:
+            return False
+    return depth == 0
+
+
+def mutants_of(text, qml, lines_wanted=None):
+    """[(line, column, mutator, original, replacement, new line)], 1-based."""
+    cpp = not qml
+    raw = text.split('\n')
+    code = masked_lines(text)
+    ops = relational(cpp) + OPERATORS_COMMON
+    out = []
+    for no, (line, masked) in enumerate(zip(raw, code), start=1):
+        if lines_wanted and no not in lines_wanted:
+            continue
+        bare = masked.strip()
+        if not bare or bare.startswith('#') or bare.startswith('import ') or bare.startswith('Q_'):
+            continue
+        for rx, subs, name in ops:
+            for m in rx.finditer(masked):
+                for sub in subs:
+                    new = line[:m.start()] + sub + line[m.end():]
+                    out.append((no, m.start() + 1, name, m.group(0), sub, new))
+        if not (qml and QML_PROPERTY_NUMBER.match(masked)):
+            for m in NUMBER.finditer(masked):
+                lit = m.group(1)
+                bumped = str(int(lit) + 1) if lit.isdigit() else repr(float(lit) + 1)
+                new = line[:m.start()] + bumped + line[m.end():]
+                out.append((no, m.start() + 1, 'NumberLiteral', lit, bumped, new))
+        # A call dropped: a whole call statement on one line.
+        handler = QML_HANDLER_CALL.match(masked) if qml else None
+        if handler and balanced(handler.group(2)):
+            start = handler.end(1)
+            out.append((no, start + 1, 'BlockStatement', line[start:].strip(), '{}', line[:start] + '{}'))
+        else:
+            call = CALL_STATEMENT.match(masked)
+            if call and not NOT_A_CALL.match(masked) and balanced(call.group(2)) and ' = ' not in call.group(2) \
+                    and (qml or call.group(2).rstrip().endswith(';')):
+                start = len(call.group(1))
+                out.append((no, start + 1, 'BlockStatement', line[start:].strip(), ';' if cpp else '{}',
+                            line[:start] + (';' if cpp else '{}')))
+        ret = RETURN.search(masked)
+        if ret:
+            expr = line[ret.start(1):ret.end(1)].strip()
+            empty = '{}' if cpp else 'undefined'
+            if expr not in ('{}', 'nullptr', 'true', 'false', 'undefined', 'null') and \
+                    (cpp and masked.rstrip().endswith(';') or qml):
+                new = line[:ret.start(1)] + empty + line[ret.end(1):]
+                out.append((no, ret.start(1) + 1, 'ReturnValue', expr, empty, new))
+    return out
+
+
+# ---- which tests reach a file ----
+
+def test_sources():
+    return sorted(p for p in (ROOT / 'tests').rglob('*') if p.suffix in ('.cpp', '.h') and 'support' not in p.parts)
+
+
+def classes_in(path):
+    folder = path.relative_to(ROOT / 'tests').parts[0]
+    return [f'{folder}.{c}' for c in re.findall(r'^LUMIVANE_TEST\(([A-Za-z0-9_]+)\)', path.read_text(), re.M)]
+
+
+def header_of(rel):
+    p = ROOT / rel
+    return rel if p.suffix == '.h' else (str(Path(rel).with_suffix('.h')) if p.with_suffix('.h').exists() else None)
+
+
+def first_ring(rel):
+    p = ROOT / rel
+    stem = p.stem
+    found = []
+    if p.suffix == '.qml':
+        text = p.read_text()
+        names = set(re.findall(r'objectName\s*:\s*"([^"]+)"', text))
+        # The type by name, or one of its objectNames as a string.
+        words = [re.compile(r'\b' + re.escape(stem) + r'\b')] + \
+                [re.compile(r'"' + re.escape(n) + r'"') for n in sorted(names)]
+        for t in test_sources():
+            body = t.read_text()
+            if any(w.search(body) for w in words):
+                found += classes_in(t)
+        return found
+    header = header_of(rel)
+    own = [t for t in test_sources() if t.stem == f'{stem}_test']
+    including = []
+    if header:
+        inc = re.compile(r'#include\s+"(?:[^"]*/)?' + re.escape(Path(header).name) + '"')
+        including = [t for t in test_sources() if t not in own and inc.search(t.read_text())]
+    for t in own + including:
+        found += classes_in(t)
+    # A fixture header that includes the file brings the tests that include the fixture.
+    for fixture in [t for t in including if t.suffix == '.h']:
+        inc = re.compile(r'#include\s+"' + re.escape(fixture.name) + '"')
+        for t in test_sources():
+            if inc.search(t.read_text()):
+                found += classes_in(t)
+    return list(dict.fromkeys(found))
+
+
+def second_ring(rel, build, root):
+    """Test classes whose sources include the file's header through any chain
+    (from the dependency log of `build`, a build of the checkout `root`)."""
+    header = header_of(rel)
+    if not header or not (build / '.ninja_deps').exists():
+        return []
+    out = subprocess.run(['ninja', '-C', str(build), '-t', 'deps'], capture_output=True, text=True).stdout
+    target = str((root / header).resolve())
+    found = []
+    obj = None
+    for line in out.split('\n'):
+        if line and not line.startswith(' '):
+            m = re.match(r'tests/CMakeFiles/tests_\w+\.dir/(.+\.cpp)\.o:', line)
+            obj = m.group(1) if m else None
+        elif obj and line.strip():
+            dep = line.strip()
+            path = (build / dep).resolve() if not dep.startswith('/') else Path(dep)
+            if str(path) == target:
+                found += classes_in(ROOT / 'tests' / obj)
+                obj = None
+    return list(dict.fromkeys(found))
+
+
+def targets_of(classes):
+    return sorted({'tests_' + c.split('.')[0] for c in classes})
+
+
+# ---- the copies, one per job ----
+
+def checkout_files():
+    out = subprocess.run(['git', 'ls-files', '-co', '--exclude-standard', '-z'], cwd=ROOT,
+                         capture_output=True, check=True).stdout
+    return [f for f in out.decode().split('\0') if f and not f.startswith('server/') and (ROOT / f).is_file()]
+
+
+def sync(copy, files):
+    """The copy made like the checkout, leaving unchanged files alone (their
+    times too, so that the copy's build stays up to date)."""
+    wanted = set(files)
+    for f in files:
+        src, dst = ROOT / f, copy / f
+        if not dst.is_file():
+            # A new file keeps its time: the compiled QML records its source's
+            # time, and the compile cache then serves what the checkout built.
+            dst.parent.mkdir(parents=True, exist_ok=True)
+            shutil.copy2(src, dst)
+            continue
+        data = src.read_bytes()
+        if dst.read_bytes() != data:
+            # Changed: newer than anything built from it before.
+            dst.write_bytes(data)
+            shutil.copymode(src, dst)
+    for top in copy.iterdir():
+        if top.name == 'build':
+            continue
+        for p in [top] if top.is_file() else list(top.rglob('*')):
+            if p.is_file() and p.relative_to(copy).as_posix() not in wanted:
+                p.unlink()
+
+
+def env_for(copy):
+    env = dict(os.environ)
+    env['CCACHE_BASEDIR'] = str(copy)
+    env.pop('LUMIVANE_DATA_DIR', None)
+    runtime = env.setdefault('XDG_RUNTIME_DIR', f'/tmp/lumivane-runtime-{os.getuid()}')
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
+    return env
+
+
+def run(cmd, cwd, env, timeout=None):
+    """(status, output); status None when it ran past the timeout (its whole
+    process group ended)."""
+    p = subprocess.Popen(cmd, cwd=cwd, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                         start_new_session=True, text=True, errors='replace')
+    try:
+        out, _ = p.communicate(timeout=timeout)
+        return p.returncode, out
+    except subprocess.TimeoutExpired:
+        os.killpg(p.pid, signal.SIGKILL)
+        out, _ = p.communicate()
+        return None, out
+
+
+def build(copy, targets, jobs):
+    return run(['nice', 'ninja', '-C', 'build', f'-j{jobs}'] + targets, copy, env_for(copy))
+
+
+def ctest(copy, classes, timeout):
+    regex = '^(' + '|'.join(re.escape(c) for c in classes) + ')$'
+    return run(['ctest', '--test-dir', 'build', '-R', regex, '--stop-on-failure', '--output-on-failure'],
+               copy, env_for(copy), timeout)
+
+
+# ---- the run ----
+
+def changed_files():
+    out = subprocess.run(['git', 'diff', '--name-only', 'main', '--'], cwd=ROOT, capture_output=True, text=True).stdout
+    new = subprocess.run(['git', 'ls-files', '-o', '--exclude-standard'], cwd=ROOT, capture_output=True, text=True).stdout
+    return sorted({f for f in (out + new).split() if f.startswith('src/') and f.endswith(SOURCE_SUFFIXES)})
+
+
+def say(*a, **kw):
+    print(*a, flush=True, **kw)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split('\n\n')[1], usage=__doc__.split('\n')[0])
+    ap.add_argument('files', nargs='*')
+    ap.add_argument('--list', action='store_true', help='show the files and their tests, run nothing')
+    ap.add_argument('--tests', help='ctest names (a regex) to run instead of the rings')
+    ap.add_argument('--first-ring', action='store_true', help='no second ring for the survivors')
+    ap.add_argument('--jobs', type=int, default=int(os.environ.get('LUMIVANE_MUTATE_JOBS', '3')))
+    a = ap.parse_args()
+
+    plan = {}
+    for arg in a.files or changed_files():
+        m = re.match(r'^(.*?)(?::(\d+)-(\d+))?$', arg)
+        rel = os.path.relpath(Path(m.group(1)).resolve(), ROOT)
+        if not rel.endswith(SOURCE_SUFFIXES) or not (ROOT / rel).is_file() or rel.startswith('..'):
+            say(f'{rel}: not a .cpp, .h or .qml file of the checkout', file=sys.stderr)
+            return 2
+        lines = plan.setdefault(rel, set())
+        if m.group(2):
+            lines.update(range(int(m.group(2)), int(m.group(3)) + 1))
+        else:
+            lines.add(0)  # the whole file
+    if not plan:
+        say('no .cpp, .h or .qml file under src/ changed against main: name the files', file=sys.stderr)
+        return 2
+
+    store = Path(os.environ.get('LUMIVANE_MUTATE_DIR', Path.home() / '.cache' / 'lumivane-mutate-cpp'))
+    store = store / hashlib.sha1(str(ROOT).encode()).hexdigest()[:12]
+    copies = [store / f'job{i + 1}' for i in range(max(1, a.jobs))]
+    have_build = (copies[0] / 'build' / 'build.ninja').exists()
+    # Which test sources include what: from the checkout's own build (dev.sh's),
+    # else from the first copy's.
+    own = ROOT / os.environ.get('BUILD_DIR', 'build')
+    deps = (own, ROOT) if (own / '.ninja_deps').exists() else (copies[0] / 'build', copies[0])
+
+    def named(build):
+        listed = subprocess.run(['ctest', '--test-dir', str(build), '-N'], capture_output=True, text=True).stdout
+        return [n for n in re.findall(r'Test\s+#\d+: (\S+)', listed) if re.search(a.tests, n)
+                and n.split('.')[0] not in ('server', 'docs', 'tools', 'bench', 'checkout', 'fuzz')]
+
+    rings = {}
+    for rel in plan:
+        if a.tests:
+            rings[rel] = (named(copies[0] / 'build') if have_build else [], [])
+            continue
+        one = first_ring(rel)
+        two = [c for c in second_ring(rel, *deps) if c not in one]
+        rings[rel] = (one, [] if a.first_ring else two)
+    for rel, (one, two) in rings.items():
+        if a.tests and not have_build:
+            say(f'{rel}: the classes {a.tests} names, once a copy is configured')
+        else:
+            say(f'{rel}: {" ".join(one) or "no test names it"}' + (f'; then {" ".join(two)}' if two else ''))
+    if a.list:
+        return 0
+
+    files = checkout_files()
+    started = time.monotonic()
+    store.mkdir(parents=True, exist_ok=True)
+    # One run at a time in a checkout's copies.
+    lock = open(store / '.lock', 'w')
+    try:
+        fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    except BlockingIOError:
+        say(f'another run uses {store}: waiting for it')
+        fcntl.flock(lock, fcntl.LOCK_EX)
+    each = max(1, (os.cpu_count() or 2) // len(copies))
+
+    def prepare(copy):
+        (copy / 'build').mkdir(parents=True, exist_ok=True)
+        sync(copy, files)
+        if not (copy / 'build' / 'build.ninja').exists():
+            st, out = run(['cmake', '-S', '.', '-B', 'build'] + CONFIGURE, copy, env_for(copy))
+            if st != 0:
+                return out
+        return None
+
+    say(f'\npreparing {len(copies)} copies in {store}')
+    with ThreadPoolExecutor(len(copies)) as pool:
+        for copy, err in zip(copies, pool.map(prepare, copies)):
+            if err:
+                say(f'{copy}: configure failed\n{err[-3000:]}')
+                return 1
+
+    said = []
+    status = 0
+    for rel, wanted in plan.items():
+        one, two = rings[rel]
+        if a.tests and not have_build:
+            one = named(copies[0] / 'build')
+        if not one and not two:
+            said.append(f'{rel}: no test reaches it (name some with --tests)')
+            continue
+        original = (ROOT / rel).read_text()
+        mutants = mutants_of(original, rel.endswith('.qml'), None if 0 in wanted else wanted)
+        targets = targets_of(one + two)
+        say(f'\n{rel}: {len(mutants)} mutants against {" ".join(one)}' + (f'; then {" ".join(two)}' if two else ''))
+        # Every copy built as the checkout is; the first one's tests must pass.
+        t0 = time.monotonic()
+        with ThreadPoolExecutor(len(copies)) as pool:
+            results = list(pool.map(lambda c: build(c, targets, each), copies))
+        bad = [out for st, out in results if st != 0]
+        if bad:
+            said.append(f'{rel}: the build fails as it is')
+            say(bad[0][-3000:])
+            status = 1
+            continue
+        say(f'  built in {time.monotonic() - t0:.0f} s')
+        # One class at a time, the quick ones first, each timed: a mutant
+        # whose class runs far past its own time has hung it (caught).
+        bounds = {}
+        failed = None
+        for cls in one + two:
+            t0 = time.monotonic()
+            st, out = ctest(copies[0], [cls], None)
+            if st != 0:
+                failed = out
+                break
+            bounds[cls] = 60 + 5 * (time.monotonic() - t0)
+        if failed is not None:
+            said.append(f'{rel}: its tests fail as they are')
+            say(failed[-3000:])
+            status = 1
+            continue
+        one = sorted(one, key=lambda c: bounds[c])
+        two = sorted(two, key=lambda c: bounds[c])
+        say(f'  its tests pass as they are: ' + ', '.join(f'{c} {(bounds[c] - 60) / 5:.0f} s' for c in one + two))
+        free = list(copies)
+        results = {}
+        counts = {'caught': 0, 'survived': 0, 'not compiled': 0}
+
+        def try_one(index):
+            copy = free.pop()
+            try:
+                no, col, name, old, new, line = mutants[index]
+                text = original.split('\n')
+                text[no - 1] = line
+                target = copy / rel
+                target.write_text('\n'.join(text))
+                try:
+                    st, _ = build(copy, targets, each)
+                    if st != 0:
+                        return 'not compiled'
+                    for cls in one + two:
+                        st, _ = ctest(copy, [cls], bounds[cls])
+                        if st != 0:
+                            return f'caught by {cls}' if st is not None else f'caught by {cls} (timed out)'
+                    return 'survived'
+                finally:
+                    target.write_text(original)
+            finally:
+                free.append(copy)
+
+        t0 = time.monotonic()
+        with ThreadPoolExecutor(len(copies)) as pool:
+            for index, verdict in zip(range(len(mutants)), pool.map(try_one, range(len(mutants)))):
+                no, col, name, old, new, _ = mutants[index]
+                results[index] = verdict
+                counts['caught' if verdict.startswith('caught') else verdict] += 1
+                say(f'  {index + 1}/{len(mutants)} {rel}:{no}:{col}  {name}  {old!s} → {new or "(nothing)"}: {verdict}')
+        took = time.monotonic() - t0
+        # Each copy back as the checkout is, built, so the next run starts from it.
+        with ThreadPoolExecutor(len(copies)) as pool:
+            list(pool.map(lambda c: build(c, targets, each), copies))
+        survivors = [i for i, v in results.items() if v == 'survived']
+        made = len(mutants) - counts['not compiled']
+        said.append(f'{rel}: {len(survivors)} of {made} mutants survived'
+                    f' ({counts["not compiled"]} more did not compile; {took / 60:.1f} min)'
+                    + (':' if survivors else ''))
+        cut = lambda s: (s if len(s) <= 90 else s[:87] + '…')
+        for i in survivors:
+            no, col, name, old, new, _ = mutants[i]
+            said.append(f'  {rel}:{no}:{col}  {name}\n    {cut(old)}\n    → {cut(new) or "(nothing)"}')
+    say(f'\n{chr(10).join(said)}')
+    say(f'(all in {(time.monotonic() - started) / 60:.1f} min)')
+    return status
+
+
+if __name__ == '__main__':
+    try:
+        sys.exit(main())
+    except KeyboardInterrupt:
+        sys.exit(130)
