@@ -49,6 +49,13 @@ private slots:
         QCOMPARE(removed.first().at(1).toInt(), 0);
         QCOMPARE(model.indexOfKey(QStringLiteral("c")), 1);
         QCOMPARE(model.count(), 2);
+
+        // A row between others goes, its neighbours stay.
+        model.setRows({row("a", 1), row("b", 2), row("c", 3)});
+        model.setRows({row("a", 1), row("c", 3)});
+        QCOMPARE(removed.last().at(1).toInt(), 1);
+        QCOMPARE(model.get(0, QStringLiteral("key")).toString(), QStringLiteral("a"));
+        QCOMPARE(model.get(1, QStringLiteral("key")).toString(), QStringLiteral("c"));
     }
 
     void reorderIsRemoveThenInsert()
