@@ -333,21 +333,18 @@ function command(env, name, args = [], more = {}) {
 const said = ({ status, stdout, stderr }) => `exit ${status}\n${stdout}${stderr}`;
 const digest = (file) => crypto.createHash('sha256').update(fs.readFileSync(file)).digest('hex');
 
-test("the guide's move in a data folder of its own: then bare commands act on PostgreSQL (backup.sh's copy holds the latest upload, run.sh serves it, content.sh sets its version), the set-aside SQLite file is refused, and so is the copy the move began with, whatever its name, which would remove the builds since", async (t) => {
-  if (!process.env.LUMIVANE_TEST_PG_STATE) return t.skip("runs in dev.sh's PostgreSQL pass (./dev.sh test), with a cluster of its own beside run.sh --postgres");
-  const modules = installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')));
-  if (!modules) return;
-  // Reachable by the cluster's user (run.sh runs it as postgres when root).
-  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-moved-'));
+// A data folder of the test's own in a folder the cluster's user can reach
+// (run.sh runs it as postgres when root), its commands' environment on the
+// given port, and, whatever the test's end, its server and cluster stopped
+// (stop.sh with stopArgs) and every file removed.
+function clusterFolder(t, modules, prefix, port, stopArgs) {
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
   fs.chmodSync(work, 0o711);
   const data = path.join(work, 'data');
-  const backups = path.join(work, 'backups');
-  fs.mkdirSync(backups);
-  const [players, aside] = [await freePort(), await freePort()];
-  const env = { ...process.env, LUMIVANE_SERVER_CACHE: path.dirname(path.dirname(modules)), LUMIVANE_DATA_DIR: data, LUMIVANE_SERVER_PORT: String(players) };
+  const env = { ...process.env, LUMIVANE_SERVER_CACHE: path.dirname(path.dirname(modules)), LUMIVANE_DATA_DIR: data, LUMIVANE_SERVER_PORT: String(port) };
   for (const name of Object.keys(env)) if (/^(DATABASE_|PG|LUMIVANE_(ACCESS_TOKEN|SEED|UPLOAD|MAX|CONNECTIONS|PROXY|LOG|TEST))/.test(name)) delete env[name];
   t.after(async () => {
-    await command(env, 'stop.sh');
+    await command(env, 'stop.sh', stopArgs);
     let home = null;
     try {
       home = fs.readFileSync(path.join(data, 'pg', 'cluster-home'), 'utf8').trim();
@@ -357,12 +354,23 @@ test("the guide's move in a data folder of its own: then bare commands act on Po
     if (home) fs.rmSync(home, { recursive: true, force: true });
     fs.rmSync(work, { recursive: true, force: true });
   });
-  const base = `http://127.0.0.1:${players}`;
   const ok = async (...args) => {
     const run = await command(env, ...args);
     assert.strictEqual(run.status, 0, `${args[0]} ${(args[1] || []).join(' ')}: ${said(run)}`);
     return run;
   };
+  return { work, data, env, ok };
+}
+
+test("the guide's move in a data folder of its own: then bare commands act on PostgreSQL (backup.sh's copy holds the latest upload, run.sh serves it, content.sh sets its version), the set-aside SQLite file is refused, and so is the copy the move began with, whatever its name, which would remove the builds since", async (t) => {
+  if (!process.env.LUMIVANE_TEST_PG_STATE) return t.skip("runs in dev.sh's PostgreSQL pass (./dev.sh test), with a cluster of its own beside run.sh --postgres");
+  const modules = installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')));
+  if (!modules) return;
+  const [players, aside] = [await freePort(), await freePort()];
+  const { work, data, env, ok } = clusterFolder(t, modules, 'lumivane-moved-', players, []);
+  const backups = path.join(work, 'backups');
+  fs.mkdirSync(backups);
+  const base = `http://127.0.0.1:${players}`;
 
   // The SQLite server, the players' builds, and beforehand the cluster and
   // its tables on a port no player reaches.
@@ -462,33 +470,12 @@ test("the guide's move in a data folder of its own: then bare commands act on Po
 });
 
 test('a data folder started with run.sh --postgres serves its cluster to bare commands: backup.sh copies it saying its builds, restore.sh puts that copy back, content.sh sets its version, stop.sh stops it and the cluster', async (t) => {
-  if (!process.env.LUMIVANE_TEST_PG_STATE) return t.skip('no PostgreSQL pass (dev.sh test runs this, with a cluster of its own, beside run.sh --postgres)');
+  if (!process.env.LUMIVANE_TEST_PG_STATE) return t.skip("runs in dev.sh's PostgreSQL pass (./dev.sh test), with a cluster of its own beside run.sh --postgres");
   const modules = installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')));
   if (!modules) return;
-  // Reachable by the cluster's user (run.sh runs it as postgres when root).
-  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-started-'));
-  fs.chmodSync(work, 0o711);
-  const data = path.join(work, 'data');
   const port = await freePort();
-  const env = { ...process.env, LUMIVANE_SERVER_CACHE: path.dirname(path.dirname(modules)), LUMIVANE_DATA_DIR: data, LUMIVANE_SERVER_PORT: String(port) };
-  for (const name of Object.keys(env)) if (/^(DATABASE_|PG|LUMIVANE_(ACCESS_TOKEN|SEED|UPLOAD|MAX|CONNECTIONS|PROXY|LOG|TEST))/.test(name)) delete env[name];
-  t.after(async () => {
-    await command(env, 'stop.sh', ['--postgres']);
-    let home = null;
-    try {
-      home = fs.readFileSync(path.join(data, 'pg', 'cluster-home'), 'utf8').trim();
-    } catch (e) {
-      // the cluster's files were in the data folder
-    }
-    if (home) fs.rmSync(home, { recursive: true, force: true });
-    fs.rmSync(work, { recursive: true, force: true });
-  });
+  const { work, data, env, ok } = clusterFolder(t, modules, 'lumivane-started-', port, ['--postgres']);
   const base = `http://127.0.0.1:${port}`;
-  const ok = async (...args) => {
-    const run = await command(env, ...args);
-    assert.strictEqual(run.status, 0, `${args[0]} ${(args[1] || []).join(' ')}: ${said(run)}`);
-    return run;
-  };
 
   const started = await ok('run.sh', ['--postgres']);
   assert.match(started.stdout, /^this data folder serves PostgreSQL from now on \(.*\/data\/database\)/m);
