@@ -78,6 +78,8 @@ test('run.sh --foreground: USR1, HUP, PIPE and USR2 open no debugger and end not
       assert.deepStrictEqual(listeningPorts(server.pid), [port], `${signal}: ${output.slice(-800)}`);
     }
     assert.doesNotMatch(output, /SIGPIPE|Debugger listening/);
+    // Said once for each sent: the start's own try of SIGUSR1 says nothing.
+    for (const [, said] of CARELESS) if (said) assert.strictEqual(count(said), CARELESS.filter((row) => row[1] === said).length, said);
 
     server.kill(stopSignal);
     assert.deepStrictEqual(await exited, { code: 0, signal: null }, output.slice(-800));
