@@ -321,7 +321,8 @@ test('run.sh in a moved folder hands the start to the PostgreSQL half, in the ba
     const what = `run.sh ${args.join(' ')}: ${said(run)}`;
     assert.strictEqual(run.status, 0, what);
     assert.strictEqual(fs.existsSync(asked) ? fs.readFileSync(asked, 'utf8') : null, `${half}\n`, what);
-    assert.deepStrictEqual(fs.readdirSync(data).filter((name) => /^(data\.db|server\.)/.test(name)), [], what);
+    // The foreground's mark is the PostgreSQL half's too (a unit's start); no SQLite server's files.
+    assert.deepStrictEqual(fs.readdirSync(data).filter((name) => /^(data\.db|server\.)/.test(name) && name !== 'server.foreground'), [], what);
   }
 });
 
