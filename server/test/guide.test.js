@@ -280,7 +280,7 @@ async function dailyJob(t, ctx, m, days) {
 }
 
 test("the guide's procedures on SQLite, as written: day one, day to day, what goes wrong, the upgrade and the move to a new machine", { skip: POSTGRES && 'run by the pass without PostgreSQL', concurrency: true }, async (t) => {
-  const ctx = await setUp(t, 3);
+  const ctx = await setUp(t, 5);
   if (!ctx) return;
   const { uid } = ctx.who;
   const year = t.test('day one, day to day and the daily backup over 16 days with its check', async (t) => {
@@ -313,7 +313,15 @@ test("the guide's procedures on SQLite, as written: day one, day to day, what go
   // build and token answer. Then, there, a fault mended and the upgrade.
   const move = t.test('to a new machine, permission denied there and the upgrade', async (t) => {
     const fresh = machine('new', ctx);
-    const [{ m: old, upload }] = await Promise.all([dayOne(t, ctx, 'old', 'carried to the new machine'), fresh.must(t, 'machine', ctx)]);
+    // Its day one stopped part way (the packages' install cut off, as by a
+    // network fault) runs again from its first line to its end.
+    const cut = ctx.blocks.get('machine').replace(/^lumivane run\.sh --install-only.*$/m, 'false');
+    assert.notStrictEqual(cut, ctx.blocks.get('machine'), "day one's block cut at the packages' install");
+    const partWay = async () => {
+      assert.notStrictEqual((await fresh.run('machine', { blocks: new Map(ctx.blocks).set('machine', cut) })).status, 0);
+      await fresh.must(t, 'machine', ctx);
+    };
+    const [{ m: old, upload }] = await Promise.all([dayOne(t, ctx, 'old', 'carried to the new machine'), partWay()]);
     await dailyJob(t, ctx, old, 1);
     // Content: a video added, changed and removed, the build's marks set
     // and taken off, the version set; the move carries it.
@@ -350,25 +358,36 @@ test("the guide's procedures on SQLite, as written: day one, day to day, what go
     assert.strictEqual(await build(fresh.base, upload.id), 'carried to the new machine');
     completed.add('move');
   });
-  await Promise.all([year, move]);
+  const lost = t.test('a lost machine: its daily copy off the machine restored onto a new one', async (t) => {
+    await lostMachine(t, ctx, {});
+    completed.add('lost');
+  });
+  await Promise.all([year, move, lost]);
 });
 
-test("the guide's move to PostgreSQL, as written", { skip: !POSTGRES && "needs PostgreSQL: dev.sh's PostgreSQL pass runs it (LUMIVANE_TEST_GUIDE_POSTGRES=1)" }, async (t) => {
-  const ctx = await setUp(t, 1);
+test("the guide's procedures on PostgreSQL, as written: the move to it, the daily dump, its check and a lost machine", { skip: !POSTGRES && "needs PostgreSQL: dev.sh's PostgreSQL pass runs it (LUMIVANE_TEST_GUIDE_POSTGRES=1)", concurrency: true }, async (t) => {
+  const ctx = await setUp(t, 3);
   if (!ctx) return;
-  const { m, upload } = await dayOne(t, ctx, 'pg', 'moved to PostgreSQL');
-  const out = await m.must(t, 'to-postgres', ctx);
-  assert.match(out, /"status":"up"/);
-  const second = `http://127.0.0.1:${m.ports[1338]}`;
-  for (const base of [m.base, second]) assert.strictEqual(await build(base, upload.id), 'moved to PostgreSQL', base);
-  const next = await uploadNote(second, m.token(), 'after the move');
-  assert.ok(next.id > upload.id, `the next id ${next.id} is above the SQLite server's ${upload.id}`);
-  // The daily job as day to day has it goes on: a dump of the cluster, its secrets beside it.
-  await m.must(t, 'backup-job', ctx);
-  const day = path.join(m.root, 'var/backups/lumivane', fs.readdirSync(path.join(m.root, 'var/backups/lumivane')).find((d) => /^\d{4}-/.test(d)));
-  assert.strictEqual(fs.readFileSync(path.join(day, 'lumivane.dump')).subarray(0, 5).toString(), 'PGDMP', 'a pg_dump archive');
-  assert.ok(fs.existsSync(path.join(day, 'secrets.env')), 'secrets.env beside it');
-  completed.add('postgres');
+  const move = t.test('the move to PostgreSQL and the daily dump', async (t) => {
+    const { m, upload } = await dayOne(t, ctx, 'pg', 'moved to PostgreSQL');
+    const out = await m.must(t, 'to-postgres', ctx);
+    assert.match(out, /"status":"up"/);
+    const second = `http://127.0.0.1:${m.ports[1338]}`;
+    for (const base of [m.base, second]) assert.strictEqual(await build(base, upload.id), 'moved to PostgreSQL', base);
+    const next = await uploadNote(second, m.token(), 'after the move');
+    assert.ok(next.id > upload.id, `the next id ${next.id} is above the SQLite server's ${upload.id}`);
+    // The daily job as day to day has it goes on: a dump of the cluster, its secrets beside it.
+    await m.must(t, 'backup-job', ctx);
+    const day = path.join(m.root, 'var/backups/lumivane', fs.readdirSync(path.join(m.root, 'var/backups/lumivane')).find((d) => /^\d{4}-/.test(d)));
+    assert.strictEqual(fs.readFileSync(path.join(day, 'lumivane.dump')).subarray(0, 5).toString(), 'PGDMP', 'a pg_dump archive');
+    assert.ok(fs.existsSync(path.join(day, 'secrets.env')), 'secrets.env beside it');
+    completed.add('postgres');
+  });
+  const lost = t.test('a lost machine: its daily dump checked, then restored onto a new one', async (t) => {
+    await lostMachine(t, ctx, { postgres: true });
+    completed.add('lost');
+  });
+  await Promise.all([move, lost]);
 });
 
 // A lost machine: the daily job's copy off the machine is all that is left;
@@ -419,20 +438,6 @@ async function lostMachine(t, ctx, { postgres }) {
   assert.strictEqual(next.status, 200, next.text);
   assert.ok(next.id > builds.at(-1).id, `the next id ${next.id} is above the lost machine's ${builds.at(-1).id}`);
 }
-
-test("the guide's lost machine on SQLite: its daily copy off the machine restored onto a new one, as written", { skip: POSTGRES && 'run by the pass without PostgreSQL' }, async (t) => {
-  const ctx = await setUp(t, 2);
-  if (!ctx) return;
-  await lostMachine(t, ctx, {});
-  completed.add('lost');
-});
-
-test("the guide's lost machine on PostgreSQL: its daily dump checked, then restored onto a new one, as written", { skip: !POSTGRES && "needs PostgreSQL: dev.sh's PostgreSQL pass runs it (LUMIVANE_TEST_GUIDE_POSTGRES=1)" }, async (t) => {
-  const ctx = await setUp(t, 2);
-  if (!ctx) return;
-  await lostMachine(t, ctx, { postgres: true });
-  completed.add('lost');
-});
 
 // A procedure the guide marks and no test runs would go untested: each
 // marked block is run by this pass or belongs to the other's.
