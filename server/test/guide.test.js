@@ -13,7 +13,6 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
-const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
 const { spawn, spawnSync } = require('node:child_process');
@@ -25,7 +24,7 @@ const GUIDE = path.join(SERVER, 'README.md');
 const POSTGRES = process.env.LUMIVANE_TEST_GUIDE_POSTGRES === '1';
 // Blocks only the PostgreSQL pass runs; every other marked block the SQLite
 // pass runs.
-const POSTGRES_BLOCKS = ['to-postgres'];
+const POSTGRES_BLOCKS = ['to-postgres', 'backup-check-postgres', 'lost-machine-postgres'];
 // The blocks run in this process, and whether its tests ran at all.
 const ran = new Set();
 const completed = new Set();
@@ -216,6 +215,9 @@ async function until(check, ms) {
   for (const end = Date.now() + ms; Date.now() < end; await new Promise((r) => setTimeout(r, 250))) if (await check()) return true;
   return check();
 }
+// The copy checks' scratch folders (mktemp's) left in the machine's /tmp;
+// what the packages keep there of their own (swc's) is no matter.
+const scratchLeft = (m) => fs.readdirSync(path.join(m.root, 'tmp')).filter((d) => d.startsWith('tmp.'));
 const owner = (file) => fs.statSync(file).uid;
 const processUid = (pid) => Number(/^Uid:\s+(\d+)/m.exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);
 
@@ -278,7 +280,7 @@ async function dailyJob(t, ctx, m, days) {
 }
 
 test("the guide's procedures on SQLite, as written: day one, day to day, what goes wrong, the upgrade and the move to a new machine", { skip: POSTGRES && 'run by the pass without PostgreSQL', concurrency: true }, async (t) => {
-  const ctx = await setUp(t, 3);
+  const ctx = await setUp(t, 5);
   if (!ctx) return;
   const { uid } = ctx.who;
   const year = t.test('day one, day to day and the daily backup over 16 days with its check', async (t) => {
@@ -303,7 +305,7 @@ test("the guide's procedures on SQLite, as written: day one, day to day, what go
     // Its check, on the newest day: the copy restored into a scratch folder answers the upload.
     const check = await m.must(t, 'backup-check', ctx);
     assert.match(check, new RegExp(`"id":${upload.id},`));
-    assert.deepStrictEqual(fs.readdirSync(path.join(m.root, 'tmp')), [], 'the scratch folder removed');
+    assert.deepStrictEqual(scratchLeft(m), [], 'the scratch folder removed');
     completed.add('year');
   });
   // To a new machine: its day-one machine block, the old one's unit and
@@ -311,7 +313,15 @@ test("the guide's procedures on SQLite, as written: day one, day to day, what go
   // build and token answer. Then, there, a fault mended and the upgrade.
   const move = t.test('to a new machine, permission denied there and the upgrade', async (t) => {
     const fresh = machine('new', ctx);
-    const [{ m: old, upload }] = await Promise.all([dayOne(t, ctx, 'old', 'carried to the new machine'), fresh.must(t, 'machine', ctx)]);
+    // Its day one stopped part way (the packages' install cut off, as by a
+    // network fault) runs again from its first line to its end.
+    const cut = ctx.blocks.get('machine').replace(/^lumivane run\.sh --install-only.*$/m, 'false');
+    assert.notStrictEqual(cut, ctx.blocks.get('machine'), "day one's block cut at the packages' install");
+    const partWay = async () => {
+      assert.notStrictEqual((await fresh.run('machine', { blocks: new Map(ctx.blocks).set('machine', cut) })).status, 0);
+      await fresh.must(t, 'machine', ctx);
+    };
+    const [{ m: old, upload }] = await Promise.all([dayOne(t, ctx, 'old', 'carried to the new machine'), partWay()]);
     await dailyJob(t, ctx, old, 1);
     // Content: a video added, changed and removed, the build's marks set
     // and taken off, the version set; the move carries it.
@@ -348,54 +358,44 @@ test("the guide's procedures on SQLite, as written: day one, day to day, what go
     assert.strictEqual(await build(fresh.base, upload.id), 'carried to the new machine');
     completed.add('move');
   });
-  await Promise.all([year, move]);
+  const lost = t.test('a lost machine: its daily copy off the machine restored onto a new one', async (t) => {
+    await lostMachine(t, ctx, {});
+    completed.add('lost');
+  });
+  await Promise.all([year, move, lost]);
 });
 
-test("the guide's move to PostgreSQL, as written", { skip: !POSTGRES && "needs PostgreSQL: dev.sh's PostgreSQL pass runs it (LUMIVANE_TEST_GUIDE_POSTGRES=1)" }, async (t) => {
-  const ctx = await setUp(t, 1);
+test("the guide's procedures on PostgreSQL, as written: the move to it, the daily dump, its check and a lost machine", { skip: !POSTGRES && "needs PostgreSQL: dev.sh's PostgreSQL pass runs it (LUMIVANE_TEST_GUIDE_POSTGRES=1)", concurrency: true }, async (t) => {
+  const ctx = await setUp(t, 3);
   if (!ctx) return;
-  const { m, upload } = await dayOne(t, ctx, 'pg', 'moved to PostgreSQL');
-  const out = await m.must(t, 'to-postgres', ctx);
-  assert.match(out, /"status":"up"/);
-  const second = `http://127.0.0.1:${m.ports[1338]}`;
-  for (const base of [m.base, second]) assert.strictEqual(await build(base, upload.id), 'moved to PostgreSQL', base);
-  const next = await uploadNote(second, m.token(), 'after the move');
-  assert.ok(next.id > upload.id, `the next id ${next.id} is above the SQLite server's ${upload.id}`);
-  // The daily job as day to day has it goes on: a dump of the cluster, its secrets beside it.
-  await m.must(t, 'backup-job', ctx);
-  const day = path.join(m.root, 'var/backups/lumivane', fs.readdirSync(path.join(m.root, 'var/backups/lumivane')).find((d) => /^\d{4}-/.test(d)));
-  assert.strictEqual(fs.readFileSync(path.join(day, 'lumivane.dump')).subarray(0, 5).toString(), 'PGDMP', 'a pg_dump archive');
-  assert.ok(fs.existsSync(path.join(day, 'secrets.env')), 'secrets.env beside it');
-  completed.add('postgres');
+  const move = t.test('the move to PostgreSQL and the daily dump', async (t) => {
+    const { m, upload } = await dayOne(t, ctx, 'pg', 'moved to PostgreSQL');
+    const out = await m.must(t, 'to-postgres', ctx);
+    assert.match(out, /"status":"up"/);
+    const second = `http://127.0.0.1:${m.ports[1338]}`;
+    for (const base of [m.base, second]) assert.strictEqual(await build(base, upload.id), 'moved to PostgreSQL', base);
+    const next = await uploadNote(second, m.token(), 'after the move');
+    assert.ok(next.id > upload.id, `the next id ${next.id} is above the SQLite server's ${upload.id}`);
+    // The daily job as day to day has it goes on: a dump of the cluster, its secrets beside it.
+    await m.must(t, 'backup-job', ctx);
+    const day = path.join(m.root, 'var/backups/lumivane', fs.readdirSync(path.join(m.root, 'var/backups/lumivane')).find((d) => /^\d{4}-/.test(d)));
+    assert.strictEqual(fs.readFileSync(path.join(day, 'lumivane.dump')).subarray(0, 5).toString(), 'PGDMP', 'a pg_dump archive');
+    assert.ok(fs.existsSync(path.join(day, 'secrets.env')), 'secrets.env beside it');
+    completed.add('postgres');
+  });
+  const lost = t.test('a lost machine: its daily dump checked, then restored onto a new one', async (t) => {
+    await lostMachine(t, ctx, { postgres: true });
+    completed.add('lost');
+  });
+  await Promise.all([move, lost]);
 });
-
-// A procedure the guide marks and no test runs would go untested: each
-// marked block is run by this pass or belongs to the other's.
-test('every block the guide marks is run', (t) => {
-  if (completed.size !== (POSTGRES ? 1 : 2)) return t.skip('the procedures did not all run to their end here');
-  const blocks = [...guideBlocks().keys()];
-  const expected = blocks.filter((b) => POSTGRES === POSTGRES_BLOCKS.includes(b) || b === 'shell');
-  assert.deepStrictEqual(expected.filter((b) => !ran.has(b)), [], 'marked blocks no test of this pass ran');
-});
-
-// The guide's four ports on a machine, from the system, all at once.
-async function systemPorts() {
-  const held = await Promise.all([0, 1, 2, 3].map(() => new Promise((resolve, reject) => {
-    const probe = net.createServer().on('error', reject);
-    probe.listen(0, '127.0.0.1', () => resolve(probe));
-  })));
-  const [a, b, c, d] = held.map((probe) => probe.address().port);
-  await Promise.all(held.map((probe) => new Promise((resolve) => probe.close(resolve))));
-  return { 1337: a, 1338: b, 1399: c, 1400: d };
-}
 
 // A lost machine: the daily job's copy off the machine is all that is left;
 // a new machine (its day-one machine block, the same far side) is restored
 // from it by the guide's blocks. The builds, the token and the ids come back.
 async function lostMachine(t, ctx, { postgres }) {
-  const lostPorts = await systemPorts();
-  const lost = machine(ctx.work, 'lost', lostPorts, ctx);
-  const found = machine(ctx.work, 'found', await systemPorts(), ctx);
+  const lost = machine('lost', ctx);
+  const found = machine('found', ctx);
   const [upload] = await Promise.all([
     (async () => {
       await lost.must(t, 'machine', ctx);
@@ -420,12 +420,14 @@ async function lostMachine(t, ctx, { postgres }) {
     const check = await lost.must(t, 'backup-check-postgres', ctx);
     assert.match(check, new RegExp(`^"id":${builds[1].id},$`, 'm'));
     assert.match(check, new RegExp(`^"total":${builds.length}$`, 'm'));
-    assert.deepStrictEqual(fs.readdirSync(path.join(lost.root, 'tmp')), [], 'the scratch folder removed');
-    const scratchPort = lostPorts[1399];
+    assert.deepStrictEqual(scratchLeft(lost), [], 'the scratch folder removed');
+    const scratchPort = lost.ports[1399];
     assert.ok(await fetch(`http://127.0.0.1:${scratchPort}/api/health`).then(() => false, () => true), `the scratch server on ${scratchPort} stopped`);
   }
   const token = lost.token();
   lost.end();
+  // The far side is the lost machine's: the new machine's account there.
+  fs.rmdirSync(path.join(found.root, 'offsite'));
   fs.symlinkSync(path.join(lost.root, 'offsite'), path.join(found.root, 'offsite'));
   const said = await found.must(t, 'lost-machine', ctx);
   assert.match(said, new RegExp(`restoring .*/${day}$`, 'm'));
@@ -437,14 +439,11 @@ async function lostMachine(t, ctx, { postgres }) {
   assert.ok(next.id > builds.at(-1).id, `the next id ${next.id} is above the lost machine's ${builds.at(-1).id}`);
 }
 
-test("the guide's lost machine on SQLite: its daily copy off the machine restored onto a new one, as written", { skip: POSTGRES && 'run by the pass without PostgreSQL' }, async (t) => {
-  const ctx = setUp(t);
-  if (!ctx) return;
-  await lostMachine(t, ctx, {});
-});
-
-test("the guide's lost machine on PostgreSQL: its daily dump checked, then restored onto a new one, as written", { skip: !POSTGRES && "needs PostgreSQL: dev.sh's PostgreSQL pass runs it (LUMIVANE_TEST_GUIDE_POSTGRES=1)" }, async (t) => {
-  const ctx = setUp(t);
-  if (!ctx) return;
-  await lostMachine(t, ctx, { postgres: true });
+// A procedure the guide marks and no test runs would go untested: each
+// marked block is run by this pass or belongs to the other's.
+test('every block the guide marks is run', (t) => {
+  if (completed.size !== (POSTGRES ? 2 : 3)) return t.skip('the procedures did not all run to their end here');
+  const blocks = [...guideBlocks().keys()];
+  const expected = blocks.filter((b) => POSTGRES === POSTGRES_BLOCKS.includes(b) || b === 'shell');
+  assert.deepStrictEqual(expected.filter((b) => !ran.has(b)), [], 'marked blocks no test of this pass ran');
 });

@@ -242,6 +242,13 @@ ${USERS}
 args=()
 while [ $# -gt 0 ]; do case "$1" in -o | -g) args+=("$1" "$(real_name "$2")"); shift 2 ;; *) args+=("$1"); shift ;; esac; done
 exec /usr/bin/install "\${args[@]}"`,
+  id: `#!/bin/bash
+# id [OPTION...] [USER]: the machine's users are the run's account, so a
+# block's guard (id -u lumivane || useradd ...) sees the user it made
+${USERS}
+args=()
+for a in "$@"; do if [[ $a != -* ]]; then a=$(real_name "$a"); fi; args+=("$a"); done
+exec /usr/bin/id "\${args[@]}"`,
   'apt-get': `#!/bin/bash
 # apt-get update | install [-y] PACKAGE...: the packages the machine has
 # (ROOT/run/packages), for the programs below that a bare Debian lacks
