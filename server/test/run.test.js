@@ -121,6 +121,17 @@ test("run.sh refuses no processes, and more than run.sh's cluster has connection
   assert.ok(!fs.existsSync(path.join(dir, 'node_modules')), 'nothing installed');
 });
 
+// The install lock held (flags: ['-s'] shared) by another process until the
+// test lets go of it, whatever its end.
+async function holdLock(t, file, flags) {
+  const holder = spawn('flock', [...flags, file, '-c', 'echo held; read _'], { stdio: ['pipe', 'pipe', 'inherit'] });
+  t.after(() => holder.stdin.end());
+  await new Promise((resolve, reject) => {
+    holder.stdout.on('data', (chunk) => String(chunk).includes('held') && resolve());
+    holder.on('exit', (code) => reject(new Error(`flock exited with ${code} before holding the lock`)));
+  });
+}
+
 test('run.sh says it waits for another install before it blocks on the install lock', async (t) => {
   if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite');
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-run-'));
@@ -128,18 +139,13 @@ test('run.sh says it waits for another install before it blocks on the install l
   fs.mkdirSync(cacheRoot);
   const dir = path.join(work, 'server');
   copyServer(dir);
-  // Another install in progress: the lock held until this test lets go.
-  const holder = spawn('flock', [path.join(cacheRoot, '.lock'), '-c', 'echo held; read _'], { stdio: ['pipe', 'pipe', 'inherit'] });
   let starter = null;
   t.after(() => {
     if (starter && starter.exitCode === null && starter.signalCode === null) process.kill(-starter.pid, 'SIGKILL');
-    holder.stdin.end();
     fs.rmSync(work, { recursive: true, force: true });
   });
-  await new Promise((resolve, reject) => {
-    holder.stdout.on('data', (chunk) => String(chunk).includes('held') && resolve());
-    holder.on('exit', (code) => reject(new Error(`flock exited with ${code} before holding the lock`)));
-  });
+  // Another install in progress.
+  await holdLock(t, path.join(cacheRoot, '.lock'), []);
   const env = { ...process.env, LUMIVANE_SERVER_CACHE: cacheRoot, LUMIVANE_SERVER_PORT: String(await freePort()) };
   starter = spawn('bash', [path.join(dir, 'run.sh')], { env, detached: true, stdio: ['ignore', 'pipe', 'pipe'] });
   let out = '';
@@ -180,16 +186,9 @@ test("run.sh's check of a whole install runs beside another's, which holds the i
   fs.symlinkSync(path.dirname(modules), path.join(cacheRoot, path.basename(path.dirname(modules))));
   const dir = path.join(work, 'server');
   copyServer(dir);
-  // Another start's check under way: the lock held shared until this test lets go.
-  const holder = spawn('flock', ['-s', path.join(cacheRoot, '.lock'), '-c', 'echo held; read _'], { stdio: ['pipe', 'pipe', 'inherit'] });
-  t.after(() => {
-    holder.stdin.end();
-    fs.rmSync(work, { recursive: true, force: true });
-  });
-  await new Promise((resolve, reject) => {
-    holder.stdout.on('data', (chunk) => String(chunk).includes('held') && resolve());
-    holder.on('exit', (code) => reject(new Error(`flock exited with ${code} before holding the lock`)));
-  });
+  t.after(() => fs.rmSync(work, { recursive: true, force: true }));
+  // Another start's check under way.
+  await holdLock(t, path.join(cacheRoot, '.lock'), ['-s']);
   const env = { ...process.env, LUMIVANE_SERVER_CACHE: cacheRoot, LUMIVANE_SERVER_PORT: String(await freePort()) };
   // A bound for a loaded machine: a check in line behind the held lock would wait for ever.
   const run = await runCommand(dir, 'run.sh', ['--install-only'], env, { ms: 120000 });
