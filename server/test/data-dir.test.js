@@ -111,9 +111,10 @@ test('every operator command finds the data folder LUMIVANE_DATA_DIR names outsi
   const lost = await upload('lost');
 
   // restore.sh finds the database and the running server, stops it and
-  // starts it again with the same folder.
+  // starts it again with the same folder; the build uploaded since the copy
+  // goes only when asked.
   const pid = fs.readFileSync(path.join(data, 'server.pid'), 'utf8');
-  const restored = await command('restore.sh', [copy], env);
+  const restored = await command('restore.sh', ['--replace-links', copy], env);
   assert.strictEqual(restored.status, 0, restored.stderr);
   assert.notStrictEqual(fs.readFileSync(path.join(data, 'server.pid'), 'utf8'), pid);
   assert.deepStrictEqual([await opens(kept), await opens(lost)], ['kept verified as Freeze team', 404]);

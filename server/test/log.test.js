@@ -261,7 +261,8 @@ test('a log file removed under the process is noticed: a new one begins with a l
   t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
   const log = path.join(dir, 'server.log');
   const child = spawn(process.execPath, ['-r', PRELOAD, '-e', "let n = 0; setInterval(() => console.log('tick ' + n++), 3);"], {
-    env: { ...process.env, LUMIVANE_LOG_FILE: log },
+    // The default cap: a small one (dev.sh exports it) turns the file before the size waited for.
+    env: { ...process.env, LUMIVANE_LOG_FILE: log, LUMIVANE_LOG_BYTES: '' },
     stdio: 'ignore',
   });
   t.after(() => child.kill('SIGKILL'));
@@ -297,7 +298,8 @@ test("the log on a full disk, moved there by a link: the process goes on, its he
   fs.symlinkSync(path.join(disk.dir, 'server.log'), log);
   const child = spawn(process.execPath, ['-r', path.join(SERVER, 'operator/log-to-file.js'), '-e', script], {
     cwd: SERVER,
-    env: { ...process.env, LUMIVANE_LOG_FILE: log },
+    // The default cap: a small one (dev.sh exports it) turns the file before the size waited for.
+    env: { ...process.env, LUMIVANE_LOG_FILE: log, LUMIVANE_LOG_BYTES: '' },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   let output = '';

@@ -326,7 +326,8 @@ test('with the server its unit ran stopped, the restore names the unit to start 
   fs.writeFileSync(path.join(state, 'server.port'), '1341\n');
   const copy = `${state}-copy.db`;
   t.after(() => fs.rmSync(copy, { force: true }));
-  database(copy, build(2, 'xiao', 'copy two', 0));
+  // The copy holds the live build as it is, so nothing is refused.
+  database(copy, build(1, 'keqing', 'live one', 1) + build(2, 'xiao', 'copy two', 0));
   const restored = restore(state, [copy]);
   assert.strictEqual(restored.status, 0, restored.stderr);
   assert.strictEqual(restored.stdout.split('\n').at(-2), 'no server was running: start it with systemctl start lumivane@1341');
