@@ -19,6 +19,7 @@ const { movedDatabase } = require('../operator/data-dir');
 const { serverDatabase } = require('../operator/cluster');
 const { setAsideFault, beforeRestore } = require('../operator/moved');
 const { watchedChild, endedAtEnd } = require('./support/child');
+const { until } = require('./support/until');
 
 const SERVER = path.join(__dirname, '..');
 
@@ -497,6 +498,15 @@ test('a data folder started with run.sh --postgres serves its cluster to bare co
   const clusterPid = Number(fs.readFileSync(path.join(data, 'pg', 'cluster.pid'), 'utf8'));
   const stopped = await ok('stop.sh');
   assert.match(stopped.stdout, new RegExp(`^server on port ${port} stopped$[\\s\\S]*^PostgreSQL stopped$`, 'm'));
-  assert.throws(() => process.kill(clusterPid, 0), { code: 'ESRCH' }, 'the cluster still runs');
+  // pg_ctl's stop returns once the cluster's PID file is gone; its process
+  // may end, or be reaped, a moment after.
+  const ended = () => {
+    try {
+      return /^\S+ \(.*\) Z/.test(fs.readFileSync(`/proc/${clusterPid}/stat`, 'utf8'));
+    } catch (e) {
+      return e.code === 'ENOENT';
+    }
+  };
+  assert.ok(await until(ended, 30000), 'the cluster still runs');
   assert.ok(!fs.existsSync(path.join(data, 'data.db')), 'an SQLite database made');
 });
