@@ -294,4 +294,4 @@ if (require.main !== module && process.env.LUMIVANE_LOG_FILE) {
   logTo(process.env.LUMIVANE_LOG_FILE);
 }
 
-module.exports = { logTo, logToFile, ignoreHangUp, logLimits, cut, ENTRY_MAX, LOG_FILES, TURN_ENTRIES, MIRROR_MAX };
+module.exports = { logTo, logToFile, ignoreHangUp, logLimits, cut, cutTorn, ENTRY_MAX, LOG_FILES, TURN_ENTRIES, MIRROR_MAX };

@@ -71,6 +71,26 @@ test('whatever a process prints, its log files stay under their cap', (t) => {
   assert.ok(run.stdout.length + run.stderr.length <= 1024 * 1024 + 8300, `${run.stdout.length}`);
 });
 
+test('a piece of an entry the disk took in part is cut off the file back to its last whole line, however many bytes its characters take', (t) => {
+  const { cutTorn, ENTRY_MAX } = require(PRELOAD);
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-log-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const file = path.join(dir, 'server.log');
+  // [the file, what is left of it]: an entry cut to its bound may hold
+  // ENTRY_MAX characters of three bytes each.
+  const rows = [
+    ['first\nsecond\n', 'first\nsecond\n'],
+    ['first\nsec', 'first\n'],
+    ['first\n' + '\u6f22'.repeat(ENTRY_MAX), 'first\n'],
+    ['torn', ''],
+  ];
+  for (const [text, left] of rows) {
+    fs.writeFileSync(file, text);
+    cutTorn(file);
+    assert.strictEqual(fs.readFileSync(file, 'utf8'), left, `${Buffer.byteLength(text)} bytes`);
+  }
+});
+
 test('the log cap is a whole number of bytes, room for a few entries in each file at least', () => {
   const { logLimits } = require(PRELOAD);
   assert.deepStrictEqual(logLimits({}), { fileBytes: 5 * 1024 * 1024, files: 4 });
