@@ -1,0 +1,45 @@
+// node --test server/test: the guide test's stand-ins for a machine's
+// programs (test/support/guide-machine.js), each on the slip that would let
+// a guide's block pass there and fail on a machine: a second useradd taken,
+// the service user unknown to id, sudo keeping the caller's environment, the
+// daily job's days not moved on.
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { spawnSync } = require('node:child_process');
+const { writeShims } = require('./support/guide-machine');
+
+test("the machine's stand-ins: useradd, id, sudo and runuser as the machine's user, date on the days moved", (t) => {
+  if (process.getuid() !== 0) return t.skip('switching to the machine\'s user needs root: ./dev.sh test as root, as in CI');
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-machine-'));
+  t.after(() => fs.rmSync(root, { recursive: true, force: true }));
+  const bin = path.join(root, 'bin');
+  writeShims(bin);
+  fs.mkdirSync(path.join(root, 'etc'));
+  // nobody stands for the machine's service user, as the run's account does.
+  const env = { PATH: `${bin}:/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin`, GUIDE_ROOT: root, GUIDE_USER: 'nobody', GUIDE_BIN: bin, CALLER_ONLY: 'kept' };
+  const sh = (command) => {
+    const r = spawnSync('bash', ['-c', command], { env, encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
+    return [r.status, r.stdout, r.stderr];
+  };
+  const nobody = spawnSync('id', ['-u', 'nobody'], { encoding: 'utf8' }).stdout;
+  // [a command on the machine, its status, output and errors]
+  const rows = [
+    ['useradd --system --home-dir /var/lib/lumivane lumivane', 0, '', ''],
+    ['useradd --system lumivane', 9, '', "useradd: user 'lumivane' already exists\n"],
+    ['id -u lumivane', 0, nobody, ''],
+    ['apt-get install -y sudo', 0, '', ''],
+    ['sudo -u lumivane bash -c \'echo "$(id -un) $HOME ${CALLER_ONLY:-reset}"\'', 0, 'nobody /var/lib/lumivane reset\n', ''],
+    ['runuser -u lumivane -- bash -c \'echo "$(id -un) $HOME ${CALLER_ONLY:-reset}"\'', 0, 'nobody /var/lib/lumivane kept\n', ''],
+  ];
+  for (const [command, status, stdout, stderr] of rows) assert.deepStrictEqual(sh(command), [status, stdout, stderr], command);
+  // The daily job's 16 days: each run of date a whole day on.
+  fs.mkdirSync(path.join(root, 'run'), { recursive: true });
+  fs.writeFileSync(path.join(root, 'run', 'days'), '3\n');
+  const [status, moved] = sh('date +%s; /bin/date +%s');
+  const [on, now] = moved.split('\n').map(Number);
+  assert.strictEqual(status, 0);
+  assert.ok(Math.abs(on - now - 3 * 86400) < 60, `${on} - ${now}`);
+});
