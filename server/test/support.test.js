@@ -1,7 +1,9 @@
 // node --test server/test: the tests' own helpers (test/support/), each
 // tried on the slip that would let a broken server pass the suite: a load
 // error taken for packages not installed, a child's line waited for after
-// the child ended, a process left running by a test that failed.
+// the child ended or said before it was asked, a wait that returns early or
+// late, a process left running by a test that failed or taken for one that
+// is, a command's output cut at its exit.
 const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
@@ -9,7 +11,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { spawn } = require('node:child_process');
 const { copyServer, runCommand, SERVER } = require('./support/strapi');
-const { watchedChild } = require('./support/child');
+const { watchedChild, leftOver } = require('./support/child');
 const { until } = require('./support/until');
 
 function scratch(t, name) {
@@ -121,4 +123,70 @@ test("runCommand's bound ends a command whose subshell waits on a lock, its outp
   const result = await Promise.race([ran, hung]);
   clearTimeout(bound);
   assert.deepStrictEqual(result, { status: null, stdout: 'before\n', stderr: '' });
+});
+
+test('until() gives the check\'s first value that holds, as soon as it holds, an async check awaited; else its last value once the time is up', async () => {
+  // [how the check answers, its values in turn, ms, until's value, the check's calls (null: any)]
+  const rows = [
+    ['sync', [0, '', 'third', 'fourth'], 10000, 'third', 3],
+    ['async', [false, null, 'third', 'fourth'], 10000, 'third', 3],
+    ['never', [0], 30, 0, null],
+  ];
+  for (const [name, values, ms, value, calls] of rows) {
+    let n = 0;
+    const next = () => values[Math.min(n++, values.length - 1)];
+    const got = await until(name === 'async' ? async () => next() : next, ms);
+    assert.strictEqual(got, value, name);
+    if (calls !== null) assert.strictEqual(n, calls, name);
+  }
+});
+
+test('heard() of a line the child said before it was asked, even once the child has ended, holds', async (t) => {
+  const said = watchedChild(t, ['-e', "console.log('listening on 2')"]);
+  assert.deepStrictEqual(await said.ended, { code: 0, signal: null });
+  // Its output may come in after its exit.
+  assert.ok(await until(() => said.out().includes('listening on 2')), said.out());
+  await said.heard('listening on 2');
+});
+
+test("a watched child is killed when its test ends, whatever its result", async (t) => {
+  let watched;
+  await t.test('starts a child that would run on', (st) => {
+    watched = watchedChild(st, ['-e', 'setTimeout(() => {}, 600000)']);
+  });
+  t.after(() => watched.child.kill('SIGKILL'));
+  assert.strictEqual(watched.child.killed, true, 'still running after its test');
+  assert.deepStrictEqual(await watched.ended, { code: null, signal: 'SIGKILL' });
+});
+
+test("what a test left running: a process carrying its mark or working in its folder, not one in a folder whose name begins alike", async (t) => {
+  const dir = scratch(t, 'under');
+  fs.mkdirSync(path.join(dir, 'sub'));
+  fs.mkdirSync(`${dir}-other`);
+  t.after(() => fs.rmSync(`${dir}-other`, { recursive: true, force: true }));
+  // Without the mark in their environment: found by their folder alone.
+  const bare = { PATH: process.env.PATH };
+  const start = (cwd, env) => {
+    const child = spawn('sleep', ['600'], { cwd, env, stdio: 'ignore' });
+    t.after(() => child.kill('SIGKILL'));
+    return child.pid;
+  };
+  const inside = start(path.join(dir, 'sub'), bare);
+  const beside = start(`${dir}-other`, bare);
+  const marked = start(os.tmpdir(), process.env);
+  const found = leftOver(fs.realpathSync(dir));
+  assert.deepStrictEqual([inside, beside, marked].map((pid) => found.includes(pid)), [true, false, true]);
+});
+
+test("runCommand: the command's output to the end, a writer it left in the background too, and run as the user named", async (t) => {
+  const dir = scratch(t, 'output');
+  // The background writer says its line only once the command has ended: a
+  // result taken at the command's exit, not at its output's end, misses it.
+  fs.writeFileSync(path.join(dir, 'says.sh'), 'shell=$$\n( while kill -0 "$shell" 2>/dev/null; do sleep 0.05; done; echo after ) &\necho "as $(id -un)"\n');
+  fs.chmodSync(dir, 0o755);
+  const own = await runCommand(dir, 'says.sh', [], process.env, { cwd: dir, ms: 120000 });
+  assert.deepStrictEqual(own, { status: 0, stdout: `as ${os.userInfo().username}\nafter\n`, stderr: '' });
+  if (process.getuid() !== 0) return t.skip('running as another user needs root');
+  const other = await runCommand(dir, 'says.sh', [], process.env, { cwd: '/', ms: 120000, as: 'nobody' });
+  assert.deepStrictEqual(other, { status: 0, stdout: 'as nobody\nafter\n', stderr: '' });
 });
