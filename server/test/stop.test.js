@@ -95,6 +95,10 @@ test('stop.sh on a server that has exited but is not yet reaped (a zombie): stop
   const stopped = await runCommand(SERVER, 'stop.sh', ['--sqlite'], { ...process.env, LUMIVANE_DATA_DIR: state }, { ms: 20000 });
   assert.deepStrictEqual([stopped.status, stopped.stdout], [0, 'server stopped\n'], `${stopped.stderr}\n${out}`);
   assert.match(fs.readFileSync(`/proc/${pid}/stat`, 'utf8'), /\) Z /, 'the stand-in is still a zombie');
+  // Named again once it is a zombie: gone, not another program's.
+  fs.writeFileSync(path.join(state, 'server.pid'), `${pid}\n`);
+  const again = await runCommand(SERVER, 'stop.sh', ['--sqlite'], { ...process.env, LUMIVANE_DATA_DIR: state }, { ms: 20000 });
+  assert.deepStrictEqual(again, { status: 0, stdout: `server was not running (pid ${pid} is gone): its PID file removed\n`, stderr: '' });
 });
 
 test("stop.sh beside a PID file it cannot read (another user's): says so and exits 1, the file and its process left as they are", { timeout: 120000 }, async (t) => {
