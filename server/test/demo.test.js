@@ -84,7 +84,12 @@ test('a bare start leaves a new database empty; --demo seeds only a database tha
     "no demo videos in this database\nno demo builds in this database\n  kept build 1: under the demo's ids, but not what the demo made (changed since, or not the demo's)\n");
   assert.deepStrictEqual(await seen(), { videos: [], builds: [1], version: RELEASE });
 
-  await run('stop.sh');
+  // Ended outright, as by a crash: its last writes are still in data.db-wal,
+  // which --fresh removes with data.db.
+  const crashed = Number(fs.readFileSync(path.join(dir, '.tmp', 'server.pid'), 'utf8'));
+  process.kill(crashed, 'SIGKILL');
+  assert.ok(await until(() => !fs.existsSync(`/proc/${crashed}`) || / Z /.test(fs.readFileSync(`/proc/${crashed}/stat`, 'utf8').replace(/^.*\)/, ')'))), `pid ${crashed} still runs after kill -9`);
+  assert.ok(fs.statSync(path.join(dir, '.tmp', 'data.db-wal')).size > 0, 'no WAL left by the crash');
   assert.match(await run('run.sh', '--fresh'), /^demo content: seeded 31 builds and 30 videos/m);
   assert.deepStrictEqual(await seen(), { videos: upTo(30), builds: upTo(31), version: RELEASE });
   const player = await upload('hutao');
