@@ -190,3 +190,21 @@ test("runCommand: the command's output to the end, a writer it left in the backg
   const other = await runCommand(dir, 'says.sh', [], process.env, { cwd: '/', ms: 120000, as: 'nobody' });
   assert.deepStrictEqual(other, { status: 0, stdout: 'as nobody\nafter\n', stderr: '' });
 });
+
+test('killed-at-end: a command dies outright as it would send the statement holding the mark, and not before', async (t) => {
+  if (!fs.existsSync(path.join(SERVER, 'node_modules'))) return t.skip("the server's packages are not installed (server/run.sh installs them)");
+  // Statements are only queued: no database is reached.
+  const script = `const pg = require(require.resolve('pg', { paths: [${JSON.stringify(SERVER)}] }));
+const client = new pg.Client({ host: '/nonexistent' });
+client.query('SELECT 1').catch(() => {});
+console.log('sent SELECT 1');
+client.query({ text: 'INSERT INTO t VALUES (1)' }).catch(() => {});
+console.log('sent INSERT');
+client.query({ text: 'COMMIT' }).catch(() => {});
+console.log('sent COMMIT');`;
+  const env = { ...process.env, NODE_OPTIONS: `--require ${path.join(__dirname, 'support', 'killed-at-end.js')}`, LUMIVANE_TEST_KILLED_AT: 'COMMIT' };
+  const child = watchedChild(t, ['-e', script], { env });
+  assert.deepStrictEqual(await child.ended, { code: null, signal: 'SIGKILL' });
+  assert.ok(await until(() => child.out().includes('sent INSERT')), child.out());
+  assert.strictEqual(child.out(), 'sent SELECT 1\nsent INSERT\n');
+});
