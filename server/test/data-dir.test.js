@@ -20,8 +20,9 @@ test('every operator command finds the data folder LUMIVANE_DATA_DIR names outsi
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-data-dir-'));
   const dir = path.join(work, 'server');
   copyServer(dir);
-  // Missing, two levels deep: run.sh makes it.
-  const data = path.join(work, 'srv', 'lumivane');
+  // Missing, two levels deep: run.sh makes it. A space in its path, as an
+  // operator's folder may have: every command's words about it quoted.
+  const data = path.join(work, 'srv', 'lumivane data');
   // One whose settings file holds a line no command can take.
   const badSettings = path.join(work, 'bad-settings');
   // Run from a folder of their own, as an operator's shell would be.
