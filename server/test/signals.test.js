@@ -102,3 +102,23 @@ test('a Node whose debugger a listener does not keep shut: the process refuses t
   assert.deepStrictEqual(ended, { code: 1, signal: null }, output);
   assert.match(output, /^SIGUSR1 opened Node's debugger in this process \(Node v[0-9.]+\), which any user of the machine could use: not starting; /m);
 });
+
+test("the start's try of SIGUSR1: made once where no debugger is open, and heard, the start goes on; never made beside a debugger the command line opened (--inspect, a developer's own)", () => {
+  const { keepSignals } = require(path.join(SERVER, 'operator/signals.js'));
+  // [the debugger's address, or undefined when closed; the signals the start sends itself]
+  for (const [url, sent] of [[undefined, ['SIGUSR1']], ['ws://127.0.0.1:9229/own', []]]) {
+    const listeners = new Map();
+    const signals = [];
+    const refused = [];
+    const proc = {
+      pid: 4242,
+      version: 'v20.0.0',
+      on: (signal, listener) => listeners.set(signal, listener),
+      // Heard at once, as a listener that takes it hears it.
+      kill: (pid, signal) => signals.push(signal) && listeners.get(signal)(),
+    };
+    const inspector = { url: () => url, close: () => {} };
+    keepSignals({ proc, say: () => {}, refuse: (line) => refused.push(line), inspector, looks: 1 });
+    assert.deepStrictEqual([signals, refused], [sent, []], String(url));
+  }
+});
