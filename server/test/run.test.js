@@ -132,46 +132,50 @@ async function holdLock(t, file, flags) {
   });
 }
 
-test('run.sh says it waits for another install before it blocks on the install lock', async (t) => {
+test("run.sh says it waits for another install, or another start's check, before it blocks on the install lock; it installs nothing meanwhile", async (t) => {
   if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite');
-  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-run-'));
-  const cacheRoot = path.join(work, 'cache');
-  fs.mkdirSync(cacheRoot);
-  const dir = path.join(work, 'server');
-  copyServer(dir);
-  let starter = null;
-  t.after(() => {
-    if (starter && starter.exitCode === null && starter.signalCode === null) process.kill(-starter.pid, 'SIGKILL');
-    fs.rmSync(work, { recursive: true, force: true });
-  });
-  // Another install in progress.
-  await holdLock(t, path.join(cacheRoot, '.lock'), []);
-  const env = { ...process.env, LUMIVANE_SERVER_CACHE: cacheRoot, LUMIVANE_SERVER_PORT: String(await freePort()) };
-  starter = spawn('bash', [path.join(dir, 'run.sh')], { env, detached: true, stdio: ['ignore', 'pipe', 'pipe'] });
-  let out = '';
-  const expected = `waiting for another install into ${cacheRoot} to finish`;
-  // The line comes at once; a generous bound for a loaded machine, after
-  // which the test fails with what run.sh said instead of hanging.
-  const said = await new Promise((resolve) => {
-    const timer = setTimeout(() => resolve(false), 60000);
-    const look = (chunk) => {
-      out += chunk;
-      if (out.includes(expected)) {
-        clearTimeout(timer);
-        resolve(true);
-      }
-    };
-    starter.stdout.on('data', look);
-    starter.stderr.on('data', look);
-    starter.on('exit', () => {
-      clearTimeout(timer);
-      resolve(out.includes(expected));
+  // [who holds the lock, flock's flags]: a check holds it shared, and an
+  // install beside it would change the packages that check reads.
+  for (const [holder, flags] of [['another install', []], ["another start's check", ['-s']]]) {
+    const work = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-run-'));
+    const cacheRoot = path.join(work, 'cache');
+    fs.mkdirSync(cacheRoot);
+    const dir = path.join(work, 'server');
+    copyServer(dir);
+    let starter = null;
+    t.after(() => {
+      if (starter && starter.exitCode === null && starter.signalCode === null) process.kill(-starter.pid, 'SIGKILL');
+      fs.rmSync(work, { recursive: true, force: true });
     });
-  });
-  assert.ok(said, `expected "${expected}", run.sh said:\n${out}`);
-  // Still waiting: nothing was installed while the lock was held.
-  assert.strictEqual(starter.exitCode, null, out);
-  assert.ok(!fs.readdirSync(cacheRoot).some((name) => name.startsWith('install-')), out);
+    await holdLock(t, path.join(cacheRoot, '.lock'), flags);
+    const env = { ...process.env, LUMIVANE_SERVER_CACHE: cacheRoot, LUMIVANE_SERVER_PORT: String(await freePort()) };
+    starter = spawn('bash', [path.join(dir, 'run.sh')], { env, detached: true, stdio: ['ignore', 'pipe', 'pipe'] });
+    let out = '';
+    const expected = `waiting for another install into ${cacheRoot} to finish`;
+    // The line comes at once; a generous bound for a loaded machine, after
+    // which the test fails with what run.sh said instead of hanging. An
+    // install begun is the answer too.
+    const said = await new Promise((resolve) => {
+      const timer = setTimeout(() => resolve(false), 60000);
+      const look = (chunk) => {
+        out += chunk;
+        if (out.includes(expected) || out.includes('installing the server')) {
+          clearTimeout(timer);
+          resolve(out.includes(expected));
+        }
+      };
+      starter.stdout.on('data', look);
+      starter.stderr.on('data', look);
+      starter.on('exit', () => {
+        clearTimeout(timer);
+        resolve(out.includes(expected));
+      });
+    });
+    assert.ok(said, `${holder}: expected "${expected}", run.sh said:\n${out}`);
+    // Still waiting: nothing was installed while the lock was held.
+    assert.strictEqual(starter.exitCode, null, `${holder}: ${out}`);
+    assert.ok(!fs.readdirSync(cacheRoot).some((name) => name.startsWith('install-')), `${holder}: ${out}`);
+  }
 });
 
 test("run.sh's check of a whole install runs beside another's, which holds the install lock shared: servers started at once do not wait in line", async (t) => {
