@@ -267,3 +267,21 @@ test("run.sh --install-only names the start that takes the packages: systemctl's
     assert.ok(res.stdout.trim().endsWith(said), `${what}: ${res.stdout}`);
   }
 });
+
+test('an install that fails stops run.sh there, saying why: no server is started on packages that are not there', async (t) => {
+  if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite');
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-run-'));
+  t.after(() => fs.rmSync(work, { recursive: true, force: true }));
+  const dir = path.join(work, 'server');
+  copyServer(dir);
+  // An npm that cannot reach its registry, into a cache of the test's own.
+  const bin = path.join(work, 'bin');
+  fs.mkdirSync(bin);
+  fs.writeFileSync(path.join(bin, 'npm'), '#!/bin/sh\necho "npm ERR! the registry is out of reach" >&2\nexit 1\n', { mode: 0o755 });
+  const env = { ...process.env, PATH: `${bin}:${process.env.PATH}`, LUMIVANE_SERVER_CACHE: path.join(work, 'cache'), LUMIVANE_SERVER_PORT: String(await freePort()) };
+  const done = await run(dir, env);
+  assert.strictEqual(done.status, 1, `${done.stdout}${done.stderr}`);
+  assert.match(done.stderr, /^npm ERR! the registry is out of reach$/m);
+  assert.doesNotMatch(`${done.stdout}${done.stderr}`, /waiting for the server|server up/);
+  assert.ok(!fs.existsSync(path.join(dir, '.tmp', 'server.pid')), 'a server was started');
+});
