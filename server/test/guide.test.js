@@ -18,7 +18,7 @@ const path = require('node:path');
 const { spawn, spawnSync } = require('node:child_process');
 const { installed } = require('./support/installed');
 const { copyServer, uploadNote, SERVER } = require('./support/strapi');
-const { onMachine, alive, freePorts, account, packages, writeShims, reaper } = require('./support/guide-machine');
+const { onMachine, alive, freePorts, accountName, account, packages, writeShims, guard } = require('./support/guide-machine');
 
 const GUIDE = path.join(SERVER, 'README.md');
 const POSTGRES = process.env.LUMIVANE_TEST_GUIDE_POSTGRES === '1';
@@ -164,31 +164,21 @@ async function setUp(t, count) {
   if (!modules) return null;
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'guide-'));
   fs.chmodSync(work, 0o711);
-  const who = account();
+  // However the run ends, interrupted too, a process of its own ends what
+  // it left, the account too once made (guide-machine.js); on the test's
+  // end, first the stops a machine would make.
+  const name = accountName();
+  guard({ work, name });
+  const who = account(name);
   const machines = [];
-  // Whatever the outcome, once: on the test's end, or on an interrupt
-  // (the account and its processes would outlive the run).
-  let cleaned = false;
-  const cleanUp = () => {
-    if (cleaned) return;
-    cleaned = true;
-    process.removeListener('SIGINT', onSignal).removeListener('SIGTERM', onSignal);
+  t.after(() => {
     try {
       for (const m of machines) m.end();
     } finally {
       who.remove();
       fs.rmSync(work, { recursive: true, force: true });
     }
-  };
-  // Interrupted, the test runner kills this process within seconds: a
-  // process of its own ends what the run started.
-  function onSignal() {
-    if (cleaned) return;
-    cleaned = true;
-    reaper({ groups: machines.flatMap((m) => m.shells()), work, uid: who.uid, name: who.switches ? who.name : null });
-  }
-  process.once('SIGINT', onSignal).once('SIGTERM', onSignal);
-  t.after(cleanUp);
+  });
   // Said loudly: what a run that is not root does not show.
   for (const line of who.skipped) {
     t.diagnostic(line);
