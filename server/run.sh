@@ -11,9 +11,9 @@
 # --foreground runs one server process in the foreground until it is stopped
 # (for a service manager: server/systemd/), its log on its output;
 # --install-only installs the packages and links server/node_modules to them,
-# starting nothing, a running server
-# left as it is; --restart stops a running server (its requests in work
-# answered) once the packages are in place and starts it anew;
+# starting nothing, a running server left as it is; --restart stops a
+# running server (its requests in work answered) once the packages are in
+# place and starts it anew;
 # --cluster-only starts the PostgreSQL cluster of --postgres alone.
 #
 # The data (the SQLite database, the cluster, secrets.env, the token, logs
