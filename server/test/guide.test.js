@@ -47,7 +47,7 @@ function machine(name, ctx) {
   const [players, second, check, aside] = ctx.ports.splice(0, 4);
   const PORTS = { 1337: players, 1338: second, 1399: check, 1400: aside };
   const root = path.join(work, name);
-  for (const d of ['etc/systemd/system', 'etc/nginx/sites-available', 'etc/nginx/sites-enabled', 'usr/local/bin', 'root', 'var/lib', 'var/backups', 'var/cache/lumivane-server', 'srv', 'tmp'])
+  for (const d of ['etc/systemd/system', 'etc/nginx/sites-available', 'etc/nginx/sites-enabled', 'usr/local/bin', 'root', 'home', 'var/lib', 'var/backups', 'var/cache/lumivane-server', 'srv', 'tmp'])
     fs.mkdirSync(path.join(root, d), { recursive: true });
   // The postgres user reaches run.sh's cluster in the data folder.
   for (const d of ['', 'var', 'var/lib']) fs.chmodSync(path.join(root, d), 0o711);
@@ -116,6 +116,13 @@ function machine(name, ctx) {
     return unit.endsWith('.timer') || alive(Number(fs.readFileSync(file, 'utf8')));
   };
   m.token = () => fs.readFileSync(path.join(m.data, 'access-token'), 'utf8').trim();
+  // The writes the units' processes were refused (EACCES): the framework
+  // says so at each start when the service user's home is not its own.
+  m.refused = () => {
+    const run = path.join(root, 'run');
+    const journals = fs.existsSync(run) ? fs.readdirSync(run).filter((f) => f.endsWith('.service.journal')) : [];
+    return journals.flatMap((f) => fs.readFileSync(path.join(run, f), 'utf8').split('\n').filter((l) => l.includes('EACCES')).map((l) => `${f}: ${l}`));
+  };
   m.journal = (name = 'journal') => {
     const file = path.join(root, 'run', name);
     return fs.existsSync(file) ? fs.readFileSync(file, 'utf8') : '';
@@ -246,6 +253,7 @@ async function dayOne(t, ctx, name, note) {
     assert.strictEqual(owner(f), uid, `${f} is the service user's`);
   assert.strictEqual(fs.statSync(path.join(m.data, 'settings.env')).mode & 0o777, 0o600);
   assert.ok(fs.existsSync(path.join(m.root, 'var/backups/lumivane/first.db')));
+  assert.deepStrictEqual(m.refused(), [], "no write refused to the units (the service user's home its own)");
   const upload = await uploadNote(m.base, m.token(), note);
   assert.strictEqual(upload.status, 200, upload.text);
   return { m, upload };
@@ -270,7 +278,7 @@ async function dailyJob(t, ctx, m, days) {
 }
 
 test("the guide's procedures on SQLite, as written: day one, day to day, what goes wrong, the upgrade and the move to a new machine", { skip: POSTGRES && 'run by the pass without PostgreSQL', concurrency: true }, async (t) => {
-  const ctx = await setUp(t, 5);
+  const ctx = await setUp(t, 6);
   if (!ctx) return;
   const { uid } = ctx.who;
   const year = t.test('day one, day to day and the daily backup over 16 days with its check', async (t) => {
@@ -296,6 +304,10 @@ test("the guide's procedures on SQLite, as written: day one, day to day, what go
     const check = await m.must(t, 'backup-check', ctx);
     assert.match(check, new RegExp(`"id":${upload.id},`));
     assert.deepStrictEqual(scratchLeft(m), [], 'the scratch folder removed');
+    // The step for an older guide's machine does nothing here: the unit not stopped.
+    const pid = fs.readFileSync(path.join(m.root, 'run', `${m.unit}.pid`), 'utf8');
+    assert.match(await m.must(t, 'home-apart', ctx), new RegExp(`^${m.root}/home/lumivane$`, 'm'));
+    assert.strictEqual(fs.readFileSync(path.join(m.root, 'run', `${m.unit}.pid`), 'utf8'), pid);
     completed.add('year');
   });
   // To a new machine: its day-one machine block, the old one's unit and
@@ -352,7 +364,11 @@ test("the guide's procedures on SQLite, as written: day one, day to day, what go
     await lostMachine(t, ctx, {});
     completed.add('lost');
   });
-  await Promise.all([year, move, lost]);
+  const older = t.test("a machine set up by an older guide: the service user's home moved apart from the data folder", async (t) => {
+    await olderMachine(t, ctx);
+    completed.add('older');
+  });
+  await Promise.all([year, move, lost, older]);
 });
 
 test("the guide's procedures on PostgreSQL, as written: the move to it, the daily dump, its check and a lost machine", { skip: !POSTGRES && "needs PostgreSQL: dev.sh's PostgreSQL pass runs it (LUMIVANE_TEST_GUIDE_POSTGRES=1)", concurrency: true }, async (t) => {
@@ -366,6 +382,16 @@ test("the guide's procedures on PostgreSQL, as written: the move to it, the dail
     for (const base of [m.base, second]) assert.strictEqual(await build(base, upload.id), 'moved to PostgreSQL', base);
     const next = await uploadNote(second, m.token(), 'after the move');
     assert.ok(next.id > upload.id, `the next id ${next.id} is above the SQLite server's ${upload.id}`);
+    // The upgrade with two processes: one left on the old commit (its
+    // restart dropped) fails the check, named; then as written both serve the new one.
+    const slipped = ctx.blocks.get('upgrade').replace("systemctl restart 'lumivane@*'", 'systemctl restart lumivane@1337');
+    assert.notStrictEqual(slipped, ctx.blocks.get('upgrade'), "the upgrade's restart found");
+    const half = await m.run('upgrade', { blocks: new Map(ctx.blocks).set('upgrade', slipped) });
+    assert.notStrictEqual(half.status, 0, half.output);
+    assert.match(half.output, new RegExp(`^lumivane@${m.ports[1338]}\\.service does not answer from [0-9a-f]{40}$`, 'm'));
+    await m.must(t, 'upgrade', ctx);
+    const commit = fs.readFileSync(path.join(m.root, 'srv/lumivane/server/.commit'), 'utf8').trim();
+    for (const base of [m.base, second]) assert.strictEqual((await (await fetch(`${base}/api/health`)).json()).data.commit, commit, base);
     // The daily job as day to day has it goes on: a dump of the cluster, its secrets beside it.
     await m.must(t, 'backup-job', ctx);
     const day = path.join(m.root, 'var/backups/lumivane', fs.readdirSync(path.join(m.root, 'var/backups/lumivane')).find((d) => /^\d{4}-/.test(d)));
@@ -429,10 +455,46 @@ async function lostMachine(t, ctx, { postgres }) {
   assert.ok(next.id > builds.at(-1).id, `the next id ${next.id} is above the lost machine's ${builds.at(-1).id}`);
 }
 
+// A machine whose day one was an older guide's, the service user's home
+// its data folder, where npm's cache, .cache and the backup's SSH key went:
+// the guide's step moves the home apart and leaves the data in place; day
+// one runs again on it after.
+async function olderMachine(t, ctx) {
+  const m = machine('older', ctx);
+  const { uid, gid } = ctx.who;
+  const older = ctx.blocks.get('machine').replace(/^.*\buseradd .*$/m, 'useradd --system --home-dir "$LUMIVANE_DATA_DIR" --shell /usr/sbin/nologin lumivane');
+  assert.notStrictEqual(older, ctx.blocks.get('machine'), "day one's useradd line found");
+  await m.must(t, 'machine', { blocks: new Map(ctx.blocks).set('machine', older) });
+  await m.must(t, 'service', ctx);
+  const upload = await uploadNote(m.base, m.token(), 'kept when the home moved');
+  assert.strictEqual(upload.status, 200, upload.text);
+  for (const [file, text] of [['.npm/_cacache/index', 'npm'], ['.cache/lumivane-server/x', 'packages'], ['.ssh/id_ed25519', 'the backup key']]) {
+    fs.mkdirSync(path.dirname(path.join(m.data, file)), { recursive: true });
+    fs.writeFileSync(path.join(m.data, file), text);
+  }
+  spawnSync('chown', ['-R', `${uid}:${gid}`, m.data]);
+  const data = fs.readdirSync(m.data).filter((f) => !['.npm', '.cache', '.ssh'].includes(f));
+  const said = await m.must(t, 'home-apart', ctx);
+  const moved = path.join(m.root, 'home/lumivane');
+  assert.match(said, new RegExp(`^${moved}$`, 'm'), 'the home the machine gives the user');
+  assert.strictEqual(owner(moved), uid);
+  assert.strictEqual(fs.statSync(moved).mode & 0o777, 0o700);
+  assert.strictEqual(fs.readFileSync(path.join(moved, '.ssh/id_ed25519'), 'utf8'), 'the backup key', 'the SSH key moved along');
+  assert.deepStrictEqual(fs.readdirSync(m.data).filter((f) => f.startsWith('.') && !data.includes(f)), [], 'npm\'s cache, .cache and .ssh gone from the data folder');
+  assert.deepStrictEqual(data.filter((f) => !fs.existsSync(path.join(m.data, f))), [], 'the data left in place');
+  assert.ok(m.active(m.unit), 'the unit started again');
+  assert.ok(await until(async () => (await build(m.base, upload.id)) === 'kept when the home moved', 120000), 'the build answers');
+  // Day one's machine block again, and the step again: nothing breaks, the home stays.
+  await m.must(t, 'machine', ctx);
+  assert.match(await m.must(t, 'home-apart', ctx), new RegExp(`^${moved}$`, 'm'));
+  assert.deepStrictEqual(m.refused(), [], 'no write refused to the units');
+  assert.strictEqual(await build(m.base, upload.id), 'kept when the home moved');
+}
+
 // A procedure the guide marks and no test runs would go untested: each
 // marked block is run by this pass or belongs to the other's.
 test('every block the guide marks is run', (t) => {
-  if (completed.size !== (POSTGRES ? 2 : 3)) return t.skip('the procedures did not all run to their end here');
+  if (completed.size !== (POSTGRES ? 2 : 4)) return t.skip('the procedures did not all run to their end here');
   const blocks = [...guideBlocks().keys()];
   const expected = blocks.filter((b) => POSTGRES === POSTGRES_BLOCKS.includes(b) || b === 'shell');
   assert.deepStrictEqual(expected.filter((b) => !ran.has(b)), [], 'marked blocks no test of this pass ran');

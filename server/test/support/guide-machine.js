@@ -18,7 +18,7 @@ const { spawn, spawnSync } = require('node:child_process');
 const PUBLIC = 'https://builds.example.org';
 
 // A machine's paths in the guide, and where they are in the scratch one.
-const PATHS = ['/var/lib/lumivane', '/var/backups/lumivane', '/var/cache/lumivane-server', '/srv/lumivane', '/etc/', '/usr/local/bin/', '/root/'];
+const PATHS = ['/var/lib/lumivane', '/var/backups/lumivane', '/var/cache/lumivane-server', '/srv/lumivane', '/home/', '/etc/', '/usr/local/bin/', '/root/'];
 function onMachine(text, root, ports, otherRoot) {
   const paths = new RegExp(`(?<=^|[\\s"'=:(])(${PATHS.map((p) => p.replace(/[/.-]/g, '\\$&')).join('|')})`, 'gm');
   let out = text.replace(paths, (p) => root + p);
@@ -297,14 +297,41 @@ ${USERS}
 who=$2; shift 2; [ "$1" = -- ] && shift
 become runuser "$who" keep "$@"`,
   useradd: `#!/bin/bash
-# useradd [--system] [--home-dir DIR] [--shell SHELL] NAME: NAME on the
-# machine (its etc/passwd) standing for the run's account
-home= shell=/bin/sh
-while [ $# -gt 1 ]; do case "$1" in -d | --home-dir) home=$2; shift 2 ;; -s | --shell) shell=$2; shift 2 ;; *) shift ;; esac; done
+# useradd [--system] [--create-home] [--home-dir DIR] [--shell SHELL] NAME:
+# NAME on the machine (its etc/passwd) standing for the run's account; its
+# home made, the account's and private, with --create-home
+home= shell=/bin/sh create=
+while [ $# -gt 1 ]; do case "$1" in -d | --home-dir) home=$2; shift 2 ;; -s | --shell) shell=$2; shift 2 ;; -m | --create-home) create=1; shift ;; *) shift ;; esac; done
 name=$1 passwd=$GUIDE_ROOT/etc/passwd
 if grep -q "^$name:" "$passwd" 2>/dev/null; then echo "useradd: user '$name' already exists" >&2; exit 9; fi
 if [ -s "$passwd" ]; then echo "useradd $name: the test stands one account in for the machine's users" >&2; exit 1; fi
-echo "$name:x:$(id -u "$GUIDE_USER"):$(id -g "$GUIDE_USER")::\${home:-/home/$name}:$shell" >> "$passwd"`,
+home=\${home:-$GUIDE_ROOT/home/$name}
+echo "$name:x:$(/usr/bin/id -u "$GUIDE_USER"):$(/usr/bin/id -g "$GUIDE_USER")::$home:$shell" >> "$passwd"
+[ -z "$create" ] || /usr/bin/install -d -m 700 -o "$(/usr/bin/id -u "$GUIDE_USER")" -g "$(/usr/bin/id -g "$GUIDE_USER")" "$home"`,
+  usermod: `#!/bin/bash
+# usermod --home DIR [--move-home] NAME: the machine user's home changed,
+# its files moved along with --move-home; refused while the user runs a
+# process on this machine, as usermod refuses a busy user
+${USERS}
+home= move=
+while [ $# -gt 1 ]; do case "$1" in -d | --home) home=$2; shift 2 ;; -m | --move-home) move=1; shift ;; *) echo "usermod $1: not stood in for" >&2; exit 1 ;; esac; done
+name=$1 passwd=$GUIDE_ROOT/etc/passwd
+machine_user "$name" || { echo "usermod: user '$name' does not exist" >&2; exit 6; }
+if [ "$(id -u)" = 0 ]; then
+  uid=$(/usr/bin/id -u "$GUIDE_USER")
+  for s in /proc/[0-9]*/status; do
+    p=\${s%/status}
+    if [ "$(awk '/^Uid:/ { print $2 }' "$s" 2>/dev/null)" = "$uid" ] && tr '\\0' '\\n' 2>/dev/null < "$p/environ" | grep -qxF "GUIDE_ROOT=$GUIDE_ROOT"; then p=\${s#/proc/}; echo "usermod: user $name is currently used by process \${p%/status}" >&2; exit 8; fi
+  done
+fi
+IFS=: read -r _ _ _ _ _ old _ < <(grep "^$name:" "$passwd")
+if [ -n "$move" ] && [ -d "$old" ]; then mkdir -p "$home" && cp -a "$old/." "$home/" && rm -rf "$old"; fi
+sed -i "s|^\\($name:[^:]*:[^:]*:[^:]*:[^:]*:\\)[^:]*|\\1$home|" "$passwd"`,
+  getent: `#!/bin/bash
+# getent passwd NAME: the machine's user from its etc/passwd, any other this machine's
+${USERS}
+if [ "$1" = passwd ] && machine_user "$2"; then grep "^$2:" "$GUIDE_ROOT/etc/passwd"; exit; fi
+exec /usr/bin/getent "$@"`,
   chown: `#!/bin/bash
 # chown [-R] OWNER[:GROUP] FILE...: the machine's user is the run's account
 ${USERS}
@@ -632,6 +659,10 @@ function systemctl(args) {
       break;
     case 'restart':
       each((n) => stop(n) || start(n));
+      break;
+    // The units running, as systemd lists them: NAME loaded active running DESCRIPTION.
+    case 'list-units':
+      for (const n of names.flatMap(matching).filter(running)) console.log(`${n} loaded active running ${(loadUnit(n) && loadUnit(n).get('Description')) || ''}`);
       break;
     case 'status':
     case 'is-active':
