@@ -278,7 +278,7 @@ async function dailyJob(t, ctx, m, days) {
 }
 
 test("the guide's procedures on SQLite, as written: day one, day to day, what goes wrong, the upgrade and the move to a new machine", { skip: POSTGRES && 'run by the pass without PostgreSQL', concurrency: true }, async (t) => {
-  const ctx = await setUp(t, 6);
+  const ctx = await setUp(t, 5);
   if (!ctx) return;
   const { uid } = ctx.who;
   const year = t.test('day one, day to day and the daily backup over 16 days with its check', async (t) => {
@@ -360,15 +360,12 @@ test("the guide's procedures on SQLite, as written: day one, day to day, what go
     assert.strictEqual(await build(fresh.base, upload.id), 'carried to the new machine');
     completed.add('move');
   });
-  const lost = t.test('a lost machine: its daily copy off the machine restored onto a new one', async (t) => {
-    await lostMachine(t, ctx, {});
+  // The lost machine was set up by an older guide: its home moved apart first.
+  const lost = t.test("a lost machine, set up by an older guide and its service user's home moved apart: its daily copy off the machine restored onto a new one", async (t) => {
+    await lostMachine(t, ctx, { older: true });
     completed.add('lost');
   });
-  const older = t.test("a machine set up by an older guide: the service user's home moved apart from the data folder", async (t) => {
-    await olderMachine(t, ctx);
-    completed.add('older');
-  });
-  await Promise.all([year, move, lost, older]);
+  await Promise.all([year, move, lost]);
 });
 
 test("the guide's procedures on PostgreSQL, as written: the move to it, the daily dump, its check and a lost machine", { skip: !POSTGRES && "needs PostgreSQL: dev.sh's PostgreSQL pass runs it (LUMIVANE_TEST_GUIDE_POSTGRES=1)", concurrency: true }, async (t) => {
@@ -409,18 +406,19 @@ test("the guide's procedures on PostgreSQL, as written: the move to it, the dail
 // A lost machine: the daily job's copy off the machine is all that is left;
 // a new machine (its day-one machine block, the same far side) is restored
 // from it by the guide's blocks. The builds, the token and the ids come back.
-async function lostMachine(t, ctx, { postgres }) {
+async function lostMachine(t, ctx, { postgres, older }) {
   const lost = machine('lost', ctx);
   const found = machine('found', ctx);
   const [upload] = await Promise.all([
     (async () => {
-      await lost.must(t, 'machine', ctx);
+      await lost.must(t, 'machine', older ? { blocks: olderDayOne(ctx.blocks) } : ctx);
       await lost.must(t, 'service', ctx);
       return uploadNote(lost.base, lost.token(), 'kept by the daily copy');
     })(),
     found.must(t, 'machine', ctx),
   ]);
   assert.strictEqual(upload.status, 200, upload.text);
+  if (older) await homeApart(t, ctx, lost, upload, 'kept by the daily copy');
   const builds = [upload];
   if (postgres) {
     await lost.must(t, 'to-postgres', ctx);
@@ -455,46 +453,47 @@ async function lostMachine(t, ctx, { postgres }) {
   assert.ok(next.id > builds.at(-1).id, `the next id ${next.id} is above the lost machine's ${builds.at(-1).id}`);
 }
 
-// A machine whose day one was an older guide's, the service user's home
-// its data folder, where npm's cache, .cache and the backup's SSH key went:
-// the guide's step moves the home apart and leaves the data in place; day
-// one runs again on it after.
-async function olderMachine(t, ctx) {
-  const m = machine('older', ctx);
+// Day one's machine block as an older guide had it: the service user's
+// home its data folder, where npm's cache, .cache and the backup's SSH key
+// went.
+function olderDayOne(blocks) {
+  const older = blocks.get('machine').replace(/^.*\buseradd .*$/m, 'useradd --system --home-dir "$LUMIVANE_DATA_DIR" --shell /usr/sbin/nologin lumivane');
+  assert.notStrictEqual(older, blocks.get('machine'), "day one's useradd line found");
+  return new Map(blocks).set('machine', older);
+}
+
+// On such a machine, running with an upload and its note: the guide's step moves the
+// home apart and leaves the data in place; day one's machine block and the
+// step run again on it after.
+async function homeApart(t, ctx, m, upload, note) {
   const { uid, gid } = ctx.who;
-  const older = ctx.blocks.get('machine').replace(/^.*\buseradd .*$/m, 'useradd --system --home-dir "$LUMIVANE_DATA_DIR" --shell /usr/sbin/nologin lumivane');
-  assert.notStrictEqual(older, ctx.blocks.get('machine'), "day one's useradd line found");
-  await m.must(t, 'machine', { blocks: new Map(ctx.blocks).set('machine', older) });
-  await m.must(t, 'service', ctx);
-  const upload = await uploadNote(m.base, m.token(), 'kept when the home moved');
-  assert.strictEqual(upload.status, 200, upload.text);
   for (const [file, text] of [['.npm/_cacache/index', 'npm'], ['.cache/lumivane-server/x', 'packages'], ['.ssh/id_ed25519', 'the backup key']]) {
     fs.mkdirSync(path.dirname(path.join(m.data, file)), { recursive: true });
     fs.writeFileSync(path.join(m.data, file), text);
   }
   spawnSync('chown', ['-R', `${uid}:${gid}`, m.data]);
-  const data = fs.readdirSync(m.data).filter((f) => !['.npm', '.cache', '.ssh'].includes(f));
+  // The data (SQLite's -wal and -shm go with a clean stop, and come back with the start).
+  const data = fs.readdirSync(m.data).filter((f) => !['.npm', '.cache', '.ssh', '.config'].includes(f) && !/-(wal|shm)$/.test(f));
   const said = await m.must(t, 'home-apart', ctx);
   const moved = path.join(m.root, 'home/lumivane');
   assert.match(said, new RegExp(`^${moved}$`, 'm'), 'the home the machine gives the user');
   assert.strictEqual(owner(moved), uid);
   assert.strictEqual(fs.statSync(moved).mode & 0o777, 0o700);
   assert.strictEqual(fs.readFileSync(path.join(moved, '.ssh/id_ed25519'), 'utf8'), 'the backup key', 'the SSH key moved along');
-  assert.deepStrictEqual(fs.readdirSync(m.data).filter((f) => f.startsWith('.') && !data.includes(f)), [], 'npm\'s cache, .cache and .ssh gone from the data folder');
+  assert.deepStrictEqual(fs.readdirSync(m.data).filter((f) => !data.includes(f) && !/-(wal|shm)$/.test(f)), [], "npm's cache, .cache, .ssh and .config gone from the data folder");
   assert.deepStrictEqual(data.filter((f) => !fs.existsSync(path.join(m.data, f))), [], 'the data left in place');
   assert.ok(m.active(m.unit), 'the unit started again');
-  assert.ok(await until(async () => (await build(m.base, upload.id)) === 'kept when the home moved', 120000), 'the build answers');
+  assert.ok(await until(async () => (await build(m.base, upload.id)) === note, 120000), 'the build answers again');
   // Day one's machine block again, and the step again: nothing breaks, the home stays.
   await m.must(t, 'machine', ctx);
   assert.match(await m.must(t, 'home-apart', ctx), new RegExp(`^${moved}$`, 'm'));
   assert.deepStrictEqual(m.refused(), [], 'no write refused to the units');
-  assert.strictEqual(await build(m.base, upload.id), 'kept when the home moved');
 }
 
 // A procedure the guide marks and no test runs would go untested: each
 // marked block is run by this pass or belongs to the other's.
 test('every block the guide marks is run', (t) => {
-  if (completed.size !== (POSTGRES ? 2 : 4)) return t.skip('the procedures did not all run to their end here');
+  if (completed.size !== (POSTGRES ? 2 : 3)) return t.skip('the procedures did not all run to their end here');
   const blocks = [...guideBlocks().keys()];
   const expected = blocks.filter((b) => POSTGRES === POSTGRES_BLOCKS.includes(b) || b === 'shell');
   assert.deepStrictEqual(expected.filter((b) => !ran.has(b)), [], 'marked blocks no test of this pass ran');
