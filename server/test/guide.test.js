@@ -483,7 +483,7 @@ async function homeApart(t, ctx, m, upload, note) {
   assert.deepStrictEqual(fs.readdirSync(m.data).filter((f) => !data.includes(f) && !/-(wal|shm)$/.test(f)), [], "npm's cache, .cache, .ssh and .config gone from the data folder");
   assert.deepStrictEqual(data.filter((f) => !fs.existsSync(path.join(m.data, f))), [], 'the data left in place');
   assert.ok(m.active(m.unit), 'the unit started again');
-  assert.ok(await until(async () => (await build(m.base, upload.id)) === note, 120000), 'the build answers again');
+  assert.ok(await until(async () => (await build(m.base, upload.id).catch(() => 'no answer')) === note, 120000), 'the build answers again');
   // Day one's machine block again, and the step again: nothing breaks, the home stays.
   await m.must(t, 'machine', ctx);
   assert.match(await m.must(t, 'home-apart', ctx), new RegExp(`^${moved}$`, 'm'));
