@@ -318,10 +318,8 @@ while [ $# -gt 1 ]; do case "$1" in -d | --home) home=$2; shift 2 ;; -m | --move
 name=$1 passwd=$GUIDE_ROOT/etc/passwd
 machine_user "$name" || { echo "usermod: user '$name' does not exist" >&2; exit 6; }
 if [ "$(id -u)" = 0 ]; then
-  uid=$(/usr/bin/id -u "$GUIDE_USER")
-  for s in /proc/[0-9]*/status; do
-    p=\${s%/status}
-    if [ "$(awk '/^Uid:/ { print $2 }' "$s" 2>/dev/null)" = "$uid" ] && tr '\\0' '\\n' 2>/dev/null < "$p/environ" | grep -qxF "GUIDE_ROOT=$GUIDE_ROOT"; then p=\${s#/proc/}; echo "usermod: user $name is currently used by process \${p%/status}" >&2; exit 8; fi
+  for p in $(ps -o pid= -u "$(/usr/bin/id -u "$GUIDE_USER")"); do
+    if tr '\\0' '\\n' 2>/dev/null < "/proc/$p/environ" | grep -qxF "GUIDE_ROOT=$GUIDE_ROOT"; then echo "usermod: user $name is currently used by process $p" >&2; exit 8; fi
   done
 fi
 IFS=: read -r _ _ _ _ _ old _ < <(grep "^$name:" "$passwd")
