@@ -10,9 +10,10 @@
 #
 # --foreground runs one server process in the foreground until it is stopped
 # (for a service manager: server/systemd/), its log on its output;
-# --install-only installs the packages and starts nothing, a running server
-# left as it is; --restart stops a running server (its requests in work
-# answered) once the packages are in place and starts it anew;
+# --install-only installs the packages and links server/node_modules to them,
+# starting nothing, a running server left as it is; --restart stops a
+# running server (its requests in work answered) once the packages are in
+# place and starts it anew;
 # --cluster-only starts the PostgreSQL cluster of --postgres alone.
 #
 # The data (the SQLite database, the cluster, secrets.env, the token, logs
@@ -296,7 +297,18 @@ installed_whole ||
   fi
 ) 8>"$CACHE_ROOT/.lock"
 
+# The checkout's link into the install; a start makes it once a running
+# server is stopped. npm run inside server/ may have put a folder of its own
+# in the link's place.
+link_install() {
+  if [ -e node_modules ] && [ ! -L node_modules ]; then
+    echo "server/node_modules is a folder, not the link into $CACHE: removing it (do not run npm inside server/)"
+    rm -rf node_modules
+  fi
+  ln -sfn "$CACHE/node_modules" node_modules
+}
 if [ "$install_only" = 1 ]; then
+  link_install
   # A server under a unit (run.sh --foreground left server.foreground) is restarted by systemd.
   if [ -e "$STATE/server.foreground" ]; then
     echo "the packages are installed in $CACHE; the next start (systemctl restart 'lumivane@*' for the units) takes them"
@@ -316,12 +328,7 @@ if [ -n "$stop_after_install" ]; then
 fi
 [ -z "${RECORD:-}" ] || node "$HERE/operator/settings.js" record > "$RECORD"
 
-# npm run inside server/ may have put a folder of its own in the link's place.
-if [ -e node_modules ] && [ ! -L node_modules ]; then
-  echo "server/node_modules is a folder, not the link into $CACHE: removing it (do not run npm inside server/)"
-  rm -rf node_modules
-fi
-ln -sfn "$CACHE/node_modules" node_modules
+link_install
 
 # The server seeds the demo only into a database that never held a build or
 # a video, and logs whether it did (the "demo content:" line shown below).

@@ -18,7 +18,7 @@ const path = require('node:path');
 const { spawn, spawnSync } = require('node:child_process');
 const { installed } = require('./support/installed');
 const { copyServer, uploadNote, SERVER } = require('./support/strapi');
-const { onMachine, alive, freePorts, account, packages, writeShims, reaper } = require('./support/guide-machine');
+const { onMachine, alive, freePorts, accountName, account, packages, writeShims, guard } = require('./support/guide-machine');
 
 const GUIDE = path.join(SERVER, 'README.md');
 const POSTGRES = process.env.LUMIVANE_TEST_GUIDE_POSTGRES === '1';
@@ -47,7 +47,7 @@ function machine(name, ctx) {
   const [players, second, check, aside] = ctx.ports.splice(0, 4);
   const PORTS = { 1337: players, 1338: second, 1399: check, 1400: aside };
   const root = path.join(work, name);
-  for (const d of ['etc/systemd/system', 'etc/nginx/sites-available', 'etc/nginx/sites-enabled', 'usr/local/bin', 'root', 'var/lib', 'var/backups', 'var/cache/lumivane-server', 'srv', 'tmp'])
+  for (const d of ['etc/systemd/system', 'etc/nginx/sites-available', 'etc/nginx/sites-enabled', 'usr/local/bin', 'root', 'home', 'var/lib', 'var/backups', 'var/cache/lumivane-server', 'srv', 'tmp'])
     fs.mkdirSync(path.join(root, d), { recursive: true });
   // The postgres user reaches run.sh's cluster in the data folder.
   for (const d of ['', 'var', 'var/lib']) fs.chmodSync(path.join(root, d), 0o711);
@@ -116,6 +116,13 @@ function machine(name, ctx) {
     return unit.endsWith('.timer') || alive(Number(fs.readFileSync(file, 'utf8')));
   };
   m.token = () => fs.readFileSync(path.join(m.data, 'access-token'), 'utf8').trim();
+  // The writes the units' processes were refused (EACCES): the framework
+  // says so at each start when the service user's home is not its own.
+  m.refused = () => {
+    const run = path.join(root, 'run');
+    const journals = fs.existsSync(run) ? fs.readdirSync(run).filter((f) => f.endsWith('.service.journal')) : [];
+    return journals.flatMap((f) => fs.readFileSync(path.join(run, f), 'utf8').split('\n').filter((l) => l.includes('EACCES')).map((l) => `${f}: ${l}`));
+  };
   m.journal = (name = 'journal') => {
     const file = path.join(root, 'run', name);
     return fs.existsSync(file) ? fs.readFileSync(file, 'utf8') : '';
@@ -164,31 +171,21 @@ async function setUp(t, count) {
   if (!modules) return null;
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'guide-'));
   fs.chmodSync(work, 0o711);
-  const who = account();
+  // However the run ends, interrupted too, a process of its own ends what
+  // it left, the account too once made (guide-machine.js); on the test's
+  // end, first the stops a machine would make.
+  const name = accountName();
+  guard({ work, name });
+  const who = account(name);
   const machines = [];
-  // Whatever the outcome, once: on the test's end, or on an interrupt
-  // (the account and its processes would outlive the run).
-  let cleaned = false;
-  const cleanUp = () => {
-    if (cleaned) return;
-    cleaned = true;
-    process.removeListener('SIGINT', onSignal).removeListener('SIGTERM', onSignal);
+  t.after(() => {
     try {
       for (const m of machines) m.end();
     } finally {
       who.remove();
       fs.rmSync(work, { recursive: true, force: true });
     }
-  };
-  // Interrupted, the test runner kills this process within seconds: a
-  // process of its own ends what the run started.
-  function onSignal() {
-    if (cleaned) return;
-    cleaned = true;
-    reaper({ groups: machines.flatMap((m) => m.shells()), work, uid: who.uid, name: who.switches ? who.name : null });
-  }
-  process.once('SIGINT', onSignal).once('SIGTERM', onSignal);
-  t.after(cleanUp);
+  });
   // Said loudly: what a run that is not root does not show.
   for (const line of who.skipped) {
     t.diagnostic(line);
@@ -256,6 +253,7 @@ async function dayOne(t, ctx, name, note) {
     assert.strictEqual(owner(f), uid, `${f} is the service user's`);
   assert.strictEqual(fs.statSync(path.join(m.data, 'settings.env')).mode & 0o777, 0o600);
   assert.ok(fs.existsSync(path.join(m.root, 'var/backups/lumivane/first.db')));
+  assert.deepStrictEqual(m.refused(), [], "no write refused to the units (the service user's home its own)");
   const upload = await uploadNote(m.base, m.token(), note);
   assert.strictEqual(upload.status, 200, upload.text);
   return { m, upload };
@@ -306,6 +304,10 @@ test("the guide's procedures on SQLite, as written: day one, day to day, what go
     const check = await m.must(t, 'backup-check', ctx);
     assert.match(check, new RegExp(`"id":${upload.id},`));
     assert.deepStrictEqual(scratchLeft(m), [], 'the scratch folder removed');
+    // The step for an older guide's machine does nothing here: the unit not stopped.
+    const pid = fs.readFileSync(path.join(m.root, 'run', `${m.unit}.pid`), 'utf8');
+    assert.match(await m.must(t, 'home-apart', ctx), new RegExp(`^${m.root}/home/lumivane$`, 'm'));
+    assert.strictEqual(fs.readFileSync(path.join(m.root, 'run', `${m.unit}.pid`), 'utf8'), pid);
     completed.add('year');
   });
   // To a new machine: its day-one machine block, the old one's unit and
@@ -358,8 +360,9 @@ test("the guide's procedures on SQLite, as written: day one, day to day, what go
     assert.strictEqual(await build(fresh.base, upload.id), 'carried to the new machine');
     completed.add('move');
   });
-  const lost = t.test('a lost machine: its daily copy off the machine restored onto a new one', async (t) => {
-    await lostMachine(t, ctx, {});
+  // The lost machine was set up by an older guide: its home moved apart first.
+  const lost = t.test("a lost machine, set up by an older guide and its service user's home moved apart: its daily copy off the machine restored onto a new one", async (t) => {
+    await lostMachine(t, ctx, { older: true });
     completed.add('lost');
   });
   await Promise.all([year, move, lost]);
@@ -376,6 +379,16 @@ test("the guide's procedures on PostgreSQL, as written: the move to it, the dail
     for (const base of [m.base, second]) assert.strictEqual(await build(base, upload.id), 'moved to PostgreSQL', base);
     const next = await uploadNote(second, m.token(), 'after the move');
     assert.ok(next.id > upload.id, `the next id ${next.id} is above the SQLite server's ${upload.id}`);
+    // The upgrade with two processes: one left on the old commit (its
+    // restart dropped) fails the check, named; then as written both serve the new one.
+    const slipped = ctx.blocks.get('upgrade').replace("systemctl restart 'lumivane@*'", 'systemctl restart lumivane@1337');
+    assert.notStrictEqual(slipped, ctx.blocks.get('upgrade'), "the upgrade's restart found");
+    const half = await m.run('upgrade', { blocks: new Map(ctx.blocks).set('upgrade', slipped) });
+    assert.notStrictEqual(half.status, 0, half.output);
+    assert.match(half.output, new RegExp(`^lumivane@${m.ports[1338]}\\.service does not answer from [0-9a-f]{40}$`, 'm'));
+    await m.must(t, 'upgrade', ctx);
+    const commit = fs.readFileSync(path.join(m.root, 'srv/lumivane/server/.commit'), 'utf8').trim();
+    for (const base of [m.base, second]) assert.strictEqual((await (await fetch(`${base}/api/health`)).json()).data.commit, commit, base);
     // The daily job as day to day has it goes on: a dump of the cluster, its secrets beside it.
     await m.must(t, 'backup-job', ctx);
     const day = path.join(m.root, 'var/backups/lumivane', fs.readdirSync(path.join(m.root, 'var/backups/lumivane')).find((d) => /^\d{4}-/.test(d)));
@@ -393,18 +406,19 @@ test("the guide's procedures on PostgreSQL, as written: the move to it, the dail
 // A lost machine: the daily job's copy off the machine is all that is left;
 // a new machine (its day-one machine block, the same far side) is restored
 // from it by the guide's blocks. The builds, the token and the ids come back.
-async function lostMachine(t, ctx, { postgres }) {
+async function lostMachine(t, ctx, { postgres, older }) {
   const lost = machine('lost', ctx);
   const found = machine('found', ctx);
   const [upload] = await Promise.all([
     (async () => {
-      await lost.must(t, 'machine', ctx);
+      await lost.must(t, 'machine', older ? { blocks: olderDayOne(ctx.blocks) } : ctx);
       await lost.must(t, 'service', ctx);
       return uploadNote(lost.base, lost.token(), 'kept by the daily copy');
     })(),
     found.must(t, 'machine', ctx),
   ]);
   assert.strictEqual(upload.status, 200, upload.text);
+  if (older) await homeApart(t, ctx, lost, upload, 'kept by the daily copy');
   const builds = [upload];
   if (postgres) {
     await lost.must(t, 'to-postgres', ctx);
@@ -437,6 +451,43 @@ async function lostMachine(t, ctx, { postgres }) {
   const next = await uploadNote(found.base, token, 'on the machine restored');
   assert.strictEqual(next.status, 200, next.text);
   assert.ok(next.id > builds.at(-1).id, `the next id ${next.id} is above the lost machine's ${builds.at(-1).id}`);
+}
+
+// Day one's machine block as an older guide had it: the service user's
+// home its data folder, where npm's cache, .cache and the backup's SSH key
+// went.
+function olderDayOne(blocks) {
+  const older = blocks.get('machine').replace(/^.*\buseradd .*$/m, 'useradd --system --home-dir "$LUMIVANE_DATA_DIR" --shell /usr/sbin/nologin lumivane');
+  assert.notStrictEqual(older, blocks.get('machine'), "day one's useradd line found");
+  return new Map(blocks).set('machine', older);
+}
+
+// On such a machine, running with an upload and its note: the guide's step moves the
+// home apart and leaves the data in place; day one's machine block and the
+// step run again on it after.
+async function homeApart(t, ctx, m, upload, note) {
+  const { uid, gid } = ctx.who;
+  for (const [file, text] of [['.npm/_cacache/index', 'npm'], ['.cache/lumivane-server/x', 'packages'], ['.ssh/id_ed25519', 'the backup key']]) {
+    fs.mkdirSync(path.dirname(path.join(m.data, file)), { recursive: true });
+    fs.writeFileSync(path.join(m.data, file), text);
+  }
+  spawnSync('chown', ['-R', `${uid}:${gid}`, m.data]);
+  // The data (SQLite's -wal and -shm go with a clean stop, and come back with the start).
+  const data = fs.readdirSync(m.data).filter((f) => !['.npm', '.cache', '.ssh', '.config'].includes(f) && !/-(wal|shm)$/.test(f));
+  const said = await m.must(t, 'home-apart', ctx);
+  const moved = path.join(m.root, 'home/lumivane');
+  assert.match(said, new RegExp(`^${moved}$`, 'm'), 'the home the machine gives the user');
+  assert.strictEqual(owner(moved), uid);
+  assert.strictEqual(fs.statSync(moved).mode & 0o777, 0o700);
+  assert.strictEqual(fs.readFileSync(path.join(moved, '.ssh/id_ed25519'), 'utf8'), 'the backup key', 'the SSH key moved along');
+  assert.deepStrictEqual(fs.readdirSync(m.data).filter((f) => !data.includes(f) && !/-(wal|shm)$/.test(f)), [], "npm's cache, .cache, .ssh and .config gone from the data folder");
+  assert.deepStrictEqual(data.filter((f) => !fs.existsSync(path.join(m.data, f))), [], 'the data left in place');
+  assert.ok(m.active(m.unit), 'the unit started again');
+  assert.ok(await until(async () => (await build(m.base, upload.id).catch(() => 'no answer')) === note, 120000), 'the build answers again');
+  // Day one's machine block again, and the step again: nothing breaks, the home stays.
+  await m.must(t, 'machine', ctx);
+  assert.match(await m.must(t, 'home-apart', ctx), new RegExp(`^${moved}$`, 'm'));
+  assert.deepStrictEqual(m.refused(), [], 'no write refused to the units');
 }
 
 // A procedure the guide marks and no test runs would go untested: each

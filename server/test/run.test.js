@@ -249,22 +249,37 @@ test('run.sh checks the port where the server is to listen, reaches it there, an
   assert.ok(!fs.existsSync(path.join(dir, 'node_modules')), 'nothing installed');
 });
 
-test("run.sh --install-only names the start that takes the packages: systemctl's for a server its unit ran, run.sh's otherwise", async (t) => {
+test("run.sh --install-only links server/node_modules into the install as a start does, and names the start that takes the packages: systemctl's for a server its unit ran, run.sh's otherwise", async (t) => {
   const modules = installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')));
   if (!modules) return;
-  const state = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-run-'));
-  t.after(() => fs.rmSync(state, { recursive: true, force: true }));
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-run-'));
+  t.after(() => fs.rmSync(work, { recursive: true, force: true }));
+  const dir = path.join(work, 'server');
+  copyServer(dir);
+  const state = path.join(work, 'state');
+  fs.mkdirSync(state, { mode: 0o700 });
+  const link = path.join(dir, 'node_modules');
   // The cache this checkout's packages are in: nothing to install.
   const env = { ...process.env, LUMIVANE_DATA_DIR: state, LUMIVANE_SERVER_CACHE: path.dirname(path.dirname(modules)) };
-  for (const [what, unitRan, said] of [
-    ['by hand', false, 'the next start (run.sh --restart beside a running server) takes them'],
-    // What run.sh --foreground under a unit leaves in the data folder.
-    ['under a unit', true, "the next start (systemctl restart 'lumivane@*' for the units) takes them"],
+  // [how, what was in the link's place, the start it names]
+  for (const [what, before, said] of [
+    ['by hand, no link yet', () => {}, 'the next start (run.sh --restart beside a running server) takes them'],
+    // What run.sh --foreground under a unit leaves in the data folder; npm run inside server/ a folder.
+    [
+      'under a unit, a folder in the link\'s place',
+      () => {
+        fs.writeFileSync(path.join(state, 'server.foreground'), '');
+        fs.rmSync(link);
+        fs.mkdirSync(path.join(link, 'koa'), { recursive: true });
+      },
+      "the next start (systemctl restart 'lumivane@*' for the units) takes them",
+    ],
   ]) {
-    if (unitRan) fs.writeFileSync(path.join(state, 'server.foreground'), '');
-    const res = await runCommand(SERVER, 'run.sh', ['--install-only'], env, { ms: 150000 });
+    before();
+    const res = await runCommand(dir, 'run.sh', ['--install-only'], env, { ms: 150000 });
     assert.strictEqual(res.status, 0, `${what}: ${res.stdout}${res.stderr}`);
     assert.ok(res.stdout.trim().endsWith(said), `${what}: ${res.stdout}`);
+    assert.strictEqual(fs.lstatSync(link).isSymbolicLink() && fs.readlinkSync(link), modules, `${what}: server/node_modules the install's`);
   }
 });
 

@@ -9,7 +9,7 @@ const assert = require('node:assert');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { spawn } = require('node:child_process');
+const { spawn, spawnSync } = require('node:child_process');
 const { copyServer, runCommand, SERVER } = require('./support/strapi');
 const { watchedChild, leftOver } = require('./support/child');
 const { until } = require('./support/until');
@@ -207,4 +207,136 @@ console.log('sent COMMIT');`;
   assert.deepStrictEqual(await child.ended, { code: null, signal: 'SIGKILL' });
   assert.ok(await until(() => child.out().includes('sent INSERT')), child.out());
   assert.strictEqual(child.out(), 'sent SELECT 1\nsent INSERT\n');
+});
+
+// The guide test's machines (test/support/guide-machine.js) however its run
+// ends: a small machine, a unit running as the machine's user, a block's
+// server in the background, and one in a session of its own as that user
+// with nothing of the machine in its environment; then the run is ended.
+test("an ended guide run leaves no process, account or folder, whichever pid a signal reaches or when a test fails", async (t) => {
+  const dir = scratch(t, 'guard');
+  const machineJs = path.join(__dirname, 'support/guide-machine.js');
+  const file = path.join(dir, 'machine.test.js');
+  fs.writeFileSync(
+    file,
+    `const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { spawn, spawnSync } = require('node:child_process');
+const { guard, accountName, account, writeShims, freePorts } = require(${JSON.stringify(machineJs)});
+const { until } = require(${JSON.stringify(path.join(__dirname, 'support/until.js'))});
+test('a small machine', async () => {
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'guide-'));
+  fs.chmodSync(work, 0o711);
+  const name = accountName();
+  guard({ work, name });
+  const who = account(name);
+  const root = path.join(work, 'small');
+  for (const d of ['etc/systemd/system', 'run', 'tmp']) fs.mkdirSync(path.join(root, d), { recursive: true });
+  fs.chmodSync(root, 0o711);
+  fs.writeFileSync(path.join(root, 'run/packages'), 'sudo\\n');
+  const bin = path.join(work, 'bin');
+  writeShims(bin);
+  const server = path.join(root, 'server.js');
+  fs.writeFileSync(server, "require('fs').writeFileSync(process.argv[3], String(process.pid)); require('http').createServer((q, r) => r.end('up')).listen(Number(process.argv[2]), '127.0.0.1');", { mode: 0o644 });
+  const ports = await freePorts(3);
+  fs.writeFileSync(path.join(root, 'etc/systemd/system/small.service'), \`[Service]\\nUser=lumivane\\nExecStart=/usr/bin/env node \${server} \${ports[0]} /dev/null\\n\`);
+  const env = { ...process.env, PATH: \`\${bin}:\${process.env.PATH}\`, GUIDE_ROOT: root, GUIDE_MACHINE: ${JSON.stringify(machineJs)}, GUIDE_PORTS: '{}', GUIDE_USER: who.name, GUIDE_BIN: bin, TMPDIR: path.join(root, 'tmp') };
+  assert.strictEqual(spawnSync('useradd', ['--system', 'lumivane'], { env }).status, 0);
+  assert.strictEqual(spawnSync('systemctl', ['start', 'small'], { env }).status, 0);
+  const pids = path.join(root, 'tmp');
+  fs.chmodSync(pids, 0o1777);
+  // Not root, a process with nothing of the run's about it is not found: none such then.
+  const alone = who.switches ? \`sudo -u lumivane env -i /usr/bin/setsid \${process.execPath} \${server} \${ports[2]} \${pids}/alone &\` : \`node \${server} \${ports[2]} \${pids}/alone &\`;
+  spawn('bash', ['-c', \`sudo -u lumivane node \${server} \${ports[1]} \${pids}/block & \${alone} sleep 600\`], { env, cwd: '/', detached: true, stdio: 'ignore' }).unref();
+  const up = (port) => fetch(\`http://127.0.0.1:\${port}/\`).then((r) => r.ok, () => false);
+  assert.ok(await until(async () => (await Promise.all(ports.map(up))).every(Boolean), 60000), 'the servers answer');
+  const unit = Number(fs.readFileSync(path.join(root, 'run/small.service.pid'), 'utf8'));
+  const ready = { work, name, uid: who.switches ? who.uid : null, ports, pids: [unit, ...['block', 'alone'].map((f) => Number(fs.readFileSync(path.join(pids, f), 'utf8')))], test: process.pid };
+  fs.writeFileSync(process.env.READY + '.part', JSON.stringify(ready));
+  fs.renameSync(process.env.READY + '.part', process.env.READY);
+  if (process.env.FAIL) assert.fail('halfway');
+  await new Promise((resolve) => setTimeout(resolve, 600000));
+});
+`,
+  );
+  const running = (pid) => {
+    try {
+      return !/\) Z /.test(fs.readFileSync(`/proc/${pid}/stat`, 'utf8'));
+    } catch (e) {
+      return false;
+    }
+  };
+  const uidOf = (pid) => {
+    try {
+      return Number(/^Uid:\s+(\d+)/m.exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);
+    } catch (e) {
+      return null;
+    }
+  };
+  const accountLeft = (name) => name && spawnSync('id', ['-u', name]).status === 0;
+  // [how the run ends: whom the signal reaches, which]: node --test gives
+  // the test file's process SIGTERM on SIGINT or SIGTERM, and nothing when
+  // killed; Ctrl-C reaches both.
+  const cases = [
+    ['runner', 'SIGINT'],
+    ['runner', 'SIGTERM'],
+    ['runner', 'SIGKILL'],
+    ['test', 'SIGINT'],
+    ['test', 'SIGTERM'],
+    ['group', 'SIGINT'],
+    ['a failing test', null],
+  ];
+  const seen = [];
+  const runners = [];
+  t.after(() => {
+    for (const runner of runners) if (runner.exitCode === null && runner.signalCode === null) process.kill(-runner.pid, 'SIGKILL');
+    // A case whose run was not ended as it should: nothing of it outlives this test.
+    // Its pids, unless taken meanwhile by a process of another's: each names its file.
+    const runs = (pid, what) => {
+      try {
+        return running(pid) && fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes(what);
+      } catch (e) {
+        return false;
+      }
+    };
+    for (const { test: own, pids, name, uid, work } of seen) {
+      if (runs(own, file)) process.kill(own, 'SIGKILL');
+      for (const pid of pids) if (runs(pid, work)) process.kill(pid, 'SIGKILL');
+      if (accountLeft(name)) {
+        for (const p of fs.readdirSync('/proc').filter((p) => /^\d+$/.test(p) && uidOf(p) === uid)) process.kill(Number(p), 'SIGKILL');
+        spawnSync('userdel', [name]);
+      }
+      fs.rmSync(work, { recursive: true, force: true });
+    }
+  });
+  const left = await Promise.all(
+    cases.map(async ([whom, signal], n) => {
+      const ready = path.join(dir, `ready-${n}`);
+      const env = { ...process.env, READY: ready, ...(signal ? {} : { FAIL: '1' }) };
+      delete env.NODE_TEST_CONTEXT;
+      const runner = spawn(process.execPath, ['--test', '--test-reporter=tap', file], { env, detached: true, stdio: ['ignore', 'pipe', 'pipe'] });
+      runners.push(runner);
+      let out = '';
+      runner.stdout.on('data', (c) => (out += c));
+      runner.stderr.on('data', (c) => (out += c));
+      const ended = new Promise((resolve) => runner.on('close', resolve));
+      const what = `${whom} ${signal || ''}`;
+      const made = await Promise.race([until(() => fs.existsSync(ready), 120000), ended.then(() => fs.existsSync(ready))]);
+      assert.ok(made, `${what}: the machine was not made:\n${out}`);
+      const run = JSON.parse(fs.readFileSync(ready, 'utf8'));
+      seen.push(run);
+      assert.ok(run.pids.every(running), `${what}: its processes run`);
+      if (whom === 'runner') process.kill(runner.pid, signal);
+      if (whom === 'test') process.kill(run.test, signal);
+      if (whom === 'group') process.kill(-runner.pid, signal);
+      // Bounded: a run that goes on is a failure, said with what it printed.
+      assert.ok(await until(() => runner.exitCode !== null || runner.signalCode !== null, 120000), `${what}: the run goes on:\n${out}`);
+      await until(() => !run.pids.some(running) && !fs.existsSync(run.work) && !accountLeft(run.name), 60000);
+      return [what, { processes: run.pids.filter(running), folder: fs.existsSync(run.work), account: accountLeft(run.name) }];
+    }),
+  );
+  for (const [what, after] of left) assert.deepStrictEqual(after, { processes: [], folder: false, account: false }, what);
 });

@@ -18,7 +18,7 @@ const { spawn, spawnSync } = require('node:child_process');
 const PUBLIC = 'https://builds.example.org';
 
 // A machine's paths in the guide, and where they are in the scratch one.
-const PATHS = ['/var/lib/lumivane', '/var/backups/lumivane', '/var/cache/lumivane-server', '/srv/lumivane', '/etc/', '/usr/local/bin/', '/root/'];
+const PATHS = ['/var/lib/lumivane', '/var/backups/lumivane', '/var/cache/lumivane-server', '/srv/lumivane', '/home/', '/etc/', '/usr/local/bin/', '/root/'];
 function onMachine(text, root, ports, otherRoot) {
   const paths = new RegExp(`(?<=^|[\\s"'=:(])(${PATHS.map((p) => p.replace(/[/.-]/g, '\\$&')).join('|')})`, 'gm');
   let out = text.replace(paths, (p) => root + p);
@@ -48,16 +48,19 @@ async function freePorts(count) {
 
 const ids = (name) => ({ uid: Number(spawnSync('id', ['-u', name]).stdout), gid: Number(spawnSync('id', ['-g', name]).stdout) });
 
+// The name of the run's own account: as root a unique one, else none.
+const accountName = () => (process.getuid() === 0 ? `lvguide-${crypto.randomBytes(4).toString('hex')}` : null);
+
 // The real account the machines' service user stands for: as root, one of
-// its own (a unique name, no home, no shell) that remove() takes away with
+// its own named `name` (no home, no shell) that remove() takes away with
 // every process still running as it; else the test's own user, and `skipped`
 // says what the run then cannot show.
-function account() {
-  if (process.getuid() !== 0) {
-    const name = os.userInfo().username;
+function account(name) {
+  if (!name) {
+    const own = os.userInfo().username;
     return {
-      name,
-      ...ids(name),
+      name: own,
+      ...ids(own),
       switches: false,
       skipped: [
         'not root: sudo -u and runuser -u run commands as the test\'s own user, so a command the guide runs as the wrong user is not seen',
@@ -68,7 +71,6 @@ function account() {
       remove: () => {},
     };
   }
-  const name = `lvguide-${crypto.randomBytes(4).toString('hex')}`;
   const made = spawnSync('useradd', ['--system', '--user-group', '--no-create-home', '--home-dir', '/nonexistent', '--shell', '/usr/sbin/nologin', name], { encoding: 'utf8' });
   if (made.status !== 0) throw new Error(`useradd ${name}: ${made.stderr}`);
   const { uid, gid } = ids(name);
@@ -110,33 +112,106 @@ function endProcessesOf(uid) {
   }
 }
 
-// After an interrupt, from a process of its own (the test runner kills the
-// test's within seconds): the block shells' groups, the units, every
-// process of the run's account, the account and the scratch folder.
-function reap({ groups, work, uid, name }) {
-  for (const pid of groups) {
-    try {
-      process.kill(-pid, 'SIGKILL');
-    } catch (e) {
-      // ended meanwhile
-    }
-  }
-  for (const machine of fs.existsSync(work) ? fs.readdirSync(work) : []) {
-    const run = path.join(work, machine, 'run');
-    for (const f of fs.existsSync(run) ? fs.readdirSync(run).filter((n) => n.endsWith('.service.pid')) : []) {
-      const pid = Number(fs.readFileSync(path.join(run, f), 'utf8'));
-      if (alive(pid)) process.kill(pid, 'SIGKILL');
-    }
-  }
-  if (name) {
-    endProcessesOf(uid);
-    spawnSync('userdel', [name]);
-  }
-  fs.rmSync(work, { recursive: true, force: true });
+// The run's end, however it comes (a failing test, SIGINT or SIGTERM to
+// the test's process or to node --test's alone, which kills the test's
+// with SIGTERM or leaves it running on, a Ctrl-C to the whole group): a
+// process of its own, in a session of its own so that no signal to the
+// test's group reaches it, watches the test's process and ends what is
+// left once that has ended. Under node --test it watches the runner too:
+// once that is gone the test's process, which would go on starting
+// machines, is killed first.
+function guard({ work, name }) {
+  const watch = { work, name, test: process.pid, runner: process.env.NODE_TEST_CONTEXT ? process.ppid : null };
+  spawn(process.execPath, [__filename, 'guard', JSON.stringify(watch)], { detached: true, stdio: 'ignore' }).unref();
 }
-function reaper(what) {
-  const script = `require(${JSON.stringify(__filename)}).reap(${JSON.stringify(what)})`;
-  spawn(process.execPath, ['-e', script], { detached: true, stdio: 'ignore' }).unref();
+
+// Start time of a live process (field 22 of its stat), so that a pid
+// taken again by another process is not taken for it; null once it ended.
+function started(pid) {
+  try {
+    const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    return fields[0] === 'Z' ? null : fields[19];
+  } catch (e) {
+    return null;
+  }
+}
+
+// The guard's side. A pipe from the test's process would tell its end
+// only once every process the test started had let go of it too.
+function guarding({ work, name, test, runner }) {
+  const [testStarted, runnerStarted] = [started(test), runner && started(runner)];
+  const poll = setInterval(() => {
+    if (!testStarted || started(test) !== testStarted) {
+      clearInterval(poll);
+      reap({ work, name });
+    } else if (runnerStarted && started(runner) !== runnerStarted) {
+      try {
+        process.kill(test, 'SIGKILL');
+      } catch (e) {
+        // ended meanwhile
+      }
+    }
+  }, 200);
+}
+
+// The processes of the run: every process of a machine carries GUIDE_ROOT
+// under the run's folder in its environment (the units and sudo's too), a
+// cluster works in its data folder there, and as root anything the run's
+// account runs is the run's.
+function processesOf(work, uid) {
+  const mark = Buffer.from(`GUIDE_ROOT=${work}/`);
+  return fs.readdirSync('/proc').filter((p) => {
+    if (!/^\d+$/.test(p) || Number(p) === process.pid || !alive(Number(p))) return false;
+    try {
+      if (uid !== null && Number(/^Uid:\s+(\d+)/m.exec(fs.readFileSync(`/proc/${p}/status`, 'utf8'))[1]) === uid) return true;
+      const cwd = fs.readlinkSync(`/proc/${p}/cwd`);
+      return cwd === work || cwd.startsWith(`${work}/`) || fs.readFileSync(`/proc/${p}/environ`).includes(mark);
+    } catch (e) {
+      // gone meanwhile, or not ours to read
+      return false;
+    }
+  }).map(Number);
+}
+
+// After the test's process: run.sh's clusters told to shut down at once
+// (they remove their shared memory), every process of the run killed until
+// none is left, the account and the folder.
+function reap({ work, name }) {
+  const made = name && spawnSync('id', ['-u', name], { encoding: 'utf8' });
+  const uid = made && made.status === 0 ? Number(made.stdout) : null;
+  for (const machine of fs.existsSync(work) ? fs.readdirSync(work) : []) {
+    const tmp = path.join(work, machine, 'tmp');
+    const dataDirs = [path.join(work, machine, 'var/lib/lumivane'), ...(fs.existsSync(tmp) ? fs.readdirSync(tmp).map((d) => path.join(tmp, d)) : [])];
+    for (const dir of dataDirs) {
+      let pg = path.join(dir, 'pg');
+      try {
+        pg = fs.readFileSync(path.join(pg, 'cluster-home'), 'utf8').trim();
+      } catch (e) {
+        // the cluster in the data folder itself
+      }
+      try {
+        const pid = Number(fs.readFileSync(path.join(pg, 'data/postmaster.pid'), 'utf8').split('\n')[0]);
+        process.kill(pid, 'SIGQUIT');
+        for (const end = Date.now() + 10000; alive(pid) && Date.now() < end; ) spawnSync('sleep', ['0.1']);
+      } catch (e) {
+        // no cluster there, or ended
+      }
+    }
+  }
+  const end = Date.now() + 60000;
+  for (let left = processesOf(work, uid); left.length && Date.now() < end; left = processesOf(work, uid)) {
+    for (const pid of left) {
+      try {
+        process.kill(pid, 'SIGKILL');
+      } catch (e) {
+        // gone meanwhile
+      }
+    }
+    spawnSync('sleep', ['0.1']);
+  }
+  if (name) spawnSync('userdel', [name]);
+  fs.rmSync(work, { recursive: true, force: true });
 }
 
 // The installed packages where the machines' user reads them: this
@@ -222,14 +297,39 @@ ${USERS}
 who=$2; shift 2; [ "$1" = -- ] && shift
 become runuser "$who" keep "$@"`,
   useradd: `#!/bin/bash
-# useradd [--system] [--home-dir DIR] [--shell SHELL] NAME: NAME on the
-# machine (its etc/passwd) standing for the run's account
-home= shell=/bin/sh
-while [ $# -gt 1 ]; do case "$1" in -d | --home-dir) home=$2; shift 2 ;; -s | --shell) shell=$2; shift 2 ;; *) shift ;; esac; done
+# useradd [--system] [--create-home] [--home-dir DIR] [--shell SHELL] NAME:
+# NAME on the machine (its etc/passwd) standing for the run's account; its
+# home made, the account's and private, with --create-home
+home= shell=/bin/sh create=
+while [ $# -gt 1 ]; do case "$1" in -d | --home-dir) home=$2; shift 2 ;; -s | --shell) shell=$2; shift 2 ;; -m | --create-home) create=1; shift ;; *) shift ;; esac; done
 name=$1 passwd=$GUIDE_ROOT/etc/passwd
 if grep -q "^$name:" "$passwd" 2>/dev/null; then echo "useradd: user '$name' already exists" >&2; exit 9; fi
 if [ -s "$passwd" ]; then echo "useradd $name: the test stands one account in for the machine's users" >&2; exit 1; fi
-echo "$name:x:$(id -u "$GUIDE_USER"):$(id -g "$GUIDE_USER")::\${home:-/home/$name}:$shell" >> "$passwd"`,
+home=\${home:-$GUIDE_ROOT/home/$name}
+echo "$name:x:$(/usr/bin/id -u "$GUIDE_USER"):$(/usr/bin/id -g "$GUIDE_USER")::$home:$shell" >> "$passwd"
+[ -z "$create" ] || /usr/bin/install -d -m 700 -o "$(/usr/bin/id -u "$GUIDE_USER")" -g "$(/usr/bin/id -g "$GUIDE_USER")" "$home"`,
+  usermod: `#!/bin/bash
+# usermod --home DIR [--move-home] NAME: the machine user's home changed,
+# its files moved along with --move-home; refused while the user runs a
+# process on this machine, as usermod refuses a busy user
+${USERS}
+home= move=
+while [ $# -gt 1 ]; do case "$1" in -d | --home) home=$2; shift 2 ;; -m | --move-home) move=1; shift ;; *) echo "usermod $1: not stood in for" >&2; exit 1 ;; esac; done
+name=$1 passwd=$GUIDE_ROOT/etc/passwd
+machine_user "$name" || { echo "usermod: user '$name' does not exist" >&2; exit 6; }
+if [ "$(id -u)" = 0 ]; then
+  for p in $(ps -o pid= -u "$(/usr/bin/id -u "$GUIDE_USER")"); do
+    if tr '\\0' '\\n' 2>/dev/null < "/proc/$p/environ" | grep -qxF "GUIDE_ROOT=$GUIDE_ROOT"; then echo "usermod: user $name is currently used by process $p" >&2; exit 8; fi
+  done
+fi
+IFS=: read -r _ _ _ _ _ old _ < <(grep "^$name:" "$passwd")
+if [ -n "$move" ] && [ -d "$old" ]; then mkdir -p "$home" && cp -a "$old/." "$home/" && rm -rf "$old"; fi
+sed -i "s|^\\($name:[^:]*:[^:]*:[^:]*:[^:]*:\\)[^:]*|\\1$home|" "$passwd"`,
+  getent: `#!/bin/bash
+# getent passwd NAME: the machine's user from its etc/passwd, any other this machine's
+${USERS}
+if [ "$1" = passwd ] && machine_user "$2"; then grep "^$2:" "$GUIDE_ROOT/etc/passwd"; exit; fi
+exec /usr/bin/getent "$@"`,
   chown: `#!/bin/bash
 # chown [-R] OWNER[:GROUP] FILE...: the machine's user is the run's account
 ${USERS}
@@ -558,6 +658,10 @@ function systemctl(args) {
     case 'restart':
       each((n) => stop(n) || start(n));
       break;
+    // The units running, as systemd lists them: NAME loaded active running DESCRIPTION.
+    case 'list-units':
+      for (const n of names.flatMap(matching).filter(running)) console.log(`${n} loaded active running ${(loadUnit(n) && loadUnit(n).get('Description')) || ''}`);
+      break;
     case 'status':
     case 'is-active':
       each((n) => (console.log(`${n}: ${running(n) ? 'active' : 'inactive'}`), running(n) ? 0 : 3));
@@ -569,4 +673,6 @@ function systemctl(args) {
   process.exit(status);
 }
 
-module.exports = { reap, reaper, SHIMS, onMachine, onMachineFile, systemctl, alive, freePorts, account, packages, writeShims, endProcessesOf };
+module.exports = { guard, accountName, SHIMS, onMachine, onMachineFile, systemctl, alive, freePorts, account, packages, writeShims, endProcessesOf };
+
+if (require.main === module && process.argv[2] === 'guard') guarding(JSON.parse(process.argv[3]));
