@@ -74,26 +74,28 @@ test.skip('skipped', () => code.third());
   assert.deepStrictEqual(Object.keys(files[file].tests).sort(), ['first (runs one)', 'second, in a child']);
 });
 
-test("a mutant's runs: each file that reaches it with the tests that do, the quickest first; code outside the tests means the file's passing tests; none where nothing reaches it", () => {
+test("a mutant's runs: each file that reaches it with the tests that do, its start and their times, the quickest first; code outside the tests, or every test, means the whole file unless one fails as the code is; none where nothing reaches it", () => {
   const coverage = {
     files: {
-      'test/slow.test.js': { ms: 9000, tests: { a: 4000, b: 5000 }, failing: [] },
-      'test/quick.test.js': { ms: 300, tests: { c: 100, d: 200 }, failing: [] },
-      'test/broken.test.js': { ms: 700, tests: { e: 300, f: 400 }, failing: ['g'] },
+      'test/slow.test.js': { ms: 9100, start: 100, tests: { a: 4000, b: 5000 }, failing: [] },
+      'test/quick.test.js': { ms: 650, start: 50, tests: { c: 100, d: 200, h: 300 }, failing: [] },
+      'test/broken.test.js': { ms: 1700, start: 60, tests: { e: 300, f: 400 }, failing: ['g'] },
     },
     covers: {
       1: { 'test/slow.test.js': ['b'], 'test/quick.test.js': ['d', 'c'] },
       2: { 'test/slow.test.js': [''] },
       3: { 'test/broken.test.js': ['', 'e'] },
+      5: { 'test/quick.test.js': ['h', 'c', 'd'] },
     },
   };
   assert.deepStrictEqual(runsFor('1', coverage), [
-    { file: 'test/quick.test.js', names: ['d', 'c'], ms: 300 },
-    { file: 'test/slow.test.js', names: ['b'], ms: 5000 },
+    { file: 'test/quick.test.js', names: ['c', 'd'], ms: 350 },
+    { file: 'test/slow.test.js', names: ['b'], ms: 5100 },
   ]);
-  assert.deepStrictEqual(runsFor('2', coverage), [{ file: 'test/slow.test.js', names: null, ms: 9000 }]);
-  assert.deepStrictEqual(runsFor('3', coverage), [{ file: 'test/broken.test.js', names: ['e', 'f'], ms: 700 }]);
+  assert.deepStrictEqual(runsFor('2', coverage), [{ file: 'test/slow.test.js', names: null, ms: 9100 }]);
+  assert.deepStrictEqual(runsFor('3', coverage), [{ file: 'test/broken.test.js', names: ['e', 'f'], ms: 760 }]);
   assert.deepStrictEqual(runsFor('4', coverage), []);
+  assert.deepStrictEqual(runsFor('5', coverage), [{ file: 'test/quick.test.js', names: null, ms: 650 }]);
 });
 
 test('a survivor is said with its place, its mutator, the code as it is and what took its place; killed ones are not said', () => {

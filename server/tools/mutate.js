@@ -24,7 +24,7 @@ const { spawn, spawnSync } = require('child_process');
 const SERVER = path.resolve(__dirname, '..');
 const STRYKER_VERSION = '9.6.1';
 const CACHE = path.join(process.env.LUMIVANE_MUTATE_CACHE || path.join(process.env.XDG_CACHE_HOME || path.join(os.homedir(), '.cache'), 'lumivane-mutate'), STRYKER_VERSION);
-const JOBS = Number(process.env.LUMIVANE_MUTATE_JOBS || 3);
+const JOBS = Number(process.env.LUMIVANE_MUTATE_JOBS || 4);
 
 const rel = (file) => path.relative(SERVER, file).split(path.sep).join('/');
 const isCode = (file) => /\.js$/.test(file) && !/^(test|tools|node_modules|public)\//.test(file) && !file.startsWith('..');
@@ -248,10 +248,10 @@ const pattern = (name) => `--test-name-pattern=^${name.replace(/[.*+?^${}()|[\]\
 const running = new Set();
 
 // One test file (its tests `names`, all of them when null) ended at its
-// first failure, or killed after `ms`: { caught, timeout, ms, tests: { name:
-// { ok, skip, ms } } }. Its process group goes with it, the servers its
-// tests started too.
-function runTestFile(file, { names = null, extra = [], ms = 0, env = process.env } = {}) {
+// first failure (unless `whole`), or killed after `ms`: { caught, timeout,
+// ms, tests: { name: { ok, skip, ms } } }. Its process group goes with it,
+// the servers its tests started too.
+function runTestFile(file, { names = null, extra = [], ms = 0, env = process.env, whole = false } = {}) {
   return new Promise((resolve) => {
     // The file run directly, not under a node --test of its own: one process
     // fewer a run, which on a loaded machine is most of a quick file's time.
@@ -284,7 +284,7 @@ function runTestFile(file, { names = null, extra = [], ms = 0, env = process.env
           tests[last] = { ok: !result[1], skip: Boolean(result[3]), ms: 0 };
           if (result[1] && !caught && !tests[last].skip) {
             caught = last;
-            if (names) end();
+            if (!whole) end();
           }
         }
         const took = /^ {2}duration_ms: ([0-9.]+)/.exec(l);
@@ -314,56 +314,108 @@ async function atOnce(tasks, jobs) {
   return results;
 }
 
-// A coverage pass of one ring, with no mutant active: each test of its
-// files alone (JOBS at a time), as the mutants' runs will run it, its time
-// and the mutants it reaches. A test that fails so, as the code is (one that
-// needs the tests before it, or fails as it is), is left out: it would
-// catch every mutant. A file's share outside its tests means all its tests.
+// A coverage pass of one ring, with no mutant active: each of its files
+// run whole, once (JOBS at a time), which notes the mutants each of its
+// top-level tests reaches, in the test's process and in those it starts,
+// and each test's time. A test that fails so, as the code is, is left out:
+// it would catch every mutant. A file's share outside its tests (its
+// loading, a before hook) means all its tests. Running each test alone
+// instead started a slow file's server once per test; a subset that needs
+// tests outside it is found when a mutant's run fails (verified()).
+//
+// A file's pass is kept in `cache.dir` under `cache.keys[file]`, a digest
+// of the mutated file and its lines, the test file and all it loads
+// (coverKey()); a pass with a failing test or past its bound is not kept.
 const COVER_BOUND = 20 * 60000;
-const NO_TEST = '--test-name-pattern=^lumivane: no such test$';
-async function coveragePass(tests, scratch) {
+async function coverFile(file, scratch, env, i) {
+  const dir = path.join(scratch, 'cover', `${process.pid}-${i}`);
+  fs.mkdirSync(dir, { recursive: true });
+  const run = await runTestFile(file, { whole: true, ms: COVER_BOUND, env: { ...env, LUMIVANE_MUTATE_COVER: dir } });
+  const tests = {};
+  const failing = [];
+  let inTests = 0;
+  for (const [name, result] of Object.entries(run.tests)) {
+    inTests += result.ms;
+    if (!result.ok) failing.push(name);
+    else if (!result.skip) tests[name] = Math.round(result.ms);
+  }
+  const covers = {};
+  for (const part of fs.readdirSync(dir)) {
+    for (const entry of read(path.join(dir, part)).split('\n').filter(Boolean)) {
+      const name = entry.slice(0, entry.indexOf('\t'));
+      if (name && !(name in tests)) continue;
+      const id = entry.slice(entry.indexOf('\t') + 1);
+      if (!(covers[id] = covers[id] || []).includes(name)) covers[id].push(name);
+    }
+  }
+  const broken = run.caught === '(the file itself)' && !Object.keys(run.tests).length;
+  // Its start and hooks: what a run of some of its tests takes besides them.
+  return { ms: run.ms, start: Math.max(0, Math.round(run.ms - inTests)), tests, failing, timeout: run.timeout, broken, covers };
+}
+
+async function coveragePass(tests, scratch, cache = null) {
   const env = { ...process.env, NODE_OPTIONS: `${process.env.NODE_OPTIONS || ''} --require ${__filename}`.trim() };
   delete env.__STRYKER_ACTIVE_MUTANT__;
   delete env.LUMIVANE_MUTATE_TEST;
-  // The files' top-level tests, none of them run.
-  const listed = await atOnce(tests.map((file) => () => runTestFile(file, { names: [], extra: [NO_TEST], ms: COVER_BOUND })), JOBS);
-  const files = {};
-  const covers = {};
-  const runs = [];
-  tests.forEach((file, i) => {
-    files[file] = { ms: 0, tests: {}, failing: [], timeout: false };
-    for (const name of Object.keys(listed[i].tests)) runs.push([file, name]);
-  });
-  await atOnce(
-    runs.map(([file, name], i) => async () => {
-      const dir = path.join(scratch, 'cover', `${process.pid}-${i}`);
-      fs.mkdirSync(dir, { recursive: true });
-      const run = await runTestFile(file, { names: [name], ms: COVER_BOUND, env: { ...env, LUMIVANE_MUTATE_COVER: dir } });
-      const result = run.tests[name];
-      if (run.timeout) files[file].timeout = true;
-      if (!result || !result.ok || run.timeout) files[file].failing.push(name);
-      else if (!result.skip) {
-        files[file].tests[name] = run.ms;
-        files[file].ms += run.ms;
-        for (const part of fs.readdirSync(dir)) {
-          for (const entry of read(path.join(dir, part)).split('\n').filter(Boolean)) {
-            const id = entry.slice(entry.indexOf('\t') + 1);
-            ((covers[id] = covers[id] || {})[file] = covers[id][file] || new Set()).add(entry.startsWith('\t') ? '' : name);
-          }
+  const kept = (file) => cache && cache.keys[file] && path.join(cache.dir, `${cache.keys[file]}.json`);
+  const passes = await atOnce(
+    tests.map((file, i) => async () => {
+      const at = kept(file);
+      if (at && fs.existsSync(at)) {
+        try {
+          return { ...JSON.parse(read(at)), cached: true };
+        } catch (e) {
+          // a torn or foreign file: made again
         }
       }
+      const pass = await coverFile(file, scratch, env, i);
+      if (at && !pass.failing.length && !pass.timeout && !pass.broken) {
+        fs.mkdirSync(cache.dir, { recursive: true });
+        fs.writeFileSync(`${at}.${process.pid}`, JSON.stringify(pass));
+        fs.renameSync(`${at}.${process.pid}`, at);
+      }
+      return pass;
     }),
     JOBS,
   );
-  for (const id of Object.keys(covers)) for (const file of Object.keys(covers[id])) covers[id][file] = [...covers[id][file]];
+  const files = {};
+  const covers = {};
+  tests.forEach((file, i) => {
+    const { covers: reach, ...rest } = passes[i];
+    files[file] = rest;
+    for (const [id, names] of Object.entries(reach)) (covers[id] = covers[id] || {})[file] = names;
+  });
   return { files, covers };
 }
 
-// Ring `r`'s coverage: the first one's made by StrykerJS's first run, the
-// others only once a mutant survives the one before, by the first process
-// that needs it (the others wait for it).
-async function coverage(plan, r, scratch) {
-  const out = path.join(scratch, `ring-${r}.json`);
+// What a test file's coverage pass depends on, as a digest: the tool and
+// StrykerJS (a mutant's number is its place in StrykerJS's list), the
+// mutated file and the lines asked for, the test file and every file it
+// loads, names or runs; for a test that starts the server (in its own
+// process or by a command) all of the server's code and packages besides.
+function coverKey(file, parts, testFile) {
+  const loads = new Set([path.resolve(SERVER, file), ...reached(path.resolve(SERVER, testFile))]);
+  const server = [...loads].some((f) => /^(src|config)\//.test(rel(f)) || ['test/support/strapi.js', 'run.sh'].includes(rel(f)));
+  if (server) {
+    const walk = (dir) => {
+      for (const entry of fs.readdirSync(dir, { withFileTypes: true })) {
+        const f = path.join(dir, entry.name);
+        if (entry.isDirectory()) walk(f);
+        else if (entry.isFile()) loads.add(f);
+      }
+    };
+    for (const dir of ['src', 'config']) if (fs.existsSync(path.join(SERVER, dir))) walk(path.join(SERVER, dir));
+    for (const f of ['package.json', 'package-lock.json']) if (fs.existsSync(path.join(SERVER, f))) loads.add(path.join(SERVER, f));
+  }
+  const hash = require('crypto').createHash('sha256');
+  hash.update(`${STRYKER_VERSION}\0${process.version}\0${read(__filename)}\0${JSON.stringify(parts)}\0${rel(path.resolve(SERVER, testFile))}\0`);
+  for (const f of [...loads].sort()) hash.update(`${rel(f)}\0${fs.existsSync(f) ? read(f) : ''}\0`);
+  return hash.digest('hex').slice(0, 40);
+}
+
+// Made once by the first process that needs it, the others waiting for it
+// (or making it, once its maker is gone without it: stopped).
+async function once(out, make) {
   const lock = `${out}.lock`;
   const alive = (pid) => {
     try {
@@ -381,7 +433,6 @@ async function coverage(plan, r, scratch) {
     } catch (e) {
       if (e.code !== 'EEXIST') throw e;
     }
-    // Its maker at work, or gone without it (stopped): then this one makes it.
     await new Promise((resolve) => setTimeout(resolve, 500));
     let maker = 0;
     try {
@@ -391,22 +442,27 @@ async function coverage(plan, r, scratch) {
     }
     if (maker && !alive(maker) && !fs.existsSync(out)) fs.rmSync(lock, { recursive: true, force: true });
   }
-  const result = await coveragePass(plan.rings[r], scratch);
+  const result = await make();
   fs.writeFileSync(`${out}.part`, JSON.stringify(result));
   fs.renameSync(`${out}.part`, out);
   return result;
 }
 
+// Ring `r`'s coverage: the first one's made by StrykerJS's first run, the
+// others only once a mutant survives the one before, by the first process
+// that needs it (the others wait for it).
+const coverage = (plan, r, scratch) => once(path.join(scratch, `ring-${r}.json`), () => coveragePass(plan.rings[r], scratch, plan.cache));
+
 // The runs a mutant needs in a ring: each file reaching it with its tests
 // that do (null: all of them), the quickest first, each with its time as
-// the coverage pass took it.
+// the coverage pass took it (a file's start, and its tests').
 function runsFor(id, { files, covers }) {
   return Object.entries(covers[id] || {})
-    .map(([file, names]) => {
-      const all = names.includes('') ? Object.keys(files[file].tests) : names;
-      const whole = names.includes('') && !files[file].failing.length;
-      const ms = whole ? files[file].ms : all.reduce((sum, name) => sum + (files[file].tests[name] || 0), 0);
-      return { file, names: whole ? null : all, ms };
+    .map(([file, reach]) => {
+      const { tests, failing, start, ms } = files[file];
+      const names = reach.includes('') ? Object.keys(tests) : Object.keys(tests).filter((name) => reach.includes(name));
+      const whole = names.length === Object.keys(tests).length && !failing.length;
+      return { file, names: whole ? null : names, ms: whole ? ms : names.reduce((sum, name) => sum + tests[name], start) };
     })
     .filter((run) => run.names === null || run.names.length)
     .sort((a, b) => a.ms - b.ms);
@@ -446,6 +502,36 @@ async function takeSlot(scratch) {
   }
 }
 
+// A run in one of the slots, the slot given back after.
+async function inSlot(scratch, work) {
+  const slot = await takeSlot(scratch);
+  try {
+    return await work();
+  } finally {
+    fs.rmSync(slot, { recursive: true, force: true });
+  }
+}
+
+// Whether some of a file's tests pass without a mutant when run without
+// the others (a test may need what one before it left): asked when a
+// mutant's run of them fails, once for each such set, kept with the file's
+// coverage when they do.
+async function verified(plan, scratch, run) {
+  const digest = require('crypto').createHash('sha256').update(JSON.stringify([...run.names].sort())).digest('hex').slice(0, 16);
+  const key = plan.cache && plan.cache.keys[run.file];
+  const kept = key && path.join(plan.cache.dir, `${key}-${digest}.json`);
+  if (kept && !plan.cache.fresh && fs.existsSync(kept)) return true;
+  fs.mkdirSync(path.join(scratch, 'subsets'), { recursive: true });
+  const { passes } = await once(path.join(scratch, 'subsets', `${run.file.replace(/[^a-z0-9.-]/gi, '_')}-${digest}.json`), async () => {
+    const env = { ...process.env };
+    delete env.__STRYKER_ACTIVE_MUTANT__;
+    const done = await inSlot(scratch, () => runTestFile(run.file, { names: run.names, ms: boundOf(run.ms), env }));
+    return { passes: !done.caught && !done.timeout };
+  });
+  if (passes && kept) fs.writeFileSync(kept, '{"passes":true}\n');
+  return passes;
+}
+
 // StrykerJS's command: with no mutant active the first ring's coverage
 // pass, with one the runs that reach it, ring by ring, until one fails.
 async function runTests() {
@@ -474,15 +560,26 @@ async function runTests() {
     }
     return 0;
   }
-  const note = (what) => fs.writeFileSync(noteOf(scratch, id), JSON.stringify(what));
+  // What the mutant's runs took, by test file, for the summary at the end.
+  const runs = [];
+  const note = (what) => fs.writeFileSync(noteOf(scratch, id), JSON.stringify({ ...what, runs }));
   let reached = false;
   for (let r = 0; r < plan.rings.length; r++) {
-    const runs = runsFor(id, await coverage(plan, r, scratch));
-    reached = reached || runs.length > 0;
-    for (const run of runs) {
-      const ms = boundOf(run.ms);
-      const slot = await takeSlot(scratch);
-      const done = await runTestFile(run.file, { names: run.names, ms }).finally(() => fs.rmSync(slot, { recursive: true, force: true }));
+    const ring = await coverage(plan, r, scratch);
+    const wanted = runsFor(id, ring);
+    reached = reached || wanted.length > 0;
+    for (const run of wanted) {
+      let ms = boundOf(run.ms);
+      let done = await inSlot(scratch, () => runTestFile(run.file, { names: run.names, ms }));
+      runs.push([run.file, done.ms]);
+      if (done.caught && run.names && !(await verified(plan, scratch, run))) {
+        // Those tests fail without the rest of their file: the whole file,
+        // unless some of it fails as the code is.
+        if (ring.files[run.file].failing.length) continue;
+        ms = boundOf(ring.files[run.file].ms);
+        done = await inSlot(scratch, () => runTestFile(run.file, { ms }));
+        runs.push([run.file, done.ms]);
+      }
       if (done.timeout) return note({ timeout: run.file, ms }), 1;
       if (done.caught) return note({ caught: `${run.file}: ${done.caught}` }), 1;
     }
@@ -585,12 +682,14 @@ SaidAsFound.prototype.wrapUp = function wrapUp() {
 
 const strykerPlugins = [{ kind: 'Reporter', name: 'lumivane-said', injectableClass: SaidAsFound }];
 
-function mutate(parts, rings, bin) {
+function mutate(parts, rings, bin, fresh = false) {
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-mutate-'));
   try {
     fs.mkdirSync(path.join(scratch, 'notes'));
     const files = [...new Set(parts.map((part) => part.replace(/:[0-9]+-[0-9]+$/, '')))];
-    fs.writeFileSync(path.join(scratch, 'plan.json'), JSON.stringify({ rings, files }));
+    const keys = {};
+    for (const test of rings.flat()) keys[test] = coverKey(files[0], parts, test);
+    fs.writeFileSync(path.join(scratch, 'plan.json'), JSON.stringify({ rings, files, cache: { dir: path.join(CACHE, 'coverage'), keys, fresh } }));
     const report = path.join(scratch, 'report.json');
     const config = path.join(scratch, 'stryker.config.json');
     fs.writeFileSync(
@@ -632,16 +731,34 @@ function mutate(parts, rings, bin) {
       if (m.status === 'Survived' && note.reached === false) m.status = 'NoCoverage';
       if (note.timeout || m.status === 'Timeout') timeouts += 1;
     }
+    // Where the time went: each test file's coverage pass (or the cache),
+    // and the mutants' runs of it.
+    const spent = {};
+    for (const m of all) {
+      try {
+        for (const [file, ms] of JSON.parse(read(noteOf(scratch, m.id))).runs || []) {
+          const s = (spent[file] = spent[file] || { runs: 0, ms: 0 });
+          s.runs += 1;
+          s.ms += ms;
+        }
+      } catch (e) {
+        // no runs noted
+      }
+    }
     const left = [];
+    const passes = [];
     for (let r = 0; r < rings.length; r++) {
       const ring = path.join(scratch, `ring-${r}.json`);
       if (!fs.existsSync(ring)) continue;
-      for (const [file, { failing, timeout }] of Object.entries(JSON.parse(read(ring)).files)) {
+      for (const [file, { failing, timeout, broken, cached, ms }] of Object.entries(JSON.parse(read(ring)).files)) {
         for (const name of failing) left.push(`${file}: "${name}" fails without a mutant: left out`);
         if (timeout) left.push(`${file}: past ${COVER_BOUND / 60000} minutes without a mutant: its tests after that left out`);
+        if (broken) left.push(`${file}: ends without running a test: left out`);
+        const s = spent[file] || { runs: 0, ms: 0 };
+        passes.push(`${file}: coverage ${cached ? 'kept' : `${(ms / 1000).toFixed(1)} s`}, ${s.runs} runs ${(s.ms / 1000).toFixed(1)} s`);
       }
     }
-    return { survivors: survivorsOf(json), total: all.length, timeouts, left };
+    return { survivors: survivorsOf(json), total: all.length, timeouts, left, passes };
   } finally {
     stopCoverRings(scratch);
     fs.rmSync(scratch, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
@@ -650,13 +767,15 @@ function mutate(parts, rings, bin) {
 
 function main(argv) {
   let list = false;
+  let fresh = false;
   let named = null;
   const files = [];
   for (let i = 0; i < argv.length; i++) {
     if (argv[i] === '--list') list = true;
+    else if (argv[i] === '--fresh') fresh = true;
     else if (argv[i] === '--tests') named = (argv[++i] || '').split(',').filter(Boolean);
     else if (argv[i].startsWith('-')) {
-      console.error('usage: server/tools/mutate.sh [--list] [--tests T.test.js,...] [FILE[:FIRST-LAST]...]');
+      console.error('usage: server/tools/mutate.sh [--list] [--fresh] [--tests T.test.js,...] [FILE[:FIRST-LAST]...]');
       return 2;
     } else files.push(argv[i]);
   }
@@ -692,7 +811,7 @@ function main(argv) {
     }
     const started = Date.now();
     console.log(`\n${file}: its mutants against the tests that reach each, ${rings.map((ring) => ring.join(' ')).join(', then ')}`);
-    const result = mutate(parts, rings, bin);
+    const result = mutate(parts, rings, bin, fresh);
     if (result.stopped) {
       console.error(`stopped by ${result.stopped}`);
       return 130;
@@ -707,6 +826,7 @@ function main(argv) {
       `${file}: ${result.survivors.length} of ${result.total} mutants survived (${minutes} min; ${result.timeouts} caught by a time bound)${result.survivors.length ? ':' : ''}`,
       ...result.survivors.map((s) => `  ${s}`),
       ...result.left.map((s) => `  ${s}`),
+      `  time: ${result.passes.join('; ')}`,
     );
   }
   console.log(`\n${said.join('\n')}`);
@@ -719,4 +839,4 @@ if (require.main === module) {
   else process.exitCode = main(process.argv.slice(2));
 } else if (process.env.LUMIVANE_MUTATE_COVER) cover();
 
-module.exports = { testsOf, ringsOf, survivorsOf, runsFor, coveragePass, cover, strykerPlugins };
+module.exports = { testsOf, ringsOf, survivorsOf, runsFor, coveragePass, coverKey, cover, strykerPlugins };
