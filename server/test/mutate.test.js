@@ -7,12 +7,14 @@ const assert = require('node:assert');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { testsOf, ringsOf, survivorsOf, runsFor, coveragePass } = require('../tools/mutate');
+const { testsOf, ringsOf, survivorsOf, runsFor, coveragePass, coverKey } = require('../tools/mutate');
 
-test('a file is tried against the tests that require it, name it for a child process, or run the command that runs it, its own first', () => {
+test('a file is tried against the tests that require it, name it for a child process, run the command that runs it, or start the server that loads it, its own first', () => {
   // [file, the first test, others among its tests, tests not among them]
   const rows = [
-    ['src/lib/connections/stopping.js', 'test/stopping.test.js', ['test/stop.test.js'], ['test/backup.test.js']],
+    ['src/lib/connections/stopping.js', 'test/stopping.test.js', ['test/stop.test.js'], ['test/copy-text.test.js']],
+    // Loaded by the framework alone: by a server in the test's process, and by run.sh's.
+    ['src/middlewares/health.js', 'test/backup.test.js', ['test/restore-sqlite.test.js'], ['test/copy-text.test.js', 'test/stopping.test.js']],
     ['operator/backup.js', 'test/backup.test.js', ['test/restore-sqlite.test.js'], ['test/stopping.test.js', 'test/gate.test.js']],
     ['operator/content.js', 'test/content.test.js', ['test/demo.test.js'], ['test/backup.test.js']],
   ];
@@ -72,6 +74,59 @@ test.skip('skipped', () => code.third());
   );
   assert.deepStrictEqual(files[file].failing, ['third, failing']);
   assert.deepStrictEqual(Object.keys(files[file].tests).sort(), ['first (runs one)', 'second, in a child']);
+});
+
+test('a coverage pass is kept by the content of the mutated file, its lines asked for, the test file and what the test loads; a change to any of them runs it again', async (t) => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-mutate-kept-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const code = path.join(dir, 'code.js');
+  const helper = path.join(dir, 'helper.js');
+  const file = path.join(dir, 'code.test.js');
+  const runs = path.join(dir, 'runs');
+  fs.writeFileSync(
+    code,
+    `require(${JSON.stringify(path.join(__dirname, '..', 'tools', 'mutate.js'))}).cover();
+const ns = globalThis.__stryker__ || (globalThis.__stryker__ = {});
+const c = ns.mutantCoverage || (ns.mutantCoverage = { static: {}, perTest: {} });
+module.exports = { one: () => (c.static['7'] = 1) };
+`,
+  );
+  fs.writeFileSync(helper, 'module.exports = 1;\n');
+  fs.writeFileSync(path.join(dir, 'other.js'), 'module.exports = 1;\n');
+  // Each run of the test file leaves a line: the pass run, not taken from the cache.
+  fs.writeFileSync(
+    file,
+    `require('fs').appendFileSync(${JSON.stringify(runs)}, 'ran\\n');
+require('./helper');
+require('node:test')('reaches seven', () => require('./code').one());
+`,
+  );
+  const cacheDir = path.join(dir, 'cache');
+  const pass = () => coveragePass([file], dir, { dir: cacheDir, keys: { [file]: coverKey(code, [code], file) } });
+  const ran = () => (fs.existsSync(runs) ? fs.readFileSync(runs, 'utf8').split('\n').filter(Boolean).length : 0);
+  const first = await pass();
+  assert.deepStrictEqual(first.covers, { 7: { [file]: ['reaches seven'] } });
+  assert.strictEqual(ran(), 1);
+  const again = await pass();
+  assert.strictEqual(ran(), 1, 'kept: not run again');
+  assert.deepStrictEqual(again.covers, first.covers);
+  assert.deepStrictEqual(Object.keys(again.files[file].tests), ['reaches seven']);
+  // Another file beside them, which nothing loads: still kept.
+  fs.appendFileSync(path.join(dir, 'other.js'), '// changed\n');
+  await pass();
+  assert.strictEqual(ran(), 1, 'a file the test does not load changed');
+  // [what changes, how]: each runs the pass again.
+  const changes = [
+    ['the test file', () => fs.appendFileSync(file, '// a test changed\n')],
+    ['a file the test loads', () => fs.appendFileSync(helper, '// changed\n')],
+    ['the mutated file', () => fs.appendFileSync(code, '// changed\n')],
+  ];
+  for (const [i, [what, change]] of changes.entries()) {
+    change();
+    await pass();
+    assert.strictEqual(ran(), 2 + i, `${what} changed, the pass kept`);
+  }
+  assert.notStrictEqual(coverKey(code, [`${code}:1-2`], file), coverKey(code, [code], file), 'lines asked for');
 });
 
 test("a mutant's runs: each file that reaches it with the tests that do, its start and their times, the quickest first; code outside the tests, or every test, means the whole file unless one fails as the code is; none where nothing reaches it", () => {

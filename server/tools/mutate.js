@@ -78,16 +78,36 @@ function commandParts(script, seen = new Set()) {
   return seen;
 }
 
+// What the framework loads of the server's own when it starts, by no
+// require: src/index.js, the settings, the middlewares and the API's files.
+function frameworkLoads() {
+  const found = [];
+  const walk = (dir) => {
+    if (!fs.existsSync(dir)) return;
+    for (const entry of fs.readdirSync(dir, { withFileTypes: true })) {
+      const file = path.join(dir, entry.name);
+      if (entry.isDirectory()) walk(file);
+      else if (entry.name.endsWith('.js')) found.push(file);
+    }
+  };
+  for (const dir of ['config', 'src/middlewares', 'src/api']) walk(path.join(SERVER, dir));
+  return [path.join(SERVER, 'src', 'index.js'), ...found];
+}
+
 // What a test file reaches: its requires (through the test support too),
-// files it names by their file name, and the operator commands it runs.
+// files it names by their file name, the operator commands it runs, and
+// what the framework loads when it starts the server (in its own process,
+// or by the command that runs node).
 function reached(testFile) {
   const all = new Set();
   const visit = (file) => {
-    if (all.has(file)) return;
+    if (all.has(file) || !fs.existsSync(file)) return;
     all.add(file);
     if (file.endsWith('.js')) for (const next of requires(file)) visit(next);
     const text = read(file);
+    if (file === path.join(SERVER, 'operator', 'server-node.sh')) for (const loaded of frameworkLoads()) visit(loaded);
     if (path.dirname(file).startsWith(TESTS)) {
+      if (/\bstartServer\(/.test(text)) for (const loaded of frameworkLoads()) visit(loaded);
       for (const m of text.matchAll(/['"`]([a-z0-9-]+)\.sh['"`]/g)) for (const part of commandParts(path.join(SERVER, `${m[1]}.sh`))) visit(part);
       for (const m of text.matchAll(/['"`]([a-z0-9-]+\.js)['"`]/g)) for (const named of namedFiles(m[1])) visit(named);
     }
