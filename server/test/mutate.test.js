@@ -93,7 +93,7 @@ module.exports = { one: () => (c.static['7'] = 1) };
   );
   fs.writeFileSync(helper, 'module.exports = 1;\n');
   fs.writeFileSync(path.join(dir, 'other.js'), 'module.exports = 1;\n');
-  // Each run of the test file leaves a line: the pass run, not taken from the cache.
+  // Each load of the test file leaves a line: the pass run, not taken from the cache.
   fs.writeFileSync(
     file,
     `require('fs').appendFileSync(${JSON.stringify(runs)}, 'ran\\n');
@@ -106,25 +106,27 @@ require('node:test')('reaches seven', () => require('./code').one());
   const ran = () => (fs.existsSync(runs) ? fs.readFileSync(runs, 'utf8').split('\n').filter(Boolean).length : 0);
   const first = await pass();
   assert.deepStrictEqual(first.covers, { 7: { [file]: ['reaches seven'] } });
-  assert.strictEqual(ran(), 1);
+  const once = ran();
+  assert.ok(once > 0);
   const again = await pass();
-  assert.strictEqual(ran(), 1, 'kept: not run again');
+  assert.strictEqual(ran(), once, 'kept: not run again');
   assert.deepStrictEqual(again.covers, first.covers);
   assert.deepStrictEqual(Object.keys(again.files[file].tests), ['reaches seven']);
   // Another file beside them, which nothing loads: still kept.
   fs.appendFileSync(path.join(dir, 'other.js'), '// changed\n');
   await pass();
-  assert.strictEqual(ran(), 1, 'a file the test does not load changed');
+  assert.strictEqual(ran(), once, 'a file the test does not load changed');
   // [what changes, how]: each runs the pass again.
   const changes = [
     ['the test file', () => fs.appendFileSync(file, '// a test changed\n')],
     ['a file the test loads', () => fs.appendFileSync(helper, '// changed\n')],
     ['the mutated file', () => fs.appendFileSync(code, '// changed\n')],
   ];
-  for (const [i, [what, change]] of changes.entries()) {
+  for (const [what, change] of changes) {
+    const before = ran();
     change();
     await pass();
-    assert.strictEqual(ran(), 2 + i, `${what} changed, the pass kept`);
+    assert.ok(ran() > before, `${what} changed, the pass kept`);
   }
   assert.notStrictEqual(coverKey(code, [`${code}:1-2`], file), coverKey(code, [code], file), 'lines asked for');
 });

@@ -334,77 +334,88 @@ async function atOnce(tasks, jobs) {
   return results;
 }
 
-// A coverage pass of one ring, with no mutant active: each of its files
-// run whole, once (JOBS at a time), which notes the mutants each of its
-// top-level tests reaches, in the test's process and in those it starts,
-// and each test's time. A test that fails so, as the code is, is left out:
-// it would catch every mutant. A file's share outside its tests (its
-// loading, a before hook) means all its tests. Running each test alone
-// instead started a slow file's server once per test; a subset that needs
-// tests outside it is found when a mutant's run fails (verified()).
+// A coverage pass of one ring, with no mutant active: each top-level test
+// of its files alone (JOBS at a time, across the files, so that one slow
+// file's tests share the machine), as the mutants' runs will run it, its
+// time and the mutants it reaches, in its own process and in those it
+// starts. A test that fails so, as the code is (one that needs the tests
+// before it, or fails as it is), is left out: it would catch every mutant.
+// A file's share outside its tests means all its tests.
 //
 // A file's pass is kept in `cache.dir` under `cache.keys[file]`, a digest
 // of the mutated file and its lines, the test file and all it loads
 // (coverKey()); a pass with a failing test or past its bound is not kept.
 const COVER_BOUND = 20 * 60000;
-async function coverFile(file, scratch, env, i) {
-  const dir = path.join(scratch, 'cover', `${process.pid}-${i}`);
-  fs.mkdirSync(dir, { recursive: true });
-  const run = await runTestFile(file, { whole: true, ms: COVER_BOUND, env: { ...env, LUMIVANE_MUTATE_COVER: dir } });
-  const tests = {};
-  const failing = [];
-  let inTests = 0;
-  for (const [name, result] of Object.entries(run.tests)) {
-    inTests += result.ms;
-    if (!result.ok) failing.push(name);
-    else if (!result.skip) tests[name] = Math.round(result.ms);
-  }
-  const covers = {};
-  for (const part of fs.readdirSync(dir)) {
-    for (const entry of read(path.join(dir, part)).split('\n').filter(Boolean)) {
-      const name = entry.slice(0, entry.indexOf('\t'));
-      if (name && !(name in tests)) continue;
-      const id = entry.slice(entry.indexOf('\t') + 1);
-      if (!(covers[id] = covers[id] || []).includes(name)) covers[id].push(name);
-    }
-  }
-  const broken = run.caught === '(the file itself)' && !Object.keys(run.tests).length;
-  // Its start and hooks: what a run of some of its tests takes besides them.
-  return { ms: run.ms, start: Math.max(0, Math.round(run.ms - inTests)), tests, failing, timeout: run.timeout, broken, covers };
-}
-
+const NO_TEST = '--test-name-pattern=^lumivane: no such test$';
 async function coveragePass(tests, scratch, cache = null) {
   const env = { ...process.env, NODE_OPTIONS: `${process.env.NODE_OPTIONS || ''} --require ${__filename}`.trim() };
   delete env.__STRYKER_ACTIVE_MUTANT__;
   delete env.LUMIVANE_MUTATE_TEST;
   const kept = (file) => cache && cache.keys[file] && path.join(cache.dir, `${cache.keys[file]}.json`);
-  const passes = await atOnce(
-    tests.map((file, i) => async () => {
-      const at = kept(file);
-      if (at && fs.existsSync(at)) {
-        try {
-          return { ...JSON.parse(read(at)), cached: true };
-        } catch (e) {
-          // a torn or foreign file: made again
+  const passes = {};
+  for (const file of tests) {
+    const at = kept(file);
+    if (!at || cache.fresh || !fs.existsSync(at)) continue;
+    try {
+      passes[file] = { ...JSON.parse(read(at)), cached: true };
+    } catch (e) {
+      // a torn or foreign file: made again
+    }
+  }
+  const todo = tests.filter((file) => !passes[file]);
+  // The files' top-level tests, none of them run.
+  const listed = await atOnce(todo.map((file) => () => runTestFile(file, { names: [], extra: [NO_TEST], ms: COVER_BOUND })), JOBS);
+  const runs = [];
+  todo.forEach((file, i) => {
+    passes[file] = { ms: 0, start: 0, tests: {}, failing: [], timeout: false, covers: {} };
+    for (const name of Object.keys(listed[i].tests)) runs.push([file, name]);
+  });
+  const starts = {};
+  await atOnce(
+    runs.map(([file, name], i) => async () => {
+      const pass = passes[file];
+      const dir = path.join(scratch, 'cover', `${process.pid}-${i}`);
+      fs.mkdirSync(dir, { recursive: true });
+      const run = await runTestFile(file, { names: [name], ms: COVER_BOUND, env: { ...env, LUMIVANE_MUTATE_COVER: dir } });
+      const result = run.tests[name];
+      if (run.timeout) pass.timeout = true;
+      if (!result || !result.ok || run.timeout) pass.failing.push(name);
+      else if (!result.skip) {
+        pass.tests[name] = Math.round(result.ms);
+        pass.ms += run.ms;
+        (starts[file] = starts[file] || []).push(Math.max(0, run.ms - result.ms));
+        for (const part of fs.readdirSync(dir)) {
+          for (const entry of read(path.join(dir, part)).split('\n').filter(Boolean)) {
+            const id = entry.slice(entry.indexOf('\t') + 1);
+            const by = entry.startsWith('\t') ? '' : name;
+            if (!(pass.covers[id] = pass.covers[id] || []).includes(by)) pass.covers[id].push(by);
+          }
         }
       }
-      const pass = await coverFile(file, scratch, env, i);
-      if (at && !pass.failing.length && !pass.timeout && !pass.broken) {
-        fs.mkdirSync(cache.dir, { recursive: true });
-        fs.writeFileSync(`${at}.${process.pid}`, JSON.stringify(pass));
-        fs.renameSync(`${at}.${process.pid}`, at);
-      }
-      return pass;
     }),
     JOBS,
   );
+  for (const file of todo) {
+    const pass = passes[file];
+    // A run of some of its tests: the process's start, and their times.
+    const each = starts[file] || [];
+    pass.start = each.length ? Math.round(each.reduce((a, b) => a + b, 0) / each.length) : 0;
+    // Its tests in the file's order, as a run of the whole file goes.
+    pass.tests = Object.fromEntries(Object.keys(listed[todo.indexOf(file)].tests).filter((name) => name in pass.tests).map((name) => [name, pass.tests[name]]));
+    const at = kept(file);
+    if (at && !pass.failing.length && !pass.timeout) {
+      fs.mkdirSync(cache.dir, { recursive: true });
+      fs.writeFileSync(`${at}.${process.pid}`, JSON.stringify(pass));
+      fs.renameSync(`${at}.${process.pid}`, at);
+    }
+  }
   const files = {};
   const covers = {};
-  tests.forEach((file, i) => {
-    const { covers: reach, ...rest } = passes[i];
+  for (const file of tests) {
+    const { covers: reach, ...rest } = passes[file];
     files[file] = rest;
     for (const [id, names] of Object.entries(reach)) (covers[id] = covers[id] || {})[file] = names;
-  });
+  }
   return { files, covers };
 }
 
@@ -495,7 +506,7 @@ const boundOf = (ms) => 3 * ms + 30000;
 
 const noteOf = (scratch, id) => path.join(scratch, 'notes', `${id}.json`);
 
-// StrykerJS keeps twice JOBS mutants under way, so that those waiting for
+// StrykerJS keeps four times JOBS mutants under way, so that those waiting for
 // a later ring's coverage pass leave the first ring's going; JOBS of them
 // run tests at a time, each holding one of these slots (a folder with its
 // holder's pid, taken over once that process is gone).
@@ -570,14 +581,15 @@ async function runTests() {
   sandboxed(plan.files);
   const id = process.env.__STRYKER_ACTIVE_MUTANT__;
   if (id === undefined) {
-    await coverage(plan, 0, scratch);
-    // The later rings' pass meanwhile, beside the first ring's mutants:
-    // it is ready sooner for the first survivor that needs it.
+    // The later rings' pass at once, beside the first ring's and then its
+    // mutants: the slowest files' pass is most of a run's time, and it is
+    // ready sooner for the first survivor that needs it.
     if (plan.rings.length > 1) {
       const pass = spawn(process.execPath, [__filename, '--cover-rings'], { detached: true, stdio: 'ignore' });
       fs.writeFileSync(path.join(scratch, 'rings.pid'), String(pass.pid));
       pass.unref();
     }
+    await coverage(plan, 0, scratch);
     return 0;
   }
   // What the mutant's runs took, by test file, for the summary at the end.
@@ -719,7 +731,7 @@ function mutate(parts, rings, bin, fresh = false) {
         testRunner: 'command',
         commandRunner: { command: 'node tools/mutate.js --run-tests' },
         plugins: ['@stryker-mutator/*', __filename],
-        concurrency: 2 * JOBS,
+        concurrency: 4 * JOBS,
         reporters: ['json', 'lumivane-said', process.stdout.isTTY ? 'progress' : 'progress-append-only'],
         jsonReporter: { fileName: report },
         tempDirName: path.join(scratch, 'sandboxes'),
