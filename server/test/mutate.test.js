@@ -76,16 +76,15 @@ test.skip('skipped', () => code.third());
   assert.deepStrictEqual(Object.keys(files[file].tests).sort(), ['first (runs one)', 'second, in a child']);
 });
 
-test('a coverage pass is kept by the content of the mutated file, its lines asked for, the test file and what the test loads; a change to any of them runs it again', async (t) => {
+test("a coverage pass is kept by the content of the mutated file, its lines asked for, the test file and what the test loads; a change to any of them runs it again, but a change to the mutated file alone keeps a test's that never loaded it", async (t) => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-mutate-kept-'));
   t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
   const code = path.join(dir, 'code.js');
   const helper = path.join(dir, 'helper.js');
-  const file = path.join(dir, 'code.test.js');
-  const runs = path.join(dir, 'runs');
+  // As in the sandbox: the mutated file says it is loaded, by its name.
   fs.writeFileSync(
     code,
-    `require(${JSON.stringify(path.join(__dirname, '..', 'tools', 'mutate.js'))}).cover();
+    `require(${JSON.stringify(path.join(__dirname, '..', 'tools', 'mutate.js'))}).cover('code.js');
 const ns = globalThis.__stryker__ || (globalThis.__stryker__ = {});
 const c = ns.mutantCoverage || (ns.mutantCoverage = { static: {}, perTest: {} });
 module.exports = { one: () => (c.static['7'] = 1) };
@@ -93,42 +92,48 @@ module.exports = { one: () => (c.static['7'] = 1) };
   );
   fs.writeFileSync(helper, 'module.exports = 1;\n');
   fs.writeFileSync(path.join(dir, 'other.js'), 'module.exports = 1;\n');
-  // Each load of the test file leaves a line: the pass run, not taken from the cache.
-  fs.writeFileSync(
-    file,
-    `require('fs').appendFileSync(${JSON.stringify(runs)}, 'ran\\n');
-require('./helper');
-require('node:test')('reaches seven', () => require('./code').one());
-`,
-  );
+  // Each load of a test file leaves a line: its pass run, not taken from the cache.
+  const testFile = (name, body) => {
+    const file = path.join(dir, `${name}.test.js`);
+    fs.writeFileSync(file, `require('fs').appendFileSync(${JSON.stringify(path.join(dir, `${name}.runs`))}, 'ran\\n');\n${body}`);
+    return file;
+  };
+  const file = testFile('code', "require('./helper');\nrequire('node:test')('reaches seven', () => require('./code').one());\n");
+  // Names the file, which makes it among the tests; never loads it.
+  const apart = testFile('apart', "require('node:test')('leaves code.js alone', () => 'code.js');\n");
   const cacheDir = path.join(dir, 'cache');
-  const pass = () => coveragePass([file], dir, { dir: cacheDir, keys: { [file]: coverKey(code, [code], file) } });
-  const ran = () => (fs.existsSync(runs) ? fs.readFileSync(runs, 'utf8').split('\n').filter(Boolean).length : 0);
+  const pass = () => coveragePass([file, apart], dir, { dir: cacheDir, keys: { [file]: coverKey([code], [code], file), [apart]: coverKey([code], [code], apart) } });
+  const ran = (f) => {
+    const runs = f.replace(/\.test\.js$/, '.runs');
+    return fs.existsSync(runs) ? fs.readFileSync(runs, 'utf8').split('\n').filter(Boolean).length : 0;
+  };
   const first = await pass();
   assert.deepStrictEqual(first.covers, { 7: { [file]: ['reaches seven'] } });
-  const once = ran();
-  assert.ok(once > 0);
+  const once = ran(file);
+  assert.ok(once > 0 && ran(apart) > 0);
   const again = await pass();
-  assert.strictEqual(ran(), once, 'kept: not run again');
+  assert.strictEqual(ran(file), once, 'kept: not run again');
   assert.deepStrictEqual(again.covers, first.covers);
   assert.deepStrictEqual(Object.keys(again.files[file].tests), ['reaches seven']);
   // Another file beside them, which nothing loads: still kept.
   fs.appendFileSync(path.join(dir, 'other.js'), '// changed\n');
   await pass();
-  assert.strictEqual(ran(), once, 'a file the test does not load changed');
-  // [what changes, how]: each runs the pass again.
+  assert.strictEqual(ran(file), once, 'a file the test does not load changed');
+  // [what changes, how, whether the test that never loads code.js runs again]
   const changes = [
-    ['the test file', () => fs.appendFileSync(file, '// a test changed\n')],
-    ['a file the test loads', () => fs.appendFileSync(helper, '// changed\n')],
-    ['the mutated file', () => fs.appendFileSync(code, '// changed\n')],
+    ['the mutated file', () => fs.appendFileSync(code, '// changed\n'), false],
+    ['a file the test loads', () => fs.appendFileSync(helper, '// changed\n'), false],
+    ['the test file', () => fs.appendFileSync(file, '// a test changed\n'), false],
+    ['the other test file', () => fs.appendFileSync(apart, '// a test changed\n'), true],
   ];
-  for (const [what, change] of changes) {
-    const before = ran();
+  for (const [what, change, apartToo] of changes) {
+    const before = [ran(file), ran(apart)];
     change();
     await pass();
-    assert.ok(ran() > before, `${what} changed, the pass kept`);
+    if (what !== 'the other test file') assert.ok(ran(file) > before[0], `${what} changed, the pass kept`);
+    assert.strictEqual(ran(apart) > before[1], apartToo, `${what} changed: the pass of a test that never loads the file`);
   }
-  assert.notStrictEqual(coverKey(code, [`${code}:1-2`], file), coverKey(code, [code], file), 'lines asked for');
+  assert.notStrictEqual(coverKey([code], [`${code}:1-2`], file)[0], coverKey([code], [code], file)[0], 'lines asked for');
 });
 
 test("a mutant's runs: each file that reaches it with the tests that do, its start and their times, the quickest first; code outside the tests, or every test, means the whole file unless one fails as the code is; none where nothing reaches it", () => {

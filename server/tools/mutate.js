@@ -182,9 +182,15 @@ function stryker() {
 const NAMESPACE = '__stryker__';
 const CURRENT = '__lumivaneMutateTest';
 
-function cover() {
+function cover(loaded = null) {
   const dir = process.env.LUMIVANE_MUTATE_COVER;
-  if (!dir || globalThis[CURRENT] !== undefined) return;
+  if (!dir) return;
+  // A mutated file loaded, by the test under way: a test that never loads
+  // one reaches none of its mutants whatever it holds (see coverKey()).
+  if (globalThis[CURRENT] !== undefined) {
+    if (loaded) globalThis.__lumivaneMutateNote(`@${loaded}`);
+    return;
+  }
   globalThis[CURRENT] = process.env.LUMIVANE_MUTATE_TEST || '';
   const ns = globalThis[NAMESPACE] || (globalThis[NAMESPACE] = {});
   const out = path.join(dir, `${process.pid}.tsv`);
@@ -195,6 +201,8 @@ function cover() {
     seen.add(key);
     fs.appendFileSync(out, `${key}\n`);
   };
+  globalThis.__lumivaneMutateNote = note;
+  if (loaded) note(`@${loaded}`);
   const counts = {};
   ns.mutantCoverage = {
     static: new Proxy(counts, {
@@ -249,8 +257,8 @@ function cover() {
 // The mutated files in the sandbox load this file first, on the line of
 // StrykerJS's own first one (no line moves, a 'use strict' stays first).
 function sandboxed(files) {
-  const line = `require(${JSON.stringify(__filename)}).cover();`;
   for (const file of files) {
+    const line = `require(${JSON.stringify(__filename)}).cover(${JSON.stringify(file)});`;
     const text = read(file);
     if (text.includes(line)) continue;
     const at = text.indexOf('function stryNS_9fa48(');
@@ -342,34 +350,50 @@ async function atOnce(tasks, jobs) {
 // before it, or fails as it is), is left out: it would catch every mutant.
 // A file's share outside its tests means all its tests.
 //
-// A file's pass is kept in `cache.dir` under `cache.keys[file]`, a digest
-// of the mutated file and its lines, the test file and all it loads
-// (coverKey()); a pass with a failing test or past its bound is not kept.
+// A file's pass is kept in `cache.dir` under `cache.keys[file][0]`, a
+// digest of the mutated files and their lines, the test file and all it
+// loads (coverKey()); one whose tests loaded no mutated file also under
+// `[1]`, the same without the mutated files' content: a change to them
+// alone cannot make the test load them. A pass with a failing test or
+// past its bound is not kept. The tests go the slowest first, as a pass
+// of their file took them before (`times.json`), so that the slowest
+// file's tests share the slots with the rest rather than come last.
 const COVER_BOUND = 20 * 60000;
 const NO_TEST = '--test-name-pattern=^lumivane: no such test$';
 async function coveragePass(tests, scratch, cache = null) {
   const env = { ...process.env, NODE_OPTIONS: `${process.env.NODE_OPTIONS || ''} --require ${__filename}`.trim() };
   delete env.__STRYKER_ACTIVE_MUTANT__;
   delete env.LUMIVANE_MUTATE_TEST;
-  const kept = (file) => cache && cache.keys[file] && path.join(cache.dir, `${cache.keys[file]}.json`);
+  const kept = (file, n = 0) => cache && cache.keys[file] && path.join(cache.dir, `${cache.keys[file][n]}.json`);
   const passes = {};
   for (const file of tests) {
-    const at = kept(file);
-    if (!at || cache.fresh || !fs.existsSync(at)) continue;
-    try {
-      passes[file] = { ...JSON.parse(read(at)), cached: true };
-    } catch (e) {
-      // a torn or foreign file: made again
+    for (const n of [0, 1]) {
+      const at = kept(file, n);
+      if (passes[file] || !at || cache.fresh || !fs.existsSync(at)) continue;
+      try {
+        passes[file] = { ...JSON.parse(read(at)), cached: true };
+      } catch (e) {
+        // a torn or foreign file: made again
+      }
     }
+  }
+  const timesFile = cache && path.join(cache.dir, 'times.json');
+  let times = {};
+  try {
+    times = JSON.parse(read(timesFile));
+  } catch (e) {
+    // none yet
   }
   const todo = tests.filter((file) => !passes[file]);
   // The files' top-level tests, none of them run.
   const listed = await atOnce(todo.map((file) => () => runTestFile(file, { names: [], extra: [NO_TEST], ms: COVER_BOUND })), JOBS);
   const runs = [];
   todo.forEach((file, i) => {
-    passes[file] = { ms: 0, start: 0, tests: {}, failing: [], timeout: false, covers: {} };
+    passes[file] = { ms: 0, start: 0, tests: {}, failing: [], timeout: false, loaded: false, covers: {} };
     for (const name of Object.keys(listed[i].tests)) runs.push([file, name]);
   });
+  const before = ([file, name]) => (times[file] && times[file][name] !== undefined ? times[file][name] : Infinity);
+  runs.sort((a, b) => before(b) - before(a));
   const starts = {};
   await atOnce(
     runs.map(([file, name], i) => async () => {
@@ -387,6 +411,10 @@ async function coveragePass(tests, scratch, cache = null) {
         for (const part of fs.readdirSync(dir)) {
           for (const entry of read(path.join(dir, part)).split('\n').filter(Boolean)) {
             const id = entry.slice(entry.indexOf('\t') + 1);
+            if (id.startsWith('@')) {
+              pass.loaded = true;
+              continue;
+            }
             const by = entry.startsWith('\t') ? '' : name;
             if (!(pass.covers[id] = pass.covers[id] || []).includes(by)) pass.covers[id].push(by);
           }
@@ -402,12 +430,25 @@ async function coveragePass(tests, scratch, cache = null) {
     pass.start = each.length ? Math.round(each.reduce((a, b) => a + b, 0) / each.length) : 0;
     // Its tests in the file's order, as a run of the whole file goes.
     pass.tests = Object.fromEntries(Object.keys(listed[todo.indexOf(file)].tests).filter((name) => name in pass.tests).map((name) => [name, pass.tests[name]]));
-    const at = kept(file);
-    if (at && !pass.failing.length && !pass.timeout) {
+    if (cache && !pass.failing.length && !pass.timeout) {
       fs.mkdirSync(cache.dir, { recursive: true });
-      fs.writeFileSync(`${at}.${process.pid}`, JSON.stringify(pass));
-      fs.renameSync(`${at}.${process.pid}`, at);
+      for (const at of pass.loaded ? [kept(file)] : [kept(file), kept(file, 1)]) {
+        fs.writeFileSync(`${at}.${process.pid}`, JSON.stringify(pass));
+        fs.renameSync(`${at}.${process.pid}`, at);
+      }
     }
+    if (timesFile) times[file] = pass.tests;
+  }
+  if (timesFile && todo.length) {
+    fs.mkdirSync(cache.dir, { recursive: true });
+    // Read again: another pass may have written meanwhile.
+    try {
+      times = { ...JSON.parse(read(timesFile)), ...Object.fromEntries(todo.map((file) => [file, times[file]])) };
+    } catch (e) {
+      // none yet
+    }
+    fs.writeFileSync(`${timesFile}.${process.pid}`, JSON.stringify(times));
+    fs.renameSync(`${timesFile}.${process.pid}`, timesFile);
   }
   const files = {};
   const covers = {};
@@ -419,13 +460,16 @@ async function coveragePass(tests, scratch, cache = null) {
   return { files, covers };
 }
 
-// What a test file's coverage pass depends on, as a digest: the tool and
+// What a test file's coverage pass depends on, as digests: the tool and
 // StrykerJS (a mutant's number is its place in StrykerJS's list), the
-// mutated file and the lines asked for, the test file and every file it
+// mutated files and the lines asked for, the test file and every file it
 // loads, names or runs; for a test that starts the server (in its own
 // process or by a command) all of the server's code and packages besides.
-function coverKey(file, parts, testFile) {
-  const loads = new Set([path.resolve(SERVER, file), ...reached(path.resolve(SERVER, testFile))]);
+// The second, for a pass whose tests loaded no mutated file: the same with
+// the mutated files by their names alone.
+function coverKey(files, parts, testFile) {
+  const mutated = new Set(files.map((file) => path.resolve(SERVER, file)));
+  const loads = new Set([...mutated, ...reached(path.resolve(SERVER, testFile))]);
   const server = [...loads].some((f) => /^(src|config)\//.test(rel(f)) || ['test/support/strapi.js', 'run.sh'].includes(rel(f)));
   if (server) {
     const walk = (dir) => {
@@ -438,10 +482,13 @@ function coverKey(file, parts, testFile) {
     for (const dir of ['src', 'config']) if (fs.existsSync(path.join(SERVER, dir))) walk(path.join(SERVER, dir));
     for (const f of ['package.json', 'package-lock.json']) if (fs.existsSync(path.join(SERVER, f))) loads.add(path.join(SERVER, f));
   }
-  const hash = require('crypto').createHash('sha256');
-  hash.update(`${STRYKER_VERSION}\0${process.version}\0${read(__filename)}\0${JSON.stringify(parts)}\0${rel(path.resolve(SERVER, testFile))}\0`);
-  for (const f of [...loads].sort()) hash.update(`${rel(f)}\0${fs.existsSync(f) ? read(f) : ''}\0`);
-  return hash.digest('hex').slice(0, 40);
+  const digest = (withMutated) => {
+    const hash = require('crypto').createHash('sha256');
+    hash.update(`${STRYKER_VERSION}\0${process.version}\0${read(__filename)}\0${withMutated ? JSON.stringify(parts) : 'untouched'}\0${rel(path.resolve(SERVER, testFile))}\0`);
+    for (const f of [...loads].sort()) hash.update(`${rel(f)}\0${!fs.existsSync(f) ? '' : mutated.has(f) && !withMutated ? '(mutated)' : read(f)}\0`);
+    return hash.digest('hex').slice(0, 40);
+  };
+  return [digest(true), digest(false)];
 }
 
 // Made once by the first process that needs it, the others waiting for it
@@ -500,9 +547,9 @@ function runsFor(id, { files, covers }) {
 }
 
 // A mutant's bound on a run: the time the run took without it, thrice
-// (a loaded machine), and half a minute for its start. A mutant that
+// (a loaded machine), and 15 s for its start. A mutant that
 // makes a test hang past it counts as caught, by its timeout, and is said.
-const boundOf = (ms) => 3 * ms + 30000;
+const boundOf = (ms) => 3 * ms + 15000;
 
 const noteOf = (scratch, id) => path.join(scratch, 'notes', `${id}.json`);
 
@@ -549,7 +596,7 @@ async function inSlot(scratch, work) {
 // coverage when they do.
 async function verified(plan, scratch, run) {
   const digest = require('crypto').createHash('sha256').update(JSON.stringify([...run.names].sort())).digest('hex').slice(0, 16);
-  const key = plan.cache && plan.cache.keys[run.file];
+  const key = plan.cache && plan.cache.keys[run.file] && plan.cache.keys[run.file][0];
   const kept = key && path.join(plan.cache.dir, `${key}-${digest}.json`);
   if (kept && !plan.cache.fresh && fs.existsSync(kept)) return true;
   fs.mkdirSync(path.join(scratch, 'subsets'), { recursive: true });
@@ -720,7 +767,7 @@ function mutate(parts, rings, bin, fresh = false) {
     fs.mkdirSync(path.join(scratch, 'notes'));
     const files = [...new Set(parts.map((part) => part.replace(/:[0-9]+-[0-9]+$/, '')))];
     const keys = {};
-    for (const test of rings.flat()) keys[test] = coverKey(files[0], parts, test);
+    for (const test of rings.flat()) keys[test] = coverKey(files, parts, test);
     fs.writeFileSync(path.join(scratch, 'plan.json'), JSON.stringify({ rings, files, cache: { dir: path.join(CACHE, 'coverage'), keys, fresh } }));
     const report = path.join(scratch, 'report.json');
     const config = path.join(scratch, 'stryker.config.json');
@@ -790,7 +837,9 @@ function mutate(parts, rings, bin, fresh = false) {
         passes.push(`${file}: coverage ${cached ? 'kept' : `${(ms / 1000).toFixed(1)} s`}, ${s.runs} runs ${(s.ms / 1000).toFixed(1)} s`);
       }
     }
-    return { survivors: survivorsOf(json), total: all.length, timeouts, left, passes };
+    const byFile = {};
+    for (const [file, { mutants }] of Object.entries(json.files)) byFile[rel(path.resolve(SERVER, file))] = { survivors: survivorsOf({ files: { [file]: json.files[file] } }), total: mutants.length };
+    return { byFile, timeouts, left, passes };
   } finally {
     stopCoverRings(scratch);
     fs.rmSync(scratch, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
@@ -834,35 +883,37 @@ function main(argv) {
   // remove its scratch folder, then ends (mutate() says it was stopped).
   for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) process.on(signal, () => process.exit(130));
   const bin = stryker();
-  let status = 0;
   const said = [];
-  for (const [file, rings, parts] of plan) {
-    if (!rings.length) {
-      said.push(`${file}: no test reaches it (name some with --tests)`);
-      continue;
-    }
-    const started = Date.now();
-    console.log(`\n${file}: its mutants against the tests that reach each, ${rings.map((ring) => ring.join(' ')).join(', then ')}`);
-    const result = mutate(parts, rings, bin, fresh);
-    if (result.stopped) {
-      console.error(`stopped by ${result.stopped}`);
-      return 130;
-    }
-    if (result.failed) {
-      said.push(`${file}: ${result.failed}`);
-      status = 1;
-      continue;
-    }
-    const minutes = ((Date.now() - started) / 60000).toFixed(1);
-    said.push(
-      `${file}: ${result.survivors.length} of ${result.total} mutants survived (${minutes} min; ${result.timeouts} caught by a time bound)${result.survivors.length ? ':' : ''}`,
-      ...result.survivors.map((s) => `  ${s}`),
-      ...result.left.map((s) => `  ${s}`),
-      `  time: ${result.passes.join('; ')}`,
-    );
+  for (const [file, rings] of plan) if (!rings.length) said.push(`${file}: no test reaches it (name some with --tests)`);
+  // The files in one run: one coverage pass of the tests that reach any of
+  // them (a change's files share most of theirs: the server's tests).
+  const tried = plan.filter(([, rings]) => rings.length);
+  if (!tried.length) {
+    console.log(`\n${said.join('\n')}`);
+    return 1;
   }
+  const first = [...new Set(tried.flatMap(([, rings]) => rings[0]))];
+  const later = [...new Set(tried.flatMap(([, rings]) => rings.slice(1).flat()))].filter((test) => !first.includes(test));
+  const rings = [first, later].filter((ring) => ring.length);
+  const started = Date.now();
+  console.log(`\n${tried.map(([file]) => file).join(' ')}: the mutants against the tests that reach each, ${rings.map((ring) => ring.join(' ')).join(', then ')}`);
+  const result = mutate(tried.flatMap(([, , parts]) => parts), rings, bin, fresh);
+  if (result.stopped) {
+    console.error(`stopped by ${result.stopped}`);
+    return 130;
+  }
+  if (result.failed) {
+    console.log(`\n${[...said, result.failed].join('\n')}`);
+    return 1;
+  }
+  const minutes = ((Date.now() - started) / 60000).toFixed(1);
+  for (const [file] of tried) {
+    const { survivors = [], total = 0 } = result.byFile[file] || {};
+    said.push(`${file}: ${survivors.length} of ${total} mutants survived${survivors.length ? ':' : ''}`, ...survivors.map((x) => `  ${x}`));
+  }
+  said.push(`${minutes} min, load ${os.loadavg()[0].toFixed(0)} at the end; ${result.timeouts} caught by a time bound`, ...result.left.map((x) => `  ${x}`), `  time: ${result.passes.join('; ')}`);
   console.log(`\n${said.join('\n')}`);
-  return status;
+  return 0;
 }
 
 if (require.main === module) {
