@@ -467,7 +467,10 @@ async function coveragePass(tests, scratch, cache = null) {
 // process or by a command) all of the server's code and packages besides.
 // The second, for a pass whose tests loaded no mutated file: the same with
 // the mutated files by their names alone.
-function coverKey(files, parts, testFile) {
+// `contents`: the files as read for the keys before, shared by the keys of
+// one run (a server test's reads most of the server).
+function coverKey(files, parts, testFile, contents = new Map()) {
+  const readOnce = (file) => (contents.has(file) ? contents.get(file) : contents.set(file, read(file)).get(file));
   const mutated = new Set(files.map((file) => path.resolve(SERVER, file)));
   const loads = new Set([...mutated, ...reached(path.resolve(SERVER, testFile))]);
   const server = [...loads].some((f) => /^(src|config)\//.test(rel(f)) || ['test/support/strapi.js', 'run.sh'].includes(rel(f)));
@@ -485,7 +488,7 @@ function coverKey(files, parts, testFile) {
   const digest = (withMutated) => {
     const hash = require('crypto').createHash('sha256');
     hash.update(`${STRYKER_VERSION}\0${process.version}\0${read(__filename)}\0${withMutated ? JSON.stringify(parts) : 'untouched'}\0${rel(path.resolve(SERVER, testFile))}\0`);
-    for (const f of [...loads].sort()) hash.update(`${rel(f)}\0${!fs.existsSync(f) ? '' : mutated.has(f) && !withMutated ? '(mutated)' : read(f)}\0`);
+    for (const f of [...loads].sort()) hash.update(`${rel(f)}\0${!fs.existsSync(f) ? '' : mutated.has(f) && !withMutated ? '(mutated)' : readOnce(f)}\0`);
     return hash.digest('hex').slice(0, 40);
   };
   return [digest(true), digest(false)];
@@ -767,7 +770,8 @@ function mutate(parts, rings, bin, fresh = false) {
     fs.mkdirSync(path.join(scratch, 'notes'));
     const files = [...new Set(parts.map((part) => part.replace(/:[0-9]+-[0-9]+$/, '')))];
     const keys = {};
-    for (const test of rings.flat()) keys[test] = coverKey(files, parts, test);
+    const contents = new Map();
+    for (const test of rings.flat()) keys[test] = coverKey(files, parts, test, contents);
     fs.writeFileSync(path.join(scratch, 'plan.json'), JSON.stringify({ rings, files, cache: { dir: path.join(CACHE, 'coverage'), keys, fresh } }));
     const report = path.join(scratch, 'report.json');
     const config = path.join(scratch, 'stryker.config.json');
