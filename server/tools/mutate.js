@@ -467,6 +467,9 @@ async function coveragePass(tests, scratch, cache = null) {
 // process or by a command) all of the server's code and packages besides.
 // The second, for a pass whose tests loaded no mutated file: the same with
 // the mutated files by their names alone.
+// This tool's code that makes a pass: a change to the rest (what it says,
+// how it picks the tests) keeps the passes made.
+const PASS_CODE = [cover, sandboxed, runTestFile, coveragePass].map(String).join('\n');
 // `contents`: the files as read for the keys before, shared by the keys of
 // one run (a server test's reads most of the server).
 function coverKey(files, parts, testFile, contents = new Map()) {
@@ -487,7 +490,7 @@ function coverKey(files, parts, testFile, contents = new Map()) {
   }
   const digest = (withMutated) => {
     const hash = require('crypto').createHash('sha256');
-    hash.update(`${STRYKER_VERSION}\0${process.version}\0${read(__filename)}\0${withMutated ? JSON.stringify(parts) : 'untouched'}\0${rel(path.resolve(SERVER, testFile))}\0`);
+    hash.update(`${STRYKER_VERSION}\0${process.version}\0${PASS_CODE}\0${withMutated ? JSON.stringify(parts) : 'untouched'}\0${rel(path.resolve(SERVER, testFile))}\0`);
     for (const f of [...loads].sort()) hash.update(`${rel(f)}\0${!fs.existsSync(f) ? '' : mutated.has(f) && !withMutated ? '(mutated)' : readOnce(f)}\0`);
     return hash.digest('hex').slice(0, 40);
   };
