@@ -7,7 +7,8 @@ const assert = require('node:assert');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { testsOf, ringsOf, survivorsOf, runsFor, coveragePass, coverKey } = require('../tools/mutate');
+const { testsOf, ringsOf, survivorsOf, runsFor, coveragePass, coverKey, runTestFile } = require('../tools/mutate');
+const { until } = require('./support/until');
 
 test('a file is tried against the tests that require it, name it for a child process, run the command that runs it, or start the server that loads it, its own first', () => {
   // [file, the first test, others among its tests, tests not among them]
@@ -158,6 +159,40 @@ test("a mutant's runs: each file that reaches it with the tests that do, its sta
   assert.deepStrictEqual(runsFor('3', coverage), [{ file: 'test/broken.test.js', names: ['e', 'f'], ms: 760 }]);
   assert.deepStrictEqual(runsFor('4', coverage), []);
   assert.deepStrictEqual(runsFor('5', coverage), [{ file: 'test/quick.test.js', names: null, ms: 650 }]);
+});
+
+test("a mutant's run ended at its first failing test ends what the test started in a session of its own, as run.sh starts a server", async (t) => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-mutate-end-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const pidFile = path.join(dir, 'server.pid');
+  const file = path.join(dir, 'starts.test.js');
+  fs.writeFileSync(
+    file,
+    `const test = require('node:test');
+const { spawn } = require('node:child_process');
+test('starts a server, then fails', () => {
+  const server = spawn(process.execPath, ['-e', 'setInterval(() => {}, 1000)'], { detached: true, stdio: 'ignore' });
+  require('node:fs').writeFileSync(${JSON.stringify(pidFile)}, String(server.pid));
+  throw new Error('a slip caught');
+});
+test('never reached', () => new Promise(() => {}));
+`,
+  );
+  // Ended here should the run leave it.
+  let pid = 0;
+  t.after(() => pid && alive(pid) && process.kill(pid, 'SIGKILL'));
+  const alive = (n) => {
+    try {
+      return !/^[0-9]+ \(.*\) Z/.test(fs.readFileSync(`/proc/${n}/stat`, 'utf8'));
+    } catch (e) {
+      return false;
+    }
+  };
+  const run = await runTestFile(file, { names: ['starts a server, then fails', 'never reached'], ms: 60000 });
+  assert.strictEqual(run.caught, 'starts a server, then fails');
+  assert.strictEqual(run.timeout, false);
+  pid = Number(fs.readFileSync(pidFile, 'utf8'));
+  assert.strictEqual(await until(() => !alive(pid)), true, 'the server the test started is still running');
 });
 
 test('a survivor is said with its place, its mutator, the code as it is and what took its place; killed ones are not said', () => {

@@ -275,6 +275,22 @@ const pattern = (name) => `--test-name-pattern=^${name.replace(/[.*+?^${}()|[\]\
 // The process groups of the test runs under way here.
 const running = new Set();
 
+// Every process whose environment holds `marker` (NAME=value), killed: a
+// server a test started in a session of its own (run.sh's) escapes the kill
+// of the test's process group, and would go on serving after the run.
+function endMarked(marker) {
+  const needle = Buffer.from(`\0${marker}\0`);
+  for (const name of fs.readdirSync('/proc')) {
+    if (!/^[0-9]+$/.test(name) || Number(name) === process.pid) continue;
+    try {
+      if (Buffer.concat([Buffer.from('\0'), fs.readFileSync(`/proc/${name}/environ`), Buffer.from('\0')]).includes(needle)) process.kill(Number(name), 'SIGKILL');
+    } catch (e) {
+      // gone, or not ours to read
+    }
+  }
+}
+let runs = 0;
+
 // One test file (its tests `names`, all of them when null) ended at its
 // first failure (unless `whole`), or killed after `ms`: { caught, timeout,
 // ms, tests: { name: { ok, skip, ms } } }. Its process group goes with it,
@@ -284,7 +300,7 @@ function runTestFile(file, { names = null, extra = [], ms = 0, env = process.env
     // The file run directly, not under a node --test of its own: one process
     // fewer a run, which on a loaded machine is most of a quick file's time.
     const args = ['--test-reporter=tap', ...(names || []).map(pattern), ...extra, file];
-    const own = { ...env };
+    const own = { ...env, LUMIVANE_MUTATE_RUN: `${process.pid}-${(runs += 1)}` };
     delete own.NODE_TEST_CONTEXT;
     const started = Date.now();
     const child = spawn(process.execPath, args, { detached: true, env: own, stdio: ['ignore', 'pipe', 'ignore'] });
@@ -294,12 +310,15 @@ function runTestFile(file, { names = null, extra = [], ms = 0, env = process.env
     let caught = null;
     let timeout = false;
     let rest = '';
+    let ended = false;
     const end = () => {
+      ended = true;
       try {
         process.kill(-child.pid, 'SIGKILL');
       } catch (e) {
         // already gone
       }
+      endMarked(`LUMIVANE_MUTATE_RUN=${own.LUMIVANE_MUTATE_RUN}`);
     };
     const timer = ms ? setTimeout(() => ((timeout = true), end()), ms) : null;
     child.stdout.on('data', (chunk) => {
@@ -322,6 +341,8 @@ function runTestFile(file, { names = null, extra = [], ms = 0, env = process.env
     child.on('close', (status) => {
       running.delete(child.pid);
       if (timer) clearTimeout(timer);
+      // What a killed test started and had not ended yet.
+      if (ended) endMarked(`LUMIVANE_MUTATE_RUN=${own.LUMIVANE_MUTATE_RUN}`);
       if (!caught && !timeout && status) caught = '(the file itself)';
       resolve({ caught, timeout, ms: Date.now() - started, tests });
     });
@@ -849,6 +870,7 @@ function mutate(parts, rings, bin, fresh = false) {
     return { byFile, timeouts, left, passes };
   } finally {
     stopCoverRings(scratch);
+    endMarked(`LUMIVANE_MUTATE_SCRATCH=${scratch}`);
     fs.rmSync(scratch, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
   }
 }
@@ -929,4 +951,4 @@ if (require.main === module) {
   else process.exitCode = main(process.argv.slice(2));
 } else if (process.env.LUMIVANE_MUTATE_COVER) cover();
 
-module.exports = { testsOf, ringsOf, survivorsOf, runsFor, coveragePass, coverKey, cover, strykerPlugins };
+module.exports = { testsOf, ringsOf, survivorsOf, runsFor, coveragePass, coverKey, runTestFile, cover, strykerPlugins };
