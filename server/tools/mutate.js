@@ -676,15 +676,30 @@ async function runTests() {
     reached = reached || wanted.length > 0;
     for (const run of wanted) {
       let ms = boundOf(run.ms);
-      let done = await inSlot(scratch, () => runTestFile(run.file, { names: run.names, ms }));
+      let { names } = run;
+      let done = await inSlot(scratch, () => runTestFile(run.file, { names, ms }));
       runs.push([run.file, done.ms]);
       if (done.caught && run.names && !(await verified(plan, scratch, run))) {
         // Those tests fail without the rest of their file: the whole file,
         // unless some of it fails as the code is.
         if (ring.files[run.file].failing.length) continue;
         ms = boundOf(ring.files[run.file].ms);
+        names = null;
         done = await inSlot(scratch, () => runTestFile(run.file, { ms }));
         runs.push([run.file, done.ms]);
+      }
+      if (done.timeout) {
+        // Slow rather than hung, when the load grew since the pass: the same
+        // run without the mutant, timed now, gives the bound again.
+        const env = { ...process.env };
+        delete env.__STRYKER_ACTIVE_MUTANT__;
+        const base = await inSlot(scratch, () => runTestFile(run.file, { names, ms: 4 * ms, env }));
+        runs.push([run.file, base.ms]);
+        if (!base.caught && !base.timeout && boundOf(base.ms) > ms) {
+          ms = boundOf(base.ms);
+          done = await inSlot(scratch, () => runTestFile(run.file, { names, ms }));
+          runs.push([run.file, done.ms]);
+        }
       }
       if (done.timeout) return note({ timeout: run.file, ms }), 1;
       if (done.caught) return note({ caught: `${run.file}: ${done.caught}` }), 1;
