@@ -292,10 +292,10 @@ function endMarked(marker) {
 let runs = 0;
 
 // One test file (its tests `names`, all of them when null) ended at its
-// first failure (unless `whole`), or killed after `ms`: { caught, timeout,
+// first failure, or killed after `ms`: { caught, timeout,
 // ms, tests: { name: { ok, skip, ms } } }. Its process group goes with it,
 // the servers its tests started too.
-function runTestFile(file, { names = null, extra = [], ms = 0, env = process.env, whole = false } = {}) {
+function runTestFile(file, { names = null, extra = [], ms = 0, env = process.env } = {}) {
   return new Promise((resolve) => {
     // The file run directly, not under a node --test of its own: one process
     // fewer a run, which on a loaded machine is most of a quick file's time.
@@ -331,7 +331,7 @@ function runTestFile(file, { names = null, extra = [], ms = 0, env = process.env
           tests[last] = { ok: !result[1], skip: Boolean(result[3]), ms: 0 };
           if (result[1] && !caught && !tests[last].skip) {
             caught = last;
-            if (!whole) end();
+            end();
           }
         }
         const took = /^ {2}duration_ms: ([0-9.]+)/.exec(l);
