@@ -7,12 +7,15 @@ const assert = require('node:assert');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { testsOf, ringsOf, survivorsOf, runsFor, coveragePass } = require('../tools/mutate');
+const { testsOf, ringsOf, survivorsOf, runsFor, coveragePass, coverKey, runTestFile } = require('../tools/mutate');
+const { until } = require('./support/until');
 
-test('a file is tried against the tests that require it, name it for a child process, or run the command that runs it, its own first', () => {
+test('a file is tried against the tests that require it, name it for a child process, run the command that runs it, or start the server that loads it, its own first', () => {
   // [file, the first test, others among its tests, tests not among them]
   const rows = [
-    ['src/lib/connections/stopping.js', 'test/stopping.test.js', ['test/stop.test.js'], ['test/backup.test.js']],
+    ['src/lib/connections/stopping.js', 'test/stopping.test.js', ['test/stop.test.js'], ['test/copy-text.test.js']],
+    // Loaded by the framework alone: by a server in the test's process, and by run.sh's.
+    ['src/middlewares/health.js', 'test/backup.test.js', ['test/restore-sqlite.test.js'], ['test/copy-text.test.js', 'test/stopping.test.js']],
     ['operator/backup.js', 'test/backup.test.js', ['test/restore-sqlite.test.js'], ['test/stopping.test.js', 'test/gate.test.js']],
     ['operator/content.js', 'test/content.test.js', ['test/demo.test.js'], ['test/backup.test.js']],
   ];
@@ -74,26 +77,122 @@ test.skip('skipped', () => code.third());
   assert.deepStrictEqual(Object.keys(files[file].tests).sort(), ['first (runs one)', 'second, in a child']);
 });
 
-test("a mutant's runs: each file that reaches it with the tests that do, the quickest first; code outside the tests means the file's passing tests; none where nothing reaches it", () => {
+test("a coverage pass is kept by the content of the mutated file, its lines asked for, the test file and what the test loads; a change to any of them runs it again, but a change to the mutated file alone keeps a test's that never loaded it", async (t) => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-mutate-kept-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const code = path.join(dir, 'code.js');
+  const helper = path.join(dir, 'helper.js');
+  // As in the sandbox: the mutated file says it is loaded, by its name.
+  fs.writeFileSync(
+    code,
+    `require(${JSON.stringify(path.join(__dirname, '..', 'tools', 'mutate.js'))}).cover('code.js');
+const ns = globalThis.__stryker__ || (globalThis.__stryker__ = {});
+const c = ns.mutantCoverage || (ns.mutantCoverage = { static: {}, perTest: {} });
+module.exports = { one: () => (c.static['7'] = 1) };
+`,
+  );
+  fs.writeFileSync(helper, 'module.exports = 1;\n');
+  fs.writeFileSync(path.join(dir, 'other.js'), 'module.exports = 1;\n');
+  // Each load of a test file leaves a line: its pass run, not taken from the cache.
+  const testFile = (name, body) => {
+    const file = path.join(dir, `${name}.test.js`);
+    fs.writeFileSync(file, `require('fs').appendFileSync(${JSON.stringify(path.join(dir, `${name}.runs`))}, 'ran\\n');\n${body}`);
+    return file;
+  };
+  const file = testFile('code', "require('./helper');\nrequire('node:test')('reaches seven', () => require('./code').one());\n");
+  // Names the file, which makes it among the tests; never loads it.
+  const apart = testFile('apart', "require('node:test')('leaves code.js alone', () => 'code.js');\n");
+  const cacheDir = path.join(dir, 'cache');
+  const pass = () => coveragePass([file, apart], dir, { dir: cacheDir, keys: { [file]: coverKey([code], [code], file), [apart]: coverKey([code], [code], apart) } });
+  const ran = (f) => {
+    const runs = f.replace(/\.test\.js$/, '.runs');
+    return fs.existsSync(runs) ? fs.readFileSync(runs, 'utf8').split('\n').filter(Boolean).length : 0;
+  };
+  const first = await pass();
+  assert.deepStrictEqual(first.covers, { 7: { [file]: ['reaches seven'] } });
+  const once = ran(file);
+  assert.ok(once > 0 && ran(apart) > 0);
+  const again = await pass();
+  assert.strictEqual(ran(file), once, 'kept: not run again');
+  assert.deepStrictEqual(again.covers, first.covers);
+  assert.deepStrictEqual(Object.keys(again.files[file].tests), ['reaches seven']);
+  // Another file beside them, which nothing loads: still kept.
+  fs.appendFileSync(path.join(dir, 'other.js'), '// changed\n');
+  await pass();
+  assert.strictEqual(ran(file), once, 'a file the test does not load changed');
+  // [what changes, how, whether the test that never loads code.js runs again]
+  const changes = [
+    ['the mutated file', () => fs.appendFileSync(code, '// changed\n'), false],
+    ['a file the test loads', () => fs.appendFileSync(helper, '// changed\n'), false],
+    ['the test file', () => fs.appendFileSync(file, '// a test changed\n'), false],
+    ['the other test file', () => fs.appendFileSync(apart, '// a test changed\n'), true],
+  ];
+  for (const [what, change, apartToo] of changes) {
+    const before = [ran(file), ran(apart)];
+    change();
+    await pass();
+    if (what !== 'the other test file') assert.ok(ran(file) > before[0], `${what} changed, the pass kept`);
+    assert.strictEqual(ran(apart) > before[1], apartToo, `${what} changed: the pass of a test that never loads the file`);
+  }
+  assert.notStrictEqual(coverKey([code], [`${code}:1-2`], file)[0], coverKey([code], [code], file)[0], 'lines asked for');
+});
+
+test("a mutant's runs: each file that reaches it with the tests that do, its start and their times, the quickest first; code outside the tests, or every test, means the whole file unless one fails as the code is; none where nothing reaches it", () => {
   const coverage = {
     files: {
-      'test/slow.test.js': { ms: 9000, tests: { a: 4000, b: 5000 }, failing: [] },
-      'test/quick.test.js': { ms: 300, tests: { c: 100, d: 200 }, failing: [] },
-      'test/broken.test.js': { ms: 700, tests: { e: 300, f: 400 }, failing: ['g'] },
+      'test/slow.test.js': { ms: 9100, start: 100, tests: { a: 4000, b: 5000 }, failing: [] },
+      'test/quick.test.js': { ms: 650, start: 50, tests: { c: 100, d: 200, h: 300 }, failing: [] },
+      'test/broken.test.js': { ms: 1700, start: 60, tests: { e: 300, f: 400 }, failing: ['g'] },
     },
     covers: {
       1: { 'test/slow.test.js': ['b'], 'test/quick.test.js': ['d', 'c'] },
       2: { 'test/slow.test.js': [''] },
       3: { 'test/broken.test.js': ['', 'e'] },
+      5: { 'test/quick.test.js': ['h', 'c', 'd'] },
     },
   };
   assert.deepStrictEqual(runsFor('1', coverage), [
-    { file: 'test/quick.test.js', names: ['d', 'c'], ms: 300 },
-    { file: 'test/slow.test.js', names: ['b'], ms: 5000 },
+    { file: 'test/quick.test.js', names: ['c', 'd'], ms: 350 },
+    { file: 'test/slow.test.js', names: ['b'], ms: 5100 },
   ]);
-  assert.deepStrictEqual(runsFor('2', coverage), [{ file: 'test/slow.test.js', names: null, ms: 9000 }]);
-  assert.deepStrictEqual(runsFor('3', coverage), [{ file: 'test/broken.test.js', names: ['e', 'f'], ms: 700 }]);
+  assert.deepStrictEqual(runsFor('2', coverage), [{ file: 'test/slow.test.js', names: null, ms: 9100 }]);
+  assert.deepStrictEqual(runsFor('3', coverage), [{ file: 'test/broken.test.js', names: ['e', 'f'], ms: 760 }]);
   assert.deepStrictEqual(runsFor('4', coverage), []);
+  assert.deepStrictEqual(runsFor('5', coverage), [{ file: 'test/quick.test.js', names: null, ms: 650 }]);
+});
+
+test("a mutant's run ended at its first failing test ends what the test started in a session of its own, as run.sh starts a server", async (t) => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-mutate-end-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const pidFile = path.join(dir, 'server.pid');
+  const file = path.join(dir, 'starts.test.js');
+  fs.writeFileSync(
+    file,
+    `const test = require('node:test');
+const { spawn } = require('node:child_process');
+test('starts a server, then fails', () => {
+  const server = spawn(process.execPath, ['-e', 'setInterval(() => {}, 1000)'], { detached: true, stdio: 'ignore' });
+  require('node:fs').writeFileSync(${JSON.stringify(pidFile)}, String(server.pid));
+  throw new Error('a slip caught');
+});
+test('never reached', () => new Promise(() => {}));
+`,
+  );
+  // Ended here should the run leave it.
+  let pid = 0;
+  t.after(() => pid && alive(pid) && process.kill(pid, 'SIGKILL'));
+  const alive = (n) => {
+    try {
+      return !/^[0-9]+ \(.*\) Z/.test(fs.readFileSync(`/proc/${n}/stat`, 'utf8'));
+    } catch (e) {
+      return false;
+    }
+  };
+  const run = await runTestFile(file, { names: ['starts a server, then fails', 'never reached'], ms: 60000 });
+  assert.strictEqual(run.caught, 'starts a server, then fails');
+  assert.strictEqual(run.timeout, false);
+  pid = Number(fs.readFileSync(pidFile, 'utf8'));
+  assert.strictEqual(await until(() => !alive(pid)), true, 'the server the test started is still running');
 });
 
 test('a survivor is said with its place, its mutator, the code as it is and what took its place; killed ones are not said', () => {

@@ -24,7 +24,7 @@ const { spawn, spawnSync } = require('child_process');
 const SERVER = path.resolve(__dirname, '..');
 const STRYKER_VERSION = '9.6.1';
 const CACHE = path.join(process.env.LUMIVANE_MUTATE_CACHE || path.join(process.env.XDG_CACHE_HOME || path.join(os.homedir(), '.cache'), 'lumivane-mutate'), STRYKER_VERSION);
-const JOBS = Number(process.env.LUMIVANE_MUTATE_JOBS || 3);
+const JOBS = Number(process.env.LUMIVANE_MUTATE_JOBS || 4);
 
 const rel = (file) => path.relative(SERVER, file).split(path.sep).join('/');
 const isCode = (file) => /\.js$/.test(file) && !/^(test|tools|node_modules|public)\//.test(file) && !file.startsWith('..');
@@ -78,16 +78,36 @@ function commandParts(script, seen = new Set()) {
   return seen;
 }
 
+// What the framework loads of the server's own when it starts, by no
+// require: src/index.js, the settings, the middlewares and the API's files.
+function frameworkLoads() {
+  const found = [];
+  const walk = (dir) => {
+    if (!fs.existsSync(dir)) return;
+    for (const entry of fs.readdirSync(dir, { withFileTypes: true })) {
+      const file = path.join(dir, entry.name);
+      if (entry.isDirectory()) walk(file);
+      else if (entry.name.endsWith('.js')) found.push(file);
+    }
+  };
+  for (const dir of ['config', 'src/middlewares', 'src/api']) walk(path.join(SERVER, dir));
+  return [path.join(SERVER, 'src', 'index.js'), ...found];
+}
+
 // What a test file reaches: its requires (through the test support too),
-// files it names by their file name, and the operator commands it runs.
+// files it names by their file name, the operator commands it runs, and
+// what the framework loads when it starts the server (in its own process,
+// or by the command that runs node).
 function reached(testFile) {
   const all = new Set();
   const visit = (file) => {
-    if (all.has(file)) return;
+    if (all.has(file) || !fs.existsSync(file)) return;
     all.add(file);
     if (file.endsWith('.js')) for (const next of requires(file)) visit(next);
     const text = read(file);
+    if (file === path.join(SERVER, 'operator', 'server-node.sh')) for (const loaded of frameworkLoads()) visit(loaded);
     if (path.dirname(file).startsWith(TESTS)) {
+      if (/\bstartServer\(/.test(text)) for (const loaded of frameworkLoads()) visit(loaded);
       for (const m of text.matchAll(/['"`]([a-z0-9-]+)\.sh['"`]/g)) for (const part of commandParts(path.join(SERVER, `${m[1]}.sh`))) visit(part);
       for (const m of text.matchAll(/['"`]([a-z0-9-]+\.js)['"`]/g)) for (const named of namedFiles(m[1])) visit(named);
     }
@@ -162,9 +182,15 @@ function stryker() {
 const NAMESPACE = '__stryker__';
 const CURRENT = '__lumivaneMutateTest';
 
-function cover() {
+function cover(loaded = null) {
   const dir = process.env.LUMIVANE_MUTATE_COVER;
-  if (!dir || globalThis[CURRENT] !== undefined) return;
+  if (!dir) return;
+  // A mutated file loaded, by the test under way: a test that never loads
+  // one reaches none of its mutants whatever it holds (see coverKey()).
+  if (globalThis[CURRENT] !== undefined) {
+    if (loaded) globalThis.__lumivaneMutateNote(`@${loaded}`);
+    return;
+  }
   globalThis[CURRENT] = process.env.LUMIVANE_MUTATE_TEST || '';
   const ns = globalThis[NAMESPACE] || (globalThis[NAMESPACE] = {});
   const out = path.join(dir, `${process.pid}.tsv`);
@@ -175,6 +201,8 @@ function cover() {
     seen.add(key);
     fs.appendFileSync(out, `${key}\n`);
   };
+  globalThis.__lumivaneMutateNote = note;
+  if (loaded) note(`@${loaded}`);
   const counts = {};
   ns.mutantCoverage = {
     static: new Proxy(counts, {
@@ -229,8 +257,8 @@ function cover() {
 // The mutated files in the sandbox load this file first, on the line of
 // StrykerJS's own first one (no line moves, a 'use strict' stays first).
 function sandboxed(files) {
-  const line = `require(${JSON.stringify(__filename)}).cover();`;
   for (const file of files) {
+    const line = `require(${JSON.stringify(__filename)}).cover(${JSON.stringify(file)});`;
     const text = read(file);
     if (text.includes(line)) continue;
     const at = text.indexOf('function stryNS_9fa48(');
@@ -247,16 +275,32 @@ const pattern = (name) => `--test-name-pattern=^${name.replace(/[.*+?^${}()|[\]\
 // The process groups of the test runs under way here.
 const running = new Set();
 
+// Every process whose environment holds `marker` (NAME=value), killed: a
+// server a test started in a session of its own (run.sh's) escapes the kill
+// of the test's process group, and would go on serving after the run.
+function endMarked(marker) {
+  const needle = Buffer.from(`\0${marker}\0`);
+  for (const name of fs.readdirSync('/proc')) {
+    if (!/^[0-9]+$/.test(name) || Number(name) === process.pid) continue;
+    try {
+      if (Buffer.concat([Buffer.from('\0'), fs.readFileSync(`/proc/${name}/environ`), Buffer.from('\0')]).includes(needle)) process.kill(Number(name), 'SIGKILL');
+    } catch (e) {
+      // gone, or not ours to read
+    }
+  }
+}
+let runs = 0;
+
 // One test file (its tests `names`, all of them when null) ended at its
-// first failure, or killed after `ms`: { caught, timeout, ms, tests: { name:
-// { ok, skip, ms } } }. Its process group goes with it, the servers its
-// tests started too.
+// first failure, or killed after `ms`: { caught, timeout,
+// ms, tests: { name: { ok, skip, ms } } }. Its process group goes with it,
+// the servers its tests started too.
 function runTestFile(file, { names = null, extra = [], ms = 0, env = process.env } = {}) {
   return new Promise((resolve) => {
     // The file run directly, not under a node --test of its own: one process
     // fewer a run, which on a loaded machine is most of a quick file's time.
     const args = ['--test-reporter=tap', ...(names || []).map(pattern), ...extra, file];
-    const own = { ...env };
+    const own = { ...env, LUMIVANE_MUTATE_RUN: `${process.pid}-${(runs += 1)}` };
     delete own.NODE_TEST_CONTEXT;
     const started = Date.now();
     const child = spawn(process.execPath, args, { detached: true, env: own, stdio: ['ignore', 'pipe', 'ignore'] });
@@ -266,12 +310,15 @@ function runTestFile(file, { names = null, extra = [], ms = 0, env = process.env
     let caught = null;
     let timeout = false;
     let rest = '';
+    let ended = false;
     const end = () => {
+      ended = true;
       try {
         process.kill(-child.pid, 'SIGKILL');
       } catch (e) {
         // already gone
       }
+      endMarked(`LUMIVANE_MUTATE_RUN=${own.LUMIVANE_MUTATE_RUN}`);
     };
     const timer = ms ? setTimeout(() => ((timeout = true), end()), ms) : null;
     child.stdout.on('data', (chunk) => {
@@ -284,7 +331,7 @@ function runTestFile(file, { names = null, extra = [], ms = 0, env = process.env
           tests[last] = { ok: !result[1], skip: Boolean(result[3]), ms: 0 };
           if (result[1] && !caught && !tests[last].skip) {
             caught = last;
-            if (names) end();
+            end();
           }
         }
         const took = /^ {2}duration_ms: ([0-9.]+)/.exec(l);
@@ -294,6 +341,8 @@ function runTestFile(file, { names = null, extra = [], ms = 0, env = process.env
     child.on('close', (status) => {
       running.delete(child.pid);
       if (timer) clearTimeout(timer);
+      // What a killed test started and had not ended yet.
+      if (ended) endMarked(`LUMIVANE_MUTATE_RUN=${own.LUMIVANE_MUTATE_RUN}`);
       if (!caught && !timeout && status) caught = '(the file itself)';
       resolve({ caught, timeout, ms: Date.now() - started, tests });
     });
@@ -314,56 +363,164 @@ async function atOnce(tasks, jobs) {
   return results;
 }
 
-// A coverage pass of one ring, with no mutant active: each test of its
-// files alone (JOBS at a time), as the mutants' runs will run it, its time
-// and the mutants it reaches. A test that fails so, as the code is (one that
-// needs the tests before it, or fails as it is), is left out: it would
-// catch every mutant. A file's share outside its tests means all its tests.
+// A coverage pass of one ring, with no mutant active: each top-level test
+// of its files alone (JOBS at a time, across the files, so that one slow
+// file's tests share the machine), as the mutants' runs will run it, its
+// time and the mutants it reaches, in its own process and in those it
+// starts. A test that fails so, as the code is (one that needs the tests
+// before it, or fails as it is), is left out: it would catch every mutant.
+// A file's share outside its tests means all its tests.
+//
+// A file's pass is kept in `cache.dir` under `cache.keys[file][0]`, a
+// digest of the mutated files and their lines, the test file and all it
+// loads (coverKey()); one whose tests loaded no mutated file also under
+// `[1]`, the same without the mutated files' content: a change to them
+// alone cannot make the test load them. A pass with a failing test or
+// past its bound is not kept. The tests go the slowest first, as a pass
+// of their file took them before (`times.json`), so that the slowest
+// file's tests share the slots with the rest rather than come last.
 const COVER_BOUND = 20 * 60000;
 const NO_TEST = '--test-name-pattern=^lumivane: no such test$';
-async function coveragePass(tests, scratch) {
+async function coveragePass(tests, scratch, cache = null) {
   const env = { ...process.env, NODE_OPTIONS: `${process.env.NODE_OPTIONS || ''} --require ${__filename}`.trim() };
   delete env.__STRYKER_ACTIVE_MUTANT__;
   delete env.LUMIVANE_MUTATE_TEST;
+  const kept = (file, n = 0) => cache && cache.keys[file] && path.join(cache.dir, `${cache.keys[file][n]}.json`);
+  const passes = {};
+  for (const file of tests) {
+    for (const n of [0, 1]) {
+      const at = kept(file, n);
+      if (passes[file] || !at || cache.fresh || !fs.existsSync(at)) continue;
+      try {
+        passes[file] = { ...JSON.parse(read(at)), cached: true };
+      } catch (e) {
+        // a torn or foreign file: made again
+      }
+    }
+  }
+  const timesFile = cache && path.join(cache.dir, 'times.json');
+  let times = {};
+  try {
+    times = JSON.parse(read(timesFile));
+  } catch (e) {
+    // none yet
+  }
+  const todo = tests.filter((file) => !passes[file]);
   // The files' top-level tests, none of them run.
-  const listed = await atOnce(tests.map((file) => () => runTestFile(file, { names: [], extra: [NO_TEST], ms: COVER_BOUND })), JOBS);
-  const files = {};
-  const covers = {};
+  const listed = await atOnce(todo.map((file) => () => runTestFile(file, { names: [], extra: [NO_TEST], ms: COVER_BOUND })), JOBS);
   const runs = [];
-  tests.forEach((file, i) => {
-    files[file] = { ms: 0, tests: {}, failing: [], timeout: false };
+  todo.forEach((file, i) => {
+    passes[file] = { ms: 0, start: 0, tests: {}, failing: [], timeout: false, loaded: false, covers: {} };
     for (const name of Object.keys(listed[i].tests)) runs.push([file, name]);
   });
+  const before = ([file, name]) => (times[file] && times[file][name] !== undefined ? times[file][name] : Infinity);
+  runs.sort((a, b) => before(b) - before(a));
+  const starts = {};
   await atOnce(
     runs.map(([file, name], i) => async () => {
+      const pass = passes[file];
       const dir = path.join(scratch, 'cover', `${process.pid}-${i}`);
       fs.mkdirSync(dir, { recursive: true });
       const run = await runTestFile(file, { names: [name], ms: COVER_BOUND, env: { ...env, LUMIVANE_MUTATE_COVER: dir } });
       const result = run.tests[name];
-      if (run.timeout) files[file].timeout = true;
-      if (!result || !result.ok || run.timeout) files[file].failing.push(name);
+      if (run.timeout) pass.timeout = true;
+      if (!result || !result.ok || run.timeout) pass.failing.push(name);
       else if (!result.skip) {
-        files[file].tests[name] = run.ms;
-        files[file].ms += run.ms;
+        pass.tests[name] = Math.round(result.ms);
+        pass.ms += run.ms;
+        (starts[file] = starts[file] || []).push(Math.max(0, run.ms - result.ms));
         for (const part of fs.readdirSync(dir)) {
           for (const entry of read(path.join(dir, part)).split('\n').filter(Boolean)) {
             const id = entry.slice(entry.indexOf('\t') + 1);
-            ((covers[id] = covers[id] || {})[file] = covers[id][file] || new Set()).add(entry.startsWith('\t') ? '' : name);
+            if (id.startsWith('@')) {
+              pass.loaded = true;
+              continue;
+            }
+            const by = entry.startsWith('\t') ? '' : name;
+            if (!(pass.covers[id] = pass.covers[id] || []).includes(by)) pass.covers[id].push(by);
           }
         }
       }
     }),
     JOBS,
   );
-  for (const id of Object.keys(covers)) for (const file of Object.keys(covers[id])) covers[id][file] = [...covers[id][file]];
+  for (const file of todo) {
+    const pass = passes[file];
+    // A run of some of its tests: the process's start, and their times.
+    const each = starts[file] || [];
+    pass.start = each.length ? Math.round(each.reduce((a, b) => a + b, 0) / each.length) : 0;
+    // Its tests in the file's order, as a run of the whole file goes.
+    pass.tests = Object.fromEntries(Object.keys(listed[todo.indexOf(file)].tests).filter((name) => name in pass.tests).map((name) => [name, pass.tests[name]]));
+    if (cache && !pass.failing.length && !pass.timeout) {
+      fs.mkdirSync(cache.dir, { recursive: true });
+      for (const at of pass.loaded ? [kept(file)] : [kept(file), kept(file, 1)]) {
+        fs.writeFileSync(`${at}.${process.pid}`, JSON.stringify(pass));
+        fs.renameSync(`${at}.${process.pid}`, at);
+      }
+    }
+    if (timesFile) times[file] = pass.tests;
+  }
+  if (timesFile && todo.length) {
+    fs.mkdirSync(cache.dir, { recursive: true });
+    // Read again: another pass may have written meanwhile.
+    try {
+      times = { ...JSON.parse(read(timesFile)), ...Object.fromEntries(todo.map((file) => [file, times[file]])) };
+    } catch (e) {
+      // none yet
+    }
+    fs.writeFileSync(`${timesFile}.${process.pid}`, JSON.stringify(times));
+    fs.renameSync(`${timesFile}.${process.pid}`, timesFile);
+  }
+  const files = {};
+  const covers = {};
+  for (const file of tests) {
+    const { covers: reach, ...rest } = passes[file];
+    files[file] = rest;
+    for (const [id, names] of Object.entries(reach)) (covers[id] = covers[id] || {})[file] = names;
+  }
   return { files, covers };
 }
 
-// Ring `r`'s coverage: the first one's made by StrykerJS's first run, the
-// others only once a mutant survives the one before, by the first process
-// that needs it (the others wait for it).
-async function coverage(plan, r, scratch) {
-  const out = path.join(scratch, `ring-${r}.json`);
+// What a test file's coverage pass depends on, as digests: the tool and
+// StrykerJS (a mutant's number is its place in StrykerJS's list), the
+// mutated files and the lines asked for, the test file and every file it
+// loads, names or runs; for a test that starts the server (in its own
+// process or by a command) all of the server's code and packages besides.
+// The second, for a pass whose tests loaded no mutated file: the same with
+// the mutated files by their names alone.
+// This tool's code that makes a pass: a change to the rest (what it says,
+// how it picks the tests) keeps the passes made.
+const PASS_CODE = [cover, sandboxed, runTestFile, coveragePass].map(String).join('\n');
+// `contents`: the files as read for the keys before, shared by the keys of
+// one run (a server test's reads most of the server).
+function coverKey(files, parts, testFile, contents = new Map()) {
+  const readOnce = (file) => (contents.has(file) ? contents.get(file) : contents.set(file, read(file)).get(file));
+  const mutated = new Set(files.map((file) => path.resolve(SERVER, file)));
+  const loads = new Set([...mutated, ...reached(path.resolve(SERVER, testFile))]);
+  const server = [...loads].some((f) => /^(src|config)\//.test(rel(f)) || ['test/support/strapi.js', 'run.sh'].includes(rel(f)));
+  if (server) {
+    const walk = (dir) => {
+      for (const entry of fs.readdirSync(dir, { withFileTypes: true })) {
+        const f = path.join(dir, entry.name);
+        if (entry.isDirectory()) walk(f);
+        else if (entry.isFile()) loads.add(f);
+      }
+    };
+    for (const dir of ['src', 'config']) if (fs.existsSync(path.join(SERVER, dir))) walk(path.join(SERVER, dir));
+    for (const f of ['package.json', 'package-lock.json']) if (fs.existsSync(path.join(SERVER, f))) loads.add(path.join(SERVER, f));
+  }
+  const digest = (withMutated) => {
+    const hash = require('crypto').createHash('sha256');
+    hash.update(`${STRYKER_VERSION}\0${process.version}\0${PASS_CODE}\0${withMutated ? JSON.stringify(parts) : 'untouched'}\0${rel(path.resolve(SERVER, testFile))}\0`);
+    for (const f of [...loads].sort()) hash.update(`${rel(f)}\0${!fs.existsSync(f) ? '' : mutated.has(f) && !withMutated ? '(mutated)' : readOnce(f)}\0`);
+    return hash.digest('hex').slice(0, 40);
+  };
+  return [digest(true), digest(false)];
+}
+
+// Made once by the first process that needs it, the others waiting for it
+// (or making it, once its maker is gone without it: stopped).
+async function once(out, make) {
   const lock = `${out}.lock`;
   const alive = (pid) => {
     try {
@@ -381,7 +538,6 @@ async function coverage(plan, r, scratch) {
     } catch (e) {
       if (e.code !== 'EEXIST') throw e;
     }
-    // Its maker at work, or gone without it (stopped): then this one makes it.
     await new Promise((resolve) => setTimeout(resolve, 500));
     let maker = 0;
     try {
@@ -391,35 +547,40 @@ async function coverage(plan, r, scratch) {
     }
     if (maker && !alive(maker) && !fs.existsSync(out)) fs.rmSync(lock, { recursive: true, force: true });
   }
-  const result = await coveragePass(plan.rings[r], scratch);
+  const result = await make();
   fs.writeFileSync(`${out}.part`, JSON.stringify(result));
   fs.renameSync(`${out}.part`, out);
   return result;
 }
 
+// Ring `r`'s coverage: the first one's made by StrykerJS's first run, the
+// others only once a mutant survives the one before, by the first process
+// that needs it (the others wait for it).
+const coverage = (plan, r, scratch) => once(path.join(scratch, `ring-${r}.json`), () => coveragePass(plan.rings[r], scratch, plan.cache));
+
 // The runs a mutant needs in a ring: each file reaching it with its tests
 // that do (null: all of them), the quickest first, each with its time as
-// the coverage pass took it.
+// the coverage pass took it (a file's start, and its tests').
 function runsFor(id, { files, covers }) {
   return Object.entries(covers[id] || {})
-    .map(([file, names]) => {
-      const all = names.includes('') ? Object.keys(files[file].tests) : names;
-      const whole = names.includes('') && !files[file].failing.length;
-      const ms = whole ? files[file].ms : all.reduce((sum, name) => sum + (files[file].tests[name] || 0), 0);
-      return { file, names: whole ? null : all, ms };
+    .map(([file, reach]) => {
+      const { tests, failing, start, ms } = files[file];
+      const names = reach.includes('') ? Object.keys(tests) : Object.keys(tests).filter((name) => reach.includes(name));
+      const whole = names.length === Object.keys(tests).length && !failing.length;
+      return { file, names: whole ? null : names, ms: whole ? ms : names.reduce((sum, name) => sum + tests[name], start) };
     })
     .filter((run) => run.names === null || run.names.length)
     .sort((a, b) => a.ms - b.ms);
 }
 
 // A mutant's bound on a run: the time the run took without it, thrice
-// (a loaded machine), and half a minute for its start. A mutant that
+// (a loaded machine), and 15 s for its start. A mutant that
 // makes a test hang past it counts as caught, by its timeout, and is said.
-const boundOf = (ms) => 3 * ms + 30000;
+const boundOf = (ms) => 3 * ms + 15000;
 
 const noteOf = (scratch, id) => path.join(scratch, 'notes', `${id}.json`);
 
-// StrykerJS keeps twice JOBS mutants under way, so that those waiting for
+// StrykerJS keeps four times JOBS mutants under way, so that those waiting for
 // a later ring's coverage pass leave the first ring's going; JOBS of them
 // run tests at a time, each holding one of these slots (a folder with its
 // holder's pid, taken over once that process is gone).
@@ -446,6 +607,36 @@ async function takeSlot(scratch) {
   }
 }
 
+// A run in one of the slots, the slot given back after.
+async function inSlot(scratch, work) {
+  const slot = await takeSlot(scratch);
+  try {
+    return await work();
+  } finally {
+    fs.rmSync(slot, { recursive: true, force: true });
+  }
+}
+
+// Whether some of a file's tests pass without a mutant when run without
+// the others (a test may need what one before it left): asked when a
+// mutant's run of them fails, once for each such set, kept with the file's
+// coverage when they do.
+async function verified(plan, scratch, run) {
+  const digest = require('crypto').createHash('sha256').update(JSON.stringify([...run.names].sort())).digest('hex').slice(0, 16);
+  const key = plan.cache && plan.cache.keys[run.file] && plan.cache.keys[run.file][0];
+  const kept = key && path.join(plan.cache.dir, `${key}-${digest}.json`);
+  if (kept && !plan.cache.fresh && fs.existsSync(kept)) return true;
+  fs.mkdirSync(path.join(scratch, 'subsets'), { recursive: true });
+  const { passes } = await once(path.join(scratch, 'subsets', `${run.file.replace(/[^a-z0-9.-]/gi, '_')}-${digest}.json`), async () => {
+    const env = { ...process.env };
+    delete env.__STRYKER_ACTIVE_MUTANT__;
+    const done = await inSlot(scratch, () => runTestFile(run.file, { names: run.names, ms: boundOf(run.ms), env }));
+    return { passes: !done.caught && !done.timeout };
+  });
+  if (passes && kept) fs.writeFileSync(kept, '{"passes":true}\n');
+  return passes;
+}
+
 // StrykerJS's command: with no mutant active the first ring's coverage
 // pass, with one the runs that reach it, ring by ring, until one fails.
 async function runTests() {
@@ -464,25 +655,52 @@ async function runTests() {
   sandboxed(plan.files);
   const id = process.env.__STRYKER_ACTIVE_MUTANT__;
   if (id === undefined) {
-    await coverage(plan, 0, scratch);
-    // The later rings' pass meanwhile, beside the first ring's mutants:
-    // it is ready sooner for the first survivor that needs it.
+    // The later rings' pass at once, beside the first ring's and then its
+    // mutants: the slowest files' pass is most of a run's time, and it is
+    // ready sooner for the first survivor that needs it.
     if (plan.rings.length > 1) {
       const pass = spawn(process.execPath, [__filename, '--cover-rings'], { detached: true, stdio: 'ignore' });
       fs.writeFileSync(path.join(scratch, 'rings.pid'), String(pass.pid));
       pass.unref();
     }
+    await coverage(plan, 0, scratch);
     return 0;
   }
-  const note = (what) => fs.writeFileSync(noteOf(scratch, id), JSON.stringify(what));
+  // What the mutant's runs took, by test file, for the summary at the end.
+  const runs = [];
+  const note = (what) => fs.writeFileSync(noteOf(scratch, id), JSON.stringify({ ...what, runs }));
   let reached = false;
   for (let r = 0; r < plan.rings.length; r++) {
-    const runs = runsFor(id, await coverage(plan, r, scratch));
-    reached = reached || runs.length > 0;
-    for (const run of runs) {
-      const ms = boundOf(run.ms);
-      const slot = await takeSlot(scratch);
-      const done = await runTestFile(run.file, { names: run.names, ms }).finally(() => fs.rmSync(slot, { recursive: true, force: true }));
+    const ring = await coverage(plan, r, scratch);
+    const wanted = runsFor(id, ring);
+    reached = reached || wanted.length > 0;
+    for (const run of wanted) {
+      let ms = boundOf(run.ms);
+      let { names } = run;
+      let done = await inSlot(scratch, () => runTestFile(run.file, { names, ms }));
+      runs.push([run.file, done.ms]);
+      if (done.caught && run.names && !(await verified(plan, scratch, run))) {
+        // Those tests fail without the rest of their file: the whole file,
+        // unless some of it fails as the code is.
+        if (ring.files[run.file].failing.length) continue;
+        ms = boundOf(ring.files[run.file].ms);
+        names = null;
+        done = await inSlot(scratch, () => runTestFile(run.file, { ms }));
+        runs.push([run.file, done.ms]);
+      }
+      if (done.timeout) {
+        // Slow rather than hung, when the load grew since the pass: the same
+        // run without the mutant, timed now, gives the bound again.
+        const env = { ...process.env };
+        delete env.__STRYKER_ACTIVE_MUTANT__;
+        const base = await inSlot(scratch, () => runTestFile(run.file, { names, ms: 4 * ms, env }));
+        runs.push([run.file, base.ms]);
+        if (!base.caught && !base.timeout && boundOf(base.ms) > ms) {
+          ms = boundOf(base.ms);
+          done = await inSlot(scratch, () => runTestFile(run.file, { names, ms }));
+          runs.push([run.file, done.ms]);
+        }
+      }
       if (done.timeout) return note({ timeout: run.file, ms }), 1;
       if (done.caught) return note({ caught: `${run.file}: ${done.caught}` }), 1;
     }
@@ -585,12 +803,15 @@ SaidAsFound.prototype.wrapUp = function wrapUp() {
 
 const strykerPlugins = [{ kind: 'Reporter', name: 'lumivane-said', injectableClass: SaidAsFound }];
 
-function mutate(parts, rings, bin) {
+function mutate(parts, rings, bin, fresh = false) {
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-mutate-'));
   try {
     fs.mkdirSync(path.join(scratch, 'notes'));
     const files = [...new Set(parts.map((part) => part.replace(/:[0-9]+-[0-9]+$/, '')))];
-    fs.writeFileSync(path.join(scratch, 'plan.json'), JSON.stringify({ rings, files }));
+    const keys = {};
+    const contents = new Map();
+    for (const test of rings.flat()) keys[test] = coverKey(files, parts, test, contents);
+    fs.writeFileSync(path.join(scratch, 'plan.json'), JSON.stringify({ rings, files, cache: { dir: path.join(CACHE, 'coverage'), keys, fresh } }));
     const report = path.join(scratch, 'report.json');
     const config = path.join(scratch, 'stryker.config.json');
     fs.writeFileSync(
@@ -600,7 +821,7 @@ function mutate(parts, rings, bin) {
         testRunner: 'command',
         commandRunner: { command: 'node tools/mutate.js --run-tests' },
         plugins: ['@stryker-mutator/*', __filename],
-        concurrency: 2 * JOBS,
+        concurrency: 4 * JOBS,
         reporters: ['json', 'lumivane-said', process.stdout.isTTY ? 'progress' : 'progress-append-only'],
         jsonReporter: { fileName: report },
         tempDirName: path.join(scratch, 'sandboxes'),
@@ -632,31 +853,54 @@ function mutate(parts, rings, bin) {
       if (m.status === 'Survived' && note.reached === false) m.status = 'NoCoverage';
       if (note.timeout || m.status === 'Timeout') timeouts += 1;
     }
+    // Where the time went: each test file's coverage pass (or the cache),
+    // and the mutants' runs of it.
+    const spent = {};
+    for (const m of all) {
+      try {
+        for (const [file, ms] of JSON.parse(read(noteOf(scratch, m.id))).runs || []) {
+          const s = (spent[file] = spent[file] || { runs: 0, ms: 0 });
+          s.runs += 1;
+          s.ms += ms;
+        }
+      } catch (e) {
+        // no runs noted
+      }
+    }
     const left = [];
+    const passes = [];
     for (let r = 0; r < rings.length; r++) {
       const ring = path.join(scratch, `ring-${r}.json`);
       if (!fs.existsSync(ring)) continue;
-      for (const [file, { failing, timeout }] of Object.entries(JSON.parse(read(ring)).files)) {
+      for (const [file, { failing, timeout, broken, cached, ms }] of Object.entries(JSON.parse(read(ring)).files)) {
         for (const name of failing) left.push(`${file}: "${name}" fails without a mutant: left out`);
         if (timeout) left.push(`${file}: past ${COVER_BOUND / 60000} minutes without a mutant: its tests after that left out`);
+        if (broken) left.push(`${file}: ends without running a test: left out`);
+        const s = spent[file] || { runs: 0, ms: 0 };
+        passes.push(`${file}: coverage ${cached ? 'kept' : `${(ms / 1000).toFixed(1)} s`}, ${s.runs} runs ${(s.ms / 1000).toFixed(1)} s`);
       }
     }
-    return { survivors: survivorsOf(json), total: all.length, timeouts, left };
+    const byFile = {};
+    for (const [file, { mutants }] of Object.entries(json.files)) byFile[rel(path.resolve(SERVER, file))] = { survivors: survivorsOf({ files: { [file]: json.files[file] } }), total: mutants.length };
+    return { byFile, timeouts, left, passes };
   } finally {
     stopCoverRings(scratch);
+    endMarked(`LUMIVANE_MUTATE_SCRATCH=${scratch}`);
     fs.rmSync(scratch, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
   }
 }
 
 function main(argv) {
   let list = false;
+  let fresh = false;
   let named = null;
   const files = [];
   for (let i = 0; i < argv.length; i++) {
     if (argv[i] === '--list') list = true;
+    else if (argv[i] === '--fresh') fresh = true;
     else if (argv[i] === '--tests') named = (argv[++i] || '').split(',').filter(Boolean);
     else if (argv[i].startsWith('-')) {
-      console.error('usage: server/tools/mutate.sh [--list] [--tests T.test.js,...] [FILE[:FIRST-LAST]...]');
+      console.error('usage: server/tools/mutate.sh [--list] [--fresh] [--tests T.test.js,...] [FILE[:FIRST-LAST]...]');
       return 2;
     } else files.push(argv[i]);
   }
@@ -683,34 +927,37 @@ function main(argv) {
   // remove its scratch folder, then ends (mutate() says it was stopped).
   for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) process.on(signal, () => process.exit(130));
   const bin = stryker();
-  let status = 0;
   const said = [];
-  for (const [file, rings, parts] of plan) {
-    if (!rings.length) {
-      said.push(`${file}: no test reaches it (name some with --tests)`);
-      continue;
-    }
-    const started = Date.now();
-    console.log(`\n${file}: its mutants against the tests that reach each, ${rings.map((ring) => ring.join(' ')).join(', then ')}`);
-    const result = mutate(parts, rings, bin);
-    if (result.stopped) {
-      console.error(`stopped by ${result.stopped}`);
-      return 130;
-    }
-    if (result.failed) {
-      said.push(`${file}: ${result.failed}`);
-      status = 1;
-      continue;
-    }
-    const minutes = ((Date.now() - started) / 60000).toFixed(1);
-    said.push(
-      `${file}: ${result.survivors.length} of ${result.total} mutants survived (${minutes} min; ${result.timeouts} caught by a time bound)${result.survivors.length ? ':' : ''}`,
-      ...result.survivors.map((s) => `  ${s}`),
-      ...result.left.map((s) => `  ${s}`),
-    );
+  for (const [file, rings] of plan) if (!rings.length) said.push(`${file}: no test reaches it (name some with --tests)`);
+  // The files in one run: one coverage pass of the tests that reach any of
+  // them (a change's files share most of theirs: the server's tests).
+  const tried = plan.filter(([, rings]) => rings.length);
+  if (!tried.length) {
+    console.log(`\n${said.join('\n')}`);
+    return 1;
   }
+  const first = [...new Set(tried.flatMap(([, rings]) => rings[0]))];
+  const later = [...new Set(tried.flatMap(([, rings]) => rings.slice(1).flat()))].filter((test) => !first.includes(test));
+  const rings = [first, later].filter((ring) => ring.length);
+  const started = Date.now();
+  console.log(`\n${tried.map(([file]) => file).join(' ')}: the mutants against the tests that reach each, ${rings.map((ring) => ring.join(' ')).join(', then ')}`);
+  const result = mutate(tried.flatMap(([, , parts]) => parts), rings, bin, fresh);
+  if (result.stopped) {
+    console.error(`stopped by ${result.stopped}`);
+    return 130;
+  }
+  if (result.failed) {
+    console.log(`\n${[...said, result.failed].join('\n')}`);
+    return 1;
+  }
+  const minutes = ((Date.now() - started) / 60000).toFixed(1);
+  for (const [file] of tried) {
+    const { survivors = [], total = 0 } = result.byFile[file] || {};
+    said.push(`${file}: ${survivors.length} of ${total} mutants survived${survivors.length ? ':' : ''}`, ...survivors.map((x) => `  ${x}`));
+  }
+  said.push(`${minutes} min, load ${os.loadavg()[0].toFixed(0)} at the end; ${result.timeouts} caught by a time bound`, ...result.left.map((x) => `  ${x}`), `  time: ${result.passes.join('; ')}`);
   console.log(`\n${said.join('\n')}`);
-  return status;
+  return 0;
 }
 
 if (require.main === module) {
@@ -719,4 +966,4 @@ if (require.main === module) {
   else process.exitCode = main(process.argv.slice(2));
 } else if (process.env.LUMIVANE_MUTATE_COVER) cover();
 
-module.exports = { testsOf, ringsOf, survivorsOf, runsFor, coveragePass, cover, strykerPlugins };
+module.exports = { testsOf, ringsOf, survivorsOf, runsFor, coveragePass, coverKey, runTestFile, cover, strykerPlugins };
