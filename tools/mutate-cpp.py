@@ -370,6 +370,7 @@ class Scratch:
         if not entry:
             raise RuntimeError(f'{rel}: not compiled in the build')
         self.compile = shlex.split(entry['command'])
+        self.obj = arg_after(self.compile, '-o')
         if shutil.which('ccache'):
             self.compile = ['ccache'] + self.compile
         self.links = {}
@@ -410,9 +411,16 @@ class Scratch:
         return work / target
 
     def link(self, work, target):
-        args = self.links[target]
-        i = args.index('-o')
-        args = args[:i] + ['-o', str(self.exe(work, target)), str(work / 'mutant.o')] + args[i + 2:]
+        args = list(self.links[target])
+        # In the object list it takes the original's place; ahead of the
+        # libraries otherwise.
+        if self.obj in args:
+            args[args.index(self.obj)] = str(work / 'mutant.o')
+            i = args.index('-o')
+            args = args[:i] + ['-o', str(self.exe(work, target))] + args[i + 2:]
+        else:
+            i = args.index('-o')
+            args = args[:i] + ['-o', str(self.exe(work, target)), str(work / 'mutant.o')] + args[i + 2:]
         return run(['nice'] + args, self.build, env_for(self.copy))
 
     def test(self, cls, exe, timeout):
@@ -511,7 +519,7 @@ def main():
     # One run at a time in a checkout's copies.
     lock = open(store / '.lock', 'w')
     try:
-        fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB if headers else fcntl.LOCK_SH)
     except BlockingIOError:
         say(f'another run uses {store}: waiting for it')
         fcntl.flock(lock, fcntl.LOCK_EX)
@@ -556,9 +564,10 @@ def main():
         # The build as the checkout is (for a header every copy's); its tests must pass.
         t0 = time.monotonic()
         if fast:
-            # dev.sh's lock: no build of the folder changes the libraries under the run.
-            held = open(own / '.build.lock', 'w')
-            fcntl.flock(held, fcntl.LOCK_EX)
+            # dev.sh's lock, shared: no build of the folder changes the
+            # libraries under the run, while other runs may share it.
+            held = open(own / '.build.lock', 'a')
+            fcntl.flock(held, fcntl.LOCK_SH)
             results = [build(ROOT, targets, cpus, str(own))]
         else:
             with ThreadPoolExecutor(len(copies)) as pool:
@@ -606,7 +615,7 @@ def main():
         results = {}
         counts = {'caught': 0, 'survived': 0, 'not compiled': 0}
         spent = {'compile': 0.0, 'link': 0.0, 'tests': 0.0}
-        slots = [f'w{i + 1}' for i in range(max(1, a.jobs))] if fast else list(copies)
+        slots = [f'w{os.getpid()}-{i + 1}' for i in range(max(1, a.jobs))] if fast else list(copies)
 
         def mutated(index):
             no, col, name, old, new, line = mutants[index]
