@@ -70,6 +70,7 @@ const QHash<QString, Setup> &setups()
         {"hunterOff", [](MyHomePageState &s) { s.weapon = "hunter"; s.hunterpassiveOn = false; }},
         {"quillPress", [](MyHomePageState &s) { s.shenheepressOn = true; }},
         {"quillBoth", [](MyHomePageState &s) { s.shenheepressOn = true; s.shenheeholdOn = true; }},
+        {"quillHold", [](MyHomePageState &s) { s.shenheeholdOn = true; }},
         {"quillLv99", [](MyHomePageState &s) { s.shenheepressOn = true; s.shenheelv = 99; }},
         {"immune", [](MyHomePageState &s) { s.enemyPyrores = 0; s.enemyPhysicalres = 0; }},
         {"yunjin", [](MyHomePageState &s) { s.yunjinqOn = true; }},
@@ -131,6 +132,8 @@ private slots:
         // Quills: 2700 x 73.05 / 100 = 1972.35 on cryo hits, once.
         QTest::newRow("quill press") << "quillPress" << r100 << atk << "cryo" << "other" << 2972.35 * 0.45 << 2972.35 * 0.675 << 2972.35 * 0.9;
         QTest::newRow("quill press and hold, once") << "quillBoth" << r100 << atk << "cryo" << "other" << 2972.35 * 0.45 << 2972.35 * 0.675 << 2972.35 * 0.9;
+        QTest::newRow("quill hold alone") << "quillHold" << r100 << atk << "cryo" << "other" << 2972.35 * 0.45 << 2972.35 * 0.675 << 2972.35 * 0.9;
+        QTest::newRow("cryo without quills") << "plain" << r100 << atk << "cryo" << "other" << 450.0 << 675.0 << 900.0;
         QTest::newRow("quill only on cryo") << "quillBoth" << r100 << atk << "pyro" << "other" << 450.0 << 675.0 << 900.0;
         QTest::newRow("quill level off the table adds nothing") << "quillLv99" << r100 << atk << "cryo" << "other" << 450.0 << 675.0 << 900.0;
         QTest::newRow("immune enemy") << "immune" << r100 << atk << "physical" << "normal" << 0.0 << 0.0 << 0.0;
