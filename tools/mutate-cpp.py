@@ -8,11 +8,13 @@ ctest classes that reach the file, and lists those no test caught. A
 developer's tool: no score, no threshold, never in CI.
 
 Without FILE: the .cpp, .h and .qml files under src/ that the branch changes
-against main, committed or not. Each mutant is made in a copy of the checkout
-with a build folder of its own (one per job, kept between runs under
-LUMIVANE_MUTATE_DIR, ~/.cache/lumivane-mutate-cpp by default), rebuilt there
-incrementally (only the test executables it runs) and tested with ctest; the
-checkout itself is never written to.
+against main, committed or not. A .cpp or .qml file's mutant is compiled
+beside the checkout's own build (BUILD_DIR, as for dev.sh: build it first)
+into a scratch folder and linked there into the test executables it runs;
+its source never enters the checkout. A header's mutants rebuild with ninja
+in copies of the checkout with build folders of their own (one per job, kept
+between runs under LUMIVANE_MUTATE_DIR, ~/.cache/lumivane-mutate-cpp by
+default).
 
 The tests of a file come in two rings: first the classes whose test file is
 named after it, includes its header or (for QML) names one of its objectNames
@@ -24,8 +26,10 @@ replaces both; --first-ring stops after the first.
 import argparse
 import fcntl
 import hashlib
+import json
 import os
 import re
+import shlex
 import shutil
 import signal
 import subprocess
@@ -37,6 +41,10 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parent.parent
 SOURCE_SUFFIXES = ('.cpp', '.h', '.qml')
 CONFIGURE = ['-G', 'Ninja', '-DCMAKE_BUILD_TYPE=RelWithDebInfo', '-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g0']
+# Several times faster than the default linker on the test executables.
+LLD = shutil.which('ld.lld')
+if LLD:
+    CONFIGURE.append('-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld')
 
 
 # ---- the slips ----
@@ -304,14 +312,133 @@ def run(cmd, cwd, env, timeout=None):
         return None, out
 
 
-def build(copy, targets, jobs):
-    return run(['nice', 'ninja', '-C', 'build', f'-j{jobs}'] + targets, copy, env_for(copy))
+def build(copy, targets, jobs, folder='build'):
+    return run(['nice', 'ninja', '-C', folder, f'-j{jobs}'] + targets, copy, env_for(copy))
 
 
 def ctest(copy, classes, timeout):
     regex = '^(' + '|'.join(re.escape(c) for c in classes) + ')$'
     return run(['ctest', '--test-dir', 'build', '-R', regex, '--stop-on-failure', '--output-on-failure'],
                copy, env_for(copy), timeout)
+
+
+# ---- a mutant beside the copy's build, nothing of it rebuilt ----
+#
+# A .cpp or .qml mutant needs one object: it is compiled with the build's own
+# command into a scratch folder and linked ahead of the static libraries into
+# each test executable it runs (the library's member of the same name is then
+# never pulled in), written beside the real one; the tests run that file with
+# ctest's command and environment. The copy's build is never touched, so
+# mutants run in parallel on one copy and nothing is rebuilt afterwards.
+
+def ninja_commands(build, target):
+    out = subprocess.run(['ninja', '-C', str(build), '-t', 'commands', target], capture_output=True, text=True)
+    return out.stdout.strip().split('\n') if out.returncode == 0 else []
+
+
+def arg_after(args, flag):
+    return args[args.index(flag) + 1]
+
+
+def replaced(args, flag, value):
+    i = args.index(flag)
+    return args[:i + 1] + [value] + args[i + 2:]
+
+
+class Scratch:
+    """How one file's mutants are built and tested beside `copy`'s build."""
+
+    def __init__(self, copy, build, rel, targets):
+        self.copy = copy
+        self.build = build
+        self.rel = rel
+        self.qml = rel.endswith('.qml')
+        source = str(copy / rel)
+        self.gen = None
+        compiled = source
+        if self.qml:
+            # qmlcachegen's command for the file, then the compile of what it writes.
+            for line in ninja_commands(self.build, 'lumivane_ui'):
+                if 'qmlcachegen' in line and line.rstrip().endswith(' ' + source):
+                    self.gen = shlex.split(line.split(' && ', 2)[-1])
+                    break
+            if not self.gen:
+                raise RuntimeError(f'{rel}: no qmlcachegen command in the build')
+            compiled = arg_after(self.gen, '-o')
+        entries = json.loads((self.build / 'compile_commands.json').read_text())
+        entry = next((e for e in entries if e['file'] == compiled), None)
+        if not entry:
+            raise RuntimeError(f'{rel}: not compiled in the build')
+        self.compile = shlex.split(entry['command'])
+        self.obj = arg_after(self.compile, '-o')
+        if shutil.which('ccache'):
+            self.compile = ['ccache'] + self.compile
+        self.links = {}
+        for target in targets:
+            lines = ninja_commands(self.build, target)
+            if not lines or ' -o ' not in lines[-1]:
+                raise RuntimeError(f'{target}: no link command in the build')
+            args = shlex.split(lines[-1].removeprefix(': && ').removesuffix(' && :'))
+            if LLD and '-fuse-ld=lld' not in args:
+                args = args[:1] + ['-fuse-ld=lld'] + args[1:]
+            self.links[target] = args
+        listed = subprocess.run(['ctest', '--test-dir', str(self.build), '--show-only=json-v1'],
+                                capture_output=True, text=True).stdout
+        self.tests = {t['name']: t for t in json.loads(listed)['tests']}
+
+    def make(self, work, text):
+        """Compile the file as `text` in `work`: (True, seconds) or (False, output)."""
+        t0 = time.monotonic()
+        work.mkdir(parents=True, exist_ok=True)
+        src = work / Path(self.rel).name
+        src.write_text(text)
+        env = env_for(self.copy)
+        obj = work / 'mutant.o'
+        if self.qml:
+            unit = work / 'unit.cpp'
+            st, out = run(['nice'] + replaced(self.gen, '-o', str(unit))[:-1] + [str(src)], self.build, env)
+            if st != 0:
+                return False, out
+            args = replaced(replaced(self.compile, '-o', str(obj)), '-c', str(unit))
+        else:
+            # Quoted includes still find the file's neighbours first.
+            args = replaced(replaced(self.compile, '-o', str(obj)), '-c', str(src))
+            args = args[:-2] + ['-iquote', str((self.copy / self.rel).parent)] + args[-2:]
+        st, out = run(['nice'] + args, self.build, env)
+        return (True, time.monotonic() - t0) if st == 0 else (False, out)
+
+    def exe(self, work, target):
+        return work / target
+
+    def link(self, work, target):
+        args = list(self.links[target])
+        # In the object list it takes the original's place; ahead of the
+        # libraries otherwise.
+        if self.obj in args:
+            args[args.index(self.obj)] = str(work / 'mutant.o')
+            i = args.index('-o')
+            args = args[:i] + ['-o', str(self.exe(work, target))] + args[i + 2:]
+        else:
+            i = args.index('-o')
+            args = args[:i] + ['-o', str(self.exe(work, target)), str(work / 'mutant.o')] + args[i + 2:]
+        return run(['nice'] + args, self.build, env_for(self.copy))
+
+    def test(self, cls, exe, timeout):
+        """ctest's command for the class with `exe` for its executable (None:
+        the build's own); the status, 77 when the class skipped itself."""
+        t = self.tests[cls]
+        props = {p['name']: p['value'] for p in t.get('properties', [])}
+        env = env_for(self.copy)
+        env.update(v.split('=', 1) for v in props.get('ENVIRONMENT', []))
+        cmd = list(t['command'])
+        if exe:
+            target = 'tests_' + cls.split('.')[0]
+            cmd = [str(exe) if Path(c).name == target else c for c in cmd]
+        st, _ = run(cmd, props.get('WORKING_DIRECTORY', str(self.build / 'tests')), env, timeout)
+        return st
+
+    def clean(self, work):
+        shutil.rmtree(work, ignore_errors=True)
 
 
 # ---- the run ----
@@ -354,10 +481,15 @@ def main():
     store = Path(os.environ.get('LUMIVANE_MUTATE_DIR', Path.home() / '.cache' / 'lumivane-mutate-cpp'))
     store = store / hashlib.sha1(str(ROOT).encode()).hexdigest()[:12]
     copies = [store / f'job{i + 1}' for i in range(max(1, a.jobs))]
-    have_build = (copies[0] / 'build' / 'build.ninja').exists()
-    # Which test sources include what: from the checkout's own build (dev.sh's),
-    # else from the first copy's.
+    # The checkout's own build (dev.sh's BUILD_DIR) serves the .cpp and .qml
+    # files' mutants and says which test sources include what.
     own = ROOT / os.environ.get('BUILD_DIR', 'build')
+    headers = any(rel.endswith('.h') for rel in plan)
+    if not headers and not (own / 'build.ninja').exists():
+        say(f'no build in {own}: ./dev.sh build first (BUILD_DIR names another folder)', file=sys.stderr)
+        return 2
+    reference = own if (own / 'build.ninja').exists() else copies[0] / 'build'
+    have_build = (reference / 'build.ninja').exists()
     deps = (own, ROOT) if (own / '.ninja_deps').exists() else (copies[0] / 'build', copies[0])
 
     def named(build):
@@ -368,7 +500,7 @@ def main():
     rings = {}
     for rel in plan:
         if a.tests:
-            rings[rel] = (named(copies[0] / 'build') if have_build else [], [])
+            rings[rel] = (named(reference) if have_build else [], [])
             continue
         one = first_ring(rel)
         two = [c for c in second_ring(rel, *deps) if c not in one]
@@ -387,11 +519,10 @@ def main():
     # One run at a time in a checkout's copies.
     lock = open(store / '.lock', 'w')
     try:
-        fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB if headers else fcntl.LOCK_SH)
     except BlockingIOError:
         say(f'another run uses {store}: waiting for it')
         fcntl.flock(lock, fcntl.LOCK_EX)
-    each = max(1, (os.cpu_count() or 2) // len(copies))
 
     def prepare(copy):
         (copy / 'build').mkdir(parents=True, exist_ok=True)
@@ -402,19 +533,26 @@ def main():
                 return out
         return None
 
-    say(f'\npreparing {len(copies)} copies in {store}')
-    with ThreadPoolExecutor(len(copies)) as pool:
-        for copy, err in zip(copies, pool.map(prepare, copies)):
-            if err:
-                say(f'{copy}: configure failed\n{err[-3000:]}')
-                return 1
+    # A header's mutant changes every file that includes it: those rebuild
+    # with ninja in copies of their own, one per job.
+    if headers:
+        say(f'\npreparing {len(copies)} copies in {store}')
+        with ThreadPoolExecutor(len(copies)) as pool:
+            for copy, err in zip(copies, pool.map(prepare, copies)):
+                if err:
+                    say(f'{copy}: configure failed\n{err[-3000:]}')
+                    return 1
 
     said = []
     status = 0
+    cpus = os.cpu_count() or 2
+    held = None
     for rel, wanted in plan.items():
+        if held:
+            held.close()
         one, two = rings[rel]
         if a.tests and not have_build:
-            one = named(copies[0] / 'build')
+            one = named(reference)
         if not one and not two:
             said.append(f'{rel}: no test reaches it (name some with --tests)')
             continue
@@ -422,10 +560,18 @@ def main():
         mutants = mutants_of(original, rel.endswith('.qml'), None if 0 in wanted else wanted)
         targets = targets_of(one + two)
         say(f'\n{rel}: {len(mutants)} mutants against {" ".join(one)}' + (f'; then {" ".join(two)}' if two else ''))
-        # Every copy built as the checkout is; the first one's tests must pass.
+        fast = not rel.endswith('.h')
+        # The build as the checkout is (for a header every copy's); its tests must pass.
         t0 = time.monotonic()
-        with ThreadPoolExecutor(len(copies)) as pool:
-            results = list(pool.map(lambda c: build(c, targets, each), copies))
+        if fast:
+            # dev.sh's lock, shared: no build of the folder changes the
+            # libraries under the run, while other runs may share it.
+            held = open(own / '.build.lock', 'a')
+            fcntl.flock(held, fcntl.LOCK_SH)
+            results = [build(ROOT, targets, cpus, str(own))]
+        else:
+            with ThreadPoolExecutor(len(copies)) as pool:
+                results = list(pool.map(lambda c: build(c, targets, max(1, cpus // len(copies))), copies))
         bad = [out for st, out in results if st != 0]
         if bad:
             said.append(f'{rel}: the build fails as it is')
@@ -433,13 +579,26 @@ def main():
             status = 1
             continue
         say(f'  built in {time.monotonic() - t0:.0f} s')
+        try:
+            scratch = Scratch(ROOT, own, rel, targets) if fast else None
+        except RuntimeError as e:
+            said.append(str(e))
+            status = 1
+            continue
         # One class at a time, the quick ones first, each timed: a mutant
         # whose class runs far past its own time has hung it (caught).
         bounds = {}
         failed = None
+        skipped = []
         for cls in one + two:
             t0 = time.monotonic()
-            st, out = ctest(copies[0], [cls], None)
+            if fast:
+                st, out = scratch.test(cls, None, None), f'{cls} failed'
+            else:
+                st, out = ctest(copies[0], [cls], None)
+            if st == 77:
+                skipped.append(cls)
+                continue
             if st != 0:
                 failed = out
                 break
@@ -449,23 +608,55 @@ def main():
             say(failed[-3000:])
             status = 1
             continue
-        one = sorted(one, key=lambda c: bounds[c])
-        two = sorted(two, key=lambda c: bounds[c])
-        say(f'  its tests pass as they are: ' + ', '.join(f'{c} {(bounds[c] - 60) / 5:.0f} s' for c in one + two))
-        free = list(copies)
+        one = sorted((c for c in one if c in bounds), key=lambda c: bounds[c])
+        two = sorted((c for c in two if c in bounds), key=lambda c: bounds[c])
+        say(f'  its tests pass as they are: ' + ', '.join(f'{c} {(bounds[c] - 60) / 5:.1f} s' for c in one + two)
+            + (f' ({", ".join(skipped)} skipped here)' if skipped else ''))
         results = {}
         counts = {'caught': 0, 'survived': 0, 'not compiled': 0}
+        spent = {'compile': 0.0, 'link': 0.0, 'tests': 0.0}
+        slots = [f'w{os.getpid()}-{i + 1}' for i in range(max(1, a.jobs))] if fast else list(copies)
 
-        def try_one(index):
-            copy = free.pop()
+        def mutated(index):
+            no, col, name, old, new, line = mutants[index]
+            text = original.split('\n')
+            text[no - 1] = line
+            return '\n'.join(text)
+
+        def try_fast(index):
+            work = store / 'scratch' / slots.pop()
             try:
-                no, col, name, old, new, line = mutants[index]
-                text = original.split('\n')
-                text[no - 1] = line
+                ok, info = scratch.make(work, mutated(index))
+                if not ok:
+                    return 'not compiled'
+                spent['compile'] += info
+                linked = set()
+                for cls in one + two:
+                    target = 'tests_' + cls.split('.')[0]
+                    t0 = time.monotonic()
+                    if target not in linked:
+                        st, out = scratch.link(work, target)
+                        if st != 0:
+                            return 'not compiled'
+                        linked.add(target)
+                    t1 = time.monotonic()
+                    spent['link'] += t1 - t0
+                    st = scratch.test(cls, scratch.exe(work, target), bounds[cls])
+                    spent['tests'] += time.monotonic() - t1
+                    if st not in (0, 77):
+                        return f'caught by {cls}' if st is not None else f'caught by {cls} (timed out)'
+                return 'survived'
+            finally:
+                scratch.clean(work)
+                slots.append(work.name)
+
+        def try_slow(index):
+            copy = slots.pop()
+            try:
                 target = copy / rel
-                target.write_text('\n'.join(text))
+                target.write_text(mutated(index))
                 try:
-                    st, _ = build(copy, targets, each)
+                    st, _ = build(copy, targets, max(1, cpus // len(copies)))
                     if st != 0:
                         return 'not compiled'
                     for cls in one + two:
@@ -476,28 +667,34 @@ def main():
                 finally:
                     target.write_text(original)
             finally:
-                free.append(copy)
+                slots.append(copy)
 
         t0 = time.monotonic()
-        with ThreadPoolExecutor(len(copies)) as pool:
-            for index, verdict in zip(range(len(mutants)), pool.map(try_one, range(len(mutants)))):
+        with ThreadPoolExecutor(len(slots)) as pool:
+            for index, verdict in zip(range(len(mutants)), pool.map(try_fast if fast else try_slow, range(len(mutants)))):
                 no, col, name, old, new, _ = mutants[index]
                 results[index] = verdict
                 counts['caught' if verdict.startswith('caught') else verdict] += 1
                 say(f'  {index + 1}/{len(mutants)} {rel}:{no}:{col}  {name}  {old!s} → {new or "(nothing)"}: {verdict}')
         took = time.monotonic() - t0
-        # Each copy back as the checkout is, built, so the next run starts from it.
-        with ThreadPoolExecutor(len(copies)) as pool:
-            list(pool.map(lambda c: build(c, targets, each), copies))
+        if not fast:
+            # Each copy back as the checkout is, built, so the next run starts from it.
+            with ThreadPoolExecutor(len(copies)) as pool:
+                list(pool.map(lambda c: build(c, targets, max(1, cpus // len(copies))), copies))
         survivors = [i for i, v in results.items() if v == 'survived']
         made = len(mutants) - counts['not compiled']
         said.append(f'{rel}: {len(survivors)} of {made} mutants survived'
-                    f' ({counts["not compiled"]} more did not compile; {took / 60:.1f} min)'
+                    f' ({counts["not compiled"]} more did not compile; {took / 60:.1f} min'
+                    + (f'; a mutant took {spent["compile"] / max(1, made):.1f} s to compile, then'
+                       f' {spent["link"] / max(1, made):.1f} s linking and {spent["tests"] / max(1, made):.1f} s'
+                       f' testing, on {len(slots)} at once' if fast else '') + ')'
                     + (':' if survivors else ''))
         cut = lambda s: (s if len(s) <= 90 else s[:87] + '…')
         for i in survivors:
             no, col, name, old, new, _ = mutants[i]
             said.append(f'  {rel}:{no}:{col}  {name}\n    {cut(old)}\n    → {cut(new) or "(nothing)"}')
+    if held:
+        held.close()
     say(f'\n{chr(10).join(said)}')
     say(f'(all in {(time.monotonic() - started) / 60:.1f} min)')
     return status

@@ -60,6 +60,8 @@ const QHash<QString, Setup> &setups()
         {"plain", [](MyHomePageState &) {}},
         {"cr130", [](MyHomePageState &s) { s.allCR = 130; }},
         {"cr-95", [](MyHomePageState &s) { s.allCR = -95; }},
+        {"cr100.5", [](MyHomePageState &s) { s.allCR = 100.5; }},
+        {"cr0.5", [](MyHomePageState &s) { s.allCR = 0.5; }},
         {"echo", [](MyHomePageState &s) { s.echo4pc = true; }},
         {"hunterR1", [](MyHomePageState &s) { s.weapon = "hunter"; s.hunterpassiveOn = true; }},
         {"hunterR5", [](MyHomePageState &s) { s.weapon = "hunter"; s.hunterpassiveOn = true; s.weaponref = 5; }},
@@ -68,6 +70,7 @@ const QHash<QString, Setup> &setups()
         {"hunterOff", [](MyHomePageState &s) { s.weapon = "hunter"; s.hunterpassiveOn = false; }},
         {"quillPress", [](MyHomePageState &s) { s.shenheepressOn = true; }},
         {"quillBoth", [](MyHomePageState &s) { s.shenheepressOn = true; s.shenheeholdOn = true; }},
+        {"quillHold", [](MyHomePageState &s) { s.shenheeholdOn = true; }},
         {"quillLv99", [](MyHomePageState &s) { s.shenheepressOn = true; s.shenheelv = 99; }},
         {"immune", [](MyHomePageState &s) { s.enemyPyrores = 0; s.enemyPhysicalres = 0; }},
         {"yunjin", [](MyHomePageState &s) { s.yunjinqOn = true; }},
@@ -112,6 +115,9 @@ private slots:
         QTest::newRow("one ATK term, kind other") << "plain" << r100 << atk << "physical" << "other" << 450.0 << 675.0 << 900.0;
         QTest::newRow("crit rate 130 caps at 100") << "cr130" << r100 << atk << "physical" << "other" << 450.0 << 900.0 << 900.0;
         QTest::newRow("crit rate -95 floors at 0") << "cr-95" << r100 << atk << "physical" << "other" << 450.0 << 450.0 << 900.0;
+        // Just past the cap and just above the floor: the bounds themselves.
+        QTest::newRow("crit rate 100.5 caps at 100") << "cr100.5" << r100 << atk << "physical" << "other" << 450.0 << 900.0 << 900.0;
+        QTest::newRow("crit rate 0.5 counts") << "cr0.5" << r100 << atk << "physical" << "other" << 450.0 << 452.25 << 900.0;
         // Echoes adds nothing / 35.28 % / 70 % of ATK, by mode.
         QTest::newRow("echo 4pc on a normal hit") << "echo" << r100 << atk << "physical" << "normal" << 450.0 << 1352.8 * 0.675 << 1700 * 0.9;
         QTest::newRow("echo 4pc ignores skills") << "echo" << r100 << atk << "physical" << "skill" << 450.0 << 675.0 << 900.0;
@@ -126,6 +132,8 @@ private slots:
         // Quills: 2700 x 73.05 / 100 = 1972.35 on cryo hits, once.
         QTest::newRow("quill press") << "quillPress" << r100 << atk << "cryo" << "other" << 2972.35 * 0.45 << 2972.35 * 0.675 << 2972.35 * 0.9;
         QTest::newRow("quill press and hold, once") << "quillBoth" << r100 << atk << "cryo" << "other" << 2972.35 * 0.45 << 2972.35 * 0.675 << 2972.35 * 0.9;
+        QTest::newRow("quill hold alone") << "quillHold" << r100 << atk << "cryo" << "other" << 2972.35 * 0.45 << 2972.35 * 0.675 << 2972.35 * 0.9;
+        QTest::newRow("cryo without quills") << "plain" << r100 << atk << "cryo" << "other" << 450.0 << 675.0 << 900.0;
         QTest::newRow("quill only on cryo") << "quillBoth" << r100 << atk << "pyro" << "other" << 450.0 << 675.0 << 900.0;
         QTest::newRow("quill level off the table adds nothing") << "quillLv99" << r100 << atk << "cryo" << "other" << 450.0 << 675.0 << 900.0;
         QTest::newRow("immune enemy") << "immune" << r100 << atk << "physical" << "normal" << 0.0 << 0.0 << 0.0;
@@ -184,6 +192,52 @@ private slots:
         for (int i = 0; i < 3; ++i)
             QVERIFY2(relClose(got[i], want[i]),
                      qPrintable(QStringLiteral("mode %1: got %2, want %3").arg(i).arg(got[i], 0, 'g', 17).arg(want[i], 0, 'g', 17)));
+    }
+
+    // Every element and kind its own bonus, each a different figure: a hit
+    // takes its element's and its kind's and no other.
+    void bonusOfItsElementAndKind_data()
+    {
+        QTest::addColumn<QString>("element");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<double>("bonus");
+        const char *elements[] = {"physical", "pyro", "hydro", "cryo", "electro", "anemo", "geo", "dendro"};
+        for (int i = 0; i < 8; ++i)
+            QTest::newRow(elements[i]) << elements[i] << "other" << 11.0 + i;
+        const char *kinds[] = {"normal", "charged", "plunge", "skill", "burst"};
+        for (int i = 0; i < 5; ++i)
+            QTest::newRow(kinds[i]) << "physical" << kinds[i] << 11.0 + 21 + i;
+    }
+
+    void bonusOfItsElementAndKind()
+    {
+        QFETCH(QString, element);
+        QFETCH(QString, kind);
+        QFETCH(double, bonus);
+        MyHomePageState s = fixture();
+        double *elementBonuses[] = {&s.bonusPhysicalDMGpercent, &s.bonusPyroDMGpercent, &s.bonusHydroDMGpercent,
+                                    &s.bonusCryoDMGpercent, &s.bonusElectroDMGpercent, &s.bonusAnemoDMGpercent,
+                                    &s.bonusGeoDMGpercent, &s.bonusDendroDMGpercent};
+        for (int i = 0; i < 8; ++i)
+            *elementBonuses[i] = 11 + i;
+        double *kindBonuses[] = {&s.bonusNormalATKDMGpercent, &s.bonusChargedATKDMGpercent,
+                                 &s.bonusPlungeATKDMGpercent, &s.bonusSkillDMGpercent, &s.bonusBurstDMGpercent};
+        for (int i = 0; i < 5; ++i)
+            *kindBonuses[i] = 21 + i;
+        const auto e = elementFromKey(element);
+        const auto k = attackKindFromKey(kind);
+        QVERIFY(e && k);
+        const double got = calcDMG(s, {BaseSectionItem(100.0)}, *e, *k, CritMode::NC);
+        QVERIFY2(relClose(got, 450 * (1 + bonus / 100)), qPrintable(QString::number(got, 'g', 17)));
+    }
+
+    // The bars take their colour from the element's key: every element has
+    // its own, read back as that element.
+    void everyElementKeyReadsBack()
+    {
+        for (Element e : {Element::Physical, Element::Pyro, Element::Hydro, Element::Cryo, Element::Electro,
+                          Element::Anemo, Element::Geo, Element::Dendro})
+            QCOMPARE(elementFromKey(elementKey(e)), std::optional<Element>(e));
     }
 
     void itemFromRatioScalesAtk()
