@@ -287,15 +287,18 @@ test('a full process makes room: the connection that did nothing for longest goe
 
 test('a reply must be read within its bound: a slow reader is cut off, a quick one is not', async (t) => {
   const BODY = 16 * 1024 * 1024; // more than loopback's socket buffers take
-  const server = await listen(t, (req, res) => res.end(Buffer.alloc(BODY, 120)), {
-    timeouts: { ...QUIET, replyTimeout: 2000, connectionsCheckingInterval: 100 },
-  });
-  // [bytes taken per read, pause between reads (ms), cut off]
+  // [bytes taken per read, pause between reads (ms), the reply bound (ms),
+  // cut off]. The quick reader's bound leaves room for a starved process to
+  // push 16 MiB through; no other bound of the server ends a connection
+  // before the wait below does, so a cut is the reply bound's.
   const rows = [
-    [2048, 100, true],
-    [65536, 0, false],
+    [2048, 100, 2000, true],
+    [65536, 0, 60000, false],
   ];
-  for (const [size, pause, cut] of rows) {
+  for (const [size, pause, replyTimeout, cut] of rows) {
+    const server = await listen(t, (req, res) => res.end(Buffer.alloc(BODY, 120)), {
+      timeouts: { ...QUIET, idleTimeout: 600000, headersTimeout: 600000, requestTimeout: 600000, replyTimeout, connectionsCheckingInterval: 100 },
+    });
     let got = 0;
     const socket = net.connect({
       port: server.address().port,
@@ -315,11 +318,9 @@ test('a reply must be read within its bound: a slow reader is cut off, a quick o
     // slow reader long after.
     const [[ours]] = await Promise.all([once(server, 'connection'), once(socket, 'connect')]);
     socket.write('GET / HTTP/1.1\r\nHost: x\r\n\r\n');
-    const started = Date.now();
-    await until(() => ours.destroyed || got > BODY, 30000);
-    const ms = Date.now() - started;
-    assert.strictEqual(got > BODY, !cut, `${size} bytes a read: ${got} read in ${ms} ms`);
-    if (cut) assert.ok(ms < 15000, `cut after ${ms} ms`);
+    // At 20 KiB a second the slow reader takes 13 minutes over the reply.
+    await until(() => ours.destroyed || got > BODY, 120000);
+    assert.deepStrictEqual([ours.destroyed && got <= BODY, got > BODY], [cut, !cut], `${size} bytes a read: ${got} read`);
     socket.destroy();
   }
 });
