@@ -773,6 +773,7 @@ test('a newcomer at its cap takes the place of an answered idle connection or on
       const look = setInterval(() => { if (seen[1].text || seen[1].ended || seen[1].error) { clearInterval(look); setTimeout(post, ${STILL}); } }, 10);`,
       { eval: true, workerData: { port, from, texts: [first, second], signal } },
     );
+    t.after(() => worker.terminate());
     // A worker starts slowly on a starved machine: the server must not go
     // on before both requests are in the kernel's buffers.
     assert.notStrictEqual(Atomics.wait(signal, 0, 0, 120000), 'timed-out', 'the worker connected and wrote');
