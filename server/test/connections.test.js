@@ -720,7 +720,7 @@ test("a newcomer at its client's cap takes the place of that client's connection
 test('a newcomer at its cap takes the place of an answered idle connection or one silent past the grace, of no other', async (t) => {
   // Long enough that a row's connection, within it, is still so when the
   // newcomer is placed, on a starved machine too.
-  const grace = 2500;
+  const grace = 6000;
   const held = [];
   const server = await listen(t, (req, res) => (req.url === '/slow' ? held.push(res) : res.end('ok')), {
     perAddress: 2,
