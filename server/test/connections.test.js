@@ -1010,8 +1010,7 @@ function halfOpenClients(server, address) {
 // an eighth of its cap of them open past the grace (here two) has its
 // newcomers refused again, until it closes one.
 test('connections that gave way and were left open by their client: past an eighth of its cap, newcomers refused', async (t) => {
-  // The two newcomers that take places come within it, on a starved machine too.
-  const grace = 2000;
+  const grace = 200;
   const server = await listen(t, (req, res) => res.end('ok'), { perAddress: 12, timeouts: { ...QUIET, newcomerGrace: grace } });
   const { clients, open, seen, settled, close } = halfOpenClients(server, '127.0.0.2');
   for (let n = 0; n < 12; n++) await open();
