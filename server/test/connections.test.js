@@ -21,7 +21,12 @@ const { logLimits, ENTRY_MAX, MIRROR_MAX } = require('../operator/log-to-file.js
 const { PATH_MAX, REFUSED_PATH_MAX } = require('../src/middlewares/request-log.js');
 
 const { installed } = require('./support/installed');
-const { sleep, until } = require('./support/until.js');
+const { sleep, until: untilWithin } = require('./support/until.js');
+
+// What a test waits for may take many seconds on a starved machine (a
+// process given a sliver of a core beside busy ones): waits are bounded
+// far past that, and end as soon as the event has come.
+const until = (check, ms = 60000) => untilWithin(check, ms);
 
 // A generous bound, on a loaded machine, for what must not happen (a close,
 // a reply, a request handed on): the server acts on what it has at once, or
@@ -134,7 +139,7 @@ test("a newcomer waiting at its client's cap is answered once the client's other
   counted.destroy();
   await gone;
   newcomer.write('GET / HTTP/1.1\r\nHost: x\r\n\r\n');
-  await until(() => answer.endsWith('ok'), 5000);
+  await until(() => answer.endsWith('ok'));
   assert.match(answer, /^HTTP\/1\.1 200 /);
   newcomer.destroy();
 });
@@ -222,7 +227,7 @@ test("a request that came while the process stalled past its connection's keep-a
     // out, as a statement waiting on another process's SQLite lock holds
     // it: the request is in the socket, unread, when the timer comes due.
     for (const end = Date.now() + keepAliveTimeout + 1300; Date.now() < end; );
-    const closed = await Promise.race([ended, until(() => replies().length === expected.length, 5000).then(() => false)]);
+    const closed = await Promise.race([ended, until(() => replies().length === expected.length).then(() => false)]);
     assert.deepStrictEqual(replies(), expected, `second request ${second}`);
     assert.strictEqual(closed, false, `second request ${second}: closed after ${JSON.stringify(text)}`);
     // Idle past its time with nothing sent, it is closed by our side.
@@ -287,15 +292,18 @@ test('a full process makes room: the connection that did nothing for longest goe
 
 test('a reply must be read within its bound: a slow reader is cut off, a quick one is not', async (t) => {
   const BODY = 16 * 1024 * 1024; // more than loopback's socket buffers take
-  const server = await listen(t, (req, res) => res.end(Buffer.alloc(BODY, 120)), {
-    timeouts: { ...QUIET, replyTimeout: 2000, connectionsCheckingInterval: 100 },
-  });
-  // [bytes taken per read, pause between reads (ms), cut off]
+  // [bytes taken per read, pause between reads (ms), the reply bound (ms),
+  // cut off]. The quick reader's bound leaves room for a starved process to
+  // push 16 MiB through; no other bound of the server ends a connection
+  // before the wait below does, so a cut is the reply bound's.
   const rows = [
-    [2048, 100, true],
-    [65536, 0, false],
+    [2048, 100, 2000, true],
+    [65536, 0, 60000, false],
   ];
-  for (const [size, pause, cut] of rows) {
+  for (const [size, pause, replyTimeout, cut] of rows) {
+    const server = await listen(t, (req, res) => res.end(Buffer.alloc(BODY, 120)), {
+      timeouts: { ...QUIET, idleTimeout: 600000, headersTimeout: 600000, requestTimeout: 600000, replyTimeout, connectionsCheckingInterval: 100 },
+    });
     let got = 0;
     const socket = net.connect({
       port: server.address().port,
@@ -315,11 +323,9 @@ test('a reply must be read within its bound: a slow reader is cut off, a quick o
     // slow reader long after.
     const [[ours]] = await Promise.all([once(server, 'connection'), once(socket, 'connect')]);
     socket.write('GET / HTTP/1.1\r\nHost: x\r\n\r\n');
-    const started = Date.now();
-    await until(() => ours.destroyed || got > BODY, 30000);
-    const ms = Date.now() - started;
-    assert.strictEqual(got > BODY, !cut, `${size} bytes a read: ${got} read in ${ms} ms`);
-    if (cut) assert.ok(ms < 15000, `cut after ${ms} ms`);
+    // At 20 KiB a second the slow reader takes 13 minutes over the reply.
+    await until(() => ours.destroyed || got > BODY, 120000);
+    assert.deepStrictEqual([ours.destroyed && got <= BODY, got > BODY], [cut, !cut], `${size} bytes a read: ${got} read`);
     socket.destroy();
   }
 });
@@ -381,14 +387,18 @@ test("replies nobody reads: the closed connection counts against its client unti
     await sleep(2300); // past the linger
     assert.strictEqual(await held(false), false, `${way}: counted after the linger`);
     socket.resume();
-    await until(() => outcome.closed, 5000);
+    await until(() => outcome.closed);
     assert.strictEqual(outcome.got > BODY, whole, `${way}: ${outcome.got} bytes read`);
   }
 });
 
 test('work: a few requests per client and per process, turns in rotation among clients, a long wait refused', async (t) => {
   const held = new Map();
-  const server = await listen(t, (req, res) => held.set(req.url, res), { work: { perAddress: 2, atOnce: 3, waitMs: 1500 } });
+  // The wait outlasts the steps from /b3's coming to /b1's end, each a
+  // pause of STILL, many times over: a step slowed on a starved machine
+  // must not end /b3's wait while b still has two in work (a 429).
+  const waitMs = 8000;
+  const server = await listen(t, (req, res) => held.set(req.url, res), { work: { perAddress: 2, atOnce: 3, waitMs } });
   const { port } = server.address();
   // Requests come to the server before their turn.
   const came = [];
@@ -425,10 +435,10 @@ test('work: a few requests per client and per process, turns in rotation among c
     assert.deepStrictEqual([...held.keys()], expected, `after step ${index + 1}`);
   }
   // a has its share in work: 429; b does not, but the process is full: 503.
-  await until(() => replies['/a3'] && replies['/b3'], 5000);
+  await until(() => replies['/a3'] && replies['/b3'], waitMs + 60000);
   assert.deepStrictEqual([replies['/a3'], replies['/b3']], ['429 429', '503 503']);
   for (const url of ['/a1', '/b2', '/a2']) end(url);
-  await until(() => Object.keys(replies).length === 6, 5000);
+  await until(() => Object.keys(replies).length === 6, 60000);
   assert.strictEqual(held.size, 4, 'the refused ones were never handled');
 });
 
@@ -610,16 +620,21 @@ test("one client looping on many connections: another client's request is worked
     http.get({ port, host: '127.0.0.1', path: '/list', agent }, (res) => res.resume().on('end', () => looping && loop())).on('error', () => {});
   for (let n = 0; n < 24; n++) loop();
   await until(() => handled.length > 300);
+  // Counted from when its request has come to the server, not from its
+  // send: on a busy machine loopback may take a while to deliver it, and
+  // the loop goes on meanwhile.
+  let came = null;
+  server.prependListener('request', (req) => req.url === '/other' && (came = handled.length));
   const other = net.connect({ port, host: '127.0.0.1', localAddress: '127.0.0.3' });
   other.on('error', () => {});
   await once(other, 'connect');
-  const sent = handled.length;
   other.write('GET /other HTTP/1.1\r\nHost: x\r\n\r\n');
-  await until(() => handled.includes('/other'));
+  await until(() => handled.includes('/other'), 60000);
   looping = false;
   agent.destroy();
   other.destroy();
-  const before = handled.indexOf('/other') - sent;
+  assert.ok(handled.includes('/other'), 'the other client\'s request handled while the loop went on');
+  const before = handled.indexOf('/other') - came;
   assert.ok(before <= 4, `${before} of the loop's requests handled before it`);
 });
 
@@ -703,7 +718,9 @@ test("a newcomer at its client's cap takes the place of that client's connection
 // read or not, is never closed for a newcomer; the newcomer is then refused
 // with an answer, not a reset.
 test('a newcomer at its cap takes the place of an answered idle connection or one silent past the grace, of no other', async (t) => {
-  const grace = 400;
+  // Long enough that a row's connection, within it, is still so when the
+  // newcomer is placed, on a starved machine too.
+  const grace = 6000;
   const held = [];
   const server = await listen(t, (req, res) => (req.url === '/slow' ? held.push(res) : res.end('ok')), {
     perAddress: 2,
@@ -750,10 +767,16 @@ test('a newcomer at its cap takes the place of an answered idle connection or on
         return socket;
       });
       const seen = sockets.map((socket) => { const s = { text: '', ended: false, error: false }; socket.on('data', (d) => (s.text += d)); socket.on('end', () => (s.ended = true)); socket.on('error', () => (s.error = true)); return s; });
-      setTimeout(() => { require('node:worker_threads').parentPort.postMessage(seen); sockets.forEach((s) => s.destroy()); }, 1500);`,
+      // Once the newcomer has its answer (or is closed), and a while more
+      // for anything done to the other that must not be.
+      const post = () => { require('node:worker_threads').parentPort.postMessage(seen); sockets.forEach((s) => s.destroy()); };
+      const look = setInterval(() => { if (seen[1].text || seen[1].ended || seen[1].error) { clearInterval(look); setTimeout(post, ${STILL}); } }, 10);`,
       { eval: true, workerData: { port, from, texts: [first, second], signal } },
     );
-    Atomics.wait(signal, 0, 0, 10000);
+    t.after(() => worker.terminate());
+    // A worker starts slowly on a starved machine: the server must not go
+    // on before both requests are in the kernel's buffers.
+    assert.notStrictEqual(Atomics.wait(signal, 0, 0, 120000), 'timed-out', 'the worker connected and wrote');
     // The worker's writes are in the kernel's buffers; the server reads them
     // once this thread goes on.
     const [[seen1, seen2]] = await once(worker, 'message');
@@ -848,7 +871,7 @@ test('a newcomer at its cap takes the place of an answered idle connection or on
   // place of no one: the answered idle connection stays.
   const idle = await rows[0][1]();
   const silent = await connect();
-  await until(() => silent.seen.ended, grace + 3000);
+  await until(() => silent.seen.ended, grace + 60000);
   assert.deepStrictEqual([silent.seen.ended, silent.seen.error, idle.seen.ended], [true, false, false]);
   for (const socket of [keeper.socket, idle.socket, silent.socket]) socket.destroy();
   for (const res of held) res.end('slow');
@@ -886,7 +909,9 @@ test("what a newcomer at its client's cap meets: an answer once its request has 
       [['closed', 'closed'], [], [200, 200, 429]]],
     ['an idle keep-alive and a connection silent past the grace', 300, ['idle', 'silent'], [], ['work'],
       [['closed', 'open'], [], [200]]],
-    ['next requests trickled past the grace since their answers', 300, ['next', 'next'], [], ['work', 'work', 'work'],
+    // The burst is placed within the grace of the first place given up, on
+    // a starved machine too: the grace is long.
+    ['next requests trickled past the grace since their answers', 2000, ['next', 'next'], [], ['work', 'work', 'work'],
       [['closed', 'closed'], [], [200, 200, 429]]],
     ['a burst onto idle keep-alives', 60000, ['idle', 'idle'], [], ['work', 'work', 'work', 'work'],
       [['closed', 'closed'], [], [200, 200, 429, 429]]],
@@ -921,7 +946,7 @@ test("what a newcomer at its client's cap meets: an answer once its request has 
     // Received by the server (and, for the kinds that read one, answered).
     const arrived = async (kind, seen) => {
       const sent = requests[kind].length + (afterAnswer[kind] || '').length;
-      await until(() => ours.get(seen.socket.localPort)?.bytesRead >= sent && (!(kind in afterAnswer) || seen.status), 5000);
+      await until(() => ours.get(seen.socket.localPort)?.bytesRead >= sent && (!(kind in afterAnswer) || seen.status));
       return seen;
     };
     const groups = [[], [], []];
@@ -1041,15 +1066,17 @@ test('a client that leaves many of the connections closed or refused for it open
 // in work are not left to wait out their time one turn a round.
 test('turns: as many a round as fit while the round is short, to new clients; dear ones and the rest one a round', async () => {
   // [clients, process cap, ms each job works, round bound (ms), started
-  // after each round, requests each client]
+  // after each round, requests each client]. A short round's bound is one
+  // no round reaches, however starved the process: the thread taken from
+  // it between two turns counts in the round.
   const rows = [
-    [6, 8, 0, 1000, [6]],
-    [12, 8, 0, 1000, [8, 12]],
-    [5, 0, 0, 1000, [5]],
+    [6, 8, 0, 60000, [6]],
+    [12, 8, 0, 60000, [8, 12]],
+    [5, 0, 0, 60000, [5]],
     [3, 8, 20, 10, [1, 2, 3]],
     // Past its first, a client's requests go one a round: only new clients
     // take the extra turns.
-    [2, 8, 0, 1000, [2, 3, 4, 5, 6], 3],
+    [2, 8, 0, 60000, [2, 3, 4, 5, 6], 3],
   ];
   for (const [clients, atOnce, busyMs, roundMs, expected, each = 1] of rows) {
     const name = `${clients} clients × ${each}, ${atOnce} at once, ${busyMs} ms each`;

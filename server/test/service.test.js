@@ -11,6 +11,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { spawn } = require('node:child_process');
 const { installed } = require('./support/installed');
+const { endedAtEnd } = require('./support/child');
 const { copyServer, freePort, runCommand, uploadNote, SERVER } = require('./support/strapi');
 const { until } = require('./support/until');
 
@@ -65,10 +66,51 @@ function foreground(t, copy) {
   return { child, exited, output: () => output };
 }
 
+// The processor time (s) taken by pid and the processes under it, those it
+// has waited for included.
+function cpuOfTree(pid) {
+  const stats = new Map();
+  for (const name of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const fields = fs.readFileSync(`/proc/${name}/stat`, 'utf8').replace(/^.*\) /s, '').split(' ');
+      stats.set(Number(name), { parent: Number(fields[1]), ticks: [11, 12, 13, 14].reduce((sum, i) => sum + Number(fields[i]), 0) });
+    } catch (e) {
+      // gone meanwhile
+    }
+  }
+  let ticks = 0;
+  const under = new Set([pid]);
+  for (let grew = true; grew; ) {
+    grew = false;
+    for (const [other, { parent }] of stats) {
+      if (under.has(parent) && !under.has(other)) {
+        under.add(other);
+        grew = true;
+      }
+    }
+  }
+  for (const one of under) ticks += stats.get(one)?.ticks || 0;
+  return ticks / 100;
+}
+
+// A start takes some 30 s of processor time (run.sh's checks and the
+// framework's load); on a machine where the test gets a sliver of a core
+// beside busy processes that is many minutes. So the start is waited for
+// while it works: it fails once it has taken no processor time for two
+// minutes (hung), or after 20 minutes in all.
 async function up(copy, run) {
-  // A start waits for an install another checkout makes, on a busy machine.
-  const ready = await until(async () => (await answers(copy.base)) || run.child.exitCode !== null, 300000);
-  assert.ok(ready && run.child.exitCode === null, `not up: ${run.output()}`);
+  let cpu = -1;
+  let movedAt = Date.now();
+  const endAt = Date.now() + 20 * 60000;
+  for (;;) {
+    if ((await answers(copy.base)) || run.child.exitCode !== null) break;
+    const now = cpuOfTree(run.child.pid);
+    if (now !== cpu) [cpu, movedAt] = [now, Date.now()];
+    assert.ok(Date.now() - movedAt < 120000 && Date.now() < endAt, `not up, ${cpu} s of processor time taken, none for ${Math.round((Date.now() - movedAt) / 1000)} s: ${run.output()}`);
+    await new Promise((resolve) => setTimeout(resolve, 500));
+  }
+  assert.strictEqual(run.child.exitCode, null, `not up: ${run.output()}`);
 }
 
 test('run.sh --foreground answers a request in work when stopped (SIGTERM), closes an idle connection and exits 0; killed outright it ends non-zero; every acknowledged upload is there after; restore.sh leaves it to its service manager', async (t) => {
@@ -76,6 +118,7 @@ test('run.sh --foreground answers a request in work when stopped (SIGTERM), clos
   const copy = await serverCopy(t);
   if (!copy) return;
   t.after(() => fs.rmSync(copy.work, { recursive: true, force: true }));
+  endedAtEnd(t, copy.work);
 
   const first = foreground(t, copy);
   await up(copy, first);
@@ -101,10 +144,10 @@ test('run.sh --foreground answers a request in work when stopped (SIGTERM), clos
     held.on('error', (e) => resolve(e.code));
   });
   held.write(`POST /api/dbuilds/ HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nAuthorization: Bearer ${copy.token}\r\nContent-Length: ${body.length}\r\nExpect: 100-continue\r\n\r\n`);
-  assert.ok(await until(() => reply.includes('100 Continue')), reply);
+  assert.ok(await until(() => reply.includes('100 Continue'), 120000), reply);
 
   process.kill(pid, 'SIGTERM');
-  assert.ok(await until(() => portClosed(copy.port)), 'the port closes first');
+  assert.ok(await until(() => portClosed(copy.port), 120000), 'the port closes first');
   held.end(body);
   assert.strictEqual(await replied, 'end', reply);
   const [head, answer] = reply.slice(reply.indexOf('\r\n\r\n') + 4).split('\r\n\r\n');
@@ -142,6 +185,9 @@ test('run.sh beside its running server exits non-zero naming a setting other tha
     await runCommand(copy.dir, 'stop.sh', [], copy.env, { ms: 60000 });
     fs.rmSync(copy.work, { recursive: true, force: true });
   });
+  // What stop.sh did not stop (it ran out of time, or the test failed
+  // before the start's PID file was written) is killed all the same.
+  endedAtEnd(t, copy.work);
   const started = await run([], {});
   assert.strictEqual(started.status, 0, started.stderr);
   const pid = fs.readFileSync(path.join(copy.dir, '.tmp', 'server.pid'), 'utf8');
