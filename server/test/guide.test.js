@@ -8,7 +8,7 @@
 // Run as root, the machines' user lumivane is a real account made for the
 // run, and sudo, runuser, install -o, chown and the units switch to it for
 // real; not root, the test says which parts it cannot show. The SQLite
-// procedures run here; the move to PostgreSQL in dev.sh's PostgreSQL pass
+// procedures run here; the PostgreSQL ones in dev.sh's PostgreSQL pass
 // (LUMIVANE_TEST_GUIDE_POSTGRES=1), skipped elsewhere.
 const test = require('node:test');
 const assert = require('node:assert');
