@@ -23,7 +23,7 @@ const { onMachine, alive, freePorts, account, packages, writeShims, reaper } = r
 const GUIDE = path.join(SERVER, 'README.md');
 const POSTGRES = process.env.LUMIVANE_TEST_GUIDE_POSTGRES === '1';
 // Blocks only the PostgreSQL pass runs; every other marked block the SQLite
-// pass runs, and those shared too the PostgreSQL pass.
+// pass runs; the shared ones both passes run.
 const POSTGRES_BLOCKS = ['to-postgres', 'backup-check-postgres', 'lost-machine-postgres', 'old-machine-postgres'];
 const SHARED_BLOCKS = ['shell', 'lost-machine', 'new-machine-check'];
 // The blocks run in this process, and whether its tests ran at all.
@@ -452,7 +452,7 @@ async function toNewMachine(t, ctx, old, fresh, known) {
   const newest = builds.reduce((a, b) => (b.id > a.id ? b : a));
   for (const port of [1337, 1338]) {
     const checked = await fresh.must(t, 'new-machine-check', { blocks: movedCheck(ctx.blocks, newest.id, port) });
-    assert.ok(checked.includes(JSON.stringify(newest.note).slice(1, -1)), `the newest upload on ${port}:\n${checked}`);
+    assert.ok(checked.includes(newest.note), `the newest upload on ${port}:\n${checked}`);
     assert.match(checked, /^400$/m);
   }
   for (const base of [fresh.base, `http://127.0.0.1:${fresh.ports[1338]}`]) {
