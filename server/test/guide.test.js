@@ -473,8 +473,10 @@ async function toNewMachine(t, ctx, old, fresh, known) {
     await old.timer(timer.replace(/\.timer\.enabled$/, ''), 1);
   const tomorrow = new Date(Date.now() + 86400000).toISOString().slice(0, 10);
   const offsite = path.join(old.root, 'offsite/lumivane', tomorrow);
-  assert.ok(fs.existsSync(offsite), `the new machine's copy of ${tomorrow} off the machine`);
+  assert.ok(fs.existsSync(offsite), `a copy of ${tomorrow} off the machine`);
   assert.deepStrictEqual(fs.readdirSync(offsite).sort(), ['access-token', 'database', 'lumivane.dump', 'secrets.env', 'settings.env']);
+  const dump = (root) => fs.readFileSync(path.join(root, tomorrow, 'lumivane.dump'));
+  assert.ok(dump(path.join(old.root, 'offsite/lumivane')).equals(dump(path.join(fresh.root, 'var/backups/lumivane'))), `the copy of ${tomorrow} off the machine is the new machine's`);
   for (const unit of [old.unit, `lumivane@${old.ports[1338]}.service`, 'lumivane-cluster.service', 'lumivane-backup.timer'])
     assert.ok(!old.enabled(unit) && !old.active(unit), `the old machine's ${unit} stopped and disabled`);
 }
