@@ -8,7 +8,7 @@
 // Run as root, the machines' user lumivane is a real account made for the
 // run, and sudo, runuser, install -o, chown and the units switch to it for
 // real; not root, the test says which parts it cannot show. The SQLite
-// procedures run here; the move to PostgreSQL in dev.sh's PostgreSQL pass
+// procedures run here; the PostgreSQL ones in dev.sh's PostgreSQL pass
 // (LUMIVANE_TEST_GUIDE_POSTGRES=1), skipped elsewhere.
 const test = require('node:test');
 const assert = require('node:assert');
@@ -23,8 +23,9 @@ const { onMachine, alive, freePorts, accountName, account, packages, writeShims,
 const GUIDE = path.join(SERVER, 'README.md');
 const POSTGRES = process.env.LUMIVANE_TEST_GUIDE_POSTGRES === '1';
 // Blocks only the PostgreSQL pass runs; every other marked block the SQLite
-// pass runs.
-const POSTGRES_BLOCKS = ['to-postgres', 'backup-check-postgres', 'lost-machine-postgres'];
+// pass runs; the shared ones both passes run.
+const POSTGRES_BLOCKS = ['to-postgres', 'backup-check-postgres', 'lost-machine-postgres', 'old-machine-postgres'];
+const SHARED_BLOCKS = ['shell', 'lost-machine', 'new-machine-check'];
 // The blocks run in this process, and whether its tests ran at all.
 const ran = new Set();
 const completed = new Set();
@@ -238,6 +239,13 @@ function contentBlocks(blocks, buildId) {
 }
 const version = (base) => fetch(`${base}/api/version`).then((res) => res.text());
 
+// The new machine's check on a build the old one held, on one of its ports.
+function movedCheck(blocks, id, port = 1337) {
+  const text = blocks.get('new-machine-check').replace(/\/api\/dbuilds\/32\b/g, `/api/dbuilds/${id}`).replace(/\b1337\b/g, String(port));
+  assert.match(text, new RegExp(`/api/dbuilds/${id}\\b`), 'the check asks for the build');
+  return new Map(blocks).set('new-machine-check', text);
+}
+
 // Day one on a scratch machine, and a player's upload: { m, upload }.
 async function dayOne(t, ctx, name, note) {
   const m = machine(name, ctx);
@@ -333,8 +341,8 @@ test("the guide's procedures on SQLite, as written: day one, day to day, what go
     await old.must(t, 'old-machine', { ...ctx, other: fresh });
     assert.ok(!old.enabled(old.unit) && !old.active(old.unit), "the old machine's unit stopped and disabled");
     assert.ok(!old.enabled('lumivane-backup.timer') && !old.active('lumivane-backup.timer'), "the old machine's daily job stopped and disabled");
-    const blocks = new Map(ctx.blocks).set('new-machine', ctx.blocks.get('new-machine').replace(/\/api\/dbuilds\/32\b/g, `/api/dbuilds/${upload.id}`));
-    const moved = await fresh.must(t, 'new-machine', { blocks });
+    await fresh.must(t, 'new-machine', ctx);
+    const moved = await fresh.must(t, 'new-machine-check', { blocks: movedCheck(ctx.blocks, upload.id) });
     assert.match(moved, /carried to the new machine/);
     assert.match(moved, /^400$/m);
     assert.strictEqual(fresh.token(), old.token());
@@ -368,11 +376,12 @@ test("the guide's procedures on SQLite, as written: day one, day to day, what go
   await Promise.all([year, move, lost]);
 });
 
-test("the guide's procedures on PostgreSQL, as written: the move to it, the daily dump, its check and a lost machine", { skip: !POSTGRES && "needs PostgreSQL: dev.sh's PostgreSQL pass runs it (LUMIVANE_TEST_GUIDE_POSTGRES=1)", concurrency: true }, async (t) => {
-  const ctx = await setUp(t, 3);
+test("the guide's procedures on PostgreSQL, as written: the move to it, the daily dump, its check, the move to a new machine and a lost machine", { skip: !POSTGRES && "needs PostgreSQL: dev.sh's PostgreSQL pass runs it (LUMIVANE_TEST_GUIDE_POSTGRES=1)", concurrency: true }, async (t) => {
+  const ctx = await setUp(t, 5);
   if (!ctx) return;
-  const move = t.test('the move to PostgreSQL and the daily dump', async (t) => {
-    const { m, upload } = await dayOne(t, ctx, 'pg', 'moved to PostgreSQL');
+  const move = t.test('the move to PostgreSQL, the daily dump, and the move to a new machine with players uploading', async (t) => {
+    const fresh = machine('pgnew', ctx);
+    const [{ m, upload }] = await Promise.all([dayOne(t, ctx, 'pg', 'moved to PostgreSQL'), fresh.must(t, 'machine', ctx)]);
     const out = await m.must(t, 'to-postgres', ctx);
     assert.match(out, /"status":"up"/);
     const second = `http://127.0.0.1:${m.ports[1338]}`;
@@ -394,6 +403,10 @@ test("the guide's procedures on PostgreSQL, as written: the move to it, the dail
     const day = path.join(m.root, 'var/backups/lumivane', fs.readdirSync(path.join(m.root, 'var/backups/lumivane')).find((d) => /^\d{4}-/.test(d)));
     assert.strictEqual(fs.readFileSync(path.join(day, 'lumivane.dump')).subarray(0, 5).toString(), 'PGDMP', 'a pg_dump archive');
     assert.ok(fs.existsSync(path.join(day, 'secrets.env')), 'secrets.env beside it');
+    await toNewMachine(t, ctx, m, fresh, [
+      { ...upload, note: 'moved to PostgreSQL' },
+      { ...next, note: 'after the move' },
+    ]);
     completed.add('postgres');
   });
   const lost = t.test('a lost machine: its daily dump checked, then restored onto a new one', async (t) => {
@@ -402,6 +415,84 @@ test("the guide's procedures on PostgreSQL, as written: the move to it, the dail
   });
   await Promise.all([move, lost]);
 });
+
+// Players uploading to each of bases, every upload from an address of its
+// own behind the proxy (the upload limit counts per player), until their
+// process's port closes (bounded in count and time): { acknowledged, done },
+// acknowledged the uploads answered 200, as { id, note }.
+function playersUploading(bases, token) {
+  const acknowledged = [];
+  const done = Promise.all(
+    bases.map(async (base, p) => {
+      for (let i = 0, end = Date.now() + 240000; i < 4000 && Date.now() < end; i++) {
+        const note = `beside the move ${p}.${i}`;
+        let res;
+        try {
+          res = await fetch(`${base}/api/dbuilds/`, {
+            method: 'POST',
+            headers: { 'content-type': 'application/json', Authorization: `Bearer ${token}`, 'X-Forwarded-For': `10.${p}.${i >> 8}.${i & 255}` },
+            body: JSON.stringify({ data: { character: 'ayaka', buildinfo: JSON.stringify({ note }) } }),
+          });
+        } catch (e) {
+          return; // the port closed
+        }
+        const text = await res.text();
+        if (res.status === 200) acknowledged.push({ id: JSON.parse(text).data.id, note });
+      }
+    }),
+  );
+  return { acknowledged, done };
+}
+
+// A PostgreSQL server moved to a new machine: the old machine's block while
+// players upload, then on the new one (its day-one machine block already
+// run, the same far side) a lost machine's blocks and the check. Every
+// upload answered before the stop, the token and the ids come across; the
+// old machine copies nothing more, the new one's daily job goes on.
+async function toNewMachine(t, ctx, old, fresh, known) {
+  const ports = [old.ports[1337], old.ports[1338]];
+  const players = playersUploading([...ports, ...ports].map((port) => `http://127.0.0.1:${port}`), old.token());
+  assert.ok(await until(() => players.acknowledged.length >= 4, 60000), 'players upload before the move');
+  await old.must(t, 'old-machine-postgres', ctx);
+  await players.done;
+  const builds = [...known, ...players.acknowledged];
+  t.diagnostic(`${players.acknowledged.length} uploads acknowledged beside the move`);
+  // The far side is the old machine's: the new machine's account there.
+  fs.rmdirSync(path.join(fresh.root, 'offsite'));
+  fs.symlinkSync(path.join(old.root, 'offsite'), path.join(fresh.root, 'offsite'));
+  await fresh.must(t, 'lost-machine', ctx);
+  await fresh.must(t, 'lost-machine-postgres', ctx);
+  const newest = builds.reduce((a, b) => (b.id > a.id ? b : a));
+  for (const port of [1337, 1338]) {
+    const checked = await fresh.must(t, 'new-machine-check', { blocks: movedCheck(ctx.blocks, newest.id, port) });
+    assert.ok(checked.includes(newest.note), `the newest upload on ${port}:\n${checked}`);
+    assert.match(checked, /^400$/m);
+  }
+  for (const base of [fresh.base, `http://127.0.0.1:${fresh.ports[1338]}`]) {
+    const lost = [];
+    for (const b of builds) if ((await build(base, b.id)) !== b.note) lost.push(b.id);
+    assert.deepStrictEqual(lost, [], `every upload answered before the move is on the new machine (${base})`);
+  }
+  assert.strictEqual(fresh.token(), old.token());
+  const after = await uploadNote(fresh.base, fresh.token(), 'on the new machine');
+  assert.strictEqual(after.status, 200, after.text);
+  assert.ok(after.id > newest.id, `the next id ${after.id} is above the old machine's ${newest.id}`);
+  // The next day: the new machine's daily job, and whatever timer the old
+  // one still has runs too, after it (both copy into the same place).
+  await fresh.must(t, 'backup-job', ctx);
+  const res = await fresh.timer('lumivane-backup', 1);
+  assert.strictEqual(res.status, 0, `the new machine's daily job on the next day:\n${res.output}`);
+  for (const timer of fs.readdirSync(path.join(old.root, 'run')).filter((f) => f.endsWith('.timer.enabled')))
+    await old.timer(timer.replace(/\.timer\.enabled$/, ''), 1);
+  const tomorrow = new Date(Date.now() + 86400000).toISOString().slice(0, 10);
+  const offsite = path.join(old.root, 'offsite/lumivane', tomorrow);
+  assert.ok(fs.existsSync(offsite), `a copy of ${tomorrow} off the machine`);
+  assert.deepStrictEqual(fs.readdirSync(offsite).sort(), ['access-token', 'database', 'lumivane.dump', 'secrets.env', 'settings.env']);
+  const dump = (root) => fs.readFileSync(path.join(root, tomorrow, 'lumivane.dump'));
+  assert.ok(dump(path.join(old.root, 'offsite/lumivane')).equals(dump(path.join(fresh.root, 'var/backups/lumivane'))), `the copy of ${tomorrow} off the machine is the new machine's`);
+  for (const unit of [old.unit, `lumivane@${old.ports[1338]}.service`, 'lumivane-cluster.service', 'lumivane-backup.timer'])
+    assert.ok(!old.enabled(unit) && !old.active(unit), `the old machine's ${unit} stopped and disabled`);
+}
 
 // A lost machine: the daily job's copy off the machine is all that is left;
 // a new machine (its day-one machine block, the same far side) is restored
@@ -495,6 +586,6 @@ async function homeApart(t, ctx, m, upload, note) {
 test('every block the guide marks is run', (t) => {
   if (completed.size !== (POSTGRES ? 2 : 3)) return t.skip('the procedures did not all run to their end here');
   const blocks = [...guideBlocks().keys()];
-  const expected = blocks.filter((b) => POSTGRES === POSTGRES_BLOCKS.includes(b) || b === 'shell');
+  const expected = blocks.filter((b) => POSTGRES === POSTGRES_BLOCKS.includes(b) || SHARED_BLOCKS.includes(b));
   assert.deepStrictEqual(expected.filter((b) => !ran.has(b)), [], 'marked blocks no test of this pass ran');
 });
