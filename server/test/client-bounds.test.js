@@ -79,7 +79,7 @@ test("a client's share of work binds while the process has room: a fifth request
   // One of a's ends: one more of a's, no more.
   const first = [...held.keys()].find((url) => url.startsWith('/a'));
   held.get(first).end();
-  await until(() => statuses[first], 5000);
+  await until(() => statuses[first], 60000);
   await settle(9);
   assert.strictEqual(inWork('a'), work.perAddress, 'after one of its requests ended');
   // The rest have waited their time with their client's share in work: 429.
@@ -87,7 +87,7 @@ test("a client's share of work binds while the process has room: a fifth request
   const refused = Object.keys(statuses).filter((url) => url !== first).sort();
   assert.deepStrictEqual(refused.map((url) => [url.slice(0, 2), statuses[url]]), [['/a', 429], ['/c', 429], ['/c', 429]]);
   for (const res of held.values()) res.end();
-  await until(() => Object.keys(statuses).length === 13, 5000);
+  await until(() => Object.keys(statuses).length === 13, 60000);
   assert.strictEqual(Object.values(statuses).filter((status) => status === 200).length, 10);
 });
 

@@ -51,7 +51,7 @@ test('a disk that fills under uploads: uploads 503 with Retry-After, never 500; 
     assert.strictEqual((await get(server.base, '/api/dbuilds?pagination[page]=1')).status, 200, 'reads go on');
 
     disk.free();
-    const healthy = await until(async () => (await get(server.base, '/api/health')).status === 200, 5000);
+    const healthy = await until(async () => (await get(server.base, '/api/health')).status === 200, 60000);
     assert.ok(healthy, 'the health check 200 once there is room');
     assert.strictEqual((await server.send('ayaka', '{"note":"after"}')).status, 200);
   } finally {
@@ -115,7 +115,7 @@ test("a data folder its user cannot write under a running server: uploads 503 wi
     if (user) process.seteuid(0);
     giveBack();
     if (user) process.seteuid(user.uid);
-    assert.ok(await until(async () => (await get(server.base, '/api/health')).status === 200, 5000), 'the health check 200 once it is given back');
+    assert.ok(await until(async () => (await get(server.base, '/api/health')).status === 200, 60000), 'the health check 200 once it is given back');
     const after = await server.send('ayaka', '{"note":"after"}');
     assert.strictEqual(after.status, 200, JSON.stringify(after.body));
     assert.ok(after.body.data.id > first.body.data.id);

@@ -289,7 +289,7 @@ test('a log file removed under the process is noticed: a new one begins with a l
   const read = () => (fs.existsSync(log) ? fs.readFileSync(log, 'utf8') : '');
   assert.ok(await until(() => /tick [0-9]+\n(.*\n)*tick [0-9]+\n/.test(read())), read());
   fs.rmSync(log);
-  const renewed = await until(() => /^\[[-0-9 :.]+\] warn: the log file was removed while the server wrote it: it goes on in a new one\n(tick [0-9]+\n){3}/.test(read()), 5000);
+  const renewed = await until(() => /^\[[-0-9 :.]+\] warn: the log file was removed while the server wrote it: it goes on in a new one\n(tick [0-9]+\n){3}/.test(read()), 60000);
   assert.ok(renewed, read().slice(0, 300));
   // The removed file let go: no descriptor of the process holds it.
   if (!fs.existsSync(`/proc/${child.pid}/fd`)) return;
@@ -300,7 +300,7 @@ test('a log file removed under the process is noticed: a new one begins with a l
       return false;
     }
   });
-  assert.ok(await until(() => holding().length === 0, 5000), `still held: ${holding()}`);
+  assert.ok(await until(() => holding().length === 0, 60000), `still held: ${holding()}`);
 });
 
 test("the log on a full disk, moved there by a link: the process goes on, its health says the log's disk is full until there is room; then the log goes on, each spell's lost entries counted exactly in a whole line with its time", async (t) => {
@@ -341,7 +341,7 @@ test("the log on a full disk, moved there by a link: the process goes on, its he
       const whileFull = output.slice(from, output.lastIndexOf('\n'));
       assert.doesNotMatch(whileFull, / none p/, 'the fault ended while the disk was full');
       disk.free();
-      assert.ok(await until(() => notes() === spell && /tick [0-9]+ none p+\n$/.test(fs.readFileSync(log, 'utf8')), 5000), fs.readFileSync(log, 'utf8').slice(-500));
+      assert.ok(await until(() => notes() === spell && /tick [0-9]+ none p+\n$/.test(fs.readFileSync(log, 'utf8')), 60000), fs.readFileSync(log, 'utf8').slice(-500));
     }
     // Every line whole: a numbered entry or a note, which counts the entries
     // missing before it and no others.

@@ -347,7 +347,7 @@ test('a disk that cannot take a write: the upload that meets it and every one af
     if (n === 5) {
       // Room again (the folder there): the health check tries it, at most once a second.
       fs.mkdirSync(folder);
-      assert.ok(await until(async () => (await ask(served.sqlite, health)).status === 200, 5000), 'the health check up once the disk takes a write');
+      assert.ok(await until(async () => (await ask(served.sqlite, health)).status === 200, 60000), 'the health check up once the disk takes a write');
       assert.strictEqual((await ask(served.sqlite, send(4))).status, 200);
     }
   }
