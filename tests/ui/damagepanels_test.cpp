@@ -5,6 +5,8 @@
 #include "qmlharness.h"
 #include "testregistry.h"
 
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QQuickItem>
 #include <QTest>
 #include <algorithm>
@@ -175,6 +177,62 @@ private slots:
             NEED_AS(QObject, tileItem, h, tile);
             QCOMPARE(tileItem->property("expanded").toBool(), false);
         }
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    // However far it is dragged, the row stops at its own end; a drag that
+    // goes up the screen scrolls the page, not the row.
+    void dragStopsAtTheRowsEndAndLeavesVerticalDragsToThePage()
+    {
+        QmlHarness h;
+        QVERIFY(h.load());
+        QVERIFY(resizePage(h, 412, 915));
+        h.page->setState([](MyHomePageState &s) { s.damagebarscale = 200; });
+        const QString name = QStringLiteral("damageBlock:ganyu/normal/1");
+        NEED(block, h, name);
+        QTRY_VERIFY(block->property("contentWidth").toReal() > block->width() + 200);
+        // The bars grow to their new lengths, and the row's end with them.
+        const auto grown = [&] {
+            const auto bars = block->findChildren<QQuickItem *>();
+            return std::all_of(bars.begin(), bars.end(), [](QQuickItem *bar) {
+                const QVariant length = bar->property("length");
+                return !length.isValid() || qFuzzyCompare(bar->width() + 1, length.toReal() + 1);
+            });
+        };
+        QTRY_VERIFY(grown());
+        NEED(label, h, name + QStringLiteral(":label"));
+        NEED(body, h, QStringLiteral("pageBody"));
+        const qreal top = label->mapToItem(body->property("contentItem").value<QQuickItem *>(), {0, 0}).y();
+        body->setProperty("contentY", top - 300);
+        QTRY_VERIFY(label->mapToScene({0, 0}).y() > 200);
+        // On the label's line near the block's right edge, wherever the row is scrolled to.
+        const auto labelCentre = [&] {
+            return QPoint(int(block->mapToScene({block->width() - 60, 0}).x()),
+                          int(label->mapToScene({0, label->height() / 2}).y()));
+        };
+        const auto drag = [&](QPoint step) {
+            const QPoint at = labelCentre();
+            // Apart by more than a double click, which would select the label's text.
+            QTest::mousePress(h.window(), Qt::LeftButton, {}, at, QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+            for (int n = 1; n <= 12; ++n)
+                QTest::mouseMove(h.window(), at + n * step, 16);
+            QTest::mouseRelease(h.window(), Qt::LeftButton, {}, at + 12 * step, 16);
+        };
+
+        const auto end = [&] { return block->property("contentWidth").toReal() - block->width(); };
+        for (int n = 0; n < 40 && block->property("contentX").toReal() < end(); ++n)
+            drag({-20, 0});
+        QCOMPARE(block->property("contentX").toReal(), end());
+        drag({-20, 0}); // past the end: it stays there
+        QVERIFY(settle());
+        QCOMPARE(block->property("contentX").toReal(), end());
+
+        const qreal pageY = body->property("contentY").toReal();
+        drag({0, -12});
+        QTRY_VERIFY2(body->property("contentY").toReal() > pageY + 50,
+                     qPrintable(QString::number(body->property("contentY").toReal() - pageY)));
+        QVERIFY(settle());
+        QCOMPARE(block->property("contentX").toReal(), end());
         QVERIFY_NO_QML_WARNINGS(h);
     }
 };
