@@ -40,6 +40,21 @@ function guideBlocks() {
   return blocks;
 }
 
+// What a clone of this checkout holds: its files, not what runs of it left
+// (the framework's database/migrations, made private by whoever ran it,
+// which the service user could not read back). Without git, the copy
+// the other tests use.
+function cloneOf(to) {
+  const listed = spawnSync('git', ['ls-files', '-z', '--cached', '--others', '--exclude-standard'], { cwd: SERVER, encoding: 'utf8' });
+  if (listed.status !== 0) return copyServer(to);
+  for (const file of listed.stdout.split('\0').filter(Boolean)) {
+    const from = path.join(SERVER, file);
+    if (!fs.existsSync(from)) continue;
+    fs.mkdirSync(path.dirname(path.join(to, file)), { recursive: true });
+    fs.cpSync(from, path.join(to, file), { preserveTimestamps: true });
+  }
+}
+
 // A scratch machine: / under /tmp/guide-*, the packages this checkout
 // installed standing in the cache's place (the unit's cache), and a shell.
 // Its ports, the guide's 1337, 1338, 1399 and 1400, are the system's.
@@ -193,7 +208,7 @@ async function setUp(t, count) {
     process.stderr.write(`SKIPPED: ${line}\n`);
   }
   const source = path.join(work, 'checkout');
-  copyServer(path.join(source, 'server'));
+  cloneOf(path.join(source, 'server'));
   const bin = path.join(work, 'bin');
   for (const line of writeShims(bin)) {
     t.diagnostic(line);
@@ -363,8 +378,12 @@ test("the guide's procedures on SQLite, as written: day one, day to day, what go
     await fresh.must(t, 'permission-denied', ctx);
     assert.ok(await until(async () => (await health(fresh.base)) === 200, 120000), 'the server answers again');
     assert.strictEqual(owner(path.join(fresh.data, 'data.db')), uid);
-    // The upgrade: the same builds after the restart.
+    // The upgrade: a newer commit serves, the same builds after the restart.
+    const before = (await (await fetch(`${fresh.base}/api/health`)).json()).data.commit;
     await fresh.must(t, 'upgrade', ctx);
+    const after = (await (await fetch(`${fresh.base}/api/health`)).json()).data.commit;
+    assert.notStrictEqual(after, before, 'the commit the upgrade pulled serves');
+    assert.strictEqual(after, fs.readFileSync(path.join(fresh.root, 'srv/lumivane/server/.commit'), 'utf8').trim());
     assert.strictEqual(await build(fresh.base, upload.id), 'carried to the new machine');
     completed.add('move');
   });

@@ -369,8 +369,8 @@ if [ "$1" = clone ]; then
 fi
 if [ "$1" = -C ] && [ "$3" = pull ]; then
   newer=$(sha1sum < "$2/server/.commit" | cut -c1-40)
-  cp -a "$GUIDE_SOURCE/server/." "$2/server/" && echo "$newer" > "$2/server/.commit"
-  echo "Fast-forward"; exit
+  cp -a "$GUIDE_SOURCE/server/." "$2/server/" || exit 1
+  echo "$newer" > "$2/server/.commit" && echo "Fast-forward"; exit
 fi
 if [ "$1" = -C ] && [ "$3 $4" = "rev-parse HEAD" ]; then cat "$2/server/.commit"; exit; fi
 echo "git $*: not stood in for" >&2; exit 1`,
