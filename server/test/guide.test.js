@@ -13,6 +13,7 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
+const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
 const { spawn, spawnSync } = require('node:child_process');
@@ -57,11 +58,12 @@ function cloneOf(to) {
 
 // A scratch machine: / under /tmp/guide-*, the packages this checkout
 // installed standing in the cache's place (the unit's cache), and a shell.
-// Its ports, the guide's 1337, 1338, 1399 and 1400, are the system's.
+// Its ports, the guide's 1337, 1338, 1399 and 1400, and the proxy's 443
+// where the players' address leads, are the system's.
 function machine(name, ctx) {
   const { work, installs, source, bin, machines, who } = ctx;
-  const [players, second, check, aside] = ctx.ports.splice(0, 4);
-  const PORTS = { 1337: players, 1338: second, 1399: check, 1400: aside };
+  const [players, second, check, aside, proxy] = ctx.ports.splice(0, 5);
+  const PORTS = { 443: proxy, 1337: players, 1338: second, 1399: check, 1400: aside };
   const root = path.join(work, name);
   for (const d of ['etc/systemd/system', 'etc/nginx/sites-available', 'etc/nginx/sites-enabled', 'usr/local/bin', 'root', 'home', 'var/lib', 'var/backups', 'var/cache/lumivane-server', 'srv', 'tmp'])
     fs.mkdirSync(path.join(root, d), { recursive: true });
@@ -87,7 +89,7 @@ function machine(name, ctx) {
     GUIDE_USER: who.name,
     GUIDE_BIN: bin,
   });
-  const m = { root, env, ports: PORTS, data: path.join(root, 'var/lib/lumivane'), base: `http://127.0.0.1:${PORTS[1337]}`, unit: `lumivane@${PORTS[1337]}.service` };
+  const m = { root, env, ports: PORTS, data: path.join(root, 'var/lib/lumivane'), base: `http://127.0.0.1:${PORTS[1337]}`, public: `http://127.0.0.1:${PORTS[443]}`, unit: `lumivane@${PORTS[1337]}.service` };
   // A shell's text as root on the machine, to its end or 240 s (then its
   // whole group killed): { status, output }.
   const shells = new Set();
@@ -108,9 +110,9 @@ function machine(name, ctx) {
     });
   // A block after the guide's two lines of every shell, stopped at the
   // first command that fails.
-  m.run = (name, { other, blocks }) => {
+  m.run = (name, { blocks }) => {
     ran.add(name).add('shell');
-    return m.sh(onMachine(`set -eo pipefail\n${blocks.get('shell')}\n${blocks.get(name)}`, root, PORTS, other && other.root));
+    return m.sh(onMachine(`set -eo pipefail\n${blocks.get('shell')}\n${blocks.get(name)}`, root, PORTS));
   };
   m.must = async (t, name, options) => {
     const began = Date.now();
@@ -215,7 +217,7 @@ async function setUp(t, count) {
     process.stderr.write(`SKIPPED: ${line}\n`);
   }
   const installs = packages(path.dirname(modules), who);
-  return { work, installs, source, bin, machines, who, ports: await freePorts(4 * count), blocks: guideBlocks() };
+  return { work, installs, source, bin, machines, who, ports: await freePorts(5 * count), blocks: guideBlocks() };
 }
 
 const build = async (base, id) => {
@@ -223,6 +225,24 @@ const build = async (base, id) => {
   return res.status === 200 ? JSON.parse((await res.json()).data.attributes.buildinfo).note : res.status;
 };
 const health = (base) => fetch(`${base}/api/health`).then((res) => res.status, () => 'no answer');
+// An upload as a player's app sends it, from a loopback address of its own,
+// so that through the machine's proxy each player is a client of its own
+// (the upload limit counts per client): { status, id, text, note }.
+function uploadFrom(base, token, note, address) {
+  const body = JSON.stringify({ data: { character: 'ayaka', buildinfo: JSON.stringify({ note }) } });
+  return new Promise((resolve, reject) => {
+    const headers = { 'content-type': 'application/json', 'content-length': Buffer.byteLength(body), authorization: `Bearer ${token}` };
+    const req = http.request(`${base}/api/dbuilds/`, { method: 'POST', localAddress: address, agent: false, headers }, (res) => {
+      let text = '';
+      res.setEncoding('utf8');
+      res.on('data', (c) => (text += c));
+      res.on('end', () => resolve({ status: res.statusCode, id: res.statusCode === 200 ? JSON.parse(text).data.id : null, text, note }));
+      res.on('error', reject);
+    });
+    req.on('error', reject);
+    req.end(body);
+  });
+}
 // Polled until it holds or ms have passed: whether it held.
 async function until(check, ms) {
   for (const end = Date.now() + ms; Date.now() < end; await new Promise((r) => setTimeout(r, 250))) if (await check()) return true;
@@ -254,6 +274,14 @@ function contentBlocks(blocks, buildId) {
 }
 const version = (base) => fetch(`${base}/api/version`).then((res) => res.text());
 
+// The rest of day one's second block, on a machine whose server came from
+// elsewhere: its lines from certbot on (the certificate and the proxy).
+function proxyPart(blocks) {
+  const service = blocks.get('service');
+  assert.match(service, /^certbot /m, "day one's second block has certbot");
+  return new Map(blocks).set('service', service.slice(service.search(/^certbot /m)));
+}
+
 // The new machine's check on a build the old one held, on one of its ports.
 function movedCheck(blocks, id, port = 1337) {
   const text = blocks.get('new-machine-check').replace(/\/api\/dbuilds\/32\b/g, `/api/dbuilds/${id}`).replace(/\b1337\b/g, String(port));
@@ -277,28 +305,63 @@ async function dayOne(t, ctx, name, note) {
   assert.strictEqual(fs.statSync(path.join(m.data, 'settings.env')).mode & 0o777, 0o600);
   assert.ok(fs.existsSync(path.join(m.root, 'var/backups/lumivane/first.db')));
   assert.deepStrictEqual(m.refused(), [], "no write refused to the units (the service user's home its own)");
-  const upload = await uploadNote(m.base, m.token(), note);
+  // A player's upload through the proxy at the players' address.
+  const upload = await uploadFrom(m.public, m.token(), note, '127.3.0.1');
   assert.strictEqual(upload.status, 200, upload.text);
   return { m, upload };
 }
 
 // The daily job on `days` days from today, as its timer starts it (the
-// guide's block runs it on the first): the dated folders it keeps.
-async function dailyJob(t, ctx, m, days) {
-  await m.must(t, 'backup-job', ctx);
-  assert.ok(m.enabled('lumivane-backup.timer') && m.active('lumivane-backup.timer'), 'the timer enabled and started');
-  const ran = [new Date().toISOString().slice(0, 10)];
-  const began = Date.now();
-  for (let day = 1; day < days; day++) {
-    const res = await m.timer('lumivane-backup', day);
-    assert.strictEqual(res.status, 0, `the daily job on day ${day}:\n${res.output}`);
-    ran.push(new Date(Date.now() + day * 86400000).toISOString().slice(0, 10));
-  }
-  if (days > 1) t.diagnostic(`${path.basename(m.root)}: the daily job on ${days - 1} more days in ${((Date.now() - began) / 1000).toFixed(1)} s`);
+// guide's block runs it on the first), a player's upload through the proxy
+// before each day's copy, so that each copy's newest build is another one.
+// With `fails`, on the last day the copy cannot be taken (what `fails`
+// does to the machine): the job fails and no folder of that day is made,
+// here or off the machine. The days whose copy was taken, the dated
+// folders kept, and the uploads, each with its day.
+async function dailyJob(t, ctx, m, days, fails) {
+  const uploads = [];
   const dated = (dir) => fs.readdirSync(dir).filter((d) => /^\d{4}-\d\d-\d\d$/.test(d)).sort();
   const backups = path.join(m.root, 'var/backups/lumivane');
-  return { kept: dated(backups), offsite: dated(path.join(m.root, 'offsite/lumivane')), ran, backups };
+  const ran = [];
+  const began = Date.now();
+  for (let day = 0; day < days; day++) {
+    const upload = await uploadFrom(m.public, m.token(), `before the copy of day ${day}`, `127.4.${day}.1`);
+    assert.strictEqual(upload.status, 200, upload.text);
+    uploads.push({ ...upload, day });
+    const date = new Date(Date.now() + day * 86400000).toISOString().slice(0, 10);
+    if (day === 0) {
+      await m.must(t, 'backup-job', ctx);
+      assert.ok(m.enabled('lumivane-backup.timer') && m.active('lumivane-backup.timer'), 'the timer enabled and started');
+    } else if (fails && day === days - 1) {
+      const undo = await fails(m);
+      const res = await m.timer('lumivane-backup', day);
+      if (undo) undo();
+      assert.notStrictEqual(res.status, 0, `the daily job on day ${day}, its copy failing, must fail:\n${res.output}`);
+      assert.ok(!dated(backups).includes(date) && !dated(path.join(m.root, 'offsite/lumivane')).includes(date), `no folder of the failed day ${date}, here or off the machine`);
+      continue;
+    } else {
+      const res = await m.timer('lumivane-backup', day);
+      assert.strictEqual(res.status, 0, `the daily job on day ${day}:\n${res.output}`);
+    }
+    ran.push(date);
+  }
+  if (days > 1) t.diagnostic(`${path.basename(m.root)}: the daily job on ${days - 1} more days in ${((Date.now() - began) / 1000).toFixed(1)} s`);
+  return { kept: dated(backups), offsite: dated(path.join(m.root, 'offsite/lumivane')), ran, backups, uploads };
 }
+
+// What makes a day's copy fail: on SQLite the database unreadable to the
+// job (its mode given back after), on PostgreSQL the cluster stopped.
+const copyFails = (postgres) => async (m) => {
+  if (postgres) {
+    const res = await m.sh('systemctl stop lumivane-cluster');
+    assert.strictEqual(res.status, 0, res.output);
+    return;
+  }
+  const db = path.join(m.data, 'data.db');
+  const mode = fs.statSync(db).mode & 0o777;
+  fs.chmodSync(db, 0);
+  return () => fs.chmodSync(db, mode);
+};
 
 test("the guide's procedures on SQLite, as written: day one, day to day, what goes wrong, the upgrade and the move to a new machine", { skip: POSTGRES && 'run by the pass without PostgreSQL', concurrency: true }, async (t) => {
   const ctx = await setUp(t, 5);
@@ -312,9 +375,11 @@ test("the guide's procedures on SQLite, as written: day one, day to day, what go
     // The monitor says nothing of a server that answers.
     await m.must(t, 'monitor', ctx);
     assert.doesNotMatch(m.journal(), /unhealthy/);
-    // The daily job on 16 days: the last 14 dated folders kept, each with
-    // what a restore needs, the service user's and private, off the machine too.
-    const { kept, offsite, ran, backups } = await dailyJob(t, ctx, m, 16);
+    // The daily job on 16 days, the copy of the last one failing: the last
+    // 14 copies taken kept, each with what a restore needs, the service
+    // user's and private, off the machine too.
+    const { kept, offsite, ran, backups, uploads } = await dailyJob(t, ctx, m, 16, copyFails(false));
+    assert.strictEqual(ran.length, 15);
     assert.deepStrictEqual(kept, ran.slice(-14), 'the last 14 days kept');
     assert.deepStrictEqual(offsite, kept, 'the same days off the machine');
     for (const day of kept) {
@@ -323,9 +388,13 @@ test("the guide's procedures on SQLite, as written: day one, day to day, what go
       for (const f of ['lumivane.db', 'lumivane.db.ids', 'access-token', 'settings.env'])
         assert.ok(fs.existsSync(path.join(backups, day, f)) && fs.existsSync(path.join(m.root, 'offsite/lumivane', day, f)), `${f} in ${day}, here and off the machine`);
     }
-    // Its check, on the newest day: the copy restored into a scratch folder answers the upload.
+    // Its check, on the newest copy (the last day's failed): restored into a
+    // scratch folder, its newest build and total as they were at that copy.
     const check = await m.must(t, 'backup-check', ctx);
-    assert.match(check, new RegExp(`"id":${upload.id},`));
+    const newest = uploads.at(-2);
+    assert.match(check, new RegExp(`^"id":${newest.id},$`, 'm'), `the newest copy's newest build, of day ${newest.day}:\n${check}`);
+    assert.match(check, new RegExp(`^"total":${uploads.length}$`, 'm'), `the day-one upload and ${uploads.length - 1} daily ones:\n${check}`);
+    assert.strictEqual(await build(m.base, upload.id), 'kept across the year');
     assert.deepStrictEqual(scratchLeft(m), [], 'the scratch folder removed');
     // The step for an older guide's machine does nothing here: the unit not stopped.
     const pid = fs.readFileSync(path.join(m.root, 'run', `${m.unit}.pid`), 'utf8');
@@ -336,35 +405,56 @@ test("the guide's procedures on SQLite, as written: day one, day to day, what go
   // To a new machine: its day-one machine block, the old one's unit and
   // daily job stopped for good, the copy, token and settings carried; the
   // build and token answer. Then, there, a fault mended and the upgrade.
-  const move = t.test('to a new machine, permission denied there and the upgrade', async (t) => {
+  const move = t.test('to a new machine with players uploading, permission denied there and the upgrade', async (t) => {
     const fresh = machine('new', ctx);
     // Its day one stopped part way (the packages' install cut off, as by a
-    // network fault) runs again from its first line to its end.
+    // network fault) runs again from its first line to its end, and keeps
+    // the settings it finds (a line added by hand meanwhile).
     const cut = ctx.blocks.get('machine').replace(/^lumivane run\.sh --install-only.*$/m, 'false');
     assert.notStrictEqual(cut, ctx.blocks.get('machine'), "day one's block cut at the packages' install");
     const partWay = async () => {
       assert.notStrictEqual((await fresh.run('machine', { blocks: new Map(ctx.blocks).set('machine', cut) })).status, 0);
+      const settings = path.join(fresh.data, 'settings.env');
+      fs.appendFileSync(settings, '# the upload limit as it was agreed, added by hand\nLUMIVANE_UPLOAD_LIMIT=12\n');
       await fresh.must(t, 'machine', ctx);
+      assert.match(fs.readFileSync(settings, 'utf8'), /^LUMIVANE_UPLOAD_LIMIT=12$/m, 'the line added by hand kept by the rerun');
+      assert.strictEqual(owner(settings), uid);
     };
     const [{ m: old, upload }] = await Promise.all([dayOne(t, ctx, 'old', 'carried to the new machine'), partWay()]);
-    await dailyJob(t, ctx, old, 1);
+    const { uploads } = await dailyJob(t, ctx, old, 1);
     // Content: a video added, changed and removed, the build's marks set
     // and taken off, the version set; the move carries it.
     const content = await old.must(t, 'content', { blocks: contentBlocks(ctx.blocks, upload.id) });
     for (const done of ['video 1 added', 'video 1 changed', 'video 1 removed']) assert.match(content, new RegExp(done));
     assert.match(await version(old.base), /"2\.2"/);
-    await old.must(t, 'old-machine', { ...ctx, other: fresh });
+    // The old machine's block while players upload through its proxy:
+    // every upload answered before the stop comes across.
+    const players = playersUploading([old.public, old.public], old.token(), true);
+    assert.ok(await until(() => players.acknowledged.length >= 4, 60000), 'players upload before the move');
+    await old.must(t, 'old-machine', ctx);
+    await players.done;
+    t.diagnostic(`${players.acknowledged.length} uploads acknowledged beside the move`);
     assert.ok(!old.enabled(old.unit) && !old.active(old.unit), "the old machine's unit stopped and disabled");
     assert.ok(!old.enabled('lumivane-backup.timer') && !old.active('lumivane-backup.timer'), "the old machine's daily job stopped and disabled");
-    await fresh.must(t, 'new-machine', ctx);
-    const moved = await fresh.must(t, 'new-machine-check', { blocks: movedCheck(ctx.blocks, upload.id) });
-    assert.match(moved, /carried to the new machine/);
+    // The far side is the old machine's: the new machine's account there.
+    fs.rmdirSync(path.join(fresh.root, 'offsite'));
+    fs.symlinkSync(path.join(old.root, 'offsite'), path.join(fresh.root, 'offsite'));
+    await fresh.must(t, 'lost-machine', ctx);
+    await fresh.must(t, 'lost-machine-sqlite', ctx);
+    await fresh.must(t, 'service', { blocks: proxyPart(ctx.blocks) });
+    const builds = [upload, ...uploads, ...players.acknowledged];
+    const newest = builds.reduce((a, b) => (b.id > a.id ? b : a));
+    const moved = await fresh.must(t, 'new-machine-check', { blocks: movedCheck(ctx.blocks, newest.id) });
+    assert.ok(moved.includes(newest.note), `the newest upload:\n${moved}`);
     assert.match(moved, /^400$/m);
+    const lost = [];
+    for (const b of builds) if ((await build(fresh.base, b.id)) !== b.note) lost.push(b.id);
+    assert.deepStrictEqual(lost, [], 'every upload answered before the move is on the new machine');
     assert.strictEqual(fresh.token(), old.token());
     assert.match(await version(fresh.base), /"2\.2"/, 'the version set on the old machine');
     for (const f of [path.join(fresh.data, 'settings.env'), path.join(fresh.data, 'access-token'), path.join(fresh.data, 'data.db')]) assert.strictEqual(owner(f), uid, `${f} is the service user's`);
     const next = await uploadNote(fresh.base, fresh.token(), 'on the new machine');
-    assert.ok(next.id > upload.id, `the next id ${next.id} is above the old machine's ${upload.id}`);
+    assert.ok(next.id > newest.id, `the next id ${next.id} is above the old machine's ${newest.id}`);
     // Permission denied: the data folder left root's, the unit stops at its
     // start and the monitor says so; the guide's lines give it back.
     spawnSync('chown', ['-R', `${process.getuid()}:${process.getgid()}`, fresh.data]);
@@ -436,15 +526,23 @@ test("the guide's procedures on PostgreSQL, as written: the move to it, the dail
 });
 
 // Players uploading to each of bases, every upload from an address of its
-// own behind the proxy (the upload limit counts per player), until their
-// process's port closes (bounded in count and time): { acknowledged, done },
-// acknowledged the uploads answered 200, as { id, note }.
-function playersUploading(bases, token) {
+// own (the upload limit counts per player): through the proxy from a
+// loopback address of its own, else straight to a process with the address
+// a proxy would forward; until their process's port closes, or the proxy
+// answers that it does not answer (bounded in count and time):
+// { acknowledged, done }, acknowledged the uploads answered 200, as { id, note }.
+function playersUploading(bases, token, proxied) {
   const acknowledged = [];
   const done = Promise.all(
     bases.map(async (base, p) => {
       for (let i = 0, end = Date.now() + 240000; i < 4000 && Date.now() < end; i++) {
         const note = `beside the move ${p}.${i}`;
+        if (proxied) {
+          const res = await uploadFrom(base, token, note, `127.${10 + p}.${i >> 7}.${(i & 127) + 1}`).catch(() => null);
+          if (!res || res.status === 502) return;
+          if (res.status === 200) acknowledged.push({ id: res.id, note });
+          continue;
+        }
         let res;
         try {
           res = await fetch(`${base}/api/dbuilds/`, {
@@ -523,7 +621,7 @@ async function lostMachine(t, ctx, { postgres, older }) {
     (async () => {
       await lost.must(t, 'machine', older ? { blocks: olderDayOne(ctx.blocks) } : ctx);
       await lost.must(t, 'service', ctx);
-      return uploadNote(lost.base, lost.token(), 'kept by the daily copy');
+      return { ...(await uploadNote(lost.base, lost.token(), 'kept by the daily copy')), note: 'kept by the daily copy' };
     })(),
     found.must(t, 'machine', ctx),
   ]);
@@ -532,18 +630,22 @@ async function lostMachine(t, ctx, { postgres, older }) {
   const builds = [upload];
   if (postgres) {
     await lost.must(t, 'to-postgres', ctx);
-    builds.push(await uploadNote(lost.base, lost.token(), 'kept on PostgreSQL by the daily copy'));
+    builds.push({ ...(await uploadNote(lost.base, lost.token(), 'kept on PostgreSQL by the daily copy')), note: 'kept on PostgreSQL by the daily copy' });
     assert.strictEqual(builds[1].status, 200, builds[1].text);
   }
-  await lost.must(t, 'backup-job', ctx);
-  const [day] = fs.readdirSync(path.join(lost.root, 'offsite/lumivane')).filter((d) => /^\d{4}-\d\d-\d\d$/.test(d));
+  // Copies on three days, another build the newest in each, and a fourth
+  // day whose copy fails: its upload is lost with the machine.
+  const { ran, uploads } = await dailyJob(t, ctx, lost, 4, copyFails(postgres));
+  builds.push(...uploads.slice(0, -1));
+  const gone = uploads.at(-1);
+  const day = ran.at(-1);
   const carried = fs.readdirSync(path.join(lost.root, 'offsite/lumivane', day)).sort();
   assert.deepStrictEqual(carried, postgres ? ['access-token', 'database', 'lumivane.dump', 'secrets.env', 'settings.env'] : ['access-token', 'lumivane.db', 'lumivane.db.ids', 'settings.env']);
   if (postgres) {
-    // Its check, in a scratch folder with a cluster of its own, then nothing of it left running.
+    // Its check on the newest copy, in a scratch folder with a cluster of its own, then nothing of it left running.
     const check = await lost.must(t, 'backup-check-postgres', ctx);
-    assert.match(check, new RegExp(`^"id":${builds[1].id},$`, 'm'));
-    assert.match(check, new RegExp(`^"total":${builds.length}$`, 'm'));
+    assert.match(check, new RegExp(`^"id":${builds.at(-1).id},$`, 'm'), check);
+    assert.match(check, new RegExp(`^"total":${builds.length}$`, 'm'), check);
     assert.deepStrictEqual(scratchLeft(lost), [], 'the scratch folder removed');
     const scratchPort = lost.ports[1399];
     assert.ok(await fetch(`http://127.0.0.1:${scratchPort}/api/health`).then(() => false, () => true), `the scratch server on ${scratchPort} stopped`);
@@ -556,7 +658,11 @@ async function lostMachine(t, ctx, { postgres, older }) {
   const said = await found.must(t, 'lost-machine', ctx);
   assert.match(said, new RegExp(`restoring .*/${day}$`, 'm'));
   await found.must(t, postgres ? 'lost-machine-postgres' : 'lost-machine-sqlite', ctx);
-  for (const [n, b] of builds.entries()) assert.strictEqual(await build(found.base, b.id), n ? 'kept on PostgreSQL by the daily copy' : 'kept by the daily copy');
+  const notes = builds.map((b) => b.note);
+  const answered = [];
+  for (const b of builds) answered.push(await build(found.base, b.id));
+  assert.deepStrictEqual(answered, notes, 'every build of the newest copy');
+  assert.strictEqual(await build(found.base, gone.id), 404, 'the upload after the last copy is lost');
   assert.strictEqual(found.token(), token);
   const next = await uploadNote(found.base, token, 'on the machine restored');
   assert.strictEqual(next.status, 200, next.text);

@@ -19,11 +19,11 @@ const PUBLIC = 'https://builds.example.org';
 
 // A machine's paths in the guide, and where they are in the scratch one.
 const PATHS = ['/var/lib/lumivane', '/var/backups/lumivane', '/var/cache/lumivane-server', '/srv/lumivane', '/home/', '/etc/', '/usr/local/bin/', '/root/'];
-function onMachine(text, root, ports, otherRoot) {
+// The players' address is the machine's proxy, on the port that stands for 443.
+function onMachine(text, root, ports) {
   const paths = new RegExp(`(?<=^|[\\s"'=:(])(${PATHS.map((p) => p.replace(/[/.-]/g, '\\$&')).join('|')})`, 'gm');
   let out = text.replace(paths, (p) => root + p);
-  if (otherRoot) out = out.replaceAll(`new.example.org:${root}/`, `new.example.org:${otherRoot}/`);
-  out = out.replaceAll(PUBLIC, `http://127.0.0.1:${ports[1337]}`);
+  out = out.replaceAll(PUBLIC, `http://127.0.0.1:${ports[443]}`);
   for (const [from, to] of Object.entries(ports)) out = out.replace(new RegExp(`\\b${from}\\b`, 'g'), String(to));
   return out;
 }
@@ -357,7 +357,8 @@ mkdir -p "$GUIDE_ROOT/run"
 for p in "\${@:2}"; do [[ $p == -* ]] || echo "$p" >> "$GUIDE_ROOT/run/packages"; done`,
   certbot: '#!/bin/sh\nexit 0',
   nginx: `#!/bin/bash
-[ "$1" = -t ] && [ -e "$GUIDE_ROOT/etc/nginx/sites-enabled/lumivane" ] && grep -q "proxy_pass http://127.0.0.1:" "$GUIDE_ROOT/etc/nginx/sites-enabled/lumivane"`,
+# nginx -t: the enabled sites read as the proxy below reads them
+exec node "$GUIDE_MACHINE" nginx "$@"`,
   git: `#!/bin/bash
 # git clone URL DIR: the checkout, its commit the one recorded in it (as
 # run.sh records it for a copy without .git); git -C DIR pull: the same
@@ -381,11 +382,6 @@ while [ $# -gt 0 ]; do case "$1" in -l | -o | -p | -i | -e) shift 2 ;; -*) shift
 host=\${1#*@}; shift
 [ "$host" = backup.example.net ] || { echo "ssh: Could not resolve hostname $host: Name or service not known" >&2; exit 255; }
 cd "$GUIDE_ROOT/offsite" && GUIDE_FAR_SIDE=1 exec bash -c "$*"`,
-  scp: `#!/bin/bash
-# scp -p FILE... HOST:DIR: the files into DIR, the host's path already the scratch one
-[ "$1" = -p ] && shift
-dest=\${@: -1}
-cp -p "\${@:1:$#-1}" "\${dest#*:}"`,
   date: `#!/bin/bash
 # date: the machine's clock, the days in ROOT/run/days on from today
 for a in "$@"; do case "$a" in -d* | --date* | -r* | --reference* | -s* | --set* | -f* | --file*) exec /bin/date "$@" ;; esac; done
@@ -421,6 +417,36 @@ exit $status`,
 require(process.env.GUIDE_MACHINE).systemctl(process.argv.slice(2));`,
 };
 
+// rsync -a [--delete] SRC DEST where one side may be HOST:PATH, reached
+// through ssh as rsync reaches it (backup.example.net's account is
+// ROOT/offsite, a relative PATH its home's); SRC/ is the folder's contents,
+// SRC the folder itself; --delete removes from DEST what SRC lacks. For a
+// machine without rsync (a bare Debian): both ways, as rsync copies.
+const RSYNC = `#!/bin/bash
+set -e
+delete= args=()
+for a in "$@"; do case "$a" in --delete) delete=1 ;; -a | -v | -q) ;; -*) echo "rsync $a: not stood in for" >&2; exit 1 ;; *) args+=("$a") ;; esac; done
+[ \${#args[@]} = 2 ] || { echo "rsync: one source and one destination stood in for" >&2; exit 1; }
+# a side's local folder; a far one reached as ssh reaches it
+side() {
+  case "$1" in
+    /*) printf %s "$1" ;;
+    *:*) ssh "\${1%%:*}" true || { echo "rsync: connection unexpectedly closed" >&2; exit 255; }
+      local p=\${1#*:}; [[ $p == /* ]] || p=$GUIDE_ROOT/offsite/$p; printf %s "$p" ;;
+    *) printf %s "$1" ;;
+  esac
+}
+src=$(side "\${args[0]}") dest=$(side "\${args[1]}")
+[ -e "$src" ] || { echo "rsync: change_dir \"$src\" failed: No such file or directory (2)" >&2; exit 23; }
+if [[ $src != */ ]] && [ -d "$src" ]; then dest=$dest/$(basename "$src"); fi
+mkdir -p "$dest"
+cp -a "$src/." "$dest/"
+if [ -n "$delete" ]; then
+  (cd "$dest" && find . -mindepth 1 -depth) | while IFS= read -r f; do
+    [ -e "$src/$f" ] || [ -L "$src/$f" ] || rm -rf "\${dest:?}/$f"
+  done
+fi`;
+
 // Programs the guide uses that a bare Debian 12 lacks, and their packages:
 // on the scratch machine they run once its apt-get installed them.
 const PACKAGED = { sudo: 'sudo', git: 'git', curl: 'curl', rsync: 'rsync', nginx: 'nginx', certbot: 'certbot' };
@@ -433,11 +459,8 @@ function writeShims(bin) {
   const shims = { ...SHIMS };
   const real = (name) => spawnSync('bash', ['-c', `command -v ${name}`]).status === 0;
   if (!real('rsync')) {
-    skipped.push('no rsync here: the daily job\'s copy off the machine is a plain copy, not rsync');
-    shims.rsync = `#!/bin/bash
-# rsync -a --delete SRC/ HOST:DEST/: into ROOT/offsite/DEST
-src=\${@: -2:1} dest=$GUIDE_ROOT/offsite/\${@: -1}; dest=\${dest/*:/$GUIDE_ROOT/offsite/}
-rm -rf "$dest" && mkdir -p "$dest" && cp -a "$src/." "$dest/"`;
+    skipped.push('no rsync here: a stand-in copies the files (rsync -a, --delete) both ways, not rsync');
+    shims.rsync = RSYNC;
   }
   for (const [name, pkg] of Object.entries(PACKAGED)) {
     const gate = `[ -n "$GUIDE_FAR_SIDE" ] || grep -qx ${pkg} "$GUIDE_ROOT/run/packages" 2>/dev/null || { echo "bash: ${name}: command not found" >&2; exit 127; }`;
@@ -522,6 +545,81 @@ function unitEnv(unit, user) {
   return env;
 }
 
+// nginx as the machine runs it, from its enabled sites: on each site's
+// `listen` port a plain HTTP proxy (TLS is no matter here) to its
+// `proxy_pass` address, or round robin over the servers of the upstream it
+// names, appending the client's address to X-Forwarded-For where the site
+// sets $proxy_add_x_forwarded_for, refusing a body past
+// client_max_body_size with 413, and answering 502 when the upstream does
+// not answer, as nginx does. So a site that proxies to a port where no
+// server listens fails the requests through it.
+function nginxSites() {
+  const dir = path.join(process.env.GUIDE_ROOT, 'etc/nginx/sites-enabled');
+  const sites = [];
+  for (const name of fs.existsSync(dir) ? fs.readdirSync(dir) : []) {
+    const text = onMachineFile(fs.readFileSync(path.join(dir, name), 'utf8')).replace(/#.*$/gm, '');
+    const listen = /\blisten\s+(?:127\.0\.0\.1:)?(\d+)\b/.exec(text);
+    const pass = /\bproxy_pass\s+http:\/\/([^;/\s]+)\/?\s*;/.exec(text);
+    if (!listen || !pass) throw new Error(`${name}: no listen port or no proxy_pass http://...`);
+    let upstreams = [pass[1]];
+    const block = new RegExp(`\\bupstream\\s+${pass[1].replace(/[.]/g, '\\.')}\\s*\\{([^}]*)\\}`).exec(text);
+    if (block) upstreams = [...block[1].matchAll(/\bserver\s+([^\s;]+)/g)].map((m) => m[1]);
+    for (const u of upstreams) if (!/^[0-9.]+:\d+$/.test(u)) throw new Error(`${name}: upstream ${u} is no address:port`);
+    const size = /\bclient_max_body_size\s+(\d+)([km]?)\s*;/i.exec(text);
+    sites.push({
+      name,
+      port: Number(listen[1]),
+      upstreams,
+      forwarded: /proxy_set_header\s+X-Forwarded-For\s+\$proxy_add_x_forwarded_for\s*;/.test(text),
+      maxBody: size ? Number(size[1]) * ({ k: 1024, m: 1048576 }[size[2].toLowerCase()] || 1) : 1048576,
+    });
+  }
+  return sites;
+}
+
+// nginx -t, as the shim's command.
+function nginx(args) {
+  if (args[0] !== '-t') {
+    console.error(`nginx ${args.join(' ')}: not stood in for (systemctl reload nginx starts it)`);
+    process.exit(1);
+  }
+  try {
+    for (const site of nginxSites()) console.error(`nginx: ${site.name}: listen ${site.port}, proxy_pass ${site.upstreams.join(' ')}`);
+  } catch (e) {
+    console.error(`nginx: [emerg] ${e.message}\nnginx: configuration file test failed`);
+    process.exit(1);
+  }
+  console.error('nginx: configuration file test is successful');
+}
+
+// The proxy's process (systemctl's nginx.service).
+function serveProxy() {
+  const http = require('node:http');
+  for (const site of nginxSites()) {
+    let turn = 0;
+    const server = http.createServer((req, res) => {
+      if (Number(req.headers['content-length'] || 0) > site.maxBody) {
+        res.writeHead(413, { connection: 'close' }).end('413 Request Entity Too Large\n');
+        return req.destroy();
+      }
+      const [host, port] = site.upstreams[turn++ % site.upstreams.length].split(':');
+      const headers = { ...req.headers, host: `${host}:${port}`, connection: 'close' };
+      const client = req.socket.remoteAddress.replace(/^::ffff:/, '');
+      if (site.forwarded) headers['x-forwarded-for'] = req.headers['x-forwarded-for'] ? `${req.headers['x-forwarded-for']}, ${client}` : client;
+      const up = http.request({ host, port: Number(port), method: req.method, path: req.url, headers, agent: false }, (answer) => {
+        res.writeHead(answer.statusCode, answer.headers);
+        answer.pipe(res);
+      });
+      up.on('error', () => {
+        if (!res.headersSent) res.writeHead(502, { 'content-type': 'text/html' }).end('<html><body><h1>502 Bad Gateway</h1></body></html>\n');
+        else res.destroy();
+      });
+      req.pipe(up);
+    });
+    server.listen(site.port, '127.0.0.1', () => console.log(`${site.name}: listening on ${site.port}, to ${site.upstreams.join(' ')}`));
+  }
+}
+
 function alive(pid) {
   try {
     process.kill(pid, 0);
@@ -579,6 +677,7 @@ function systemctl(args) {
   };
   const start = (name) => {
     if (running(name)) return 0;
+    if (name === 'nginx.service') return startProxy();
     if (name.endsWith('.timer')) {
       if (!loadUnit(name)) return (console.error(`Unit ${name} not found.`), 5);
       fs.writeFileSync(pidFile(name), 'timer');
@@ -608,6 +707,22 @@ function systemctl(args) {
     fs.writeFileSync(pidFile(name), String(child.pid));
     child.unref();
     return 0;
+  };
+  // nginx, once installed: its proxy from the sites, waited for until each listens.
+  const startProxy = () => {
+    const name = 'nginx.service';
+    const installed = fs.existsSync(path.join(state, 'packages')) && fs.readFileSync(path.join(state, 'packages'), 'utf8').split('\n').includes('nginx');
+    if (!installed) return (console.error(`Unit ${name} not found.`), 5);
+    const ports = nginxSites().map((site) => site.port);
+    const out = fs.openSync(journal(name), 'a');
+    const child = spawn(process.execPath, [process.env.GUIDE_MACHINE, 'proxy'], { cwd: '/', env: process.env, stdio: ['ignore', out, out], detached: true });
+    fs.writeFileSync(pidFile(name), String(child.pid));
+    child.unref();
+    const listening = (port) => spawnSync('bash', ['-c', `exec 3<>/dev/tcp/127.0.0.1/${port}`], { stdio: 'ignore' }).status === 0;
+    for (const end = Date.now() + 30000; Date.now() < end && alive(child.pid) && !ports.every(listening); ) spawnSync('sleep', ['0.1']);
+    if (alive(child.pid) && ports.every(listening)) return 0;
+    console.error(`Job for ${name} failed.\n${fs.readFileSync(journal(name), 'utf8').split('\n').slice(-10).join('\n')}`);
+    return 1;
   };
   const stop = (name) => {
     if (!running(name)) return 0;
@@ -641,7 +756,10 @@ function systemctl(args) {
   };
   switch (verb) {
     case 'daemon-reload':
+      break;
+    // nginx reads its sites again; the others here have nothing to reload.
     case 'reload':
+      each((n) => (n === 'nginx.service' ? stop(n) || start(n) : 0));
       break;
     case 'enable':
       each((n) => (fs.writeFileSync(path.join(state, `${n}.enabled`), ''), now ? start(n) : 0));
@@ -676,3 +794,5 @@ function systemctl(args) {
 module.exports = { guard, accountName, SHIMS, onMachine, onMachineFile, systemctl, alive, freePorts, account, packages, writeShims, endProcessesOf };
 
 if (require.main === module && process.argv[2] === 'guard') guarding(JSON.parse(process.argv[3]));
+if (require.main === module && process.argv[2] === 'nginx') nginx(process.argv.slice(3));
+if (require.main === module && process.argv[2] === 'proxy') serveProxy();
