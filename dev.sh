@@ -21,6 +21,8 @@ PACKAGES=(
   nlohmann-json3-dev libbenchmark-dev libgl-dev libxkbcommon-dev
   qt6-svg-dev fonts-material-design-icons-iconfont
   xvfb xauth fonts-wqy-microhei dbus gnome-keyring libsecret-1-dev curl
+  # the operator's guide's test runs its daily job's rsync (a fresh Debian has none)
+  rsync
 )
 
 # Only `dev.sh fuzz` needs these; the normal build and CI never install them.

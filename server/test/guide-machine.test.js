@@ -43,3 +43,56 @@ test("the machine's stand-ins: useradd, id, sudo and runuser as the machine's us
   assert.strictEqual(status, 0);
   assert.ok(Math.abs(on - now - 3 * 86400) < 60, `${on} - ${now}`);
 });
+
+// The daily job pushes its copies off the machine and a lost machine pulls
+// them back: the rsync stand-in (or, where it is installed, the real rsync
+// through the ssh stand-in) both ways, --delete only where asked.
+test("the machine's rsync to and from the backup account", () => {
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-machine-'));
+  try {
+    const bin = path.join(root, 'bin');
+    writeShims(bin);
+    fs.mkdirSync(path.join(root, 'run'));
+    fs.writeFileSync(path.join(root, 'run/packages'), 'rsync\n');
+    const env = { PATH: `${bin}:/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin`, GUIDE_ROOT: root, GUIDE_BIN: bin, HOME: root };
+    const sh = (command) => spawnSync('bash', ['-c', command], { env, cwd: root, encoding: 'utf8' });
+    // A folder's files, each path with its text.
+    const tree = (dir) => {
+      const out = {};
+      const walk = (d, rel) => {
+        for (const e of fs.readdirSync(d, { withFileTypes: true })) {
+          if (e.isDirectory()) walk(path.join(d, e.name), `${rel}${e.name}/`);
+          else out[`${rel}${e.name}`] = fs.readFileSync(path.join(d, e.name), 'utf8');
+        }
+      };
+      if (fs.existsSync(dir)) walk(dir, '');
+      return out;
+    };
+    const put = (dir, files) => {
+      for (const [f, text] of Object.entries(files)) {
+        fs.mkdirSync(path.dirname(path.join(dir, f)), { recursive: true });
+        fs.writeFileSync(path.join(dir, f), text);
+      }
+    };
+    const here = path.join(root, 'backups');
+    const far = path.join(root, 'offsite/lumivane');
+    put(here, { '2026-01-02/lumivane.db': 'day 2', '2026-01-03/lumivane.db': 'day 3' });
+    put(far, { '2026-01-01/lumivane.db': 'day 1, pruned here', '2026-01-02/lumivane.db': 'day 2, older' });
+    // [command, status, the far side after, here after]
+    const rows = [
+      [`rsync -a ${here}/ lumivane@backup.example.net:lumivane/`, 0, { '2026-01-01/lumivane.db': 'day 1, pruned here', '2026-01-02/lumivane.db': 'day 2', '2026-01-03/lumivane.db': 'day 3' }],
+      [`rsync -a --delete ${here}/ lumivane@backup.example.net:lumivane/`, 0, { '2026-01-02/lumivane.db': 'day 2', '2026-01-03/lumivane.db': 'day 3' }],
+      [`rm -r ${here}/2026-01-03 && echo kept > ${here}/note && rsync -a lumivane@backup.example.net:lumivane/ ${here}/`, 0, null, { '2026-01-02/lumivane.db': 'day 2', '2026-01-03/lumivane.db': 'day 3', note: 'kept\n' }],
+      [`rsync -a ${here} lumivane@backup.example.net:lumivane/`, 0, { '2026-01-02/lumivane.db': 'day 2', '2026-01-03/lumivane.db': 'day 3', 'backups/2026-01-02/lumivane.db': 'day 2', 'backups/2026-01-03/lumivane.db': 'day 3', 'backups/note': 'kept\n' }],
+    ];
+    for (const [command, status, farAfter, hereAfter] of rows) {
+      const r = sh(command);
+      assert.strictEqual(r.status, status, `${command}: ${r.stderr}`);
+      if (farAfter) assert.deepStrictEqual(tree(far), farAfter, command);
+      if (hereAfter) assert.deepStrictEqual(tree(here), hereAfter, command);
+    }
+    assert.notStrictEqual(sh(`rsync -a ${here}/ lumivane@elsewhere.example.net:lumivane/`).status, 0, 'a host that does not resolve');
+  } finally {
+    fs.rmSync(root, { recursive: true, force: true });
+  }
+});

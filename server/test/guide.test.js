@@ -282,6 +282,23 @@ function proxyPart(blocks) {
   return new Map(blocks).set('service', service.slice(service.search(/^certbot /m)));
 }
 
+// Day one's second block on a machine the players' name does not lead to
+// yet: it stops at certbot, the server checked and its first backup taken
+// before that; once the name leads there, its lines from certbot on.
+async function service(t, ctx, m) {
+  const early = await m.run('service', ctx);
+  assert.notStrictEqual(early.status, 0, `certbot refused while the name leads elsewhere:\n${early.output}`);
+  assert.match(early.output, /NXDOMAIN/, 'it stopped at certbot');
+  assert.match(early.output, /"status":"up"/, 'the health check before certbot');
+  assert.match(early.output, /^400$/m, 'the token taken before certbot');
+  assert.ok(fs.existsSync(path.join(m.root, 'var/backups/lumivane/first.db')), 'the first backup before certbot');
+  pointName(m);
+  await m.must(t, 'service', { blocks: proxyPart(ctx.blocks) });
+  assert.strictEqual(await health(m.public), 200, 'through the proxy');
+}
+// The players' name leads to the machine from now on.
+const pointName = (m) => fs.writeFileSync(path.join(m.root, 'run', 'named'), '');
+
 // The new machine's check on a build the old one held, on one of its ports.
 function movedCheck(blocks, id, port = 1337) {
   const text = blocks.get('new-machine-check').replace(/\/api\/dbuilds\/32\b/g, `/api/dbuilds/${id}`).replace(/\b1337\b/g, String(port));
@@ -293,9 +310,7 @@ function movedCheck(blocks, id, port = 1337) {
 async function dayOne(t, ctx, name, note) {
   const m = machine(name, ctx);
   await m.must(t, 'machine', ctx);
-  const out = await m.must(t, 'service', ctx);
-  assert.match(out, /"status":"up"/);
-  assert.match(out, /^400$/m);
+  await service(t, ctx, m);
   assert.ok(m.enabled(m.unit) && m.active(m.unit), 'the unit enabled and running');
   // The service's user, not root, holds what it runs on, and runs the unit.
   const { uid } = ctx.who;
@@ -441,6 +456,7 @@ test("the guide's procedures on SQLite, as written: day one, day to day, what go
     fs.symlinkSync(path.join(old.root, 'offsite'), path.join(fresh.root, 'offsite'));
     await fresh.must(t, 'lost-machine', ctx);
     await fresh.must(t, 'lost-machine-sqlite', ctx);
+    pointName(fresh);
     await fresh.must(t, 'service', { blocks: proxyPart(ctx.blocks) });
     const builds = [upload, ...uploads, ...players.acknowledged];
     const newest = builds.reduce((a, b) => (b.id > a.id ? b : a));
@@ -620,7 +636,7 @@ async function lostMachine(t, ctx, { postgres, older }) {
   const [upload] = await Promise.all([
     (async () => {
       await lost.must(t, 'machine', older ? { blocks: olderDayOne(ctx.blocks) } : ctx);
-      await lost.must(t, 'service', ctx);
+      await service(t, ctx, lost);
       return { ...(await uploadNote(lost.base, lost.token(), 'kept by the daily copy')), note: 'kept by the daily copy' };
     })(),
     found.must(t, 'machine', ctx),

@@ -355,7 +355,16 @@ exec /usr/bin/id "\${args[@]}"`,
 [ "$1" = install ] || exit 0
 mkdir -p "$GUIDE_ROOT/run"
 for p in "\${@:2}"; do [[ $p == -* ]] || echo "$p" >> "$GUIDE_ROOT/run/packages"; done`,
-  certbot: '#!/bin/sh\nexit 0',
+  certbot: `#!/bin/bash
+# certbot certonly ... -d NAME: refused as Let's Encrypt refuses it until the
+# name leads to the machine (ROOT/run/named, once the test points it there)
+[ -e "$GUIDE_ROOT/run/named" ] && exit 0
+name=\${@: -1}
+echo "Certbot failed to authenticate some domains (authenticator: nginx). The Certificate Authority reported these problems:" >&2
+echo "  Domain: $name" >&2
+echo "  Type:   dns" >&2
+echo "  Detail: DNS problem: NXDOMAIN looking up A for $name - check that a DNS record exists for this domain" >&2
+exit 1`,
   nginx: `#!/bin/bash
 # nginx -t: the enabled sites read as the proxy below reads them
 exec node "$GUIDE_MACHINE" nginx "$@"`,
