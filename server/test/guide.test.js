@@ -345,6 +345,7 @@ async function dailyJob(t, ctx, m, days, fails) {
     uploads.push({ ...upload, day });
     const date = new Date(Date.now() + day * 86400000).toISOString().slice(0, 10);
     if (day === 0) {
+      await backupKey(t, ctx, m);
       await m.must(t, 'backup-job', ctx);
       assert.ok(m.enabled('lumivane-backup.timer') && m.active('lumivane-backup.timer'), 'the timer enabled and started');
     } else if (fails && day === days - 1) {
@@ -362,6 +363,19 @@ async function dailyJob(t, ctx, m, days, fails) {
   }
   if (days > 1) t.diagnostic(`${path.basename(m.root)}: the daily job on ${days - 1} more days in ${((Date.now() - began) / 1000).toFixed(1)} s`);
   return { kept: dated(backups), offsite: dated(path.join(m.root, 'offsite/lumivane')), ran, backups, uploads };
+}
+
+// The daily job's SSH key as the guide's block makes it, and the line it
+// prints put in the backup account's authorized_keys, as that account's
+// owner would.
+async function backupKey(t, ctx, m) {
+  const out = await m.must(t, 'backup-key', ctx);
+  const line = out.split('\n').find((l) => l.startsWith('ssh-ed25519 '));
+  assert.ok(line, `the key's line printed:\n${out}`);
+  const ssh = path.join(m.root, 'offsite/.ssh');
+  fs.mkdirSync(ssh, { recursive: true, mode: 0o700 });
+  fs.appendFileSync(path.join(ssh, 'authorized_keys'), `${line}\n`);
+  spawnSync('chown', ['-R', `${ctx.who.uid}:${ctx.who.gid}`, ssh]);
 }
 
 // What makes a day's copy fail: on SQLite the database unreadable to the
@@ -454,6 +468,7 @@ test("the guide's procedures on SQLite, as written: day one, day to day, what go
     // The far side is the old machine's: the new machine's account there.
     fs.rmdirSync(path.join(fresh.root, 'offsite'));
     fs.symlinkSync(path.join(old.root, 'offsite'), path.join(fresh.root, 'offsite'));
+    await backupKey(t, ctx, fresh);
     await fresh.must(t, 'lost-machine', ctx);
     await fresh.must(t, 'lost-machine-sqlite', ctx);
     pointName(fresh);
@@ -593,6 +608,7 @@ async function toNewMachine(t, ctx, old, fresh, known) {
   // The far side is the old machine's: the new machine's account there.
   fs.rmdirSync(path.join(fresh.root, 'offsite'));
   fs.symlinkSync(path.join(old.root, 'offsite'), path.join(fresh.root, 'offsite'));
+  await backupKey(t, ctx, fresh);
   await fresh.must(t, 'lost-machine', ctx);
   await fresh.must(t, 'lost-machine-postgres', ctx);
   const newest = builds.reduce((a, b) => (b.id > a.id ? b : a));
@@ -671,6 +687,7 @@ async function lostMachine(t, ctx, { postgres, older }) {
   // The far side is the lost machine's: the new machine's account there.
   fs.rmdirSync(path.join(found.root, 'offsite'));
   fs.symlinkSync(path.join(lost.root, 'offsite'), path.join(found.root, 'offsite'));
+  await backupKey(t, ctx, found);
   const said = await found.must(t, 'lost-machine', ctx);
   assert.match(said, new RegExp(`restoring .*/${day}$`, 'm'));
   await found.must(t, postgres ? 'lost-machine-postgres' : 'lost-machine-sqlite', ctx);
@@ -699,10 +716,15 @@ function olderDayOne(blocks) {
 // step run again on it after.
 async function homeApart(t, ctx, m, upload, note) {
   const { uid, gid } = ctx.who;
-  for (const [file, text] of [['.npm/_cacache/index', 'npm'], ['.cache/lumivane-server/x', 'packages'], ['.ssh/id_ed25519', 'the backup key']]) {
+  for (const [file, text] of [['.npm/_cacache/index', 'npm'], ['.cache/lumivane-server/x', 'packages']]) {
     fs.mkdirSync(path.dirname(path.join(m.data, file)), { recursive: true });
     fs.writeFileSync(path.join(m.data, file), text);
   }
+  // The backup's key where that guide made it, in the home.
+  fs.mkdirSync(path.join(m.data, '.ssh'), { mode: 0o700 });
+  const keygen = spawnSync('ssh-keygen', ['-q', '-t', 'ed25519', '-N', '', '-f', path.join(m.data, '.ssh/id_ed25519')], { encoding: 'utf8' });
+  assert.strictEqual(keygen.status, 0, keygen.stderr);
+  const key = fs.readFileSync(path.join(m.data, '.ssh/id_ed25519'), 'utf8');
   spawnSync('chown', ['-R', `${uid}:${gid}`, m.data]);
   // The data (SQLite's -wal and -shm go with a clean stop, and come back with the start).
   const data = fs.readdirSync(m.data).filter((f) => !['.npm', '.cache', '.ssh', '.config'].includes(f) && !/-(wal|shm)$/.test(f));
@@ -711,7 +733,7 @@ async function homeApart(t, ctx, m, upload, note) {
   assert.match(said, new RegExp(`^${moved}$`, 'm'), 'the home the machine gives the user');
   assert.strictEqual(owner(moved), uid);
   assert.strictEqual(fs.statSync(moved).mode & 0o777, 0o700);
-  assert.strictEqual(fs.readFileSync(path.join(moved, '.ssh/id_ed25519'), 'utf8'), 'the backup key', 'the SSH key moved along');
+  assert.strictEqual(fs.readFileSync(path.join(moved, '.ssh/id_ed25519'), 'utf8'), key, 'the SSH key moved along');
   assert.deepStrictEqual(fs.readdirSync(m.data).filter((f) => !data.includes(f) && !/-(wal|shm)$/.test(f)), [], "npm's cache, .cache, .ssh and .config gone from the data folder");
   assert.deepStrictEqual(data.filter((f) => !fs.existsSync(path.join(m.data, f))), [], 'the data left in place');
   assert.ok(m.active(m.unit), 'the unit started again');

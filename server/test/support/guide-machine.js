@@ -386,10 +386,26 @@ if [ "$1" = -C ] && [ "$3 $4" = "rev-parse HEAD" ]; then cat "$2/server/.commit"
 echo "git $*: not stood in for" >&2; exit 1`,
   ssh: `#!/bin/bash
 # ssh [-l USER] [-o OPT] [USER@]HOST COMMAND: backup.example.net's account
-# lumivane is ROOT/offsite; COMMAND (rsync's far side) runs there
-while [ $# -gt 0 ]; do case "$1" in -l | -o | -p | -i | -e) shift 2 ;; -*) shift ;; *) break ;; esac; done
+# lumivane is ROOT/offsite; COMMAND (rsync's far side) runs there. As ssh
+# run unattended: the caller's key ~/.ssh/id_ed25519 must open without a
+# passphrase and stand in that account's .ssh/authorized_keys, and the
+# host's key be known (taken with -o StrictHostKeyChecking=accept-new)
+accept=
+while [ $# -gt 0 ]; do case "$1" in
+  -o) [ "$2" != StrictHostKeyChecking=accept-new ] || accept=1; shift 2 ;;
+  -l | -p | -i | -e) shift 2 ;; -*) shift ;; *) break ;; esac; done
 host=\${1#*@}; shift
 [ "$host" = backup.example.net ] || { echo "ssh: Could not resolve hostname $host: Name or service not known" >&2; exit 255; }
+denied() { echo "lumivane@$host: Permission denied (publickey)." >&2; exit 255; }
+key=$HOME/.ssh/id_ed25519
+[ -r "$key" ] || denied
+pub=$(ssh-keygen -y -P '' -f "$key" 2>/dev/null) || denied
+grep -qF "$(cut -d' ' -f1,2 <<< "$pub")" "$GUIDE_ROOT/offsite/.ssh/authorized_keys" 2>/dev/null || denied
+if ! grep -q "^$host " "$HOME/.ssh/known_hosts" 2>/dev/null; then
+  [ -n "$accept" ] || { echo "Host key verification failed." >&2; exit 255; }
+  echo "$host ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIBackupExampleNetHostKeyStandsHere" >> "$HOME/.ssh/known_hosts"
+  echo "Warning: Permanently added '$host' (ED25519) to the list of known hosts." >&2
+fi
 cd "$GUIDE_ROOT/offsite" && GUIDE_FAR_SIDE=1 exec bash -c "$*"`,
   date: `#!/bin/bash
 # date: the machine's clock, the days in ROOT/run/days on from today
