@@ -45,9 +45,10 @@ test("the machine's stand-ins: useradd, id, sudo and runuser as the machine's us
 });
 
 // The daily job pushes its copies off the machine and a lost machine pulls
-// them back: the rsync stand-in (or, where it is installed, the real rsync
-// through the ssh stand-in) both ways, --delete only where asked.
-test("the machine's rsync to and from the backup account", () => {
+// them back: ssh reaches the backup account as it does unattended, and the
+// rsync stand-in (or, where it is installed, the real rsync through the ssh
+// stand-in) copies both ways, --delete only where asked.
+test("the machine's ssh and rsync to and from the backup account", () => {
   const root = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-machine-'));
   try {
     const bin = path.join(root, 'bin');
@@ -56,6 +57,19 @@ test("the machine's rsync to and from the backup account", () => {
     fs.writeFileSync(path.join(root, 'run/packages'), 'rsync\n');
     const env = { PATH: `${bin}:/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin`, GUIDE_ROOT: root, GUIDE_BIN: bin, HOME: root };
     const sh = (command) => spawnSync('bash', ['-c', command], { env, cwd: root, encoding: 'utf8' });
+    const reach = 'ssh -o StrictHostKeyChecking=accept-new lumivane@backup.example.net true';
+    const keygen = (pass) => sh(`rm -f .ssh/id_ed25519* && mkdir -p -m 700 .ssh && ssh-keygen -q -t ed25519 -N '${pass}' -f .ssh/id_ed25519`).status;
+    assert.strictEqual(keygen('a passphrase'), 0);
+    fs.mkdirSync(path.join(root, 'offsite/.ssh'), { recursive: true });
+    const authorize = () => fs.appendFileSync(path.join(root, 'offsite/.ssh/authorized_keys'), fs.readFileSync(path.join(root, '.ssh/id_ed25519.pub')));
+    authorize();
+    assert.match(sh(reach).stderr, /Permission denied \(publickey\)/, 'a key with a passphrase, unattended');
+    assert.strictEqual(keygen(''), 0);
+    assert.match(sh(reach).stderr, /Permission denied \(publickey\)/, 'a key not in the account');
+    authorize();
+    assert.match(sh('ssh lumivane@backup.example.net true').stderr, /Host key verification failed/, "the host's key not taken");
+    assert.strictEqual(sh(reach).status, 0, 'the host key taken');
+    assert.strictEqual(sh('ssh lumivane@backup.example.net true').status, 0, 'the host key known');
     // A folder's files, each path with its text.
     const tree = (dir) => {
       const out = {};
