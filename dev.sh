@@ -21,8 +21,9 @@ PACKAGES=(
   nlohmann-json3-dev libbenchmark-dev libgl-dev libxkbcommon-dev
   qt6-svg-dev fonts-material-design-icons-iconfont
   xvfb xauth fonts-wqy-microhei dbus gnome-keyring libsecret-1-dev curl
-  # the operator's guide's test runs its daily job's rsync (a fresh Debian has none)
-  rsync
+  # the operator's guide's test runs its daily job's rsync (a fresh Debian has
+  # none) and makes its SSH key with ssh-keygen
+  rsync openssh-client
 )
 
 # Only `dev.sh fuzz` needs these; the normal build and CI never install them.
