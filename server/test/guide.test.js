@@ -539,6 +539,7 @@ test("the guide's procedures on PostgreSQL, as written: the move to it, the dail
     const commit = fs.readFileSync(path.join(m.root, 'srv/lumivane/server/.commit'), 'utf8').trim();
     for (const base of [m.base, second]) assert.strictEqual((await (await fetch(`${base}/api/health`)).json()).data.commit, commit, base);
     // The daily job as day to day has it goes on: a dump of the cluster, its secrets beside it.
+    await backupKey(t, ctx, m);
     await m.must(t, 'backup-job', ctx);
     const day = path.join(m.root, 'var/backups/lumivane', fs.readdirSync(path.join(m.root, 'var/backups/lumivane')).find((d) => /^\d{4}-/.test(d)));
     assert.strictEqual(fs.readFileSync(path.join(day, 'lumivane.dump')).subarray(0, 5).toString(), 'PGDMP', 'a pg_dump archive');
