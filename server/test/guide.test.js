@@ -370,7 +370,9 @@ async function dailyJob(t, ctx, m, days, fails) {
 // owner would.
 async function backupKey(t, ctx, m) {
   const out = await m.must(t, 'backup-key', ctx);
-  const line = out.split('\n').find((l) => l.startsWith('ssh-ed25519 '));
+  // Asked for one, an operator types it, and the job run by its timer cannot.
+  assert.doesNotMatch(out, /passphrase/i, 'the key made without asking for a passphrase');
+  const [line] = /^ssh-ed25519 .*$/m.exec(out) || [];
   assert.ok(line, `the key's line printed:\n${out}`);
   const ssh = path.join(m.root, 'offsite/.ssh');
   fs.mkdirSync(ssh, { recursive: true, mode: 0o700 });
