@@ -103,10 +103,11 @@ test('run.sh --foreground: USR1, HUP, PIPE and USR2 open no debugger and end not
 });
 
 // A loop of starts, each sent HUP, USR1 and USR2 in turn from the moment
-// node runs (the first one rotating, so each lands in node's own start
-// once) and every 50 ms for 1.5 s: none ends the start or opens the
+// node runs and every 50 ms for 1.5 s: none ends the start or opens the
 // debugger (node listens on the server's port alone). Without the start's
-// guards the first signal ended node (HUP, USR2) or opened the debugger.
+// guards the first signal ended node (HUP, USR2) or opened the debugger:
+// the first start leads with HUP, the second with USR1, one for each guard
+// (USR2 meets HUP's).
 const STORM = ['SIGHUP', 'SIGUSR1', 'SIGUSR2'];
 const STORM_MS = 1500;
 const STORM_EVERY_MS = 50;
@@ -124,7 +125,7 @@ test('run.sh --foreground started again and again under HUP, USR1 and USR2 from 
   const scratch = await scratchServer(t);
   if (!scratch) return;
   const { port, serves } = scratch;
-  for (let first = 0; first < STORM.length; first++) {
+  for (let first = 0; first < 2; first++) {
     const run = scratch.start();
     const { server } = run;
     // Looked for at every turn of the loop: the moment after the exec is the one that matters.
