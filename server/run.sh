@@ -312,6 +312,9 @@ link_install() {
 }
 if [ "$install_only" = 1 ]; then
   link_install
+  # The start's signal library too (built once, into the cache).
+  # shellcheck source=operator/server-node.sh
+  . "$HERE/operator/server-node.sh"
   # A server under a unit (run.sh --foreground left server.foreground) is restarted by systemd.
   if [ -e "$STATE/server.foreground" ]; then
     echo "the packages are installed in $CACHE; the next start (systemctl restart 'lumivane@*' for the units) takes them"

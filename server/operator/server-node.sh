@@ -28,8 +28,9 @@ _early_signals() {
   local source="$_server_dir/src/lib/process/early-signals.c" root lib
   root=$(readlink -e "$_server_dir/node_modules") && root=$(dirname "$(dirname "$root")") && [[ "$root" != *[[:space:]:]* ]] || return 1
   lib="$root/early-signals-$(sha256sum < "$source" | cut -c1-16).so"
-  if [ ! -f "$lib" ]; then
-    cc -shared -fPIC -O2 -o "$lib.$$" "$source" 2>/dev/null && mv -f "$lib.$$" "$lib" || { rm -f "$lib.$$"; return 1; }
+  if [ ! -f "$lib" ] && ! { cc -shared -fPIC -O2 -o "$lib.$$" "$source" 2>/dev/null && mv -f "$lib.$$" "$lib"; }; then
+    rm -f "$lib.$$"
+    return 1
   fi
   echo "$lib"
 }

@@ -102,10 +102,11 @@ test('run.sh --foreground: USR1, HUP, PIPE and USR2 open no debugger and end not
   }
 });
 
-// A loop of starts, each sent HUP, USR1 and USR2 in turn from the moment
-// node runs and every 50 ms for 1.5 s: none ends the start or opens the
-// debugger (node listens on the server's port alone). Without the start's
-// guards the first signal ended node (HUP, USR2) or opened the debugger:
+// A loop of starts, each sent HUP, USR1 and USR2 in turn every 50 ms from
+// run.sh's first child (past its first line), at the moment its PID runs
+// node, and on for 1.5 s: none ends the start or opens the debugger (node
+// listens on the server's port alone). Without the start's guards the
+// first signal ended run.sh or node (HUP, USR2) or opened the debugger:
 // the first start leads with HUP, the second with USR1, one for each guard
 // (USR2 meets HUP's).
 const STORM = ['SIGHUP', 'SIGUSR1', 'SIGUSR2'];
@@ -119,8 +120,15 @@ const runsNode = (pid) => {
     return false;
   }
 };
+const hasChild = (pid) => {
+  try {
+    return fs.readFileSync(`/proc/${pid}/task/${pid}/children`, 'utf8').trim() !== '';
+  } catch (e) {
+    return false;
+  }
+};
 
-test('run.sh --foreground started again and again under HUP, USR1 and USR2 from node\'s first moment: each comes up, no debugger opens', { timeout: 900000 }, async (t) => {
+test("run.sh --foreground started again and again under HUP, USR1 and USR2 from run.sh's first moment through node's: each comes up, no debugger opens", { timeout: 900000 }, async (t) => {
   if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite');
   const scratch = await scratchServer(t);
   if (!scratch) return;
@@ -128,15 +136,25 @@ test('run.sh --foreground started again and again under HUP, USR1 and USR2 from 
   for (let first = 0; first < 2; first++) {
     const run = scratch.start();
     const { server } = run;
-    // Looked for at every turn of the loop: the moment after the exec is the one that matters.
-    for (const end = Date.now() + 300000; !runsNode(server.pid) && !run.over() && Date.now() < end; ) await new Promise((resolve) => setImmediate(resolve));
     const sent = [];
-    for (const end = Date.now() + STORM_MS; Date.now() < end && !run.over(); await sleep(STORM_EVERY_MS)) {
+    let begun = false;
+    let nodeAt;
+    let next = 0;
+    // Looked at every turn of the loop: the moment after node's exec is the one that matters.
+    for (const end = Date.now() + 300000; !run.over() && Date.now() < end; await new Promise((resolve) => setImmediate(resolve))) {
+      if (nodeAt === undefined && runsNode(server.pid)) {
+        nodeAt = Date.now();
+        next = 0;
+      }
+      if (nodeAt !== undefined && Date.now() - nodeAt > STORM_MS) break;
+      begun = begun || nodeAt !== undefined || hasChild(server.pid);
+      if (!begun || Date.now() < next) continue;
       const signal = STORM[(first + sent.length) % STORM.length];
       server.kill(signal);
       sent.push(signal);
+      next = Date.now() + STORM_EVERY_MS;
     }
-    const what = () => `start ${first}, sent ${sent.slice(0, 3).join(' ')}...: ${run.output.slice(-1500)}`;
+    const what = () => `start ${first}, sent ${sent.length} (${sent.slice(0, 3).join(' ')}...): ${run.output.slice(-1500)}`;
     const up = await until(async () => run.over() || (await serves()), 300000);
     assert.ok(up && !run.over(), what());
     assert.deepStrictEqual(listeningPorts(server.pid), [port], what());
