@@ -15,13 +15,14 @@
 // write that met the limit fails all the same (EFBIG).
 // Not here: SIGTERM and SIGINT stop it (src/lib/connections/stopping.js);
 // SIGPIPE Node ignores, and a client gone under its reply raises one on
-// each write: nothing is said; SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE and SIGSEGV say the
-// process itself is broken, and a listener would run it on past the fault:
-// they end it, which the unit counts a failure and restarts; the real-time
-// signals, which Node lets no listener take, run.sh ignores before node
-// starts (Node resets only the others).
-// Before this file runs, node's own start: the debugger's address is one
-// that cannot be listened on (server-node.sh), and a debugger found open
+// each write: nothing is said; SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE
+// and SIGSEGV say the process itself is broken, and a listener would run
+// it on past the fault: they end it, which the unit counts a failure and
+// restarts; the real-time signals, which Node lets no listener take,
+// run.sh ignores before node starts (Node resets only the others).
+// Before this file runs, in node's own start, early-signals.c's handlers
+// (node's LD_PRELOAD) take the same signals, and the debugger's address is
+// one that cannot be listened on (server-node.sh); a debugger found open
 // here that nobody asked for refuses the start.
 const SAID = {
   SIGHUP: 'SIGHUP: ignored, the server goes on (stop it with SIGTERM: server/stop.sh)',
