@@ -39,6 +39,9 @@
 # applies it).
 # Exits non-zero when the port is taken or the server does not come up.
 set -euo pipefail
+# A hang-up or a log rotator's USR1/USR2 in the start ends nothing: ignored
+# here and in what this runs (node takes them again: operator/server-node.sh).
+trap '' HUP USR1 USR2
 cd "$(dirname "$0")"
 # The database, logs and secrets in the data folder are for this user alone.
 umask 077
@@ -309,6 +312,9 @@ link_install() {
 }
 if [ "$install_only" = 1 ]; then
   link_install
+  # The start's signal library too (built once, into the cache).
+  # shellcheck source=operator/server-node.sh
+  . "$HERE/operator/server-node.sh"
   # A server under a unit (run.sh --foreground left server.foreground) is restarted by systemd.
   if [ -e "$STATE/server.foreground" ]; then
     echo "the packages are installed in $CACHE; the next start (systemctl restart 'lumivane@*' for the units) takes them"
@@ -376,7 +382,7 @@ if [ "$foreground" = 1 ]; then
   : > "$STATE/server.foreground"
   echo "starting the server in the foreground on $REACH_URL_HOST:$PORT (pid $$)"
   export LUMIVANE_LOG_FILE=-
-  exec node "${SERVER_NODE[@]}" node_modules/@strapi/strapi/bin/strapi.js start < /dev/null
+  LD_PRELOAD=$SERVER_PRELOAD exec node "${SERVER_NODE[@]}" node_modules/@strapi/strapi/bin/strapi.js start < /dev/null
 fi
 
 # Everything the process prints goes to the log through a transport that
@@ -387,7 +393,7 @@ rm -f "$STATE/server.foreground"
 [ -f "$OUT" ] && mv -f "$OUT" "$OUT.1"
 log_from=$(stat -c %s "$LOG" 2>/dev/null || echo 0)
 echo "---- $(date -u +%Y-%m-%dT%H:%M:%SZ) start on port $PORT" >> "$LOG"
-LUMIVANE_LOG_FILE="$LOG" nohup node "${SERVER_NODE[@]}" node_modules/@strapi/strapi/bin/strapi.js start \
+LD_PRELOAD=$SERVER_PRELOAD LUMIVANE_LOG_FILE="$LOG" nohup node "${SERVER_NODE[@]}" node_modules/@strapi/strapi/bin/strapi.js start \
   > "$OUT" 2>&1 < /dev/null &
 pid=$!
 # Its end is told by kill -0 below: not by the shell as well, whose "Aborted"

@@ -281,17 +281,9 @@ function logTo(destination, limits = logLimits()) {
   else logToFile(destination, limits);
 }
 
-// A hang-up (a terminal closed, a log rotator's habit) ended the process at
-// once, its requests in work reset; systemd takes that for a clean exit and
-// does not start it again. It is ignored, from the first moment, and said.
-// The log needs no reopening: it turns its own files.
-function ignoreHangUp() {
-  process.on('SIGHUP', () => console.log('SIGHUP: ignored, the server goes on (stop it with SIGTERM: server/stop.sh)'));
-}
-
+// A hang-up is src/lib/process/signals.js': the log turns its own files.
 if (require.main !== module && process.env.LUMIVANE_LOG_FILE) {
-  ignoreHangUp();
   logTo(process.env.LUMIVANE_LOG_FILE);
 }
 
-module.exports = { logTo, logToFile, ignoreHangUp, logLimits, cut, cutTorn, ENTRY_MAX, LOG_FILES, TURN_ENTRIES, MIRROR_MAX };
+module.exports = { logTo, logToFile, logLimits, cut, cutTorn, ENTRY_MAX, LOG_FILES, TURN_ENTRIES, MIRROR_MAX };

@@ -212,7 +212,7 @@ if [ "$foreground" = 1 ]; then
   echo "$$" > "$pidfile"
   echo "starting the server in the foreground on $REACH_URL_HOST:$PORT (pid $$)"
   export PORT LUMIVANE_LOG_FILE=-
-  exec node "${SERVER_NODE[@]}" node_modules/@strapi/strapi/bin/strapi.js start < /dev/null
+  LD_PRELOAD=$SERVER_PRELOAD exec node "${SERVER_NODE[@]}" node_modules/@strapi/strapi/bin/strapi.js start < /dev/null
 fi
 
 # ---- the server processes, all at once: they take turns on the database ----
@@ -236,7 +236,7 @@ for port in "${to_start[@]}"; do
   [ -f "$out" ] && mv -f "$out" "$out.1"
   log_from[$port]=$(stat -c %s "$log" 2>/dev/null || echo 0)
   echo "---- $(date -u +%Y-%m-%dT%H:%M:%SZ) start on port $port" >> "$log"
-  PORT=$port LUMIVANE_LOG_FILE="$log" nohup node "${SERVER_NODE[@]}" node_modules/@strapi/strapi/bin/strapi.js start \
+  LD_PRELOAD=$SERVER_PRELOAD PORT=$port LUMIVANE_LOG_FILE="$log" nohup node "${SERVER_NODE[@]}" node_modules/@strapi/strapi/bin/strapi.js start \
     > "$out" 2>&1 < /dev/null &
   echo $! > "$STATE/server-$port.pid"
   # Its end is told below, not by the shell too (its "Aborted" line first).

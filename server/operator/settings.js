@@ -148,8 +148,39 @@ function assignments(text, file) {
   return { entries, faults };
 }
 
+// Bytes systemd's EnvironmentFile= takes no line of (it ignores the whole
+// file): a NUL, and what is not UTF-8. Read as text, a NUL ended a value in
+// run.sh's reading (KEY=VALUE\0 lines) and let the rest set any variable,
+// and a wrong byte became another character. Named by the first line that
+// holds one.
+const UTF8 = new TextDecoder('utf-8', { fatal: true });
+function unreadable(bytes, file) {
+  let line = 1;
+  for (let from = 0; from < bytes.length; line += 1) {
+    let end = bytes.indexOf(0x0a, from);
+    if (end < 0) end = bytes.length;
+    const part = bytes.subarray(from, end);
+    if (part.includes(0)) return `${file} line ${line}: a NUL byte, for which systemd ignores the whole file`;
+    try {
+      UTF8.decode(part);
+    } catch (e) {
+      return `${file} line ${line}: bytes that are not UTF-8, for which systemd ignores the whole file`;
+    }
+    from = end + 1;
+  }
+  return null;
+}
+
+// The file's settings; text is its bytes (a Buffer) or a string.
+function textOf(text, file) {
+  const bytes = typeof text === 'string' ? Buffer.from(text, 'utf8') : text;
+  const fault = unreadable(bytes, file);
+  if (fault) throw new SettingsError(fault);
+  return typeof text === 'string' ? text : bytes.toString('utf8');
+}
+
 function parseSettings(text, file) {
-  const { entries, faults } = assignments(text, file);
+  const { entries, faults } = assignments(textOf(text, file), file);
   if (faults.length) throw new SettingsError(faults[0]);
   return new Map(entries.map(({ name, value }) => [name, value]));
 }
@@ -157,7 +188,7 @@ function parseSettings(text, file) {
 function readSettings(file) {
   let text;
   try {
-    text = fs.readFileSync(file, 'utf8');
+    text = fs.readFileSync(file);
   } catch (e) {
     if (e.code === 'ENOENT') return new Map();
     throw new SettingsError(`${file} cannot be read: ${e.message}`);
@@ -268,8 +299,9 @@ function settingsFaults(file, env, names = serverSettingNames()) {
   const faults = [];
   let text = '';
   try {
-    text = fs.readFileSync(file, 'utf8');
+    text = textOf(fs.readFileSync(file), file);
   } catch (e) {
+    if (e instanceof SettingsError) return [e.message];
     if (e.code !== 'ENOENT') throw new SettingsError(`${file} cannot be read: ${e.message}`);
   }
   const read = assignments(text, file);

@@ -18,6 +18,8 @@ test('a file is tried against the tests that require it, name it for a child pro
     ['src/middlewares/health.js', 'test/backup.test.js', ['test/restore-sqlite.test.js'], ['test/copy-text.test.js', 'test/stopping.test.js']],
     ['operator/backup.js', 'test/backup.test.js', ['test/restore-sqlite.test.js'], ['test/stopping.test.js', 'test/gate.test.js']],
     ['operator/content.js', 'test/content.test.js', ['test/demo.test.js'], ['test/backup.test.js']],
+    // A preload that run.sh's node flags name (operator/server-node.sh).
+    ['src/lib/process/signals.js', 'test/signals.test.js', ['test/run.test.js'], ['test/copy-text.test.js']],
   ];
   for (const [file, first, among, not] of rows) {
     const tests = testsOf(file);

@@ -57,6 +57,12 @@ test('the settings file: NAME=VALUE lines as systemd reads them; a line it canno
     ["TZ=UTC\nDATABASE_PASSWORD='secret-value", 2, 'a quote never closed, which systemd would close at the end of the file'],
     ['DATABASE_PASSWORD="secret-value\\', 1, 'a quote never closed, which systemd would close at the end of the file'],
     ['TZ=UTC\nLUMIVANE_UPLOAD_LIMIT', 2],
+    // Bytes for which systemd ignores the whole file; a NUL read as the
+    // end of a value would let the rest of its line set any variable.
+    [Buffer.from('TZ=UTC\nLUMIVANE_UPLOAD_LIMIT=9\nDATABASE_PASSWORD=secret-value\0NODE_OPTIONS=--inspect\n'), 3, 'a NUL byte, for which systemd ignores the whole file'],
+    [Buffer.from('TZ=UTC\n\0\n'), 2, 'a NUL byte, for which systemd ignores the whole file'],
+    [Buffer.concat([Buffer.from('TZ=UTC\nDATABASE_PASSWORD=secret-value'), Buffer.from([0xc3, 0x28]), Buffer.from('\nLUMIVANE_UPLOAD_LIMIT=9\n')]), 2, 'bytes that are not UTF-8, for which systemd ignores the whole file'],
+    [Buffer.concat([Buffer.from('TZ=UTC\nLUMIVANE_UPLOAD_LIMIT=9\n# caf'), Buffer.from([0xe9])]), 3, 'bytes that are not UTF-8, for which systemd ignores the whole file'],
   ];
   for (const [file, line, why = 'not a LUMIVANE_ or DATABASE_ setting as NAME=VALUE'] of bad) {
     assert.throws(

@@ -1,6 +1,7 @@
 // node --test server/test: the signals a careless hand sends a running
-// server (run.sh --foreground, as its unit runs it): none opens a debugger
-// or ends it, each is said in the log; the stop signals end it cleanly.
+// server (run.sh --foreground, as its unit runs it), or one starting, from
+// node's first moment: none opens a debugger or ends it, each is said in
+// the log; the stop signals end it cleanly.
 const test = require('node:test');
 const assert = require('node:assert');
 const crypto = require('node:crypto');
@@ -10,7 +11,7 @@ const path = require('node:path');
 const { spawn } = require('node:child_process');
 const { installed } = require('./support/installed');
 const { copyServer, freePort, SERVER } = require('./support/strapi');
-const { until } = require('./support/until');
+const { sleep, until } = require('./support/until');
 
 // The TCP ports a process listens on, from its own descriptors.
 function listeningPorts(pid) {
@@ -42,10 +43,11 @@ const CARELESS = [
   ['SIGUSR1', 'SIGUSR1: ignored, no debugger opens and the server goes on'],
 ];
 
-test('run.sh --foreground: USR1, HUP, PIPE and USR2 open no debugger and end nothing, each said in the log; TERM and INT end it cleanly (exit 0)', { timeout: 900000 }, async (t) => {
-  if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite');
+// A copy of the server with a settings file of its own, on a free port,
+// and the run.sh --foreground process's start there, its output gathered.
+async function scratchServer(t) {
   const modules = installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')));
-  if (!modules) return;
+  if (!modules) return null;
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-signals-'));
   t.after(() => fs.rmSync(work, { recursive: true, force: true }));
   const dir = path.join(work, 'server');
@@ -55,35 +57,110 @@ test('run.sh --foreground: USR1, HUP, PIPE and USR2 open no debugger and end not
   fs.mkdirSync(state, { mode: 0o700 });
   fs.writeFileSync(path.join(state, 'settings.env'), `LUMIVANE_ACCESS_TOKEN=${crypto.randomBytes(32).toString('hex')}\nLUMIVANE_SERVER_PORT=${port}\n`, { mode: 0o600 });
   const env = { ...process.env, LUMIVANE_SERVER_CACHE: path.dirname(path.dirname(modules)) };
-  for (const name of Object.keys(env)) if (/^(DATABASE_|LUMIVANE_(?!SERVER_CACHE)|NODE_OPTIONS$)/.test(name)) delete env[name];
+  for (const name of Object.keys(env)) if (/^(DATABASE_|LUMIVANE_(?!SERVER_CACHE)|NODE_OPTIONS$|LD_PRELOAD$)/.test(name)) delete env[name];
   const serves = () => fetch(`http://127.0.0.1:${port}/api/version`).then((r) => r.status === 200, () => false);
-
-  for (const stopSignal of ['SIGTERM', 'SIGINT']) {
+  const start = () => {
     const server = spawn('bash', [path.join(dir, 'run.sh'), '--foreground'], { env, stdio: ['ignore', 'pipe', 'pipe'] });
     t.after(() => server.exitCode === null && server.signalCode === null && server.kill('SIGKILL'));
-    let output = '';
-    server.stdout.on('data', (chunk) => (output += chunk));
-    server.stderr.on('data', (chunk) => (output += chunk));
-    const exited = new Promise((resolve) => server.on('exit', (code, signal) => resolve({ code, signal })));
+    const run = { server, output: '', over: () => server.exitCode !== null || server.signalCode !== null };
+    server.stdout.on('data', (chunk) => (run.output += chunk));
+    server.stderr.on('data', (chunk) => (run.output += chunk));
+    run.exited = new Promise((resolve) => server.on('exit', (code, signal) => resolve({ code, signal })));
+    return run;
+  };
+  return { port, serves, start };
+}
+
+test('run.sh --foreground: USR1, HUP, PIPE and USR2 open no debugger and end nothing, each said in the log; TERM and INT end it cleanly (exit 0)', { timeout: 900000 }, async (t) => {
+  if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite');
+  const scratch = await scratchServer(t);
+  if (!scratch) return;
+  const { port, serves } = scratch;
+
+  for (const stopSignal of ['SIGTERM', 'SIGINT']) {
+    const run = scratch.start();
+    const { server, exited } = run;
     const up = await until(async () => server.exitCode !== null || (await serves()), 300000);
-    assert.ok(up && server.exitCode === null, output.slice(-800));
+    assert.ok(up && server.exitCode === null, run.output.slice(-800));
     assert.deepStrictEqual(listeningPorts(server.pid), [port]);
 
-    const count = (text) => output.split(text).length - 1;
+    const count = (text) => run.output.split(text).length - 1;
     for (const [signal, said] of CARELESS) {
       const before = said && count(said);
       server.kill(signal);
-      if (said) assert.ok(await until(() => count(said) > before), `${signal}: not said\n${output.slice(-800)}`);
-      assert.ok(await serves(), `${signal}: the server no longer answers\n${output.slice(-800)}`);
-      assert.deepStrictEqual(listeningPorts(server.pid), [port], `${signal}: ${output.slice(-800)}`);
+      if (said) assert.ok(await until(() => count(said) > before), `${signal}: not said\n${run.output.slice(-800)}`);
+      assert.ok(await serves(), `${signal}: the server no longer answers\n${run.output.slice(-800)}`);
+      assert.deepStrictEqual(listeningPorts(server.pid), [port], `${signal}: ${run.output.slice(-800)}`);
     }
-    assert.doesNotMatch(output, /SIGPIPE|Debugger listening/);
+    assert.doesNotMatch(run.output, /SIGPIPE|Debugger listening/);
     // Said once for each sent: the start's own try of SIGUSR1 says nothing.
     for (const [, said] of CARELESS) if (said) assert.strictEqual(count(said), CARELESS.filter((row) => row[1] === said).length, said);
 
     server.kill(stopSignal);
-    assert.deepStrictEqual(await exited, { code: 0, signal: null }, output.slice(-800));
-    assert.match(output, new RegExp(`${stopSignal}: stopping, the requests in work answered first`));
+    assert.deepStrictEqual(await exited, { code: 0, signal: null }, run.output.slice(-800));
+    assert.match(run.output, new RegExp(`${stopSignal}: stopping, the requests in work answered first`));
+  }
+});
+
+// A loop of starts, each sent HUP, USR1 and USR2 in turn every 50 ms from
+// run.sh's first child (past its first line), at the moment its PID runs
+// node, and on for 1.5 s: none ends the start or opens the debugger (node
+// listens on the server's port alone). Without the start's guards the
+// first signal ended run.sh or node (HUP, USR2) or opened the debugger:
+// the first start leads with HUP, the second with USR1, one for each guard
+// (USR2 meets HUP's).
+const STORM = ['SIGHUP', 'SIGUSR1', 'SIGUSR2'];
+const STORM_MS = 1500;
+const STORM_EVERY_MS = 50;
+
+const runsNode = (pid) => {
+  try {
+    return path.basename(fs.readlinkSync(`/proc/${pid}/exe`)).startsWith('node');
+  } catch (e) {
+    return false;
+  }
+};
+const hasChild = (pid) => {
+  try {
+    return fs.readFileSync(`/proc/${pid}/task/${pid}/children`, 'utf8').trim() !== '';
+  } catch (e) {
+    return false;
+  }
+};
+
+test("run.sh --foreground started again and again under HUP, USR1 and USR2 from run.sh's first moment through node's: each comes up, no debugger opens", { timeout: 900000 }, async (t) => {
+  if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite');
+  const scratch = await scratchServer(t);
+  if (!scratch) return;
+  const { port, serves } = scratch;
+  for (let first = 0; first < 2; first++) {
+    const run = scratch.start();
+    const { server } = run;
+    const sent = [];
+    let begun = false;
+    let nodeAt;
+    let next = 0;
+    // Looked at every turn of the loop: the moment after node's exec is the one that matters.
+    for (const end = Date.now() + 300000; !run.over() && Date.now() < end; await new Promise((resolve) => setImmediate(resolve))) {
+      if (nodeAt === undefined && runsNode(server.pid)) {
+        nodeAt = Date.now();
+        next = 0;
+      }
+      if (nodeAt !== undefined && Date.now() - nodeAt > STORM_MS) break;
+      begun = begun || nodeAt !== undefined || hasChild(server.pid);
+      if (!begun || Date.now() < next) continue;
+      const signal = STORM[(first + sent.length) % STORM.length];
+      server.kill(signal);
+      sent.push(signal);
+      next = Date.now() + STORM_EVERY_MS;
+    }
+    const what = () => `start ${first}, sent ${sent.length} (${sent.slice(0, 3).join(' ')}...): ${run.output.slice(-1500)}`;
+    const up = await until(async () => run.over() || (await serves()), 300000);
+    assert.ok(up && !run.over(), what());
+    assert.deepStrictEqual(listeningPorts(server.pid), [port], what());
+    assert.doesNotMatch(run.output, /Debugger listening|opened Node's debugger/, what());
+    server.kill('SIGTERM');
+    assert.deepStrictEqual(await run.exited, { code: 0, signal: null }, what());
   }
 });
 
@@ -93,32 +170,75 @@ test('a Node whose debugger a listener does not keep shut: the process refuses t
   t.after(() => fs.rmSync(path.dirname(swallow), { recursive: true, force: true }));
   fs.writeFileSync(swallow, "const on = process.on; process.on = function (event, ...rest) { return event === 'SIGUSR1' ? this : on.call(this, event, ...rest); };\n");
   // Any free port for the debugger, should it open: never 9229, which is anybody's.
-  const child = spawn(process.execPath, ['--inspect-port=0', '-r', swallow, '-r', path.join(SERVER, 'operator/signals.js'), '-e', 'setInterval(() => console.log("serving"), 50)'], { stdio: ['ignore', 'pipe', 'pipe'] });
+  const child = spawn(process.execPath, ['--inspect-port=0', '-r', swallow, '-r', path.join(SERVER, 'src/lib/process/signals.js'), '-e', 'setInterval(() => console.log("serving"), 50)'], { stdio: ['ignore', 'pipe', 'pipe'] });
   t.after(() => child.exitCode === null && child.signalCode === null && child.kill('SIGKILL'));
   let output = '';
   child.stdout.on('data', (chunk) => (output += chunk));
   child.stderr.on('data', (chunk) => (output += chunk));
   const ended = await new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
   assert.deepStrictEqual(ended, { code: 1, signal: null }, output);
-  assert.match(output, /^SIGUSR1 opened Node's debugger in this process \(Node v[0-9.]+\), which any user of the machine could use: not starting; /m);
+  assert.match(output, /^SIGUSR1 opened Node's debugger in this process \(ws:\/\/[^,]+, Node v[0-9.]+\), which any user of the machine could use and nobody asked for \(--inspect\): not starting; /m);
 });
 
-test("the start's try of SIGUSR1: made once where no debugger is open, and heard, the start goes on; never made beside a debugger the command line opened (--inspect, a developer's own)", () => {
-  const { keepSignals } = require(path.join(SERVER, 'operator/signals.js'));
-  // [the debugger's address, or undefined when closed; the signals the start sends itself]
-  for (const [url, sent] of [[undefined, ['SIGUSR1']], ['ws://127.0.0.1:9229/own', []]]) {
+test("the start's check: a debugger open that nobody asked for refuses it; SIGUSR1 tried once where it can arrive; every signal that ends a process taken", () => {
+  const { keepSignals, SAID } = require(path.join(SERVER, 'src/lib/process/signals.js'));
+  const own = 'ws://127.0.0.1:9229/own';
+  // [the debugger's address (undefined: closed), node's flags, NODE_OPTIONS; the signals the start sends itself, refused]
+  const rows = [
+    [undefined, [], '', ['SIGUSR1'], false],
+    [own, ['--inspect'], '', [], false],
+    [own, [], '--max-old-space-size=512 --inspect-brk=127.0.0.1:0', [], false],
+    [own, [], '', [], true],
+    [own, ['--inspect-port=0'], '--inspect-port=127.0.0.1:9229', [], true],
+    [undefined, ['--disable-sigusr1'], '', [], false],
+  ];
+  for (const [url, execArgv, options, sent, refusedIt] of rows) {
     const listeners = new Map();
     const signals = [];
     const refused = [];
     const proc = {
       pid: 4242,
       version: 'v20.0.0',
+      execArgv,
+      env: { NODE_OPTIONS: options },
       on: (signal, listener) => listeners.set(signal, listener),
       // Heard at once, as a listener that takes it hears it.
       kill: (pid, signal) => signals.push(signal) && listeners.get(signal)(),
     };
     const inspector = { url: () => url, close: () => {} };
     keepSignals({ proc, say: () => {}, refuse: (line) => refused.push(line), inspector, looks: 1 });
-    assert.deepStrictEqual([signals, refused], [sent, []], String(url));
+    const what = JSON.stringify([url, execArgv, options]);
+    assert.deepStrictEqual([signals, refused.length > 0], [sent, refusedIt], what);
+    if (refusedIt) assert.match(refused[0], /^a signal in node's start opened Node's debugger in this process \(ws:\/\/127\.0\.0\.1:9229\/own, Node v20\.0\.0\)/, what);
+    assert.deepStrictEqual([...listeners.keys()].sort(), Object.keys(SAID).sort(), what);
+  }
+  // A profiler asked for samples by SIGPROF: left to it.
+  const listeners = new Map();
+  keepSignals({ proc: { execArgv: ['--cpu-prof'], env: {}, on: (signal) => listeners.set(signal) }, inspector: null });
+  assert.deepStrictEqual([listeners.has('SIGPROF'), listeners.has('SIGQUIT')], [false, true]);
+});
+
+test('a signal sent in a loop: said a few times a minute, then once that the rest goes unsaid, then again the next minute', () => {
+  const { sayer, SAID, SAID_PER_MINUTE } = require(path.join(SERVER, 'src/lib/process/signals.js'));
+  let now = Date.parse('2026-01-02T03:04:05Z');
+  const lines = [];
+  const say = sayer((line) => lines.push(line), () => now);
+  for (let i = 0; i < SAID_PER_MINUTE + 5; i++) say('SIGXFSZ');
+  say('SIGQUIT');
+  assert.deepStrictEqual(lines, [...Array(SAID_PER_MINUTE).fill(SAID.SIGXFSZ), `SIGXFSZ: ignored, more than ${SAID_PER_MINUTE} times within a minute: the next are not said until 2026-01-02T03:05:05.000Z`, SAID.SIGQUIT]);
+  now += 59999;
+  say('SIGXFSZ');
+  now += 1;
+  say('SIGXFSZ');
+  assert.deepStrictEqual(lines.slice(SAID_PER_MINUTE + 2), [SAID.SIGXFSZ]);
+});
+
+test("the early library leaves node's environment: a child starts as any program does, the operator's own preloads kept", () => {
+  const { unloadEarly } = require(path.join(SERVER, 'src/lib/process/signals.js'));
+  const lib = '/var/cache/lumivane-server/early-signals-0123456789abcdef.so';
+  for (const [before, after] of [[lib, undefined], [`${lib} /usr/lib/libjemalloc.so.2`, '/usr/lib/libjemalloc.so.2'], [`/opt/a.so:${lib}`, '/opt/a.so'], [undefined, undefined]]) {
+    const env = before === undefined ? {} : { LD_PRELOAD: before };
+    unloadEarly(env);
+    assert.strictEqual(env.LD_PRELOAD, after, before);
   }
 });

@@ -66,7 +66,8 @@ function requires(file) {
 }
 
 // The files an operator command runs: server/NAME.sh names its parts
-// (operator/x.js, operator/y.sh), and those theirs.
+// (operator/x.js, operator/y.sh, or what runs inside the server, a
+// preload: src/lib/a/b.js), and those theirs.
 function commandParts(script, seen = new Set()) {
   if (seen.has(script) || !fs.existsSync(script)) return seen;
   seen.add(script);
@@ -75,6 +76,7 @@ function commandParts(script, seen = new Set()) {
     if (m[1].endsWith('.sh')) commandParts(part, seen);
     else seen.add(part);
   }
+  for (const m of read(script).matchAll(/\bsrc\/lib\/[a-z0-9/-]+\.js/g)) seen.add(path.join(SERVER, m[0]));
   return seen;
 }
 
