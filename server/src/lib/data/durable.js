@@ -32,7 +32,8 @@ async function postgresDurabilityFault(query) {
     if (!durable(value)) faults.push(`${name} is ${value}`);
   }
   if (!faults.length) return null;
-  return `the PostgreSQL database turns off what keeps an answered upload through a power cut: ${faults.join(', ')}. Set ${faults.map((f) => `${f.split(' ')[0]} = on`).join(', ')} (postgresql.conf, ALTER SYSTEM RESET, or ALTER ROLE/DATABASE ... RESET for the server's role and database), then start again`;
+  const names = faults.map((f) => f.split(' ')[0]).join(', ');
+  return `the database has ${faults.join(', ')}: an upload answered 200 could be lost at a power cut, so the server does not start on it. Turn ${names} on again (postgresql.conf, ALTER SYSTEM RESET, or ALTER ROLE/DATABASE ... RESET for the server's role and database), then start again`;
 }
 
 module.exports = { durableSqlite, postgresDurabilityFault };
