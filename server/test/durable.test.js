@@ -32,10 +32,12 @@ function sh(command, args) {
 function mountImage(undo, image, dir, { make, options = [] }) {
   const device = sh('losetup', ['-f', '--show', image]);
   undo.push(() => spawnSync('losetup', ['-d', device]));
-  if (make) sh('mkfs.ext4', ['-q', device]);
+  // Its tables written now, not by the kernel in the background while the test reads the device.
+  if (make) sh('mkfs.ext4', ['-q', '-E', 'lazy_itable_init=0,lazy_journal_init=0', device]);
   fs.mkdirSync(dir, { recursive: true });
   sh('mount', [...options, device, dir]);
-  undo.push(() => spawnSync('umount', [dir]));
+  // Lazily when still busy: the device then goes once the mount lets go of it.
+  undo.push(() => spawnSync('umount', [dir]).status === 0 || spawnSync('umount', ['-l', dir]));
   return device;
 }
 
@@ -43,6 +45,7 @@ test('a power cut keeps every upload answered 200, and the ids mark at least the
   if (process.getuid() !== 0) return t.skip('the power cut needs root, for a loop device and a mount');
   const probe = spawnSync('losetup', ['-f'], { encoding: 'utf8' });
   if (probe.status !== 0 || !fs.existsSync('/dev/loop-control')) return t.skip(`the power cut needs a loop device, and there is none here (${(probe.stderr || String(probe.error)).trim()})`);
+  if (spawnSync('mkfs.ext4', ['-V']).status !== 0) return t.skip("the power cut needs mkfs.ext4 (Debian's e2fsprogs)");
   const Database = installed(t, () => require('better-sqlite3'));
   if (!Database) return;
   const { readMark, markFile } = require('../src/lib/uploads/ids');
@@ -59,7 +62,12 @@ test('a power cut keeps every upload answered 200, and the ids mark at least the
   const live = path.join(work, 'live');
   // Without ext4's own rescue of a file renamed over another unflushed
   // (auto_da_alloc), which other filesystems do not have.
-  const device = mountImage(undo, disk, live, { make: true, options: ['-o', 'noauto_da_alloc'] });
+  let device;
+  try {
+    device = mountImage(undo, disk, live, { make: true, options: ['-o', 'noauto_da_alloc'] });
+  } catch (e) {
+    return t.skip(`the power cut needs a filesystem on a loop device, which cannot be made here (${e.message})`);
+  }
   const database = path.join(live, 'data.db');
   server = await startServer(t, { DATABASE_FILENAME: database });
   if (!server) return;
