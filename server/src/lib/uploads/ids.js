@@ -77,10 +77,14 @@ function writeMark(file, id) {
   }
 }
 
+// A filesystem that cannot flush a folder at all says EINVAL: as PostgreSQL
+// does, that is no fault of the write.
 function syncFolder(dir) {
   const fd = fs.openSync(dir, 'r');
   try {
     fs.fsyncSync(fd);
+  } catch (e) {
+    if (e.code !== 'EINVAL') throw e;
   } finally {
     fs.closeSync(fd);
   }
