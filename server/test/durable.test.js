@@ -145,8 +145,8 @@ async function refusesAndKeeps(run, clusterOf, bin) {
   sql('ALTER SYSTEM SET fsync = off', 'ALTER ROLE lumivane IN DATABASE lumivane SET synchronous_commit = off', 'SELECT pg_reload_conf()');
   const refused = await run('run.sh', ['--postgres']);
   assert.notStrictEqual(refused.status, 0, refused.stdout);
-  assert.match(refused.stderr + refused.stdout, /fsync is off, synchronous_commit is off\b/);
-  assert.doesNotMatch(refused.stderr + refused.stdout, /full_page_writes is/);
+  assert.match(refused.stderr + refused.stdout, /PostgreSQL runs with fsync off, synchronous_commit off: /);
+  assert.doesNotMatch(refused.stderr + refused.stdout, /full_page_writes off/);
 
   // The cluster's own file turning them off, as an operator's edit would: run.sh's settings come after it.
   const conf = path.join(cluster, 'data', 'postgresql.conf');

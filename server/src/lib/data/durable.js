@@ -14,9 +14,9 @@ function durableSqlite(db) {
 }
 
 // PostgreSQL: what a commit's answer waits for. Any of these off (in the
-// cluster's files, ALTER SYSTEM, or the role's or the database's own
-// settings) and an answered commit may be gone after a power cut, or the
-// cluster itself broken by one.
+// cluster's files, ALTER SYSTEM, the role's or the database's own
+// settings, or a connection's options) and an answered commit may be gone
+// after a power cut, or the cluster itself broken by one.
 const DURABLE = [
   ['fsync', (v) => v === 'on'],
   ['synchronous_commit', (v) => v !== 'off'],
@@ -29,11 +29,11 @@ async function postgresDurabilityFault(query) {
   for (const [name, durable] of DURABLE) {
     const [row] = await query(`SHOW ${name}`);
     const value = String(Object.values(row)[0]);
-    if (!durable(value)) faults.push(`${name} is ${value}`);
+    if (!durable(value)) faults.push([name, value]);
   }
   if (!faults.length) return null;
-  const names = faults.map((f) => f.split(' ')[0]).join(', ');
-  return `the database has ${faults.join(', ')}: an upload answered 200 could be lost at a power cut, so the server does not start on it. Turn ${names} on again (postgresql.conf, ALTER SYSTEM RESET, or ALTER ROLE/DATABASE ... RESET for the server's role and database), then start again`;
+  const names = faults.map(([name]) => name).join(', ');
+  return `PostgreSQL runs with ${faults.map(([name, value]) => `${name} ${value}`).join(', ')}: an upload answered 200 could be lost at a power cut, so the server does not start on it. Turn ${names} on again (postgresql.conf, ALTER SYSTEM RESET, ALTER ROLE/DATABASE ... RESET for the server's role and database, or the options in DATABASE_URL), then start again`;
 }
 
 module.exports = { durableSqlite, postgresDurabilityFault };
