@@ -4,6 +4,7 @@ const path = require('path');
 const { dataDir } = require('../operator/data-dir');
 const { DATABASE_TIMEOUTS, knexLog, limitStatementTime, limitBusyWait } = require('../src/lib/data/database-down');
 const { databaseSettings } = require('../src/lib/settings');
+const { durableSqlite } = require('../src/lib/data/durable');
 
 // SQLite in the data folder by default (data.db, operator/data-dir.js): one
 // machine, one process. With
@@ -76,11 +77,14 @@ module.exports = ({ env }) => {
       // side; kept in the file, so this changes it once (server/DEVELOPING.md,
       // Data and backup). The WAL keeps every write made while a copy reads
       // and its file keeps that size: cut back to 64 MiB once written back.
+      // Each commit flushed before it is answered (src/lib/data/durable.js),
+      // on every connection the pool makes, now or later.
       pool: {
         afterCreate(db, done) {
           try {
             db.pragma('journal_mode = WAL');
             db.pragma(`journal_size_limit = ${64 * 1048576}`);
+            durableSqlite(db);
           } catch (e) {
             return done(e);
           }

@@ -12,6 +12,7 @@ const { serverDatabase } = require('./cluster');
 const { dataDir } = require('./data-dir');
 const { demoBuilds, demoVideos } = require('../src/lib/data/seed');
 const { RELEASE, versionFault, appReading } = require('../src/lib/data/version');
+const { durableSqlite } = require('../src/lib/data/durable');
 
 const STATE = dataDir();
 
@@ -208,6 +209,8 @@ async function openDatabase(settings) {
     const Database = require('better-sqlite3');
     // Waits up to 5 s for the server's lock, as its own writes are short.
     const db = new Database(file, { fileMustExist: true, timeout: 5000 });
+    // Its changes flushed at commit, as the server's own (src/lib/data/durable.js).
+    durableSqlite(db);
     return {
       postgres: false,
       // The write lock first, as the server's uploads take it.

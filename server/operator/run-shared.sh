@@ -117,7 +117,10 @@ if [ "$local_pg" = 1 ]; then
   # Written at each start: the checkout may have moved. The sessions' zone is
   # UTC like the server's (src/lib/data/clock.js), not the zone of the shell that
   # made the cluster, so the database's own now() means what the server means;
-  # its log is stamped in UTC like the server's.
+  # its log is stamped in UTC like the server's. A commit is on the disk
+  # before it is answered, whatever postgresql.conf says (ALTER SYSTEM or a
+  # role's setting still could turn it off: the server refuses to start then,
+  # src/lib/data/durable.js).
   as_pg sh -c "cat > '$DATA/lumivane.conf'" <<EOF
 timezone = 'UTC'
 log_timezone = 'UTC'
@@ -126,6 +129,9 @@ unix_socket_directories = '$SOCK'
 unix_socket_permissions = 0700
 port = 5432
 max_connections = $max_connections
+fsync = on
+synchronous_commit = on
+full_page_writes = on
 EOF
 
   # A cluster.pid lost or naming another program: the cluster's own lock

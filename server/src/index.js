@@ -8,6 +8,7 @@ const { ensureListCounts } = require('./lib/lists/build-lists');
 const { keepIdsAhead } = require('./lib/uploads/ids');
 const { limitStatements, keepJobsAlive } = require('./lib/data/database-down');
 const { storeTimesInUtc, clockNotes } = require('./lib/data/clock');
+const { postgresDurabilityFault } = require('./lib/data/durable');
 const { answerClientError, requestLine } = require('./middlewares/request-log');
 const { stopOnSignals, endIfNotListening } = require('./lib/connections/stopping');
 
@@ -28,6 +29,9 @@ module.exports = {
     if (startupLock) {
       try {
         const schema = strapi.config.get('database.connection').connection.schema;
+        // Seen as the server's own sessions see them: its role's and database's settings included.
+        const fault = await postgresDurabilityFault(async (sql) => (await startupLock.query(sql)).rows);
+        if (fault) throw new Error(fault);
         if (await ensureSchema(startupLock, schema)) strapi.log.info(`made the schema ${JSON.stringify(schema)} (DATABASE_SCHEMA), which did not exist`);
         const move = await storeTimesInUtc(startupLock, { schema });
         if (move !== null) for (const [level, line] of clockNotes(move, process.env.LUMIVANE_CLUSTER_ZONE)) strapi.log[level](line);

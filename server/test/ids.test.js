@@ -96,3 +96,15 @@ test('a mark that cannot be put in place leaves the one before it and no part-wr
   const nowhere = path.join(file, 'inside.ids');
   assert.throws(() => writeMark(nowhere, 43), (e) => e.code === 'ENOTDIR' && e.syscall === 'open');
 });
+
+test('the mark written again and again, flushed with its folder, leaves no file open (a leak per upload ran the process out of files)', (t) => {
+  if (!fs.existsSync('/proc/self/fd')) return t.skip('counts the open files in /proc/self/fd (Linux)');
+  const { writeMark, readMark } = require('../src/lib/uploads/ids');
+  const file = path.join(workDir(t), 'data.db.ids');
+  const open = () => fs.readdirSync('/proc/self/fd').length;
+  writeMark(file, 1);
+  const before = open();
+  for (let id = 2; id <= 300; id += 1) writeMark(file, id);
+  assert.strictEqual(readMark(file), 300);
+  assert.strictEqual(open(), before);
+});

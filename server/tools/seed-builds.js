@@ -17,6 +17,7 @@ const path = require('path');
 const crypto = require('crypto');
 const { recordDigest, earlierCopies } = require('../src/lib/uploads/same-upload');
 const { clusterConfig } = require('../operator/cluster');
+const { durableSqlite } = require('../src/lib/data/durable');
 
 const STATE = require('../operator/data-dir').dataDir();
 const [kind, countText, character] = process.argv.slice(2);
@@ -124,6 +125,7 @@ async function recentPostgres(client) {
       const Database = require('better-sqlite3');
       const db = new Database(path.join(STATE, 'data.db'));
       db.pragma('busy_timeout = 10000');
+    durableSqlite(db);
       ms = await recentSqlite(db);
       db.close();
     } else {
@@ -140,6 +142,7 @@ async function recentPostgres(client) {
     const Database = require('better-sqlite3');
     const db = new Database(path.join(STATE, 'data.db'));
     db.pragma('busy_timeout = 10000');
+    durableSqlite(db);
     if (db.prepare('SELECT count(*) AS c FROM dbuilds').get().c === 0) throw new Error('no builds to copy: start with the demo content');
     db.prepare(SQLITE).run({ count });
     db.close();

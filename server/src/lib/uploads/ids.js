@@ -17,6 +17,7 @@
 // The mark is written in the upload's own transaction before the commit: a
 // commit that fails leaves it ahead (an id skipped), never behind.
 const fs = require('fs');
+const path = require('path');
 
 const TABLE = 'dbuilds';
 const MARKS = 'lumivane_ids';
@@ -49,19 +50,43 @@ function readMark(file) {
 }
 
 // Whole or not at all: a new file put in the old one's place. One that
-// failed (a full disk) is not left in the data folder.
+// failed (a full disk) is not left in the data folder. On the disk before
+// the upload's commit: the new file's bytes, then its name in the folder.
+// Renamed unflushed, a power cut left the mark behind ids the database kept
+// or answered, and they were handed out again.
 function writeMark(file, id) {
+  const part = `${file}.part`;
   try {
-    fs.writeFileSync(`${file}.part`, `${id}\n`, { mode: 0o600 });
-    fs.renameSync(`${file}.part`, file);
+    const fd = fs.openSync(part, 'w', 0o600);
+    try {
+      fs.writeFileSync(fd, `${id}\n`);
+      fs.fsyncSync(fd);
+    } finally {
+      fs.closeSync(fd);
+    }
+    fs.renameSync(part, file);
+    syncFolder(path.dirname(file));
   } catch (e) {
     // The write's own failure is the one told (database-down.js reads it).
     try {
-      fs.unlinkSync(`${file}.part`);
+      fs.unlinkSync(part);
     } catch (never) {
       // never made
     }
     throw e;
+  }
+}
+
+// A filesystem that cannot flush a folder at all says EINVAL: as PostgreSQL
+// does, that is no fault of the write.
+function syncFolder(dir) {
+  const fd = fs.openSync(dir, 'r');
+  try {
+    fs.fsyncSync(fd);
+  } catch (e) {
+    if (e.code !== 'EINVAL') throw e;
+  } finally {
+    fs.closeSync(fd);
   }
 }
 

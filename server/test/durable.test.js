@@ -1,0 +1,158 @@
+// node --test server/test: an upload answered 200 is on the disk
+// (src/lib/data/durable.js). On SQLite a power cut keeps every one and the
+// ids mark at least the highest id handed out (config/database.js,
+// src/lib/uploads/ids.js): the data folder is on ext4 over a loop device of
+// the test's own (as root); the disk is copied, the server still running,
+// with O_DIRECT from the device: what the device holds, without what the
+// page cache has not written to it yet, which a power cut takes away. The
+// copy is mounted (ext4 replays its journal, as a start after the cut) and
+// opened by SQLite. On PostgreSQL the server refuses to start on a cluster
+// that turns the flushes off (a cluster of run.sh's own, in a copy).
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const crypto = require('node:crypto');
+const { spawnSync } = require('node:child_process');
+const { installed } = require('./support/installed');
+const { startServer, copyServer, freePort, runCommand, SERVER } = require('./support/strapi');
+const { endedAtEnd } = require('./support/child');
+
+const UPLOADS = 24;
+
+function sh(command, args) {
+  const done = spawnSync(command, args, { encoding: 'utf8' });
+  if (done.status !== 0) throw new Error(`${command} ${args.join(' ')}: ${(done.stderr || String(done.error)).trim()}`);
+  return done.stdout.trim();
+}
+
+// An ext4 filesystem in image, mounted at dir over a loop device; its
+// unmount and detach put on undo, which the test runs last to first.
+function mountImage(undo, image, dir, { make, options = [] }) {
+  const device = sh('losetup', ['-f', '--show', image]);
+  undo.push(() => spawnSync('losetup', ['-d', device]));
+  // Its tables written now, not by the kernel in the background while the test reads the device.
+  if (make) sh('mkfs.ext4', ['-q', '-E', 'lazy_itable_init=0,lazy_journal_init=0', device]);
+  fs.mkdirSync(dir, { recursive: true });
+  sh('mount', [...options, device, dir]);
+  // Lazily when still busy: the device then goes once the mount lets go of it.
+  undo.push(() => spawnSync('umount', [dir]).status === 0 || spawnSync('umount', ['-l', dir]));
+  return device;
+}
+
+test('a power cut keeps every upload answered 200, and the ids mark at least the highest id handed out', async (t) => {
+  if (process.getuid() !== 0) return t.skip('the power cut needs root, for a loop device and a mount');
+  const probe = spawnSync('losetup', ['-f'], { encoding: 'utf8' });
+  if (probe.status !== 0 || !fs.existsSync('/dev/loop-control')) return t.skip(`the power cut needs a loop device, and there is none here (${(probe.stderr || String(probe.error)).trim()})`);
+  if (spawnSync('mkfs.ext4', ['-V']).status !== 0) return t.skip("the power cut needs mkfs.ext4 (Debian's e2fsprogs)");
+  const Database = installed(t, () => require('better-sqlite3'));
+  if (!Database) return;
+  const { readMark, markFile } = require('../src/lib/uploads/ids');
+  let server = null;
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-power-'));
+  const undo = [() => fs.rmSync(work, { recursive: true, force: true })];
+  t.after(async () => {
+    if (server) await server.stop();
+    while (undo.length) undo.pop()();
+  });
+  const disk = path.join(work, 'disk.img');
+  fs.closeSync(fs.openSync(disk, 'w'));
+  fs.truncateSync(disk, 96 << 20);
+  const live = path.join(work, 'live');
+  // Without ext4's own rescue of a file renamed over another unflushed
+  // (auto_da_alloc), which other filesystems do not have.
+  let device;
+  try {
+    device = mountImage(undo, disk, live, { make: true, options: ['-o', 'noauto_da_alloc'] });
+  } catch (e) {
+    return t.skip(`the power cut needs a filesystem on a loop device, which cannot be made here (${e.message})`);
+  }
+  const database = path.join(live, 'data.db');
+  server = await startServer(t, { DATABASE_FILENAME: database });
+  if (!server) return;
+
+  const acknowledged = new Map();
+  for (let n = 1; n <= UPLOADS; n += 1) {
+    const note = `before the cut ${n}`;
+    acknowledged.set(await server.upload('ayaka', JSON.stringify({ character: 'ayaka', weaponref: n, note })), note);
+  }
+  // The cut: the device as it is this instant, the server running, nothing flushed first.
+  const cut = path.join(work, 'cut.img');
+  sh('dd', [`if=${device}`, `of=${cut}`, 'bs=1M', 'iflag=direct', 'status=none']);
+  await server.stop();
+
+  const after = path.join(work, 'after');
+  mountImage(undo, cut, after, { make: false });
+  const copy = path.join(after, 'data.db');
+  assert.ok(fs.existsSync(copy), 'the database file itself was lost');
+  const db = new Database(copy);
+  let found;
+  try {
+    found = new Map(db.prepare('SELECT id, buildinfo FROM dbuilds').all().map((row) => [row.id, JSON.parse(row.buildinfo).note]));
+  } finally {
+    db.close();
+  }
+  const lost = [...acknowledged].filter(([id, note]) => found.get(id) !== note).map(([id]) => id);
+  assert.deepStrictEqual(lost, [], `${lost.length} of ${acknowledged.size} builds answered 200 are not on the disk after the cut`);
+  const highest = Math.max(...acknowledged.keys());
+  const mark = readMark(markFile(copy));
+  assert.ok(mark >= highest, `the ids mark on the disk is ${mark}, below ${highest} handed out: a start after the cut hands those ids out again`);
+});
+
+test('a start on PostgreSQL refuses a cluster or a role that turns fsync or synchronous_commit off, naming them; run.sh keeps them on over postgresql.conf', async (t) => {
+  if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite: a cluster of its own');
+  if (process.getuid() !== 0) return t.skip("runs as root (run.sh runs its cluster as the postgres user then): ./dev.sh test as root, as in CI");
+  const bin = (spawnSync('sh', ['-c', 'ls -d /usr/lib/postgresql/*/bin | sort -V | tail -1'], { encoding: 'utf8' }).stdout || '').trim();
+  if (!bin || !fs.existsSync(path.join(bin, 'pg_ctl'))) return t.skip("no PostgreSQL server programs (Debian's postgresql package)");
+  const modules = installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')));
+  if (!modules) return;
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-durable-'));
+  t.after(() => fs.rmSync(work, { recursive: true, force: true }));
+  const dir = path.join(work, 'server');
+  copyServer(dir);
+  endedAtEnd(t, work);
+  const state = path.join(dir, '.tmp');
+  fs.mkdirSync(state, { mode: 0o700 });
+  const port = await freePort();
+  fs.writeFileSync(path.join(state, 'settings.env'), `LUMIVANE_ACCESS_TOKEN=${crypto.randomBytes(32).toString('hex')}\nLUMIVANE_SERVER_PORT=${port}\n`, { mode: 0o600 });
+  const env = { ...process.env, LUMIVANE_SERVER_CACHE: path.dirname(path.dirname(modules)) };
+  for (const name of Object.keys(env)) if (/^(DATABASE_|LUMIVANE_(?!SERVER_CACHE))/.test(name)) delete env[name];
+  const run = (name, args) => runCommand(dir, name, args, env, { ms: 300000 });
+
+  // In the postgres user's home when that user cannot reach the copy's folder.
+  const home = path.join(state, 'pg', 'cluster-home');
+  const clusterOf = () => (fs.existsSync(home) ? fs.readFileSync(home, 'utf8').trim() : path.join(state, 'pg'));
+  try {
+    await refusesAndKeeps(run, clusterOf, bin);
+  } finally {
+    const cluster = clusterOf();
+    await run('stop.sh', ['--postgres']);
+    if (!cluster.startsWith(work)) fs.rmSync(cluster, { recursive: true, force: true });
+  }
+});
+
+async function refusesAndKeeps(run, clusterOf, bin) {
+  const made = await run('run.sh', ['--postgres', '--cluster-only']);
+  assert.strictEqual(made.status, 0, made.stderr);
+  const cluster = clusterOf();
+  const sql = (...statements) => {
+    const done = spawnSync('runuser', ['-u', 'postgres', '--', path.join(bin, 'psql'), '-h', path.join(cluster, 'run'), '-p', '5432', '-d', 'lumivane', '-qAt', '-v', 'ON_ERROR_STOP=1', ...statements.flatMap((s) => ['-c', s])], { cwd: '/', encoding: 'utf8' });
+    assert.strictEqual(done.status, 0, done.stderr);
+    return done.stdout.trim();
+  };
+
+  sql('ALTER SYSTEM SET fsync = off', 'ALTER ROLE lumivane IN DATABASE lumivane SET synchronous_commit = off', 'SELECT pg_reload_conf()');
+  const refused = await run('run.sh', ['--postgres']);
+  assert.notStrictEqual(refused.status, 0, refused.stdout);
+  assert.match(refused.stderr + refused.stdout, /PostgreSQL runs with fsync off, synchronous_commit off: /);
+  assert.doesNotMatch(refused.stderr + refused.stdout, /full_page_writes off/);
+
+  // The cluster's own file turning them off, as an operator's edit would: run.sh's settings come after it.
+  const conf = path.join(cluster, 'data', 'postgresql.conf');
+  fs.writeFileSync(conf, `fsync = off\nsynchronous_commit = off\nfull_page_writes = off\n${fs.readFileSync(conf, 'utf8')}`);
+  sql('ALTER SYSTEM RESET fsync', 'ALTER ROLE lumivane IN DATABASE lumivane RESET synchronous_commit', 'SELECT pg_reload_conf()');
+  const started = await run('run.sh', ['--postgres']);
+  assert.strictEqual(started.status, 0, started.stderr + started.stdout);
+  assert.strictEqual(sql('SHOW fsync', 'SHOW synchronous_commit', 'SHOW full_page_writes'), 'on\non\non');
+}
