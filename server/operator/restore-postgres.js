@@ -49,7 +49,7 @@ const { MARKS, readMark, markFile } = require('../src/lib/uploads/ids');
 const { env, serverDatabase } = require('./cluster');
 const { postgresProgram } = require('./libpq');
 const { CONTENT, COUNTS, BUILDS, CREATORS, asFound, copyFaults, sqliteTables, dumpTables, dumpContent, said } = require('./copy-check');
-const { CopyFault, idBoundFault, markRaised, columnOf, fromText, fromSqlite, checkRow, buildKey, liveLosses } = require('./copy-rows');
+const { CopyFault, idBoundFault, markRaised, columnOf, fromText, fromSqlite, checkRow, faceOf, buildFace, lossesAmong } = require('./copy-rows');
 const { readRow, readHeader, isEnd, isBetween, lines } = require('./copy-text');
 
 const USAGE = `usage: server/operator/restore-postgres.sh [--postgres] [--replace-links] FILE
@@ -365,7 +365,7 @@ async function checkCopy(source, live) {
       if (builds.has(id)) throw new CopyFault(`the copy holds id ${id} of ${BUILDS} twice`);
       const named = {};
       plan.columns.forEach((c, k) => (named[c.name] = values[k]));
-      builds.set(id, buildKey(named.character, named.buildinfo));
+      builds.set(id, faceOf(named));
       if (id > highest) highest = id;
     } else {
       if (!others.has(plan.table)) others.set(plan.table, new Set());
@@ -384,23 +384,16 @@ async function checkCopy(source, live) {
 }
 
 // What the copy would take from the live server: every live build the
-// copy does not hold or holds with another record. `seen`: the ids of the
-// first look, to count the builds uploaded since; returned: this look's.
+// copy does not hold, or holds with another record or other fields a
+// reader sees (copy-rows.js SHOWN; digests, not the texts, are read).
+// `seen`: the ids of the first look, to count the builds uploaded since;
+// returned: this look's.
 async function lossesOf(client, schema, copyBuilds, seen = null) {
-  const { rows } = await client.query(`SELECT id, md5("character" || ':' || buildinfo) AS key FROM ${quote(schema)}.${quote(BUILDS)} ORDER BY id`);
-  const removed = [];
-  const changed = [];
-  const ids = new Set();
-  let late = 0;
-  for (const { id, key } of rows) {
-    ids.add(id);
-    const theirs = copyBuilds.get(id);
-    if (theirs === undefined) removed.push(id);
-    else if (theirs !== key) changed.push(id);
-    else continue;
-    if (seen && !seen.has(id)) late += 1;
-  }
-  return { losses: liveLosses(removed, changed, late), ids };
+  const { rows } = await client.query(
+    `SELECT id, md5("character" || ':' || buildinfo) AS key, verified, official, md5(c_ntitle) AS title, md5(c_ninfo) AS text FROM ${quote(schema)}.${quote(BUILDS)} ORDER BY id`,
+  );
+  const ids = new Set(rows.map((r) => r.id));
+  return { losses: lossesAmong(rows.map((r) => [r.id, buildFace(r)]), copyBuilds, seen), ids };
 }
 
 // The highest build id the live database handed out: its sequence, its
