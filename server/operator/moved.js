@@ -59,7 +59,12 @@ function beforeRestore(state, file, localCluster, refuse) {
   if (sqliteServerRuns(state)) {
     throw refuse(`the SQLite server of this data folder (${state}) still runs: stop it first (server/stop.sh --sqlite), so that no upload reaches it after its copy; nothing changed`);
   }
+  // The folder's own SQLite database, which the move sets aside: the copy
+  // is compared with it (and its mark taken), not with the cluster's tables
+  // alone, which hold nothing yet at a first move.
+  const own = path.join(state, 'data.db');
   return {
+    own: fs.existsSync(own) ? own : null,
     done: () => {
       try {
         console.log(recordMove(state));
