@@ -392,6 +392,22 @@ function makeFromCopy(part, copy, database, replaceLinks) {
   }
 }
 
+// The server still running, just before it is stopped: the builds
+// uploaded since the first look (reading the copy takes seconds to minutes)
+// compared, so a restore they refuse leaves the port open. Only those
+// answered while the server stops are left to the look after the stop.
+function lookBeforeStop(part, database, made, replaceLinks) {
+  const Database = require('better-sqlite3');
+  const db = new Database(part, { fileMustExist: true });
+  try {
+    db.prepare('ATTACH DATABASE ? AS live').run(database);
+    const losses = lossesSince(db, 'live', made.first);
+    if (losses.count && !replaceLinks) throw new Refused(losses.fault(REPLACE_LINKS));
+  } finally {
+    db.close();
+  }
+}
+
 // With the server stopped: the live builds compared again (with those
 // uploaded since the first look), the live database's own tables' rows,
 // and the sequences, every table's
@@ -404,7 +420,7 @@ function takeServersOwn(part, database, made, mark, replaceLinks) {
     db.prepare('ATTACH DATABASE ? AS live').run(database);
     if (JSON.stringify(definitionsOf(db, 'live')) !== JSON.stringify(made.definitions)) throw new Refused("the server's tables changed while the copy was read (another version started?): restore again");
     const losses = lossesSince(db, 'live', made.first);
-    if (losses.count && !replaceLinks) throw new Refused(losses.fault(REPLACE_LINKS));
+    if (losses.count && !replaceLinks) throw new Refused(`${losses.fault(REPLACE_LINKS)}\nthe look just before the stop found none of them: answered while the server stopped, they keep the old database, and the server is started again on it`);
     const content = [...CONTENT, COUNTS];
     db.transaction(() => {
       for (const [table, columns] of sqliteTables(db, 'live')) {
@@ -453,9 +469,11 @@ function restoreSqlite(database, file, replaceLinks) {
   if (server) {
     try {
       restartEnv = restartSettings();
+      lookBeforeStop(part, database, made, replaceLinks);
     } catch (e) {
       removeAll(sqliteFiles(part));
       stopHandling();
+      if (e instanceof Refused && !/nothing changed$/.test(e.message)) throw new Refused(`${copy}: ${e.message}; nothing changed, the server left running`);
       throw e;
     }
     closed = Date.now();
