@@ -177,7 +177,7 @@ test('the next id after a restore is above every id either database handed out: 
 // Live: builds 1 to 3, then 4 to 8 uploaded after the server's own backup.
 const builds = (ids, change = {}) => ids.map((id) => (change[id] || build)(id, ['keqing', 'hutao', 'ayaka'][id % 3], `build ${id}`, 0)).join('');
 
-test('a copy that would remove a live build or change what its share link opens is refused unless asked, naming how many and which ids; then it says what it removed and changed', (t) => {
+test('a copy that would remove a live build, change what its share link opens or what its page shows is refused unless asked, naming how many and which ids; then it says what it removed and changed', (t) => {
   if (!installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')))) return;
   const other = (record) => (id, character, info, verified) => build(id, character, record, verified);
   const xiao = (id, character, info, verified) => build(id, 'xiao', info, verified);
