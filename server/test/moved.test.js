@@ -311,10 +311,12 @@ test('run.sh in a moved folder hands the start to the PostgreSQL half, in the ba
   fs.writeFileSync(path.join(data, 'database'), 'postgres\n');
   const env = { ...process.env, LUMIVANE_SERVER_CACHE: path.dirname(path.dirname(modules)), LUMIVANE_DATA_DIR: data, LUMIVANE_SERVER_PORT: String(await freePort()) };
   for (const name of Object.keys(env)) if (/^(DATABASE_|PG|LUMIVANE_(ACCESS_TOKEN|SEED|UPLOAD|MAX|CONNECTIONS|PROXY|LOG|TEST))/.test(name)) delete env[name];
-  // [run.sh's arguments, what the PostgreSQL half is asked: fresh, its own cluster, processes, connections, foreground]
+  // [run.sh's arguments, what the PostgreSQL half is asked: fresh, its own
+  // cluster, processes, connections, foreground, --replace-links]
   const rows = [
-    [[], '0 1 1 300 0'],
-    [['--foreground'], '0 1 1 300 1'],
+    [[], '0 1 1 300 0 0'],
+    [['--foreground'], '0 1 1 300 1 0'],
+    [['--fresh', '--replace-links'], '1 1 1 300 0 1'],
   ];
   for (const [args, half] of rows) {
     fs.rmSync(asked, { force: true });
