@@ -5,7 +5,8 @@
 // acts as with --postgres) and its SQLite files are set aside under a name
 // that says so. Left in place, a bare run.sh would serve them again, a bare
 // backup.sh copy them, and a bare content.sh change them, while the
-// players' builds go on in PostgreSQL.
+// players' builds go on in PostgreSQL. The restore compares the copy with
+// that database before anything changes (restore-postgres.js ownLosses).
 const fs = require('fs');
 const path = require('path');
 const { spawnSync } = require('child_process');

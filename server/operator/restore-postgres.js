@@ -17,9 +17,10 @@
 // is (operator/copy-rows.js), and written through the driver with
 // parameters into the server's own tables. The copy is read twice: once
 // before anything is touched, to check every row, its ids against the
-// bound and against the live builds (one it would remove or give another
-// record is refused unless --replace-links); then in one transaction on one
-// session:
+// bound and against the live builds (one it would remove, or give another
+// record or other fields a reader sees, is refused unless --replace-links;
+// a move compares with the folder's own SQLite database too, and takes its
+// ids mark); then in one transaction on one session:
 // - no other restore at work (an advisory lock, tried, not waited for);
 // - the content's tables locked: dbuilds alone first, waiting its turn
 //   (every request that touches the builds starts there and holds nothing
