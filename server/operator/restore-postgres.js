@@ -412,9 +412,10 @@ function ownLosses(file, copyBuilds) {
     if (columns.has('id')) {
       const face = ['character', 'buildinfo', 'verified', 'official', 'c_ntitle', 'c_ninfo'].map((c) => (columns.has(c) ? quote(c) : `NULL AS ${quote(c)}`));
       const rows = db.prepare(`SELECT id, ${face.join(', ')} FROM ${quote(BUILDS)} ORDER BY id`);
-      losses = lossesAmong((function* faces() {
+      function* faces() {
         for (const row of rows.iterate()) yield [row.id, faceOf(row)];
-      })(), copyBuilds);
+      }
+      losses = lossesAmong(faces(), copyBuilds);
       const sequence = db.prepare("SELECT 1 FROM sqlite_master WHERE name = 'sqlite_sequence'").get() ? db.prepare('SELECT seq FROM sqlite_sequence WHERE name = ?').pluck().get(BUILDS) : 0;
       top = Math.max(Number(sequence) || 0, Number(db.prepare(`SELECT coalesce(max(id), 0) FROM ${quote(BUILDS)}`).pluck().get()));
     }
