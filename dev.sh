@@ -141,7 +141,7 @@ start_test_server() {
     export LUMIVANE_ACCESS_TOKEN
   fi
   # A small log, so one test can fill it past its cap in a few seconds.
-  if LUMIVANE_LOG_BYTES=131072 LUMIVANE_SERVER_PORT=$SERVER_PORT server/run.sh --fresh; then
+  if LUMIVANE_LOG_BYTES=131072 LUMIVANE_SERVER_PORT=$SERVER_PORT server/run.sh --fresh --replace-links; then
     export LUMIVANE_TEST_SERVER_LOG="$PWD/server/.tmp/server.log" LUMIVANE_LOG_BYTES=131072
     stop_on_exit --sqlite
   elif [ "${CI:-}" = "true" ]; then
@@ -176,7 +176,7 @@ test_on_postgres() {
   done
   # The first process is started in New York's zone, the second in UTC: they
   # share one clock all the same.
-  if ! { TZ=America/New_York LUMIVANE_PROXY_HOPS=1 LUMIVANE_SERVER_PORT=$port server/run.sh --postgres --fresh --instances 1 &&
+  if ! { TZ=America/New_York LUMIVANE_PROXY_HOPS=1 LUMIVANE_SERVER_PORT=$port server/run.sh --postgres --fresh --replace-links --instances 1 &&
     LUMIVANE_PROXY_HOPS=1 LUMIVANE_SERVER_PORT=$port server/run.sh --postgres --instances 2; }; then
     server/stop.sh --postgres >/dev/null
     if [ "${CI:-}" = "true" ]; then

@@ -85,8 +85,8 @@ if [ "$scale" = 1 ]; then
   total() { curl -fsg "http://127.0.0.1:$PORT/api/dbuilds?populate=*&sort[0]=updatedAt%3Adesc&pagination[pageSize]=1" | node -e 'let s="";process.stdin.on("data",(d)=>(s+=d)).on("end",()=>console.log(JSON.parse(s).meta.pagination.total))'; }
   for config in "${configs[@]}"; do
     case "$config" in
-      sqlite) db=sqlite name=SQLite; LUMIVANE_SERVER_PORT=$PORT ./run.sh --fresh >/dev/null ;;
-      pg1) db=postgres name=PostgreSQL; LUMIVANE_SERVER_PORT=$PORT ./run.sh --postgres --fresh --instances 1 >/dev/null ;;
+      sqlite) db=sqlite name=SQLite; LUMIVANE_SERVER_PORT=$PORT ./run.sh --fresh --replace-links >/dev/null ;;
+      pg1) db=postgres name=PostgreSQL; LUMIVANE_SERVER_PORT=$PORT ./run.sh --postgres --fresh --replace-links --instances 1 >/dev/null ;;
       *) echo "--scale: sqlite or pg1, not $config" >&2; exit 2 ;;
     esac
     figures=()
@@ -114,8 +114,8 @@ if [ "$recent" = 1 ]; then
   for config in "${configs[@]}"; do
     for count in "${RECENT[@]}"; do
       case "$config" in
-        sqlite) n=1 db=sqlite; LUMIVANE_SERVER_PORT=$PORT ./run.sh --fresh >/dev/null ;;
-        pg[1-9]) n=${config#pg} db=postgres; LUMIVANE_SERVER_PORT=$PORT ./run.sh --postgres --fresh --instances "$n" >/dev/null ;;
+        sqlite) n=1 db=sqlite; LUMIVANE_SERVER_PORT=$PORT ./run.sh --fresh --replace-links >/dev/null ;;
+        pg[1-9]) n=${config#pg} db=postgres; LUMIVANE_SERVER_PORT=$PORT ./run.sh --postgres --fresh --replace-links --instances "$n" >/dev/null ;;
         *) echo "unknown configuration $config (sqlite, pg1 ... pg9)" >&2; exit 2 ;;
       esac
       LUMIVANE_ACCESS_TOKEN=$(cat .tmp/access-token)
@@ -150,8 +150,8 @@ if [ "$recent" = 1 ]; then
 fi
 for config in "${configs[@]}"; do
   case "$config" in
-    sqlite) n=1; LUMIVANE_SERVER_PORT=$PORT ./run.sh --fresh >/dev/null ;;
-    pg[1-9]) n=${config#pg}; LUMIVANE_SERVER_PORT=$PORT ./run.sh --postgres --fresh --instances "$n" >/dev/null ;;
+    sqlite) n=1; LUMIVANE_SERVER_PORT=$PORT ./run.sh --fresh --replace-links >/dev/null ;;
+    pg[1-9]) n=${config#pg}; LUMIVANE_SERVER_PORT=$PORT ./run.sh --postgres --fresh --replace-links --instances "$n" >/dev/null ;;
     *) echo "unknown configuration $config (sqlite, pg1 ... pg9)" >&2; exit 2 ;;
   esac
   LUMIVANE_ACCESS_TOKEN=$(cat .tmp/access-token)

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# server/run.sh [--demo] [--fresh] [--postgres] [--instances N] [--foreground]
+# server/run.sh [--demo] [--fresh [--replace-links]] [--postgres] [--instances N] [--foreground]
 #   [--restart] [--install-only] [--cluster-only] — installs the server's
 # packages (once per machine, cached outside the checkout), starts it on
 # 127.0.0.1 (or LUMIVANE_LISTEN_ADDRESS) and waits until it answers. A bare
 # start (the players' server) leaves a new database empty. --demo seeds demo
 # content (builds and videos) into a database that never held any, for
 # trying the server; --fresh starts from an empty database, build ids from 1
-# again, with the demo (a test database only). server/stop.sh stops it.
+# again, with the demo (a test database only): over a database holding
+# builds only with --replace-links, which says the builds it removed
+# (operator/fresh.js). server/stop.sh stops it.
 #
 # --foreground runs one server process in the foreground until it is stopped
 # (for a service manager: server/systemd/), its log on its output;
@@ -82,11 +84,12 @@ node "$HERE/operator/settings.js" check "$SETTINGS" || { echo "not starting the 
 . "$HERE/operator/demo-line.sh"
 PORT=${LUMIVANE_SERVER_PORT:-1337}
 
-fresh=0 demo=0 local_pg=0 instances=1 foreground=0 restart=0 install_only=0 cluster_only=0
+fresh=0 replace=0 demo=0 local_pg=0 instances=1 foreground=0 restart=0 install_only=0 cluster_only=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --demo) demo=1 ;;
     --fresh) fresh=1 demo=1 ;;
+    --replace-links) replace=1 ;;
     --postgres) local_pg=1 ;;
     --instances) instances=${2:-}; shift ;;
     --instances=*) instances=${1#*=} ;;
@@ -94,10 +97,11 @@ while [ $# -gt 0 ]; do
     --restart) restart=1 ;;
     --install-only) install_only=1 ;;
     --cluster-only) local_pg=1 cluster_only=1 ;;
-    *) echo "usage: $0 [--demo] [--fresh] [--postgres] [--instances N] [--foreground] [--restart] [--install-only] [--cluster-only]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--demo] [--fresh [--replace-links]] [--postgres] [--instances N] [--foreground] [--restart] [--install-only] [--cluster-only]" >&2; exit 2 ;;
   esac
   shift
 done
+[ "$replace" = 0 ] || [ "$fresh" = 1 ] || { echo "--replace-links goes with --fresh: it lets a fresh start remove the builds a database holds" >&2; exit 2; }
 [[ "$instances" =~ ^[1-9][0-9]?$ ]] || { echo "--instances takes a number from 1 to 99" >&2; exit 2; }
 if [ "$foreground" = 1 ] && [ "$instances" != 1 ]; then
   echo "--foreground runs one process: one unit (or run.sh --foreground) per port" >&2
@@ -324,6 +328,13 @@ if [ "$install_only" = 1 ]; then
   exit 0
 fi
 
+# A fresh start over builds is refused before anything is stopped or
+# removed; looked at again below, once the server is stopped.
+fresh_sqlite() { node "$HERE/operator/fresh.js" sqlite "$CACHE/node_modules" "$STATE/data.db" "$replace"; }
+if [ "$fresh" = 1 ] && [ "$shared_db" = 0 ]; then
+  fresh_sqlite >/dev/null || exit 1
+fi
+
 # The running server stopped cleanly (its requests in work answered).
 if [ -n "$stop_after_install" ]; then
   "$HERE/stop.sh" "$stop_after_install" || exit 1
@@ -349,7 +360,7 @@ if [ "$shared_db" = 1 ]; then
   # The folder's own cluster: from now on bare commands act on it there,
   # unless an SQLite database there stays theirs (operator/data-dir.sh).
   [ "$local_pg" = 0 ] || record_postgres "$STATE" || exit 1
-  exec "$HERE/operator/run-shared.sh" "$fresh" "$local_pg" "$instances" "$PG_MAX_CONNECTIONS" "$foreground"
+  exec "$HERE/operator/run-shared.sh" "$fresh" "$local_pg" "$instances" "$PG_MAX_CONNECTIONS" "$foreground" "$replace"
 fi
 
 # A restore killed outright leaves its new database (a copy's size) beside
@@ -360,7 +371,14 @@ fi
 
 # A fresh database starts its ids anew too: the demo content links ids 1 to 26.
 # Its WAL goes with it: left beside a new file it would be read into it.
-[ "$fresh" = 1 ] && rm -f "$STATE/data.db" "$STATE/data.db-journal" "$STATE/data.db-wal" "$STATE/data.db-shm" "$STATE/data.db.ids"
+if [ "$fresh" = 1 ]; then
+  if ! removed=$(fresh_sqlite); then
+    [ -z "$stop_after_install" ] || echo "builds came while the server stopped; it stays stopped: server/run.sh starts it on the database as it is" >&2
+    exit 1
+  fi
+  rm -f "$STATE/data.db" "$STATE/data.db-journal" "$STATE/data.db-wal" "$STATE/data.db-shm" "$STATE/data.db.ids"
+  [ -z "$removed" ] || echo "$removed"
+fi
 
 # shellcheck source=operator/server-node.sh
 . "$HERE/operator/server-node.sh"

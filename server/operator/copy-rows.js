@@ -33,16 +33,30 @@
 //                               what makes a build the same build: equal keys;
 //                               md5 of `${character}:${buildinfo}` in hex, as
 //                               PostgreSQL's md5(character || ':' || buildinfo)
-//   liveLosses(removed, changed, late)
+//   SHOWN                       [column, what it is called]: the fields
+//                               beside the record that the app and the
+//                               share page show (columns as the framework
+//                               names them in the database)
+//   buildFace({ key, verified, official, title, text })
+//                               a build as a reader sees it, in one string:
+//                               key its buildKey, title and text the md5 of
+//                               their text in hex (as PostgreSQL's md5) or
+//                               null; faceOf(row) makes it of the values
+//   faceDiff(live, copy)        null for the same face; 'record' for another
+//                               character or record; else the SHOWN names
+//                               that differ
+//   liveLosses(removed, changed, late, altered = {})
 //                               what a restore would take from the live
 //                               server: the ids of the builds the copy does
 //                               not hold (removed: their links then open
 //                               nothing), of those it holds with another
 //                               record (changed: their links open the
-//                               copy's), and how many of them came after the
-//                               restore's first look (late). { count,
-//                               fault(flag): the refusal, or null,
-//                               done(flag): what the restore says it did }
+//                               copy's), of those whose SHOWN fields it
+//                               holds otherwise (altered: name to ids), and
+//                               how many of them came after the restore's
+//                               first look (late). { count, fault(flag):
+//                               the refusal, or null, done(flag): what the
+//                               restore says it did }
 const crypto = require('crypto');
 const { checkUpload } = require('../src/lib/uploads/upload-check');
 const { ID_MAX } = require('../src/lib/open/public-api');
@@ -274,6 +288,41 @@ function checkRow(table, columns, raw, read, { upload = true } = {}) {
 
 const buildKey = (character, buildinfo) => crypto.createHash('md5').update(`${character}:${buildinfo}`, 'utf8').digest('hex');
 
+// A reader of a share link or of the app's library sees these beside the
+// character and the record: a copy changing one of them changes what the
+// link shows, though it opens the same build.
+const SHOWN = [
+  ['verified', 'verified flag'],
+  ['official', 'official flag'],
+  ['c_ntitle', 'title'],
+  ['c_ninfo', 'text'],
+];
+const md5 = (text) => crypto.createHash('md5').update(text, 'utf8').digest('hex');
+// A flag missing from a copy is the column's default, false; a NULL
+// official reads as false too (the app shows no badge either way).
+const flag = (value) => (value === null || value === undefined || value === false || value === 0 || value === 0n || value === '0' || value === 'f' ? '0' : '1');
+const digestOf = (value) => (value === null || value === undefined ? '-' : value);
+function buildFace({ key, verified, official, title, text }) {
+  return `${key}|${flag(verified)}${flag(official)}|${digestOf(title)}|${digestOf(text)}`;
+}
+const faceOf = (row) =>
+  buildFace({
+    key: buildKey(row.character, row.buildinfo),
+    verified: row.verified,
+    official: row.official,
+    title: row.c_ntitle === null || row.c_ntitle === undefined ? null : md5(row.c_ntitle),
+    text: row.c_ninfo === null || row.c_ninfo === undefined ? null : md5(row.c_ninfo),
+  });
+function faceDiff(live, copy) {
+  if (live === copy) return null;
+  const a = live.split('|');
+  const b = copy.split('|');
+  if (a[0] !== b[0]) return 'record';
+  const values = (parts) => [parts[1][0], parts[1][1], parts[2], parts[3]];
+  const [x, y] = [values(a), values(b)];
+  return SHOWN.filter((_, k) => x[k] !== y[k]).map(([, name]) => name);
+}
+
 // Ids said as ranges ("4-8, 12"): the first few, then how many more.
 const RANGES_SAID = 10;
 function idRanges(ids) {
@@ -291,27 +340,56 @@ function idRanges(ids) {
 const builds = (n) => `${n} live build${n === 1 ? '' : 's'}`;
 const links = (n) => `${n} live share link${n === 1 ? '' : 's'}`;
 
-function liveLosses(removed, changed, late) {
+// altered: { name of SHOWN: ids }, gathered from faceDiff.
+function liveLosses(removed, changed, late, altered = {}) {
   const lateSaid = late ? `; ${late} of them uploaded after the restore's first look` : '';
+  const fields = SHOWN.map(([, name]) => name).filter((name) => altered[name] && altered[name].length);
+  const alteredIds = new Set(fields.flatMap((name) => altered[name]));
   return {
     removed,
     changed,
+    altered,
     late,
-    count: removed.length + changed.length,
+    count: removed.length + changed.length + alteredIds.size,
     fault(flag = '--replace-links') {
       if (!this.count) return null;
       const parts = [];
       if (removed.length) parts.push(`${builds(removed.length)} (${idRanges(removed)}) would be removed: the copy does not hold ${removed.length === 1 ? 'it' : 'them'}, so ${removed.length === 1 ? 'its share link' : 'their share links'} would open nothing`);
       if (changed.length) parts.push(`${links(changed.length)} (${idRanges(changed)}) would open another build: the copy holds ${changed.length === 1 ? 'that id' : 'those ids'} with another record`);
+      for (const name of fields) parts.push(`the ${name} of ${builds(altered[name].length)} (${idRanges(altered[name])}) would change: the copy holds ${altered[name].length === 1 ? 'it' : 'them'} with another`);
       return `${parts.join('; ')}${lateSaid}. To restore it all the same, run again with ${flag}`;
     },
     done(flag = '--replace-links') {
       const parts = [];
       if (removed.length) parts.push(`removed ${builds(removed.length)} the copy does not hold (${idRanges(removed)})`);
       if (changed.length) parts.push(`${links(changed.length)} (${idRanges(changed)}) now open${changed.length === 1 ? 's' : ''} the copy's build${changed.length === 1 ? '' : 's'}`);
+      for (const name of fields) parts.push(`changed the ${name} of ${builds(altered[name].length)} (${idRanges(altered[name])}) to the copy's`);
       return parts.length ? `${parts.join('; ')}${lateSaid} (${flag})` : '';
     },
   };
 }
 
-module.exports = { ID_MAX, ID_ROOM, RowFault, CopyFault, idBoundFault, markRaised, columnOf, fromText, fromSqlite, rowFault, checkRow, timeMs, buildKey, idRanges, liveLosses };
+// Sorts each live build the copy would not leave as it is (liveFaces: id
+// to its face, ascending, or [id, face] pairs; copyFaces: a Map of the
+// copy's) into liveLosses' lists; `seen`, the ids of a first look, counts
+// the others as late.
+function lossesAmong(liveFaces, copyFaces, seen = null) {
+  const removed = [];
+  const changed = [];
+  const altered = {};
+  let late = 0;
+  for (const [id, face] of liveFaces) {
+    const theirs = copyFaces.get(id);
+    if (theirs === undefined) removed.push(id);
+    else {
+      const diff = faceDiff(face, theirs);
+      if (!diff) continue;
+      if (diff === 'record') changed.push(id);
+      else for (const name of diff) (altered[name] = altered[name] || []).push(id);
+    }
+    if (seen && !seen.has(id)) late += 1;
+  }
+  return liveLosses(removed, changed, late, altered);
+}
+
+module.exports = { ID_MAX, ID_ROOM, RowFault, CopyFault, idBoundFault, markRaised, columnOf, fromText, fromSqlite, rowFault, checkRow, timeMs, buildKey, SHOWN, buildFace, faceOf, faceDiff, idRanges, liveLosses, lossesAmong };

@@ -5,7 +5,8 @@
 // acts as with --postgres) and its SQLite files are set aside under a name
 // that says so. Left in place, a bare run.sh would serve them again, a bare
 // backup.sh copy them, and a bare content.sh change them, while the
-// players' builds go on in PostgreSQL.
+// players' builds go on in PostgreSQL. The restore compares the copy with
+// that database before anything changes (restore-postgres.js ownLosses).
 const fs = require('fs');
 const path = require('path');
 const { spawnSync } = require('child_process');
@@ -59,7 +60,12 @@ function beforeRestore(state, file, localCluster, refuse) {
   if (sqliteServerRuns(state)) {
     throw refuse(`the SQLite server of this data folder (${state}) still runs: stop it first (server/stop.sh --sqlite), so that no upload reaches it after its copy; nothing changed`);
   }
+  // The folder's own SQLite database, which the move sets aside: the copy
+  // is compared with it (and its mark taken), not with the cluster's tables
+  // alone, which hold nothing yet at a first move.
+  const own = path.join(state, 'data.db');
   return {
+    own: fs.existsSync(own) ? own : null,
     done: () => {
       try {
         console.log(recordMove(state));

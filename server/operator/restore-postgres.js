@@ -17,9 +17,10 @@
 // is (operator/copy-rows.js), and written through the driver with
 // parameters into the server's own tables. The copy is read twice: once
 // before anything is touched, to check every row, its ids against the
-// bound and against the live builds (one it would remove or give another
-// record is refused unless --replace-links); then in one transaction on one
-// session:
+// bound and against the live builds (one it would remove, or give another
+// record or other fields a reader sees, is refused unless --replace-links;
+// a move compares with the folder's own SQLite database too, and takes its
+// ids mark); then in one transaction on one session:
 // - no other restore at work (an advisory lock, tried, not waited for);
 // - the content's tables locked: dbuilds alone first, waiting its turn
 //   (every request that touches the builds starts there and holds nothing
@@ -49,7 +50,7 @@ const { MARKS, readMark, markFile } = require('../src/lib/uploads/ids');
 const { env, serverDatabase } = require('./cluster');
 const { postgresProgram } = require('./libpq');
 const { CONTENT, COUNTS, BUILDS, CREATORS, asFound, copyFaults, sqliteTables, dumpTables, dumpContent, said } = require('./copy-check');
-const { CopyFault, idBoundFault, markRaised, columnOf, fromText, fromSqlite, checkRow, buildKey, liveLosses } = require('./copy-rows');
+const { CopyFault, idBoundFault, markRaised, columnOf, fromText, fromSqlite, checkRow, faceOf, buildFace, lossesAmong } = require('./copy-rows');
 const { readRow, readHeader, isEnd, isBetween, lines } = require('./copy-text');
 
 const USAGE = `usage: server/operator/restore-postgres.sh [--postgres] [--replace-links] FILE
@@ -365,7 +366,7 @@ async function checkCopy(source, live) {
       if (builds.has(id)) throw new CopyFault(`the copy holds id ${id} of ${BUILDS} twice`);
       const named = {};
       plan.columns.forEach((c, k) => (named[c.name] = values[k]));
-      builds.set(id, buildKey(named.character, named.buildinfo));
+      builds.set(id, faceOf(named));
       if (id > highest) highest = id;
     } else {
       if (!others.has(plan.table)) others.set(plan.table, new Set());
@@ -384,23 +385,46 @@ async function checkCopy(source, live) {
 }
 
 // What the copy would take from the live server: every live build the
-// copy does not hold or holds with another record. `seen`: the ids of the
-// first look, to count the builds uploaded since; returned: this look's.
+// copy does not hold, or holds with another record or other fields a
+// reader sees (copy-rows.js SHOWN; digests, not the texts, are read).
+// `seen`: the ids of the first look, to count the builds uploaded since;
+// returned: this look's.
 async function lossesOf(client, schema, copyBuilds, seen = null) {
-  const { rows } = await client.query(`SELECT id, md5("character" || ':' || buildinfo) AS key FROM ${quote(schema)}.${quote(BUILDS)} ORDER BY id`);
-  const removed = [];
-  const changed = [];
-  const ids = new Set();
-  let late = 0;
-  for (const { id, key } of rows) {
-    ids.add(id);
-    const theirs = copyBuilds.get(id);
-    if (theirs === undefined) removed.push(id);
-    else if (theirs !== key) changed.push(id);
-    else continue;
-    if (seen && !seen.has(id)) late += 1;
+  const { rows } = await client.query(
+    `SELECT id, md5("character" || ':' || buildinfo) AS key, verified, official, md5(c_ntitle) AS title, md5(c_ninfo) AS text FROM ${quote(schema)}.${quote(BUILDS)} ORDER BY id`,
+  );
+  const ids = new Set(rows.map((r) => r.id));
+  return { losses: lossesAmong(rows.map((r) => [r.id, buildFace(r)]), copyBuilds, seen), ids };
+}
+
+// The move's look at the data folder's own SQLite database (its server
+// stopped, operator/moved.js): what of it the copy would not keep, each
+// build compared as the live ones are, and the highest id it handed out
+// (its sequence, its builds, its mark), which the cluster's ids go past.
+function ownLosses(file, copyBuilds) {
+  const Database = require('better-sqlite3');
+  let db;
+  try {
+    db = new Database(file, { readonly: true, fileMustExist: true });
+    const columns = new Set(db.prepare('SELECT name FROM pragma_table_info(?)').pluck().all(BUILDS));
+    let losses = lossesAmong([], copyBuilds);
+    let top = 0;
+    if (columns.has('id')) {
+      const face = ['character', 'buildinfo', 'verified', 'official', 'c_ntitle', 'c_ninfo'].map((c) => (columns.has(c) ? quote(c) : `NULL AS ${quote(c)}`));
+      const rows = db.prepare(`SELECT id, ${face.join(', ')} FROM ${quote(BUILDS)} ORDER BY id`);
+      function* faces() {
+        for (const row of rows.iterate()) yield [row.id, faceOf(row)];
+      }
+      losses = lossesAmong(faces(), copyBuilds);
+      const sequence = db.prepare("SELECT 1 FROM sqlite_master WHERE name = 'sqlite_sequence'").get() ? db.prepare('SELECT seq FROM sqlite_sequence WHERE name = ?').pluck().get(BUILDS) : 0;
+      top = Math.max(Number(sequence) || 0, Number(db.prepare(`SELECT coalesce(max(id), 0) FROM ${quote(BUILDS)}`).pluck().get()));
+    }
+    return { losses, mark: Math.max(top, readMark(markFile(file))) };
+  } catch (e) {
+    throw new Refused(`the data folder's own SQLite database ${file}, which the move sets aside, cannot be read to compare the copy with it: ${e.message}`);
+  } finally {
+    if (db) db.close();
   }
-  return { losses: liveLosses(removed, changed, late), ids };
 }
 
 // The highest build id the live database handed out: its sequence, its
@@ -589,7 +613,7 @@ async function restoreOnce(client, source, live, schema, tables, checked, replac
     const { mark, digest } = await readCopy(source, live, rows.take, false);
     await rows.done();
     if (digest !== checked.digest) throw new CopyFault('the copy changed while it was restored');
-    for (const statement of afterwards(tables, schema, mark)) await client.query(statement);
+    for (const statement of afterwards(tables, schema, Math.max(mark, checked.own ? checked.own.mark : 0))) await client.query(statement);
     const count = (name) => (tables.includes(name) ? `(SELECT count(*) FROM ${quote(schema)}.${quote(name)})` : '-1');
     const { rows: said } = await client.query(
       `SELECT ${count(BUILDS)}::bigint AS builds, ${count('d_videos')}::bigint AS videos, (SELECT last_id + 1 FROM ${MARKS}.handed_out WHERE table_name = $1) AS next`,
@@ -651,6 +675,12 @@ async function main(args) {
       const first = await lossesOf(client, schema, checked.builds);
       checked.liveIds = first.ids;
       if (first.losses.count && !replaceLinks) throw new CopyFault(first.losses.fault());
+      if (move.own) {
+        // An older copy of the folder's own server would leave the builds
+        // since behind in the set-aside file, and hand their ids out again.
+        checked.own = ownLosses(move.own, checked.builds);
+        if (checked.own.losses.count && !replaceLinks) throw new CopyFault(`the move sets aside this data folder's SQLite database (${move.own}), and the copy does not keep what it holds: ${checked.own.losses.fault()}`);
+      }
     } catch (e) {
       if (e instanceof CopyFault || e instanceof Refused) throw new Refused(`nothing was restored: ${e.message}`);
       throw e;
@@ -659,7 +689,8 @@ async function main(args) {
       try {
         const result = await restoreOnce(client, source, live, schema, tables, checked, replaceLinks);
         const kept = result.videos === '-1' ? " (the copy holds no videos: the server's stay)" : ` and ${result.videos} videos`;
-        const replaced = result.losses.count ? `; ${result.losses.done()}` : '';
+        let replaced = result.losses.count ? `; ${result.losses.done()}` : '';
+        if (checked.own && checked.own.losses.count) replaced += `; of the data folder's SQLite database, set aside: ${checked.own.losses.done()}`;
         // Past the live database's own ids only: into an empty one the copy's go on as they were.
         const raised = result.liveMark > 0 && markRaised(Number(result.next) - 1, result.liveMark);
         const next = raised ? `${result.next} (${raised})` : result.next;

@@ -49,7 +49,7 @@ const { Refused, STATE, SERVER, STEP_BYTES, databaseSettings, createPrivate, put
 const { readMark, writeMark, markFile } = require('../src/lib/uploads/ids');
 const { sqliteStatements } = require('../src/lib/lists/build-lists');
 const { CONTENT, COUNTS, BUILDS, CREATORS, asFound, copyFaults, sqliteTables, said } = require('./copy-check');
-const { CopyFault, idBoundFault, markRaised, columnOf, fromSqlite, checkRow, timeMs, buildKey, liveLosses } = require('./copy-rows');
+const { CopyFault, idBoundFault, markRaised, columnOf, fromSqlite, checkRow, timeMs, faceOf, faceDiff, liveLosses } = require('./copy-rows');
 const { restartEnvironment, SettingsError } = require('./settings');
 
 const REPLACE_LINKS = '--replace-links';
@@ -274,26 +274,43 @@ function readContent(db, copyDb, copyTables, fd) {
   return { builds, top };
 }
 
+// The columns of a build a reader sees (copy-rows.js buildFace).
+const FACE = ['character', 'buildinfo', 'verified', 'official', 'c_ntitle', 'c_ninfo'];
+
 // What the new database (main) would take from the live one: the live
 // builds above `from` it does not hold and those it holds with another
-// record (equal texts are the same build whatever the key: only the others
-// are read out; reading every record twice took 14 s of 200,000 builds).
-// Those above `seen` were uploaded since the first look. `top` and
-// `count`: the live builds' highest id and number.
+// record or other fields a reader sees (equal values are the same build
+// whatever the key: only the others are read out; reading every record
+// twice took 14 s of 200,000 builds). Those above `seen` were uploaded
+// since the first look. `top` and `count`: the live builds' highest id and
+// number. The move (operator/moved.js) reads the folder's own database as
+// live and the copy as main.
 function lossesIn(db, schema, { from = 0, seen = Infinity } = {}) {
   const builds = quote(BUILDS);
   const { top } = db.prepare(`SELECT coalesce(max(id), 0) AS top FROM ${schema}.${builds}`).get();
   const count = liveCount(db, schema);
   const removed = db.prepare(`SELECT l.id FROM ${schema}.${builds} l WHERE l.id > ? AND NOT EXISTS (SELECT 1 FROM main.${builds} m WHERE m.id = l.id) ORDER BY l.id`).pluck().all(from);
+  // A column the copy's table lacks (main is the copy itself in a move) reads as NULL.
+  const mainColumns = new Set(db.prepare('SELECT name FROM pragma_table_info(?, ?)').pluck().all(BUILDS, 'main'));
+  const liveColumns = new Set(db.prepare('SELECT name FROM pragma_table_info(?, ?)').pluck().all(BUILDS, schema));
+  const face = FACE.filter((c) => mainColumns.has(c) || liveColumns.has(c));
+  const of = (side, columns, c) => (columns.has(c) ? `${side}.${quote(c)}` : 'NULL');
   const pairs = db.prepare(
-    `SELECT l.id, l.character, l.buildinfo, m.character AS their_character, m.buildinfo AS their_buildinfo
+    `SELECT l.id, ${face.map((c) => `${of('l', liveColumns, c)} AS ${quote(`l_${c}`)}, ${of('m', mainColumns, c)} AS ${quote(`m_${c}`)}`).join(', ')}
      FROM ${schema}.${builds} l JOIN main.${builds} m ON m.id = l.id
-     WHERE l.id > ? AND (l.character IS NOT m.character OR l.buildinfo IS NOT m.buildinfo)`,
+     WHERE l.id > ? AND (${face.map((c) => `${of('l', liveColumns, c)} IS NOT ${of('m', mainColumns, c)}`).join(' OR ')})
+     ORDER BY l.id`,
   );
   const changed = [];
-  for (const p of pairs.iterate(from)) if (buildKey(p.character, p.buildinfo) !== buildKey(p.their_character, p.their_buildinfo)) changed.push(p.id);
-  const late = removed.concat(changed).filter((id) => id > seen).length;
-  return { losses: liveLosses(removed, changed, late), top, count };
+  const altered = {};
+  const side = (p, prefix) => Object.fromEntries(face.map((c) => [c, p[`${prefix}_${c}`]]));
+  for (const p of pairs.iterate(from)) {
+    const diff = faceDiff(faceOf(side(p, 'l')), faceOf(side(p, 'm')));
+    if (diff === 'record') changed.push(p.id);
+    else if (diff) for (const name of diff) (altered[name] = altered[name] || []).push(p.id);
+  }
+  const late = new Set(removed.concat(changed, ...Object.values(altered)).filter((id) => id > seen)).size;
+  return { losses: liveLosses(removed, changed, late, altered), top, count };
 }
 
 // The number of live builds: the lists' totals, kept by triggers, where
@@ -315,7 +332,9 @@ function lossesSince(db, schema, first) {
   const { above } = db.prepare(`SELECT count(*) AS above FROM ${schema}.${quote(BUILDS)} WHERE id > ?`).get(first.top);
   if (liveCount(db, schema) - above !== first.count) return lossesIn(db, schema, { seen: first.top }).losses;
   const since = lossesIn(db, schema, { from: first.top, seen: first.top }).losses;
-  return liveLosses(first.losses.removed.concat(since.removed), first.losses.changed.concat(since.changed), since.late);
+  const altered = { ...first.losses.altered };
+  for (const [name, ids] of Object.entries(since.altered)) altered[name] = (altered[name] || []).concat(ids);
+  return liveLosses(first.losses.removed.concat(since.removed), first.losses.changed.concat(since.changed), since.late, altered);
 }
 
 // Before the server is touched: the new database at part, the live
@@ -373,6 +392,22 @@ function makeFromCopy(part, copy, database, replaceLinks) {
   }
 }
 
+// The server still running, just before it is stopped: the builds
+// uploaded since the first look (reading the copy takes seconds to minutes)
+// compared, so a restore they refuse leaves the port open. Only those
+// answered while the server stops are left to the look after the stop.
+function lookBeforeStop(part, database, made, replaceLinks) {
+  const Database = require('better-sqlite3');
+  const db = new Database(part, { fileMustExist: true });
+  try {
+    db.prepare('ATTACH DATABASE ? AS live').run(database);
+    const losses = lossesSince(db, 'live', made.first);
+    if (losses.count && !replaceLinks) throw new Refused(losses.fault(REPLACE_LINKS));
+  } finally {
+    db.close();
+  }
+}
+
 // With the server stopped: the live builds compared again (with those
 // uploaded since the first look), the live database's own tables' rows,
 // and the sequences, every table's
@@ -385,7 +420,7 @@ function takeServersOwn(part, database, made, mark, replaceLinks) {
     db.prepare('ATTACH DATABASE ? AS live').run(database);
     if (JSON.stringify(definitionsOf(db, 'live')) !== JSON.stringify(made.definitions)) throw new Refused("the server's tables changed while the copy was read (another version started?): restore again");
     const losses = lossesSince(db, 'live', made.first);
-    if (losses.count && !replaceLinks) throw new Refused(losses.fault(REPLACE_LINKS));
+    if (losses.count && !replaceLinks) throw new Refused(`${losses.fault(REPLACE_LINKS)}\nthe look just before the stop found none of them: answered while the server stopped, they keep the old database, and the server is started again on it`);
     const content = [...CONTENT, COUNTS];
     db.transaction(() => {
       for (const [table, columns] of sqliteTables(db, 'live')) {
@@ -434,9 +469,11 @@ function restoreSqlite(database, file, replaceLinks) {
   if (server) {
     try {
       restartEnv = restartSettings();
+      lookBeforeStop(part, database, made, replaceLinks);
     } catch (e) {
       removeAll(sqliteFiles(part));
       stopHandling();
+      if (e instanceof Refused && !/nothing changed$/.test(e.message)) throw new Refused(`${copy}: ${e.message}; nothing changed, the server left running`);
       throw e;
     }
     closed = Date.now();

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The PostgreSQL half of run.sh, called by it once the packages are installed:
-#   run-shared.sh FRESH LOCAL_PG INSTANCES MAX_CONNECTIONS FOREGROUND
+#   run-shared.sh FRESH LOCAL_PG INSTANCES MAX_CONNECTIONS FOREGROUND REPLACE
 # With LOCAL_PG=1 it starts a cluster of its own in DATA/pg, DATA the data
 # folder (initdb on first use, Unix socket in DATA/pg/run, no TCP; both in
 # the cluster user's home when that user cannot reach DATA), owned by the
@@ -10,7 +10,8 @@
 # database and the secrets in DATA/secrets.env. Whatever already runs is kept; what is missing
 # (a process killed, the cluster stopped) is started again. INSTANCES 0
 # starts the cluster only; FOREGROUND=1 runs the one process on PORT as this
-# one (exec), for a service manager.
+# one (exec), for a service manager. FRESH=1 empties the cluster's
+# database, refused while it holds builds unless REPLACE=1 (--replace-links).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 HERE=$(pwd)
@@ -23,7 +24,7 @@ PGSTATE="$STATE/pg"
 # shellcheck source=demo-line.sh
 . "$HERE/operator/demo-line.sh"
 PORT=${LUMIVANE_SERVER_PORT:-1337}
-fresh=$1 local_pg=$2 instances=$3 max_connections=$4 foreground=${5:-0}
+fresh=$1 local_pg=$2 instances=$3 max_connections=$4 foreground=${5:-0} replace=${6:-0}
 
 # Alive, not a zombie (a killed daemon may wait a while to be reaped), and
 # still the process recorded.
@@ -93,7 +94,6 @@ if [ "$local_pg" = 1 ]; then
     echo "the cluster's files are in $PGHOME (the $PGUSER_OS user cannot reach $PGSTATE, or its path is long)"
   fi
   DATA="$PGHOME/data" SOCK="$PGHOME/run" LOG="$PGHOME/cluster.log"
-  [ "$fresh" = 1 ] && rm -rf "$DATA"
   mkdir -p "$SOCK"
   chown "$PGUSER_OS" "$SOCK"
   chmod 700 "$SOCK"
@@ -173,6 +173,27 @@ SELECT format('%s ROLE lumivane LOGIN PASSWORD %L',
 SELECT 'CREATE DATABASE lumivane OWNER lumivane'
   WHERE NOT EXISTS (SELECT FROM pg_database WHERE datname = 'lumivane') \gexec
 EOF
+  # --fresh: the database made anew once its builds are known (the cluster
+  # has to run to say them; removed with its folder before, the players'
+  # builds went in silence). Refused, the cluster is stopped as it was.
+  if [ "$fresh" = 1 ]; then
+    if ! removed=$(as_pg "$BIN/psql" -h "$SOCK" -p 5432 -d lumivane -v ON_ERROR_STOP=1 -qAt <<'EOF' | node "$HERE/operator/fresh.js" ids "$replace"
+SELECT to_regclass('public.dbuilds') IS NOT NULL AS has_builds \gset
+\if :has_builds
+SELECT id FROM public.dbuilds ORDER BY id;
+\endif
+EOF
+    ); then
+      as_pg "$BIN/pg_ctl" -D "$DATA" -m fast -w stop >/dev/null 2>>"$LOG" || true
+      rm -f "$PGSTATE/cluster.pid"
+      exit 1
+    fi
+    as_pg "$BIN/psql" -h "$SOCK" -p 5432 -d postgres -v ON_ERROR_STOP=1 -qAt >/dev/null <<'EOF'
+DROP DATABASE lumivane WITH (FORCE);
+CREATE DATABASE lumivane OWNER lumivane;
+EOF
+    [ -z "$removed" ] || echo "$removed"
+  fi
   export DATABASE_CLIENT=postgres DATABASE_HOST="$SOCK" DATABASE_PORT=5432
   # The zone initdb found in the shell that made the cluster: the server warns
   # when it takes the stored times for another zone's (src/lib/data/clock.js).

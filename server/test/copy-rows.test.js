@@ -271,17 +271,20 @@ test("the same build is the same character and record; the builds a copy would r
   assert.strictEqual(buildKey('hutao', '{"a":1}'), crypto.createHash('md5').update('hutao:{"a":1}').digest('hex'));
   assert.notStrictEqual(buildKey('hutao', '{"a":1}'), buildKey('keqing', '{"a":1}'));
   assert.notStrictEqual(buildKey('hutao', '{"a":1}'), buildKey('hutao', '{"a": 1}'));
-  // [removed, changed, late, the refusal, what the restore says it did]
-  for (const [removed, changed, late, fault, done] of [
+  // [removed, changed, late, the refusal, what the restore says it did,
+  // altered, the count]
+  for (const [removed, changed, late, fault, done, altered, count] of [
     [[], [], 0, null, ''],
     [[12], [], 0, /^1 live build \(id 12\) would be removed: the copy does not hold it, so its share link would open nothing\. To restore it all the same, run again with --replace-links$/, /^removed 1 live build the copy does not hold \(id 12\) \(--replace-links\)$/],
     [[8, 4, 5, 7, 6, 12, 20, 21], [], 3, /^8 live builds \(ids 4-8, 12, 20-21\) would be removed: the copy does not hold them, so their share links would open nothing; 3 of them uploaded after the restore's first look\. To restore/, /^removed 8 live builds the copy does not hold \(ids 4-8, 12, 20-21\); 3 of them uploaded/],
     [[], [40, 7, 33], 0, /^3 live share links \(ids 7, 33, 40\) would open another build: the copy holds those ids with another record\. To restore/, /^3 live share links \(ids 7, 33, 40\) now open the copy's builds \(--replace-links\)$/],
     [[3], [9], 0, /^1 live build \(id 3\) would be removed: .*; 1 live share link \(id 9\) would open another build: the copy holds that id with another record\./, /^removed 1 live build the copy does not hold \(id 3\); 1 live share link \(id 9\) now opens the copy's build \(--replace-links\)$/],
     [Array.from({ length: 12 }, (_, k) => 3 * k + 1), [], 0, /\(ids 1, 4, 7, 10, 13, 16, 19, 22, 25, 28 and 2 more\)/, /\(ids 1, 4, 7, 10, 13, 16, 19, 22, 25, 28 and 2 more\)/],
+    // A build whose title and flag both change is one build, counted once.
+    [[6], [], 0, /^1 live build \(id 6\) would be removed: .*; the verified flag of 2 live builds \(ids 2-3\) would change: the copy holds them with another; the title of 1 live build \(id 3\) would change: the copy holds it with another\. To restore/, /^removed 1 live build the copy does not hold \(id 6\); changed the verified flag of 2 live builds \(ids 2-3\) to the copy's; changed the title of 1 live build \(id 3\) to the copy's \(--replace-links\)$/, { title: [3], 'verified flag': [2, 3] }, 3],
   ]) {
-    const losses = liveLosses(removed, changed, late);
-    assert.strictEqual(losses.count, removed.length + changed.length);
+    const losses = liveLosses(removed, changed, late, altered);
+    assert.strictEqual(losses.count, count === undefined ? removed.length + changed.length : count);
     if (fault) assert.match(losses.fault(), fault);
     else assert.strictEqual(losses.fault(), null);
     if (typeof done === 'string') assert.strictEqual(losses.done(), done);

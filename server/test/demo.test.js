@@ -85,12 +85,32 @@ test('a bare start leaves a new database empty; --demo seeds only a database tha
   assert.deepStrictEqual(await seen(), { videos: [], builds: [1], version: RELEASE });
 
   // Ended outright, as by a crash: its last writes are still in data.db-wal,
-  // which --fresh removes with data.db.
-  const crashed = Number(fs.readFileSync(path.join(dir, '.tmp', 'server.pid'), 'utf8'));
-  process.kill(crashed, 'SIGKILL');
-  assert.ok(await until(() => !fs.existsSync(`/proc/${crashed}`) || / Z /.test(fs.readFileSync(`/proc/${crashed}/stat`, 'utf8').replace(/^.*\)/, ')'))), `pid ${crashed} still runs after kill -9`);
-  assert.ok(fs.statSync(path.join(dir, '.tmp', 'data.db-wal')).size > 0, 'no WAL left by the crash');
-  assert.match(await run('run.sh', '--fresh'), /^demo content: seeded 31 builds and 30 videos/m);
+  // which --fresh reads and removes with data.db.
+  const crash = async () => {
+    const crashed = Number(fs.readFileSync(path.join(dir, '.tmp', 'server.pid'), 'utf8'));
+    process.kill(crashed, 'SIGKILL');
+    assert.ok(await until(() => !fs.existsSync(`/proc/${crashed}`) || / Z /.test(fs.readFileSync(`/proc/${crashed}/stat`, 'utf8').replace(/^.*\)/, ')'))), `pid ${crashed} still runs after kill -9`);
+    assert.ok(fs.statSync(path.join(dir, '.tmp', 'data.db-wal')).size > 0, 'no WAL left by the crash');
+  };
+  await crash();
+  // --fresh over a player's build, said as "never held any" and replaced by
+  // the demo's under its id before: refused, naming it, the build as uploaded.
+  const files = () => Object.fromEntries(['data.db', 'data.db-wal', 'data.db.ids'].map((f) => [f, fs.readFileSync(path.join(dir, '.tmp', f)).toString('base64')]));
+  const before = files();
+  const refused = await command(dir, 'run.sh', ['--fresh'], env);
+  assert.strictEqual(refused.status, 1, `${refused.stdout}${refused.stderr}`);
+  assert.match(refused.stderr, /^run\.sh --fresh would remove the 1 build \(id 1\) this database holds, and hand their ids out again: .* run again with --fresh --replace-links to remove them; or start without --fresh\. Nothing changed$/m);
+  assert.deepStrictEqual(files(), before);
+  assert.deepStrictEqual((await command(dir, 'run.sh', ['--replace-links'], env)).status, 2);
+  await run('run.sh');
+  const opened = (await get('/api/dbuilds/1')).data.attributes;
+  assert.deepStrictEqual([opened.character, JSON.parse(opened.buildinfo).note], ['ganyu', "a player's"]);
+  assert.strictEqual(await upload('xiao'), 2);
+  // Given the flag, it says what it removed.
+  await crash();
+  const fresh = await run('run.sh', '--fresh', '--replace-links');
+  assert.match(fresh, /^--fresh removed the 2 builds \(ids 1-2\) the database held \(--replace-links\)$/m);
+  assert.match(fresh, /^demo content: seeded 31 builds and 30 videos/m);
   assert.deepStrictEqual(await seen(), { videos: upTo(30), builds: upTo(31), version: RELEASE });
   const player = await upload('hutao');
   assert.strictEqual(await run('content.sh', 'demo', 'remove'), "removed the demo's 30 videos: ids 1-30\nremoved the demo's 31 builds: ids 1-31\n");

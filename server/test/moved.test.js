@@ -311,10 +311,12 @@ test('run.sh in a moved folder hands the start to the PostgreSQL half, in the ba
   fs.writeFileSync(path.join(data, 'database'), 'postgres\n');
   const env = { ...process.env, LUMIVANE_SERVER_CACHE: path.dirname(path.dirname(modules)), LUMIVANE_DATA_DIR: data, LUMIVANE_SERVER_PORT: String(await freePort()) };
   for (const name of Object.keys(env)) if (/^(DATABASE_|PG|LUMIVANE_(ACCESS_TOKEN|SEED|UPLOAD|MAX|CONNECTIONS|PROXY|LOG|TEST))/.test(name)) delete env[name];
-  // [run.sh's arguments, what the PostgreSQL half is asked: fresh, its own cluster, processes, connections, foreground]
+  // [run.sh's arguments, what the PostgreSQL half is asked: fresh, its own
+  // cluster, processes, connections, foreground, --replace-links]
   const rows = [
-    [[], '0 1 1 300 0'],
-    [['--foreground'], '0 1 1 300 1'],
+    [[], '0 1 1 300 0 0'],
+    [['--foreground'], '0 1 1 300 1 0'],
+    [['--fresh', '--replace-links'], '1 1 1 300 0 1'],
   ];
   for (const [args, half] of rows) {
     fs.rmSync(asked, { force: true });
@@ -383,6 +385,13 @@ test("the guide's move in a data folder of its own: then bare commands act on Po
   await ok('run.sh', ['--postgres'], { LUMIVANE_SERVER_PORT: String(aside) });
   const move = path.join(backups, 'move.db');
   await ok('backup.sh', [move]);
+  // Builds after that copy: it is yesterday's from here on.
+  const since = [];
+  for (const note of ['since one', 'since two', 'since three']) {
+    const sent = await uploadNote(base, token, note);
+    assert.strictEqual(sent.status, 200, sent.text);
+    since.push(sent.id);
+  }
 
   // A move while the SQLite server still takes uploads sets nothing aside.
   const early = await command(env, 'restore.sh', ['--postgres', move]);
@@ -390,10 +399,28 @@ test("the guide's move in a data folder of its own: then bare commands act on Po
   assert.match(early.stderr, /the SQLite server of this data folder .* still runs: stop it first \(server\/stop\.sh --sqlite\)/);
   assert.ok(fs.existsSync(path.join(data, 'data.db')) && !fs.existsSync(path.join(data, 'database')), 'the live file kept, no record');
 
+  // The guide's move from yesterday's copy, not one made once the server
+  // stopped: the cluster holds no build to miss, the folder's own database
+  // the three since. Refused naming them; they open on SQLite as before.
+  await ok('stop.sh', ['--sqlite']);
+  const older = await command(env, 'restore.sh', ['--postgres', move]);
+  assert.strictEqual(older.status, 1, said(older));
+  assert.match(older.stderr, new RegExp(`^nothing was restored: the move sets aside this data folder's SQLite database \\(${path.join(data, 'data.db')}\\), and the copy does not keep what it holds: 3 live builds \\(ids ${since[0]}-${since[2]}\\) would be removed: .* run again with --replace-links$`, 'm'));
+  assert.ok(fs.existsSync(path.join(data, 'data.db')) && !fs.existsSync(path.join(data, 'database')), 'the live file kept, no record');
+  await ok('run.sh');
+  for (const [k, id] of since.entries()) {
+    const res = await fetch(`${base}/api/dbuilds/${id}`);
+    assert.strictEqual(res.status, 200, `build ${id}`);
+    assert.strictEqual(JSON.parse((await res.json()).data.attributes.buildinfo).note, ['since one', 'since two', 'since three'][k]);
+  }
+
   // The guide's move.
   await ok('stop.sh', ['--sqlite']);
   await ok('backup.sh', [move]);
   fs.copyFileSync(path.join(data, 'data.db.ids'), `${move}.ids`);
+  // The folder's own mark counts even when the one beside the copy is older.
+  const handedOut = since[2] + 40;
+  fs.writeFileSync(path.join(data, 'data.db.ids'), `${handedOut}\n`);
   const moved = await ok('restore.sh', ['--postgres', move]);
   assert.match(moved.stdout, /this data folder serves PostgreSQL from now on/);
   assert.strictEqual(fs.readFileSync(path.join(data, 'database'), 'utf8'), 'postgres\n');
@@ -411,7 +438,7 @@ test("the guide's move in a data folder of its own: then bare commands act on Po
   assert.strictEqual(JSON.parse((await opened.json()).data.attributes.buildinfo).note, 'on SQLite');
   const latest = await uploadNote(base, token, 'on PostgreSQL after the move');
   assert.strictEqual(latest.status, 200, latest.text);
-  assert.ok(latest.id > before.id, `id ${latest.id} after ${before.id}`);
+  assert.ok(latest.id > handedOut, `id ${latest.id} after ${handedOut}, the SQLite database's mark`);
 
   // The copy the move began with, bare, by its name or as the set-aside
   // file under another: it would remove the build uploaded since the move.

@@ -177,17 +177,23 @@ test('the next id after a restore is above every id either database handed out: 
 // Live: builds 1 to 3, then 4 to 8 uploaded after the server's own backup.
 const builds = (ids, change = {}) => ids.map((id) => (change[id] || build)(id, ['keqing', 'hutao', 'ayaka'][id % 3], `build ${id}`, 0)).join('');
 
-test('a copy that would remove a live build or change what its share link opens is refused unless asked, naming how many and which ids; then it says what it removed and changed', (t) => {
+test('a copy that would remove a live build, change what its share link opens or what its page shows is refused unless asked, naming how many and which ids; then it says what it removed and changed', (t) => {
   if (!installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')))) return;
   const other = (record) => (id, character, info, verified) => build(id, character, record, verified);
   const xiao = (id, character, info, verified) => build(id, 'xiao', info, verified);
   const flagged = (id, character, info) => build(id, character, info, 1);
+  // The build as builds() makes it, then the fields a reader sees beside its record set.
+  const shown = (set) => (id, character, info, verified) => `${build(id, character, info, verified)} UPDATE dbuilds SET ${set} WHERE id = ${id};`;
   // [what, the live builds, the copy's, the refusal (null: none asked for), what it says it did]
   const cases = [
     ["the server's own older copy", builds([1, 2, 3, 4, 5, 6, 7, 8]), builds([1, 2, 3]), /^5 live builds \(ids 4-8\) would be removed: the copy does not hold them, so their share links would open nothing\. To restore it all the same, run again with --replace-links; nothing changed$/, /^removed 5 live builds the copy does not hold \(ids 4-8\) \(--replace-links\)$/],
     ['a record changed', builds([1, 2, 3]), builds([1, 2, 3], { 2: other('other') }), /^1 live share link \(id 2\) would open another build: the copy holds that id with another record\. To restore/, /^1 live share link \(id 2\) now opens the copy's build \(--replace-links\)$/],
     ['a character changed, a record, builds missing', builds([1, 2, 3, 4, 5, 6]), builds([1, 2, 3, 5], { 2: xiao, 3: other('III') }), /^2 live builds \(ids 4, 6\) would be removed: .*; 2 live share links \(ids 2-3\) would open another build/, /^removed 2 live builds the copy does not hold \(ids 4, 6\); 2 live share links \(ids 2-3\) now open the copy's builds/],
-    ['a verified flag alone', builds([1, 2]), builds([1, 2], { 1: flagged, 2: flagged }), null, null],
+    ['a verified flag', builds([1, 2, 3]), builds([1, 2, 3], { 1: flagged, 3: flagged }), /^the verified flag of 2 live builds \(ids 1, 3\) would change: the copy holds them with another\. To restore it all the same, run again with --replace-links; nothing changed$/, /^changed the verified flag of 2 live builds \(ids 1, 3\) to the copy's \(--replace-links\)$/],
+    ['an official flag', builds([1, 2, 3]), builds([1, 2, 3], { 2: shown("official = 1") }), /^the official flag of 1 live build \(id 2\) would change: the copy holds it with another\. To restore/, /^changed the official flag of 1 live build \(id 2\) to the copy's \(--replace-links\)$/],
+    ['a title given', builds([1, 2, 3]), builds([1, 2, 3], { 3: shown("c_ntitle = 'Freeze team'") }), /^the title of 1 live build \(id 3\) would change: /, /^changed the title of 1 live build \(id 3\) to the copy's/],
+    ['a title and a text changed, a flag kept', builds([1, 2, 3], { 1: shown("c_ntitle = 'Burst', c_ninfo = 'low ER', official = 0"), 2: shown("c_ninfo = 'one'") }), builds([1, 2, 3], { 1: shown("c_ntitle = 'Burst ', c_ninfo = 'low ER'"), 2: shown("c_ninfo = 'One'") }), /^the title of 1 live build \(id 1\) would change: .*; the text of 1 live build \(id 2\) would change: /, /^changed the title of 1 live build \(id 1\) to the copy's; changed the text of 1 live build \(id 2\) to the copy's \(--replace-links\)$/],
+    ['flags alike as the server keeps them', builds([1, 2], { 1: shown('official = NULL'), 2: flagged }), builds([1, 2], { 1: shown('official = 0'), 2: flagged }), null, null],
     ['an empty server', '', builds([1, 2, 3]), null, null],
   ];
   for (const [what, live, rows, refusal, done] of cases) {

@@ -276,11 +276,33 @@ test('on SQLite a restore whose swap fails (a folder where data.db-shm goes) exi
 // database again at once: it would keep the old file open while data.db
 // is replaced, its uploads going to the unlinked file. The restore looks
 // for itself and is refused.
-test('on SQLite a build uploaded just before the stop, or a server started again after it, stops the restore, nothing changed', async (t) => {
+test('on SQLite a build uploaded while the copy is read stops the restore before the server is stopped; one uploaded just before the stop, or a server started again after it, stops it after, the server started again; nothing changed', async (t) => {
   if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite');
   const modules = installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')));
   if (!modules) return;
   const { work, dir, env, shell, base, token, upload, opens, state, pid } = await liveServer(t, modules);
+  const curl = (file, note) => `curl -fsS -o '${file}' -H 'content-type: application/json' -H 'Authorization: Bearer ${token}' --data '${JSON.stringify({ data: { character: 'ayaka', buildinfo: JSON.stringify({ note }) } })}' ${base}/api/dbuilds/\n`;
+
+  // The copy's restore reads the running server's settings once the copy is
+  // read and the first look made: a hook there uploads, once.
+  fs.appendFileSync(
+    path.join(dir, 'operator', 'settings.js'),
+    `\n{\n  const hook = require('path').join(__dirname, '..', 'before-look');\n  const given = module.exports.restartEnvironment;\n  module.exports.restartEnvironment = (...args) => {\n    if (require('fs').existsSync(hook)) {\n      require('child_process').execFileSync('bash', [hook], { stdio: 'ignore' });\n      require('fs').rmSync(hook);\n    }\n    return given(...args);\n  };\n}\n`,
+  );
+  const older = path.join(work, 'older.db');
+  const olderCopy = await command(dir, 'backup.sh', [older], shell);
+  assert.strictEqual(olderCopy.status, 0, olderCopy.stderr);
+  const whileRead = path.join(work, 'while-read.json');
+  fs.writeFileSync(path.join(dir, 'before-look'), curl(whileRead, 'while the copy was read'));
+  const running = pid();
+  const early = await command(dir, 'restore.sh', [older], shell);
+  assert.strictEqual(early.status, 1, early.stdout);
+  assert.ok(!fs.existsSync(path.join(dir, 'before-look')), 'the hook ran');
+  const reading = JSON.parse(fs.readFileSync(whileRead, 'utf8')).data.id;
+  assert.match(early.stderr, new RegExp(`^.*older\\.db: 1 live build \\(id ${reading}\\) would be removed: .*; 1 of them uploaded after the restore's first look\\. To restore it all the same, run again with --replace-links; nothing changed, the server left running$`, 'm'));
+  assert.strictEqual(pid(), running, 'the server was stopped');
+  assert.strictEqual(await opens(reading), 'while the copy was read');
+
   const own = path.join(work, 'own.db');
   const backedUp = await command(dir, 'backup.sh', [own], shell);
   assert.strictEqual(backedUp.status, 0, backedUp.stderr);
@@ -292,13 +314,12 @@ test('on SQLite a build uploaded just before the stop, or a server started again
     { mode: 0o755 },
   );
   const uploaded = path.join(work, 'uploaded.json');
-  const body = JSON.stringify({ data: { character: 'ayaka', buildinfo: JSON.stringify({ note: 'just before the stop' }) } });
-  fs.writeFileSync(path.join(dir, 'before-stop'), `curl -fsS -o '${uploaded}' -H 'content-type: application/json' -H 'Authorization: Bearer ${token}' --data '${body}' ${base}/api/dbuilds/\n`);
+  fs.writeFileSync(path.join(dir, 'before-stop'), curl(uploaded, 'just before the stop'));
   let before = pid();
   const late = await command(dir, 'restore.sh', [own], shell);
   assert.strictEqual(late.status, 1, late.stdout);
   const racing = JSON.parse(fs.readFileSync(uploaded, 'utf8')).data.id;
-  assert.match(late.stderr, new RegExp(`^the database was not replaced, the old one goes on: 1 live build \\(id ${racing}\\) would be removed: .*; 1 of them uploaded after the restore's first look\\. To restore it all the same, run again with --replace-links$`, 'm'));
+  assert.match(late.stderr, new RegExp(`^the database was not replaced, the old one goes on: 1 live build \\(id ${racing}\\) would be removed: .*; 1 of them uploaded after the restore's first look\\. To restore it all the same, run again with --replace-links\nthe look just before the stop found none of them: answered while the server stopped, they keep the old database, and the server is started again on it$`, 'm'));
   assert.notStrictEqual(pid(), before);
   assert.strictEqual(await opens(racing), 'just before the stop');
 

@@ -645,6 +645,48 @@ test('a copy whose ids leave fewer than a million below the bound is refused, sa
   assert.ok((await stored(WRITE, 'nahida', 'after the copies near the bound')) > kept);
 });
 
+// [what, the change to a live build's row in a copy of every live build,
+// the field said]: what the share page and the app show beside the record.
+const SHOWN = [
+  ['its verified flag', 'verified = NOT verified', 'verified flag'],
+  ['its official flag', 'official = NOT coalesce(official, false)', 'official flag'],
+  ['a title given', "c_ntitle = 'Freeze team'", 'title'],
+  ['its text in another letter case', "c_ninfo = 'Low ER'", 'text'],
+];
+
+test('a copy holding a live build with another verified or official flag, title or text is refused unless asked, naming it, nothing changed; asked, it says what it changed', async (t) => {
+  const set = await onCluster(t);
+  if (!set) return;
+  const { pg, cluster, db, dir } = set;
+  const { schema, client } = await scratchSchema(t, pg, STATE, 'restore_shown');
+  const kept = await stored(WRITE, 'ayaka', 'before the copies of other fields');
+  await db.query("UPDATE public.dbuilds SET c_ninfo = 'low ER' WHERE id = $1", [kept]);
+  const before = await answers(READ, [1, kept]);
+  const dump = path.join(dir, 'shown.dump');
+  const copyWith = async (change) => {
+    await client.query(`DROP TABLE IF EXISTS ${schema}.dbuilds; CREATE TABLE ${schema}.dbuilds (LIKE public.dbuilds); INSERT INTO ${schema}.dbuilds SELECT * FROM public.dbuilds`);
+    await client.query(`UPDATE ${schema}.dbuilds SET ${change} WHERE id = $1`, [kept]);
+    await dumpOf(cluster, dump, schema);
+  };
+  for (const [what, change, field] of SHOWN) {
+    await copyWith(change);
+    const { status, output } = await restore(dump, databaseEnv(cluster));
+    assert.strictEqual(status, 1, `${what}: ${output}`);
+    assert.match(output, new RegExp(`^nothing was restored: the ${field} of 1 live build \\(id ${kept}\\) would change: the copy holds it with another\\. To restore it all the same, run again with --replace-links$`, 'm'), what);
+    assert.deepStrictEqual(await answers(READ, [1, kept]), before, what);
+  }
+  // The same builds, field for field: nothing to ask.
+  await copyWith('c_ninfo = c_ninfo');
+  const same = await restore(dump, databaseEnv(cluster));
+  assert.strictEqual(same.status, 0, same.output);
+  await copyWith("c_ntitle = 'Freeze team'");
+  const asked = await restore(dump, databaseEnv(cluster), SCRIPT, ['--replace-links']);
+  assert.strictEqual(asked.status, 0, asked.output);
+  assert.match(asked.output, new RegExp(`; changed the title of 1 live build \\(id ${kept}\\) to the copy's \\(--replace-links\\)$`, 'm'));
+  const shown = await ask(READ, 'GET', `/api/dbuilds/${kept}`);
+  assert.deepStrictEqual([shown.json.data.attributes.CNtitle, shown.json.data.attributes.CNinfo], ['Freeze team', 'low ER']);
+});
+
 // [a copy's builds table made with other types, its row, the refusal]: each
 // value read by the live column's kind, each row checked as an upload.
 const ROW_FAULTS = [
