@@ -218,7 +218,7 @@ test('a listen that fails ends the server process non-zero with the reason; run.
   // The process itself, as a race would meet it (the address gone between
   // run.sh's check and the listen).
   fs.symlinkSync(copy.modules, path.join(copy.dir, 'node_modules'));
-  const server = child(t, process.execPath, ['-r', path.join(copy.dir, 'operator/log-to-file.js'), 'node_modules/@strapi/strapi/bin/strapi.js', 'start'], {
+  const server = child(t, process.execPath, ['-r', path.join(copy.dir, 'src/lib/log/log-to-file.js'), 'node_modules/@strapi/strapi/bin/strapi.js', 'start'], {
     cwd: copy.dir,
     env: {
       ...copy.env,

@@ -1,5 +1,5 @@
 // node --test server/test: the server's output through the rotating log
-// transport (operator/log-to-file.js), in a child process, without a server:
+// transport (src/lib/log/log-to-file.js), in a child process, without a server:
 // its cap, its format, its file removed, and a full disk under it (a tmpfs
 // mounted as root, skipped where mounting is refused).
 const test = require('node:test');
@@ -14,7 +14,7 @@ const { until } = require('./support/until');
 
 const SERVER = path.resolve(__dirname, '..');
 
-const PRELOAD = path.resolve(__dirname, '..', 'operator', 'log-to-file.js');
+const PRELOAD = path.resolve(__dirname, '..', 'src', 'lib', 'log', 'log-to-file.js');
 
 test('whatever a process prints, its log files stay under their cap', (t) => {
   try {
@@ -103,7 +103,7 @@ test("a log line as the server's format writes it: its time to the millisecond o
   const winston = installed(t, () => require('winston'));
   if (!winston) return;
   const { PassThrough } = require('node:stream');
-  const { format } = require('../config/logger.js');
+  const { format } = require('../src/lib/log/format.js');
   // An afternoon time, so a 12-hour clock shows; the process's own zone.
   t.mock.timers.enable({ apis: ['Date'], now: new Date(2026, 11, 16, 15, 4, 5, 123).getTime() });
   const stream = new PassThrough();
@@ -316,7 +316,7 @@ test("the log on a full disk, moved there by a link: the process goes on, its he
   t.after(() => fs.rmSync(named, { recursive: true, force: true }));
   const log = path.join(named, 'server.log');
   fs.symlinkSync(path.join(disk.dir, 'server.log'), log);
-  const child = spawn(process.execPath, ['-r', path.join(SERVER, 'operator/log-to-file.js'), '-e', script], {
+  const child = spawn(process.execPath, ['-r', path.join(SERVER, 'src/lib/log/log-to-file.js'), '-e', script], {
     cwd: SERVER,
     // The default cap: a small one (dev.sh exports it) turns the file before the size waited for.
     env: { ...process.env, LUMIVANE_LOG_FILE: log, LUMIVANE_LOG_BYTES: '' },

@@ -3,7 +3,7 @@
 // client's abuse can be traced and handed to a firewall. A client picks its
 // path: a long one is cut, and a refused one keeps only its start, so a flood
 // of junk paths costs the log little (the log's total size is bounded
-// besides: operator/log-to-file.js).
+// besides: lib/log/log-to-file.js).
 const http = require('http');
 const { clientKey } = require('../lib/connections/proxy');
 const { addressGroup } = require('../lib/connections/addresses');

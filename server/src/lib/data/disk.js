@@ -6,7 +6,7 @@
 // lasts (so a balancer sends uploads elsewhere), reads go on, and once it
 // has passed everything serves as before, with no restart. Met by the
 // database (SQLite's file, PostgreSQL's own disk), the ids mark beside
-// SQLite's file and the log file (operator/log-to-file.js), all in one
+// SQLite's file and the log file (lib/log/log-to-file.js), all in one
 // process: this module's state is the process's.
 const fs = require('fs');
 const path = require('path');

@@ -101,7 +101,7 @@ const RETRY_MS = 1000;
 
 // The log's own notes carry their time and level as the framework's lines do.
 function stamped(message) {
-  const { format } = require('../config/logger');
+  const { format } = require('./format');
   return format.transform({ level: 'warn', message })[Symbol.for('message')];
 }
 
@@ -142,7 +142,7 @@ function cutTorn(filename) {
 
 function logToFile(filename, { fileBytes, files }, { retryMs = RETRY_MS } = {}) {
   const winston = require('winston');
-  const disk = require('../src/lib/data/disk');
+  const disk = require('../data/disk');
   // Each file opened is written by a logger of its own (a sink), which
   // counts the entries it was given and those its file took: what a failed
   // one holds is lost and counted, never handed on to the next, where it
