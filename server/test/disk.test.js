@@ -228,7 +228,7 @@ test("SQLite's I/O error is named by the system's cause, found in its files and 
   assert.strictEqual(disk.fileSizeLimit(() => 'Max file size             unlimited            unlimited            bytes\n'), null);
 });
 
-test('a try writes in the folder and leaves nothing behind; in a folder that cannot be written, or taking only part of its bytes, it fails', (t) => {
+test('a try writes in the folder and leaves nothing behind; in a folder that cannot be written, or taking only part of its bytes, it fails, named by what the rest met; descriptors and the ids mark tried leave none open and the mark as it was', (t) => {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-disk-'));
   t.after(() => fs.rmSync(folder, { recursive: true, force: true }));
   assert.strictEqual(disk.tryWrite(folder), true);
@@ -239,6 +239,14 @@ test('a try writes in the folder and leaves nothing behind; in a folder that can
   const short = (fd, bytes) => fs.writeSync(fd, bytes.subarray(0, disk.PROBE_BYTES / 4));
   assert.strictEqual(disk.tryWrite(folder, short), false);
   assert.strictEqual(disk.writeError(folder, short).code, 'ENOSPC');
+  // A file-size limit takes part, then fails the rest: named by that.
+  let calls = 0;
+  const limited = (fd, bytes) => {
+    calls += 1;
+    if (calls === 1) return fs.writeSync(fd, bytes.subarray(0, 1000));
+    throw Object.assign(new Error('File too large'), { code: 'EFBIG' });
+  };
+  assert.strictEqual(disk.writeError(folder, limited).code, 'EFBIG');
   const whole = (fd, bytes) => fs.writeSync(fd, bytes);
   assert.strictEqual(disk.tryWrite(folder, whole), true);
   assert.deepStrictEqual(fs.readdirSync(folder), []);

@@ -138,14 +138,18 @@ const PROBE_BYTES = 256 * 1024;
 const PROBE_DESCRIPTORS = 4;
 
 // Writes PROBE_BYTES in folder and flushes them: the error the disk met,
-// or null. A nearly full disk takes part of a write without an error: a
-// short write is a full disk.
+// or null. A nearly full disk, or a file-size limit, takes part of a write
+// without an error: the rest, written again, meets it (a rest taken in part
+// again, or not at all, is a full disk).
 function writeError(folder, writeSync = fs.writeSync) {
   const file = path.join(folder, `.disk-check-${process.pid}`);
   let fd = null;
   try {
     fd = fs.openSync(file, 'w', 0o600);
-    if (writeSync(fd, Buffer.alloc(PROBE_BYTES)) !== PROBE_BYTES) return Object.assign(new Error(`${folder} took a write in part`), { code: 'ENOSPC' });
+    const bytes = Buffer.alloc(PROBE_BYTES);
+    const taken = writeSync(fd, bytes);
+    if (taken !== PROBE_BYTES && (taken === 0 || writeSync(fd, bytes.subarray(taken), 0, PROBE_BYTES - taken, taken) !== PROBE_BYTES - taken))
+      return Object.assign(new Error(`${folder} took a write in part`), { code: 'ENOSPC' });
     fs.fsyncSync(fd);
     return null;
   } catch (e) {

@@ -207,10 +207,12 @@ function logToFile(filename, { fileBytes, files }, { retryMs = RETRY_MS } = {}) 
   const fail = (sink, error) => {
     if (sink !== pending && sink !== live) return undefined;
     retire(sink);
+    const fault = () => disk.isDiskFault(error) && disk.noteDiskFault(error, { where: 'log', folder: realFolder(filename) });
     if (sink === pending) {
       pending = null;
-      // The file that takes the entries goes on; the next look tries again.
-      if (live) return undefined;
+      // The removed file that takes the entries goes on, and the next look
+      // tries again; the log's name cannot be written meanwhile.
+      if (live) return fault();
     } else {
       live = null;
       // The first entry of a sink after a fault says how many were lost: if
@@ -220,7 +222,7 @@ function logToFile(filename, { fileBytes, files }, { retryMs = RETRY_MS } = {}) 
       lost += sink.given - Math.max(0, sink.written - head);
     }
     broken = true;
-    if (disk.isDiskFault(error)) disk.noteDiskFault(error, { where: 'log', folder: realFolder(filename) });
+    fault();
     return setTimeout(retry, retryMs).unref();
   };
   const open = (why) => {
@@ -231,8 +233,9 @@ function logToFile(filename, { fileBytes, files }, { retryMs = RETRY_MS } = {}) 
     pending = sink;
     file.on('written', () => {
       sink.written += 1;
-      // Written where the file now is: a fault of the log has passed.
-      disk.logWritten();
+      // Written where the file now is (not a removed one): a fault of the
+      // log has passed.
+      if (!sink.removed) disk.logWritten();
     });
     logger.on('error', (error) => fail(sink, error));
     file.once('open', () => {
@@ -270,7 +273,10 @@ function logToFile(filename, { fileBytes, files }, { retryMs = RETRY_MS } = {}) 
     const dest = live && !pending && live.file._dest;
     if (!dest) return;
     try {
-      if (fs.fstatSync(dest.fd).nlink === 0) open('removed');
+      if (fs.fstatSync(dest.fd).nlink === 0) {
+        live.removed = true;
+        open('removed');
+      }
     } catch (e) {
       // not open yet, or closed under the look: a rotation
     }
