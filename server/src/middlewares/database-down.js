@@ -18,6 +18,7 @@ function databaseFiles(strapi) {
 }
 
 module.exports = (config, { strapi }) => {
+  disk.meetSizeLimitAsFault();
   let watch = null;
   // One line now and then for each, not a stack per request.
   const away = throttledNote((line) => strapi.log.error(line));

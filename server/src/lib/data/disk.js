@@ -15,8 +15,14 @@ const path = require('path');
 
 // A file-size limit (a shell's ulimit -f, a unit's LimitFSIZE) met by a
 // write ends the process by SIGXFSZ unless the signal is handled; handled,
-// the write fails EFBIG, a fault like those below.
-process.on('SIGXFSZ', () => {});
+// the write fails EFBIG, a fault like those below. Handled as this loads
+// (the log's preload, before the framework) and again as each server
+// starts: the framework's destroy takes every listener of the process away.
+const sizeLimitMet = () => {};
+function meetSizeLimitAsFault() {
+  if (!process.listeners('SIGXFSZ').includes(sizeLimitMet)) process.on('SIGXFSZ', sizeLimitMet);
+}
+meetSizeLimitAsFault();
 
 // What a client and an operator are told of each kind, and until when.
 const KINDS = {
@@ -300,6 +306,7 @@ function logWritten() {
 }
 
 module.exports = {
+  meetSizeLimitAsFault,
   classify,
   faultKind,
   reason,
