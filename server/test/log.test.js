@@ -303,6 +303,58 @@ test('a log file removed under the process is noticed: a new one begins with a l
   assert.ok(await until(() => holding().length === 0, 60000), `still held: ${holding()}`);
 });
 
+test("a log file replaced by a FIFO, then by a link to a device: neither is opened to wait on or written, the process's file calls go on, its health names the log until a regular file or none is there; then the log goes on in a new file", async (t) => {
+  if (!installed(t, () => require.resolve('winston', { paths: [SERVER] }))) return;
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-log-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const log = path.join(dir, 'server.log');
+  // Ticks naming the fault the health check sees, and a file call on the
+  // pool the log's opens share, once a second, each said when it is done.
+  const script = `const fs = require('fs'); const disk = require(${JSON.stringify(path.join(SERVER, 'src/lib/data/disk.js'))});
+    let n = 0; setInterval(() => { const f = disk.diskFault(); console.log('tick ' + (n++) + ' ' + (f ? f.code + ' ' + f.where : 'none')); }, 3);
+    let calls = 0; setInterval(() => fs.stat(__filename === '[eval]' ? '.' : __filename, () => console.log('call ' + (calls++))), 1000);`;
+  const child = spawn(process.execPath, ['-r', PRELOAD, '-e', script], {
+    env: { ...process.env, LUMIVANE_LOG_FILE: log, LUMIVANE_LOG_BYTES: '' },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  let output = '';
+  // Every fault the ticks named: the device never written (ENOSPC).
+  const named = new Set();
+  const seen = (chunk) => {
+    const from = Math.max(0, output.length - 100);
+    output += chunk;
+    for (const [, code] of output.slice(from).matchAll(/tick [0-9]+ ([A-Z_]+ |none\n)/g)) named.add(code.trim());
+    output = output.slice(-200000);
+  };
+  child.stdout.on('data', seen);
+  child.stderr.on('data', seen);
+  t.after(() => child.kill('SIGKILL'));
+  const read = () => (fs.existsSync(log) && fs.statSync(log).isFile() ? fs.readFileSync(log, 'utf8') : '');
+  const lastTick = () => (output.match(/tick [0-9]+ [^\n]*\n/g) || ['']).at(-1);
+  const calls = () => (output.match(/call [0-9]+\n/g) || []).length;
+  assert.ok(await until(() => /tick [0-9]+ none\n(.*\n)*tick [0-9]+ none\n/.test(read())), read());
+  // [what takes the log's place, made after the file is removed]
+  const rows = [
+    ['a FIFO no one reads', () => spawnSync('mkfifo', [log]).status === 0],
+    ['a link to /dev/full', () => fs.symlinkSync('/dev/full', log) === undefined],
+  ];
+  for (const [what, make] of rows) {
+    fs.rmSync(log);
+    assert.ok(make(), what);
+    assert.ok(await until(() => / NOT_A_FILE log\n$/.test(lastTick()), 60000), `${what}: ${lastTick()}`);
+    // A blocked open holds a thread of the pool each time it is tried
+    // (once a second): five calls after, four opens would have held them all.
+    const before = calls();
+    assert.ok(await until(() => calls() >= before + 5, 60000), `${what}: the process's file calls stopped`);
+    assert.ok(/ NOT_A_FILE log\n$/.test(lastTick()), `${what}: ${lastTick()}`);
+    fs.rmSync(log);
+    assert.ok(await until(() => / none\n$/.test(lastTick()) && /tick [0-9]+ none\n$/.test(read()), 60000), `${what}: ${lastTick()} ${read().slice(-200)}`);
+    assert.ok(fs.lstatSync(log).isFile(), what);
+  }
+  assert.strictEqual(child.exitCode, null, output.slice(-500));
+  assert.deepStrictEqual([...named].sort(), ['NOT_A_FILE', 'none']);
+});
+
 test("the log on a full disk, moved there by a link: the process goes on, its health says the log's disk is full until there is room; then the log goes on, each spell's lost entries counted exactly in a whole line with its time", async (t) => {
   if (!installed(t, () => require.resolve('winston', { paths: [SERVER] }))) return;
   const disk = smallDisk(t);
