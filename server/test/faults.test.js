@@ -183,6 +183,13 @@ for (const [name, cannot, make, refusal, said] of WRITE_FAULTS) {
       const first = await server.send('ayaka', '{"note":"before"}');
       assert.strictEqual(first.status, 200, JSON.stringify(first.body));
       assert.strictEqual((await get(server.base, '/api/health')).status, 200);
+      // The fault's lines in the log: once, not once per upload refused.
+      const lines = [];
+      const error = server.app.log.error.bind(server.app.log);
+      server.app.log.error = (line, ...rest) => {
+        lines.push(String(line));
+        return error(line, ...rest);
+      };
       undo = await make(folder);
       if (typeof undo === 'string') return t.skip(`not made here: ${undo.trim()}`);
       const health = await until(async () => {
@@ -198,6 +205,7 @@ for (const [name, cannot, make, refusal, said] of WRITE_FAULTS) {
       }
       assert.match(JSON.parse((await get(server.base, '/api/health')).text).error.message, said);
       assert.strictEqual((await get(server.base, `/api/dbuilds/${first.body.data.id}`)).status, 200, 'reads go on');
+      assert.strictEqual(lines.filter((line) => line.includes(refusal)).length, 1, lines.join('\n'));
       await undo();
       undo = null;
       assert.ok(await until(async () => (await get(server.base, '/api/health')).status === 200, 60000), 'the health check 200 once it has passed');
