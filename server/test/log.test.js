@@ -240,9 +240,10 @@ test('a bad request behind a reply whose headers went out: nothing written into 
   assert.deepStrictEqual(lines, ['127.0.0.1 (refused by the HTTP parser: HPE_INVALID_HEADER_TOKEN) -']);
 });
 
-test("a request's line leaves out the database's password, from DATABASE_PASSWORD or DATABASE_URL, as written or percent-encoded, a query's name too", () => {
+test("a request's line leaves out the database's password, from DATABASE_PASSWORD or DATABASE_URL, as written or percent-encoded in any part and either case of hex, a query's name too", () => {
   const { hideSecrets, logSecrets } = require('../src/middlewares/request-log.js');
   const token = 'ab'.repeat(32);
+  const encodeAll = (text) => [...Buffer.from(text)].map((byte) => `%${byte.toString(16).toUpperCase().padStart(2, '0')}`).join('');
   // [the settings, the request's URL, the line's]
   const rows = [
     [{ DATABASE_PASSWORD: 'Pw-of-the-db_42' }, '/api/dbuilds?Pw-of-the-db_42=1&page=2', '/api/dbuilds?…=…&page=…'],
@@ -255,6 +256,16 @@ test("a request's line leaves out the database's password, from DATABASE_PASSWOR
     [{ DATABASE_PASSWORD: 'api' }, '/api/version', '/api/version'],
     // The token beside it still.
     [{ DATABASE_PASSWORD: 'Pw-of-the-db_42' }, `/api/${token.slice(3, 20)}`, '/api/…'],
+    // Each character percent-encoded, in either case of hex, or some of them;
+    // a run of them; one of twelve whole; one of its own with a % in it.
+    [{ DATABASE_PASSWORD: 'Pw-of-the-db_42' }, `/api/${encodeAll('Pw-of-the-db_42')}/x`, '/api/…/x'],
+    [{ DATABASE_PASSWORD: 'Pw-of-the-db_42' }, `/api/${encodeAll('Pw-of-the-db_42').toLowerCase()}/x`, '/api/…/x'],
+    [{ DATABASE_PASSWORD: 'Pw-of-the-db_42' }, `/api/Pw-o${encodeAll('f-th')}e-db/x`, '/api/…/x'],
+    [{ DATABASE_PASSWORD: 'Pw-of-the-db_42' }, `/x/${encodeAll('of-the-d')}/y`, '/x/…/y'],
+    [{ DATABASE_PASSWORD: 'Pw-of-the-db_42' }, `/x/${encodeAll('of-the-')}/y`, `/x/${encodeAll('of-the-')}/y`],
+    [{ DATABASE_PASSWORD: 'tWelve-chars' }, `/api/${encodeAll('tWelve-chars')}`, '/api/…'],
+    [{ DATABASE_PASSWORD: 'Ünïcode-pässwörd' }, `/api/${encodeURIComponent('ïcode-pä')}`, '/api/…'],
+    [{ DATABASE_URL: `postgres://lum:${encodeURIComponent('50%41off!now')}@db.example/lumi` }, '/api/50%41off!now', '/api/…'],
   ];
   for (const [settings, url, shown] of rows) assert.strictEqual(hideSecrets(url, logSecrets({ LUMIVANE_ACCESS_TOKEN: token, ...settings })), shown, `${JSON.stringify(settings)} ${url}`);
 });
