@@ -32,12 +32,13 @@ async function writeDatabase(strapi) {
   });
 }
 
-// The first try that met a fault of the server's: { error, where, folder,
-// files }, or null. A failure of another kind (the database away or busy)
-// is left to the read and to uploads.
+// The first try that failed: { error, where, folder, files }, or null. One
+// that failed otherwise than by a fault of the server's (the database away
+// or busy, the folder gone) ends no fault and notes none: the read and
+// uploads tell those.
 async function tries(strapi) {
   const { folder, files } = databaseFiles(strapi);
-  const found = (error, where) => (disk.isDiskFault(error) ? { error, where, folder, files } : null);
+  const found = (error, where) => (error ? { error, where, folder, files } : null);
   const sync = [
     () => found(disk.descriptorsError(), 'server'),
     () => folder && found(disk.writeError(folder), 'data folder'),

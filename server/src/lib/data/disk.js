@@ -271,7 +271,8 @@ function diskFault() {
 // Tries what an upload writes (tries(): null, or { error, where, folder,
 // files } of the first that failed), once a second at most: a fault met by
 // an upload ends once they all go through (one not ours to try, PostgreSQL's
-// disk, once it was not met for HOLD_MS besides); one they meet is noted.
+// disk, once it was not met for HOLD_MS besides); a fault they meet is
+// noted, a failure of another kind ends nothing.
 // The log's fault is the log's to end (logWritten). log(line): a fault the
 // tries found, said.
 async function tryAgain(tries, { now = Date.now, log = () => {} } = {}) {
@@ -285,8 +286,8 @@ async function tryAgain(tries, { now = Date.now, log = () => {} } = {}) {
       const { first, text, code } = noteDiskFault(failed.error, { ...failed, now });
       triedAtMs = at;
       if (first) log(`${text} (${code}, met by the health check's try of the ${failed.where})`);
-      return;
     }
+    if (failed) return;
     for (const [where, fault] of faults) if (where !== 'log' && (fault.folder || at - fault.lastMs >= HOLD_MS)) faults.delete(where);
   })().finally(() => {
     trying = null;
