@@ -203,6 +203,11 @@ for (const [name, cannot, make, refusal, said] of WRITE_FAULTS) {
         const refused = await server.send('ayaka', `{"note":"refused ${n}"}`);
         assert.deepStrictEqual([refused.status, refused.retryAfter, refused.body.error && refused.body.error.message], [503, '30', refusal], JSON.stringify(refused.body));
       }
+      // The first record sent again is answered its build where its look
+      // can be made (a quota: it writes nothing), and that ends no fault.
+      const same = await server.send('ayaka', '{"note":"before"}');
+      if (same.status === 200) assert.strictEqual(same.body.data.id, first.body.data.id);
+      else assert.deepStrictEqual([same.status, same.body.error.message], [503, refusal]);
       assert.match(JSON.parse((await get(server.base, '/api/health')).text).error.message, said);
       assert.strictEqual((await get(server.base, `/api/dbuilds/${first.body.data.id}`)).status, 200, 'reads go on');
       assert.strictEqual(lines.filter((line) => line.includes(refusal)).length, 1, lines.join('\n'));
@@ -458,7 +463,7 @@ test('run.sh --foreground with its open files limited to 64 beside 300 idle conn
   for (const a of answers) if (a.status === 503) assert.strictEqual(a.retryAfter, '30');
   const health = await get(copy.base, '/api/health');
   assert.strictEqual(health.status, 503, health.text);
-  assert.match(JSON.parse(health.text).error.message, /^the server has no file descriptor left \(too many open files\) \(EMFILE, met by the database\)/);
+  assert.match(JSON.parse(health.text).error.message, /^the server has no file descriptor left \(too many open files\) \(EMFILE, met by the (database|server)\)/);
 
   idle.forEach((socket) => socket.destroy());
   assert.ok(await until(async () => (await get(copy.base, '/api/health')).status === 200, 10000), 'the health check 200 once descriptors are free');

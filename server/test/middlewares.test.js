@@ -99,6 +99,7 @@ const routes = (knex) => async (ctx) => {
   ctx.req.reached.push('route');
   if (ctx.path === '/api/version') throw new TypeError('a fault of our own');
   await knex.use();
+  if (ctx.method === 'POST') ctx.state.buildStored = true;
   ctx.body = ctx.method === 'POST' ? { data: { id: 7, attributes: ctx.request.body.data } } : { data: [], meta: {} };
 };
 

@@ -43,7 +43,8 @@ module.exports = (config, { strapi }) => {
       ctx.set('Retry-After', String(disk.RETRY_AFTER_S));
       return refuse(ctx, 503, what);
     }
-    if (ctx.method === 'POST' && ctx.status === 200) disk.diskWritten();
+    // Only a build written: the same record's answer writes nothing.
+    if (ctx.method === 'POST' && ctx.status === 200 && ctx.state.buildStored) disk.diskWritten();
     const failure = error || (isTransient(thrown) || isGivenUp(thrown) ? thrown : null);
     if (failure) {
       const unreachable = isUnreachable(failure);
