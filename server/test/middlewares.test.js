@@ -99,7 +99,8 @@ const routes = (knex) => async (ctx) => {
   ctx.req.reached.push('route');
   if (ctx.path === '/api/version') throw new TypeError('a fault of our own');
   await knex.use();
-  if (ctx.method === 'POST') ctx.state.buildStored = true;
+  // An upload of a record stored before is answered its build, writing nothing.
+  if (ctx.method === 'POST' && !ctx.get('x-stand-in-earlier')) ctx.state.buildStored = true;
   ctx.body = ctx.method === 'POST' ? { data: { id: 7, attributes: ctx.request.body.data } } : { data: [], meta: {} };
 };
 
@@ -321,10 +322,13 @@ test('a disk that cannot take a write: the upload that meets it and every one af
     ['sqlite', health, [], 503, '30', 'the disk is full (SQLITE_FULL, met by the database): writes fail until there is room'],
     ['sqlite', list, [], 200, undefined, undefined],
     ['sqlite', health, [], 503, '30', 'the disk is full (SQLITE_FULL, met by the database): writes fail until there is room'],
-    // A database whose disk is not ours to try: an upload stored ends it, a read does not.
+    // A database whose disk is not ours to try: an upload stored ends it, a
+    // read does not, nor an upload answered with an earlier build.
     ['postgres', send(2), [null, PG_FULL], 503, '30', 'the disk is full: uploads are refused until there is room'],
     ['postgres', list, [], 200, undefined, undefined],
     ['postgres', { ...send(7), headers: bearer('0'.repeat(256)) }, [], 401, undefined, 'Missing or invalid credentials'],
+    ['postgres', health, [], 503, '30', 'the disk is full (53100: ENOSPC, met by the database): writes fail until there is room'],
+    ['postgres', { ...send(8), headers: { ...bearer(TOKEN), 'x-stand-in-earlier': '1' } }, [], 200, undefined, undefined],
     ['postgres', health, [], 503, '30', 'the disk is full (53100: ENOSPC, met by the database): writes fail until there is room'],
     ['postgres', send(3), [], 200, undefined, undefined],
     ['postgres', health, [], 200, undefined, undefined],
