@@ -45,7 +45,7 @@ module.exports = factories.createCoreService('api::dbuild.dbuild', ({ strapi }) 
         await ids.handedOut(strapi, trx, created.id);
         // A build written, not an earlier one answered: what an upload
         // writes can be written (database-down.js ends a fault so).
-        const ctx = strapi.requestContext.get();
+        const ctx = strapi.requestContext && strapi.requestContext.get();
         if (ctx) ctx.state.buildStored = true;
         return created;
       }),
