@@ -404,7 +404,7 @@ if [ "$foreground" = 1 ]; then
 fi
 
 # Everything the process prints goes to the log through a transport that
-# rotates it by size (operator/log-to-file.js); server.out keeps only what node
+# rotates it by size (src/lib/log/log-to-file.js); server.out keeps only what node
 # itself prints before that is in place or as it dies.
 LOG="$STATE/server.log" OUT="$STATE/server.out"
 rm -f "$STATE/server.foreground"

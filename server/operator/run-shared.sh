@@ -257,7 +257,7 @@ for port in $(ports); do
   fi
 done
 for port in "${to_start[@]}"; do
-  # The log is rotated by size as the process runs (operator/log-to-file.js);
+  # The log is rotated by size as the process runs (src/lib/log/log-to-file.js);
   # the .out file holds only what node prints before that or as it dies.
   log="$STATE/server-$port.log" out="$STATE/server-$port.out"
   [ -f "$out" ] && mv -f "$out" "$out.1"

@@ -1,7 +1,7 @@
 # Sourced by run.sh and operator/run-shared.sh: how node starts a server
 # process. SERVER_NODE holds node's flags and preloads, to go before the
 # framework's entry file: src/lib/process/signals.js first (no signal opens
-# or ends the process), then the log (operator/log-to-file.js).
+# or ends the process), then the log (src/lib/log/log-to-file.js).
 # In node's own start, before the preload runs (a tenth of a second, more on
 # a loaded machine), SIGUSR1 opens the debugger where --inspect-port says:
 # an address in the discard-only block 100::/64, which is on no machine, so
@@ -10,7 +10,7 @@
 # NODE_OPTIONS), which then listens where asked. --disable-sigusr1, where the
 # Node has it, keeps the signal from the process altogether.
 _server_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-SERVER_NODE=(-r "$_server_dir/src/lib/process/signals.js" -r "$_server_dir/operator/log-to-file.js")
+SERVER_NODE=(-r "$_server_dir/src/lib/process/signals.js" -r "$_server_dir/src/lib/log/log-to-file.js")
 if ! [[ " ${NODE_OPTIONS:-} " =~ [[:space:]]--inspect(-brk|-wait)?(=|[[:space:]]) ]]; then
   SERVER_NODE=(--inspect-port='[100::1]:0' "${SERVER_NODE[@]}")
 fi

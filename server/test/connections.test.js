@@ -17,7 +17,7 @@ const { BODY_TIMEOUT_MS, RECEIVING_PER_CLIENT, BODY_LIMIT, BODY_DEPTH_MAX, RECOR
 const { PAGE_MAX, PAGE_SIZE_MAX, ID_MAX } = require('../src/lib/open/public-api.js');
 const { SAME_UPLOAD_MS } = require('../src/lib/uploads/same-upload.js');
 const { DATABASE_TIMEOUTS, NOTE_EVERY_MS } = require('../src/lib/data/database-down.js');
-const { logLimits, ENTRY_MAX, MIRROR_MAX } = require('../operator/log-to-file.js');
+const { logLimits, ENTRY_MAX, MIRROR_MAX } = require('../src/lib/log/log-to-file.js');
 const { PATH_MAX, REFUSED_PATH_MAX } = require('../src/middlewares/request-log.js');
 
 const { installed } = require('./support/installed');

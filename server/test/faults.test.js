@@ -129,6 +129,101 @@ test("a data folder its user cannot write under a running server: uploads 503 wi
   }
 });
 
+// Each fault made to happen in this process, under the server it runs:
+// [name, why it cannot be made here or null, make(folder) → undo, what an
+// upload is told, what the health check says]. Health is asked first, before
+// any upload meets the fault: its own tries must find it.
+const WRITE_FAULTS = [
+  [
+    // A quota used up, as the kernel answers the server's own writes in its
+    // data folder (strace's injection): errno 122, which Node 20 has no name for.
+    'a quota used up (EDQUOT)',
+    () => (spawnSync('strace', ['-V']).status === 0 ? null : 'no strace'),
+    async (folder) => {
+      const files = ['data.db', 'data.db-wal', 'data.db.ids', 'data.db.ids.part', `.disk-check-${process.pid}`].flatMap((name) => ['-P', path.join(folder, name)]);
+      const calls = 'write,pwrite64,pwritev,writev';
+      const strace = spawn('strace', ['-f', '-p', String(process.pid), '-e', `trace=${calls}`, '-e', `inject=${calls}:error=EDQUOT`, ...files, '-o', '/dev/null'], { stdio: ['ignore', 'ignore', 'pipe'] });
+      let said = '';
+      strace.stderr.on('data', (chunk) => (said += chunk));
+      const ended = new Promise((resolve) => strace.on('exit', resolve));
+      assert.ok(await until(() => /attached/.test(said) || strace.exitCode !== null, 60000), said);
+      assert.strictEqual(strace.exitCode, null, said);
+      return async () => {
+        strace.kill('SIGTERM');
+        await ended;
+      };
+    },
+    "the disk quota of the server's user is used up: uploads are refused until its quota is raised or room is made",
+    /^the disk quota of the server's user is used up \(EDQUOT, met by the (data folder|database)\): writes fail until its quota is raised or room is made$/,
+  ],
+  [
+    'the database made immutable (EPERM)',
+    () => (isRoot ? null : 'chattr +i needs root'),
+    async (folder) => {
+      const files = ['data.db', 'data.db-wal'].map((name) => path.join(folder, name));
+      const made = spawnSync('chattr', ['+i', ...files], { encoding: 'utf8' });
+      if (made.status !== 0) return made.stderr || String(made.error);
+      return async () => assert.strictEqual(spawnSync('chattr', ['-i', ...files]).status, 0);
+    },
+    "the server's files cannot be written (operation not permitted: made immutable or append-only): uploads are refused until they may be written again",
+    /^the server's files cannot be written \(operation not permitted: made immutable or append-only\) \(SQLITE_IOERR_WRITE: EPERM, met by the database\): writes fail until they may be written again$/,
+  ],
+];
+
+for (const [name, cannot, make, refusal, said] of WRITE_FAULTS) {
+  test(`${name} under a running server: the health check 503 naming it before any upload meets it, uploads 503 with Retry-After, never 500, reads go on; all 200 once it has passed, no restart`, async (t) => {
+    const why = cannot();
+    if (why) return t.skip(why);
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-fault-'));
+    t.after(() => fs.rmSync(folder, { recursive: true, force: true }));
+    const server = await startServer(t, { DATABASE_FILENAME: path.join(folder, 'data.db') });
+    if (!server) return undefined;
+    let undo = null;
+    try {
+      const first = await server.send('ayaka', '{"note":"before"}');
+      assert.strictEqual(first.status, 200, JSON.stringify(first.body));
+      assert.strictEqual((await get(server.base, '/api/health')).status, 200);
+      // The fault's lines in the log: once, not once per upload refused.
+      const lines = [];
+      const error = server.app.log.error.bind(server.app.log);
+      server.app.log.error = (line, ...rest) => {
+        lines.push(String(line));
+        return error(line, ...rest);
+      };
+      undo = await make(folder);
+      if (typeof undo === 'string') return t.skip(`not made here: ${undo.trim()}`);
+      const health = await until(async () => {
+        const h = await get(server.base, '/api/health');
+        return h.status === 503 && h;
+      }, 60000);
+      assert.ok(health, 'the health check found no fault');
+      assert.strictEqual(health.retryAfter, '30');
+      assert.match(JSON.parse(health.text).error.message, said);
+      for (let n = 0; n < 3; n++) {
+        const refused = await server.send('ayaka', `{"note":"refused ${n}"}`);
+        assert.deepStrictEqual([refused.status, refused.retryAfter, refused.body.error && refused.body.error.message], [503, '30', refusal], JSON.stringify(refused.body));
+      }
+      // The first record sent again is answered its build where its look
+      // can be made (a quota: it writes nothing), and that ends no fault.
+      const same = await server.send('ayaka', '{"note":"before"}');
+      if (same.status === 200) assert.strictEqual(same.body.data.id, first.body.data.id);
+      else assert.deepStrictEqual([same.status, same.body.error.message], [503, refusal]);
+      assert.match(JSON.parse((await get(server.base, '/api/health')).text).error.message, said);
+      assert.strictEqual((await get(server.base, `/api/dbuilds/${first.body.data.id}`)).status, 200, 'reads go on');
+      assert.strictEqual(lines.filter((line) => line.includes(refusal)).length, 1, lines.join('\n'));
+      await undo();
+      undo = null;
+      assert.ok(await until(async () => (await get(server.base, '/api/health')).status === 200, 60000), 'the health check 200 once it has passed');
+      const after = await server.send('ayaka', '{"note":"after"}');
+      assert.strictEqual(after.status, 200, JSON.stringify(after.body));
+    } finally {
+      if (undo) await undo();
+      await server.stop();
+    }
+    return undefined;
+  });
+}
+
 // A copy of server/ with its packages, its data folder and its settings file.
 async function serverCopy(t, settings = {}, { mode = 0o600 } = {}) {
   const modules = installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')));
@@ -218,7 +313,7 @@ test('a listen that fails ends the server process non-zero with the reason; run.
   // The process itself, as a race would meet it (the address gone between
   // run.sh's check and the listen).
   fs.symlinkSync(copy.modules, path.join(copy.dir, 'node_modules'));
-  const server = child(t, process.execPath, ['-r', path.join(copy.dir, 'operator/log-to-file.js'), 'node_modules/@strapi/strapi/bin/strapi.js', 'start'], {
+  const server = child(t, process.execPath, ['-r', path.join(copy.dir, 'src/lib/log/log-to-file.js'), 'node_modules/@strapi/strapi/bin/strapi.js', 'start'], {
     cwd: copy.dir,
     env: {
       ...copy.env,
@@ -285,6 +380,38 @@ test('run.sh --foreground: SIGHUP under load is ignored and said, every request 
   assert.match(log, /GET \/build\.html\?id=…&t=… \(/);
 });
 
+test('run.sh --foreground given a file-size limit as it runs (a unit\'s LimitFSIZE, a shell\'s ulimit -f): it goes on, uploads 503 with Retry-After, never 500, the health check 503 naming the limit; all 200 once it is raised', async (t) => {
+  if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite');
+  if (spawnSync('prlimit', ['--version']).status !== 0) return t.skip('no prlimit (util-linux)');
+  const copy = await serverCopy(t, { LUMIVANE_UPLOAD_LIMIT: '9999' });
+  if (!copy) return;
+  const server = child(t, 'bash', [path.join(copy.dir, 'run.sh'), '--foreground'], { env: copy.env });
+  const up = await until(async () => server.c.exitCode !== null || (await fetch(`${copy.base}/api/version`).then((r) => r.ok, () => false)), 300000);
+  assert.ok(up && server.c.exitCode === null, server.output().slice(-800));
+  assert.strictEqual((await uploadNote(copy.base, copy.token, 'before')).status, 200);
+  // run.sh --foreground ends in the server's own process. A byte: below
+  // every file it writes, the database's, the ids mark's and the log's.
+  const limit = (size) => spawnSync('prlimit', ['--pid', String(server.c.pid), `--fsize=${size}:unlimited`], { encoding: 'utf8' });
+  assert.strictEqual(limit('1').status, 0);
+  const answers = [];
+  for (let n = 0; n < 6; n++) answers.push(await uploadNote(copy.base, copy.token, `limited ${n}`));
+  assert.deepStrictEqual(answers.map((a) => a.status), [503, 503, 503, 503, 503, 503], answers.map((a) => a.text).join('\n'));
+  assert.match(JSON.parse(answers[0].text).error.message, /^a file is larger than the server may write \(a file-size limit: ulimit -f, LimitFSIZE\): uploads are refused until the limit is raised$/);
+  const health = await until(async () => {
+    const h = await get(copy.base, '/api/health');
+    return h.status === 503 && h;
+  }, 60000);
+  assert.ok(health, 'the health check found no fault');
+  assert.match(JSON.parse(health.text).error.message, /^a file is larger than the server may write \(a file-size limit: ulimit -f, LimitFSIZE\) \((SQLITE_IOERR_WRITE: |SQLITE_FULL: )?EFBIG, met by the (database|data folder|log)\): writes fail until the limit is raised$/);
+  assert.strictEqual(server.c.exitCode, null, server.output().slice(-800));
+
+  assert.strictEqual(limit('unlimited').status, 0);
+  assert.ok(await until(async () => (await get(copy.base, '/api/health')).status === 200, 60000), 'the health check 200 once the limit is raised');
+  assert.strictEqual((await uploadNote(copy.base, copy.token, 'after')).status, 200);
+  server.c.kill('SIGTERM');
+  assert.deepStrictEqual(await server.exited, { code: 0, signal: null }, server.output().slice(-800));
+});
+
 test('run.sh --foreground with its open files limited to 64 beside 300 idle connections: uploads on keep-alive connections are 503 with Retry-After, never 500; 200 again once the connections are gone', async (t) => {
   if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite');
   if (spawnSync('prlimit', ['--version']).status !== 0) return t.skip('no prlimit (util-linux)');
@@ -336,7 +463,7 @@ test('run.sh --foreground with its open files limited to 64 beside 300 idle conn
   for (const a of answers) if (a.status === 503) assert.strictEqual(a.retryAfter, '30');
   const health = await get(copy.base, '/api/health');
   assert.strictEqual(health.status, 503, health.text);
-  assert.match(JSON.parse(health.text).error.message, /^the server has no file descriptor left \(too many open files\) \(EMFILE, met by the database\)/);
+  assert.match(JSON.parse(health.text).error.message, /^the server has no file descriptor left \(too many open files\) \(EMFILE, met by the (database|server)\)/);
 
   idle.forEach((socket) => socket.destroy());
   assert.ok(await until(async () => (await get(copy.base, '/api/health')).status === 200, 10000), 'the health check 200 once descriptors are free');

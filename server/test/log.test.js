@@ -1,5 +1,5 @@
 // node --test server/test: the server's output through the rotating log
-// transport (operator/log-to-file.js), in a child process, without a server:
+// transport (src/lib/log/log-to-file.js), in a child process, without a server:
 // its cap, its format, its file removed, and a full disk under it (a tmpfs
 // mounted as root, skipped where mounting is refused).
 const test = require('node:test');
@@ -14,7 +14,7 @@ const { until } = require('./support/until');
 
 const SERVER = path.resolve(__dirname, '..');
 
-const PRELOAD = path.resolve(__dirname, '..', 'operator', 'log-to-file.js');
+const PRELOAD = path.resolve(__dirname, '..', 'src', 'lib', 'log', 'log-to-file.js');
 
 test('whatever a process prints, its log files stay under their cap', (t) => {
   try {
@@ -103,7 +103,7 @@ test("a log line as the server's format writes it: its time to the millisecond o
   const winston = installed(t, () => require('winston'));
   if (!winston) return;
   const { PassThrough } = require('node:stream');
-  const { format } = require('../config/logger.js');
+  const { format } = require('../src/lib/log/format.js');
   // An afternoon time, so a 12-hour clock shows; the process's own zone.
   t.mock.timers.enable({ apis: ['Date'], now: new Date(2026, 11, 16, 15, 4, 5, 123).getTime() });
   const stream = new PassThrough();
@@ -240,9 +240,10 @@ test('a bad request behind a reply whose headers went out: nothing written into 
   assert.deepStrictEqual(lines, ['127.0.0.1 (refused by the HTTP parser: HPE_INVALID_HEADER_TOKEN) -']);
 });
 
-test("a request's line leaves out the database's password, from DATABASE_PASSWORD or DATABASE_URL, as written or percent-encoded, a query's name too", () => {
+test("a request's line leaves out the database's password, from DATABASE_PASSWORD or DATABASE_URL, as written or percent-encoded in any part and either case of hex, a query's name too", () => {
   const { hideSecrets, logSecrets } = require('../src/middlewares/request-log.js');
   const token = 'ab'.repeat(32);
+  const encodeAll = (text) => [...Buffer.from(text)].map((byte) => `%${byte.toString(16).toUpperCase().padStart(2, '0')}`).join('');
   // [the settings, the request's URL, the line's]
   const rows = [
     [{ DATABASE_PASSWORD: 'Pw-of-the-db_42' }, '/api/dbuilds?Pw-of-the-db_42=1&page=2', '/api/dbuilds?…=…&page=…'],
@@ -255,6 +256,16 @@ test("a request's line leaves out the database's password, from DATABASE_PASSWOR
     [{ DATABASE_PASSWORD: 'api' }, '/api/version', '/api/version'],
     // The token beside it still.
     [{ DATABASE_PASSWORD: 'Pw-of-the-db_42' }, `/api/${token.slice(3, 20)}`, '/api/…'],
+    // Each character percent-encoded, in either case of hex, or some of them;
+    // a run of them; one of twelve whole; one of its own with a % in it.
+    [{ DATABASE_PASSWORD: 'Pw-of-the-db_42' }, `/api/${encodeAll('Pw-of-the-db_42')}/x`, '/api/…/x'],
+    [{ DATABASE_PASSWORD: 'Pw-of-the-db_42' }, `/api/${encodeAll('Pw-of-the-db_42').toLowerCase()}/x`, '/api/…/x'],
+    [{ DATABASE_PASSWORD: 'Pw-of-the-db_42' }, `/api/Pw-o${encodeAll('f-th')}e-db/x`, '/api/…/x'],
+    [{ DATABASE_PASSWORD: 'Pw-of-the-db_42' }, `/x/${encodeAll('of-the-d')}/y`, '/x/…/y'],
+    [{ DATABASE_PASSWORD: 'Pw-of-the-db_42' }, `/x/${encodeAll('of-the-')}/y`, `/x/${encodeAll('of-the-')}/y`],
+    [{ DATABASE_PASSWORD: 'tWelve-chars' }, `/api/${encodeAll('tWelve-chars')}`, '/api/…'],
+    [{ DATABASE_PASSWORD: 'Ünïcode-pässwörd' }, `/api/${encodeURIComponent('ïcode-pä')}`, '/api/…'],
+    [{ DATABASE_URL: `postgres://lum:${encodeURIComponent('50%41off!now')}@db.example/lumi` }, '/api/50%41off!now', '/api/…'],
   ];
   for (const [settings, url, shown] of rows) assert.strictEqual(hideSecrets(url, logSecrets({ LUMIVANE_ACCESS_TOKEN: token, ...settings })), shown, `${JSON.stringify(settings)} ${url}`);
 });
@@ -303,6 +314,58 @@ test('a log file removed under the process is noticed: a new one begins with a l
   assert.ok(await until(() => holding().length === 0, 60000), `still held: ${holding()}`);
 });
 
+test("a log file replaced by a FIFO, then by a link to a device: neither is opened to wait on or written, the process's file calls go on, its health names the log until a regular file or none is there; then the log goes on in a new file", async (t) => {
+  if (!installed(t, () => require.resolve('winston', { paths: [SERVER] }))) return;
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-log-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const log = path.join(dir, 'server.log');
+  // Ticks naming the fault the health check sees, and a file call on the
+  // pool the log's opens share, once a second, each said when it is done.
+  const script = `const fs = require('fs'); const disk = require(${JSON.stringify(path.join(SERVER, 'src/lib/data/disk.js'))});
+    let n = 0; setInterval(() => { const f = disk.diskFault(); console.log('tick ' + (n++) + ' ' + (f ? f.code + ' ' + f.where : 'none')); }, 3);
+    let calls = 0; setInterval(() => fs.stat(__filename === '[eval]' ? '.' : __filename, () => console.log('call ' + (calls++))), 1000);`;
+  const child = spawn(process.execPath, ['-r', PRELOAD, '-e', script], {
+    env: { ...process.env, LUMIVANE_LOG_FILE: log, LUMIVANE_LOG_BYTES: '' },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  let output = '';
+  // Every fault the ticks named: the device never written (ENOSPC).
+  const named = new Set();
+  const seen = (chunk) => {
+    const from = Math.max(0, output.length - 100);
+    output += chunk;
+    for (const [, code] of output.slice(from).matchAll(/tick [0-9]+ ([A-Z_]+ |none\n)/g)) named.add(code.trim());
+    output = output.slice(-200000);
+  };
+  child.stdout.on('data', seen);
+  child.stderr.on('data', seen);
+  t.after(() => child.kill('SIGKILL'));
+  const read = () => (fs.existsSync(log) && fs.statSync(log).isFile() ? fs.readFileSync(log, 'utf8') : '');
+  const lastTick = () => (output.match(/tick [0-9]+ [^\n]*\n/g) || ['']).at(-1);
+  const calls = () => (output.match(/call [0-9]+\n/g) || []).length;
+  assert.ok(await until(() => /tick [0-9]+ none\n(.*\n)*tick [0-9]+ none\n/.test(read())), read());
+  // [what takes the log's place, made after the file is removed]
+  const rows = [
+    ['a FIFO no one reads', () => spawnSync('mkfifo', [log]).status === 0],
+    ['a link to /dev/full', () => fs.symlinkSync('/dev/full', log) === undefined],
+  ];
+  for (const [what, make] of rows) {
+    fs.rmSync(log);
+    assert.ok(make(), what);
+    assert.ok(await until(() => / NOT_A_FILE log\n$/.test(lastTick()), 60000), `${what}: ${lastTick()}`);
+    // A blocked open holds a thread of the pool each time it is tried
+    // (once a second): five calls after, four opens would have held them all.
+    const before = calls();
+    assert.ok(await until(() => calls() >= before + 5, 60000), `${what}: the process's file calls stopped`);
+    assert.ok(/ NOT_A_FILE log\n$/.test(lastTick()), `${what}: ${lastTick()}`);
+    fs.rmSync(log);
+    assert.ok(await until(() => / none\n$/.test(lastTick()) && /tick [0-9]+ none\n$/.test(read()), 60000), `${what}: ${lastTick()} ${read().slice(-200)}`);
+    assert.ok(fs.lstatSync(log).isFile(), what);
+  }
+  assert.strictEqual(child.exitCode, null, output.slice(-500));
+  assert.deepStrictEqual([...named].sort(), ['NOT_A_FILE', 'none']);
+});
+
 test("the log on a full disk, moved there by a link: the process goes on, its health says the log's disk is full until there is room; then the log goes on, each spell's lost entries counted exactly in a whole line with its time", async (t) => {
   if (!installed(t, () => require.resolve('winston', { paths: [SERVER] }))) return;
   const disk = smallDisk(t);
@@ -316,7 +379,7 @@ test("the log on a full disk, moved there by a link: the process goes on, its he
   t.after(() => fs.rmSync(named, { recursive: true, force: true }));
   const log = path.join(named, 'server.log');
   fs.symlinkSync(path.join(disk.dir, 'server.log'), log);
-  const child = spawn(process.execPath, ['-r', path.join(SERVER, 'operator/log-to-file.js'), '-e', script], {
+  const child = spawn(process.execPath, ['-r', path.join(SERVER, 'src/lib/log/log-to-file.js'), '-e', script], {
     cwd: SERVER,
     // The default cap: a small one (dev.sh exports it) turns the file before the size waited for.
     env: { ...process.env, LUMIVANE_LOG_FILE: log, LUMIVANE_LOG_BYTES: '' },

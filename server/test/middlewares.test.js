@@ -53,6 +53,8 @@ function database() {
   };
   // Looked up at each use: the database-down middleware wraps both in place.
   knex.use = async () => knex.client.query(await knex.client.acquireConnection(), { sql: 'select 1' });
+  // The health check's committed write.
+  knex.transaction = async (work) => work({ raw: () => knex.use() });
   return knex;
 }
 
@@ -97,6 +99,8 @@ const routes = (knex) => async (ctx) => {
   ctx.req.reached.push('route');
   if (ctx.path === '/api/version') throw new TypeError('a fault of our own');
   await knex.use();
+  // An upload of a record stored before is answered its build, writing nothing.
+  if (ctx.method === 'POST' && !ctx.get('x-stand-in-earlier')) ctx.state.buildStored = true;
   ctx.body = ctx.method === 'POST' ? { data: { id: 7, attributes: ctx.request.body.data } } : { data: [], meta: {} };
 };
 
@@ -318,11 +322,14 @@ test('a disk that cannot take a write: the upload that meets it and every one af
     ['sqlite', health, [], 503, '30', 'the disk is full (SQLITE_FULL, met by the database): writes fail until there is room'],
     ['sqlite', list, [], 200, undefined, undefined],
     ['sqlite', health, [], 503, '30', 'the disk is full (SQLITE_FULL, met by the database): writes fail until there is room'],
-    // A database whose disk is not ours to try: an upload stored ends it, a read does not.
+    // A database whose disk is not ours to try: an upload stored ends it, a
+    // read does not, nor an upload answered with an earlier build.
     ['postgres', send(2), [null, PG_FULL], 503, '30', 'the disk is full: uploads are refused until there is room'],
     ['postgres', list, [], 200, undefined, undefined],
     ['postgres', { ...send(7), headers: bearer('0'.repeat(256)) }, [], 401, undefined, 'Missing or invalid credentials'],
-    ['postgres', health, [], 503, '30', 'the disk is full (53100, met by the database): writes fail until there is room'],
+    ['postgres', health, [], 503, '30', 'the disk is full (53100: ENOSPC, met by the database): writes fail until there is room'],
+    ['postgres', { ...send(8), headers: { ...bearer(TOKEN), 'x-stand-in-earlier': '1' } }, [], 200, undefined, undefined],
+    ['postgres', health, [], 503, '30', 'the disk is full (53100: ENOSPC, met by the database): writes fail until there is room'],
     ['postgres', send(3), [], 200, undefined, undefined],
     ['postgres', health, [], 200, undefined, undefined],
   ];
@@ -353,7 +360,7 @@ test('a disk that cannot take a write: the upload that meets it and every one af
   }
   // Each fault said once in the log, with its code and the cause's end.
   const notes = served.sqlite.logged.concat(served.postgres.logged).filter((line) => line.includes('uploads are refused until there is room'));
-  assert.deepStrictEqual(notes, ['the disk is full: uploads are refused until there is room (SQLITE_FULL: database or disk is full)', 'the disk is full: uploads are refused until there is room (53100: could not extend file "base/16384/16417": No space left on device)']);
+  assert.deepStrictEqual(notes, ['the disk is full: uploads are refused until there is room (SQLITE_FULL: database or disk is full)', 'the disk is full: uploads are refused until there is room (53100: ENOSPC: could not extend file "base/16384/16417": No space left on device)']);
 });
 
 test("the health check's commit is the checkout's as the server starts: HEAD, the newer one after a commit and a start, the one run.sh recorded in a copy without .git, never another repository's", (t) => {

@@ -6,18 +6,29 @@ const { watchDatabase, throttledNote, isUnreachable, isTransient, isGivenUp, RET
 const { refuse } = require('../lib/open/refuse');
 const disk = require('../lib/data/disk');
 
-// Where a write of the database (or the ids mark beside SQLite's file) was
-// made, for the health check to try again; PostgreSQL's disk is not ours.
-function databaseFolder(strapi) {
+// What a write of the database touches, for the health check to try again
+// and for SQLite's failures to be named by the system's cause: SQLite's
+// folder and files (with the ids mark beside them); PostgreSQL's disk is not
+// ours.
+function databaseFiles(strapi) {
   const { client, connection } = strapi.config.get('database.connection');
-  return client === 'sqlite' && connection && connection.filename ? require('path').dirname(connection.filename) : null;
+  if (client !== 'sqlite' || !connection || !connection.filename) return { folder: null, files: [] };
+  const file = connection.filename;
+  return { folder: require('path').dirname(file), files: [file, `${file}-wal`, `${file}-shm`, require('../lib/uploads/ids').markFile(file)] };
 }
 
 module.exports = (config, { strapi }) => {
+  disk.meetSizeLimitAsFault();
   let watch = null;
   // One line now and then for each, not a stack per request.
   const away = throttledNote((line) => strapi.log.error(line));
   const busy = throttledNote((line) => strapi.log.warn(line));
+  // A fault's line once, then once a minute for as long as it is met.
+  const faultNotes = new Map();
+  const faultNote = (code) => {
+    if (!faultNotes.has(code)) faultNotes.set(code, throttledNote((line) => strapi.log.error(line)));
+    return faultNotes.get(code);
+  };
   return async (ctx, next) => {
     watch = watch || watchDatabase(strapi.db.connection);
     const { error, thrown } = await watch(next);
@@ -26,13 +37,14 @@ module.exports = (config, { strapi }) => {
     // database out of reach.
     const full = [error, thrown].find(disk.isDiskFault);
     if (full) {
-      const first = disk.noteDiskFault(full, { where: 'database', folder: databaseFolder(strapi) });
-      const what = `${disk.reason(full)}: uploads are refused until ${disk.until(full)}`;
-      if (first) strapi.log.error(`${what} (${full.code}: ${String(full.message || full).slice(-200)})`);
+      const told = disk.noteDiskFault(full, { where: 'database', ...databaseFiles(strapi) });
+      const what = `${told.text}: uploads are refused until ${told.until}`;
+      faultNote(told.code)(`${what} (${told.code}: ${String(full.message || full).slice(-200)})`);
       ctx.set('Retry-After', String(disk.RETRY_AFTER_S));
       return refuse(ctx, 503, what);
     }
-    if (ctx.method === 'POST' && ctx.status === 200) disk.diskWritten();
+    // Only a build written: the same record's answer writes nothing.
+    if (ctx.method === 'POST' && ctx.status === 200 && ctx.state.buildStored) disk.diskWritten();
     const failure = error || (isTransient(thrown) || isGivenUp(thrown) ? thrown : null);
     if (failure) {
       const unreachable = isUnreachable(failure);
@@ -46,3 +58,4 @@ module.exports = (config, { strapi }) => {
     if (thrown) throw thrown;
   };
 };
+module.exports.databaseFiles = databaseFiles;

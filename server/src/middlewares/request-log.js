@@ -3,7 +3,7 @@
 // client's abuse can be traced and handed to a firewall. A client picks its
 // path: a long one is cut, and a refused one keeps only its start, so a flood
 // of junk paths costs the log little (the log's total size is bounded
-// besides: operator/log-to-file.js).
+// besides: lib/log/log-to-file.js).
 const http = require('http');
 const { clientKey } = require('../lib/connections/proxy');
 const { addressGroup } = require('../lib/connections/addresses');
@@ -19,7 +19,8 @@ const cut = (text, max) => (text.length > max ? `${text.slice(0, max)}… (${tex
 // a token; a query's name is kept, and a password was seen given as one):
 // the token's and the database password's (DATABASE_PASSWORD, or
 // DATABASE_URL's, before the host or as ?password=), as written and
-// percent-encoded, each as runs of TOKEN_RUN characters, one shorter whole.
+// percent-encoded in any part and either case, each as runs of TOKEN_RUN
+// bytes, one shorter whole.
 // One shorter than SECRET_MIN cannot be told from a path: not looked for.
 const TOKEN_RUN = 8;
 const SECRET_MIN = 4;
@@ -38,16 +39,41 @@ function logSecrets(env = process.env) {
   }
   return secretsOf.secrets;
 }
-// length -> the runs of that length to leave out
+// A text as the bytes a client sent: each %XX one byte (either case of
+// hex), any other character its UTF-8 bytes, each a character of the
+// result, with the span of text it came from. A secret sent encoded, in
+// whole or in part, reads as itself there; one holding a % is looked for in
+// the text as it stands too (decode false).
+function clientBytes(text, decode = true) {
+  let bytes = '';
+  const spans = [];
+  for (let i = 0; i < text.length; ) {
+    if (decode && text[i] === '%' && /^[0-9a-fA-F]{2}$/.test(text.slice(i + 1, i + 3))) {
+      bytes += String.fromCharCode(parseInt(text.slice(i + 1, i + 3), 16));
+      spans.push([i, i + 3]);
+      i += 3;
+    } else {
+      const character = String.fromCodePoint(text.codePointAt(i));
+      for (const byte of Buffer.from(character)) {
+        bytes += String.fromCharCode(byte);
+        spans.push([i, i + character.length]);
+      }
+      i += character.length;
+    }
+  }
+  return { bytes, spans };
+}
+// length -> the runs of that length to leave out, of the secrets' bytes
 let runsOf = { key: null, runs: new Map() };
 function secretRuns(secrets) {
   const key = secrets.join('\0');
   if (runsOf.key !== key) {
     const runs = new Map();
-    for (const form of secrets.flatMap((secret) => [secret, encodeURIComponent(secret)])) {
+    for (const secret of secrets) {
+      const form = Buffer.from(secret).toString('latin1').toLowerCase();
       const length = Math.min(TOKEN_RUN, form.length);
       if (!runs.has(length)) runs.set(length, new Set());
-      for (let i = 0; i + length <= form.length; i++) runs.get(length).add(form.slice(i, i + length).toLowerCase());
+      for (let i = 0; i + length <= form.length; i++) runs.get(length).add(form.slice(i, i + length));
     }
     runsOf = { key, runs };
   }
@@ -67,9 +93,13 @@ function hideSecrets(url, secrets = logSecrets()) {
   const shown = (at < 0 ? url : url.slice(0, at)) + query;
   const runs = secretRuns(secrets.filter((secret) => secret && secret.length >= SECRET_MIN));
   if (!runs.size) return shown;
-  const lower = shown.toLowerCase();
   const hidden = new Array(shown.length).fill(false);
-  for (const [length, set] of runs) for (let i = 0; i + length <= lower.length; i++) if (set.has(lower.slice(i, i + length))) hidden.fill(true, i, i + length);
+  for (const decode of [true, false]) {
+    const { bytes, spans } = clientBytes(shown, decode);
+    const lower = bytes.toLowerCase();
+    for (const [length, set] of runs)
+      for (let i = 0; i + length <= lower.length; i++) if (set.has(lower.slice(i, i + length))) hidden.fill(true, spans[i][0], spans[i + length - 1][1]);
+  }
   let out = '';
   for (let i = 0; i < shown.length; i++) if (!hidden[i]) out += shown[i];
   else if (!hidden[i - 1]) out += '…';

@@ -255,6 +255,10 @@ function watchDatabase(knex) {
   };
 }
 
+// Work of the server's own done while a request is served (the health
+// check's try of the database): its failures are its own, not the request's.
+const outsideRequest = (fn) => requests.exit(fn);
+
 // The framework runs jobs of its own on a schedule (a daily count of its
 // admin users, at midnight). A job whose query failed, as one does while
 // another process holds SQLite's lock or PostgreSQL is away, emitted an
@@ -265,4 +269,4 @@ function keepJobsAlive(strapi) {
     if (job.listenerCount('error') === 0) job.on('error', (error) => strapi.log.warn(`a scheduled job of the framework failed: ${error.message}`));
 }
 
-module.exports = { keepJobsAlive, watchDatabase, onceMore, knexLog, isUnreachable, isTransient, isGivenUp, RETRY_AFTER_S, limitStatementTime, limitStatements, limitBusyWait, queryTimeout, throttledNote, DATABASE_TIMEOUTS, NOTE_EVERY_MS };
+module.exports = { keepJobsAlive, watchDatabase, outsideRequest, onceMore, knexLog, isUnreachable, isTransient, isGivenUp, RETRY_AFTER_S, limitStatementTime, limitStatements, limitBusyWait, queryTimeout, throttledNote, DATABASE_TIMEOUTS, NOTE_EVERY_MS };

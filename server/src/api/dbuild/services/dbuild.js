@@ -43,6 +43,10 @@ module.exports = factories.createCoreService('api::dbuild.dbuild', ({ strapi }) 
         if (postgres) await ids.beforeInsert(strapi, trx);
         const created = await super.create({ ...params, data: { ...params.data, recordDigest: digest } });
         await ids.handedOut(strapi, trx, created.id);
+        // A build written, not an earlier one answered: what an upload
+        // writes can be written (database-down.js ends a fault so).
+        const ctx = strapi.requestContext && strapi.requestContext.get();
+        if (ctx) ctx.state.buildStored = true;
         return created;
       }),
     );

@@ -10,6 +10,9 @@
 const fs = require('fs');
 const path = require('path');
 const { PassThrough } = require('stream');
+// Loaded before the framework: a file-size limit met by its first writes is
+// a fault too, not the process's end (SIGXFSZ).
+const disk = require('../data/disk');
 
 const LOG_FILES = 4;
 const ENTRY_MAX = 8192;
@@ -36,6 +39,36 @@ const cut = (text, max) => (text.length > max ? `${text.slice(0, max)}… (${tex
 // transport's own names, NAME1.log ..., made those of server-1400.log the
 // live log of port 14001 and those of port 14000 look like port 140001's.
 const rotatedName = (filename, n) => `${filename}.${n}`;
+
+// The log's file is opened without waiting and only as a regular file: a
+// FIFO put in its place held the open, and with it one of the threads every
+// file call of the process shares, for ever; a device (/dev/full) took the
+// entries to nowhere. Either is refused as NOT_A_FILE (lib/data/disk.js), a
+// fault of the log until a regular file, or none, is there again. A link to
+// a regular file elsewhere is followed: a log moved to another disk so.
+const { O_WRONLY, O_APPEND, O_CREAT, O_NONBLOCK, O_RDWR } = fs.constants;
+const notAFile = (file, error) => Object.assign(new Error(`${file} is not a regular file${error ? ` (${error.code})` : ''}`), { code: 'NOT_A_FILE' });
+function openRegular(file, flags, mode, callback) {
+  fs.open(file, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK, mode, (error, fd) => {
+    // A FIFO no one reads fails the open at once (ENXIO); a folder, EISDIR.
+    if (error) return callback(['ENXIO', 'EISDIR'].includes(error.code) ? notAFile(file, error) : error);
+    return fs.fstat(fd, (statError, stat) => {
+      if (!statError && stat.isFile()) return callback(null, fd);
+      return fs.close(fd, () => callback(statError || notAFile(file)));
+    });
+  });
+}
+const LOG_FILE_CALLS = { open: openRegular, write: fs.write, writev: fs.writev, close: fs.close };
+
+// Whether the log's name holds a regular file, or nothing yet (stat does
+// not wait on a FIFO).
+function regularOrNone(file) {
+  try {
+    return fs.statSync(file).isFile();
+  } catch (e) {
+    return e.code === 'ENOENT';
+  }
+}
 
 function fileTransport(winston, options) {
   class RotatedFile extends winston.transports.File {
@@ -101,7 +134,7 @@ const RETRY_MS = 1000;
 
 // The log's own notes carry their time and level as the framework's lines do.
 function stamped(message) {
-  const { format } = require('../config/logger');
+  const { format } = require('./format');
   return format.transform({ level: 'warn', message })[Symbol.for('message')];
 }
 
@@ -121,11 +154,13 @@ function realFolder(filename) {
 function cutTorn(filename) {
   let fd;
   try {
-    fd = fs.openSync(filename, 'r+');
+    fd = fs.openSync(filename, O_RDWR | O_NONBLOCK);
   } catch (e) {
     return; // not there yet, or not ours to mend
   }
   try {
+    // A FIFO swapped in since the open: a read would wait on it.
+    if (!fs.fstatSync(fd).isFile()) return;
     // An entry is 4 bytes a character at most, and its end is looked for
     // that far back only.
     const { size } = fs.fstatSync(fd);
@@ -142,7 +177,6 @@ function cutTorn(filename) {
 
 function logToFile(filename, { fileBytes, files }, { retryMs = RETRY_MS } = {}) {
   const winston = require('winston');
-  const disk = require('../src/lib/data/disk');
   // Each file opened is written by a logger of its own (a sink), which
   // counts the entries it was given and those its file took: what a failed
   // one holds is lost and counted, never handed on to the next, where it
@@ -173,10 +207,12 @@ function logToFile(filename, { fileBytes, files }, { retryMs = RETRY_MS } = {}) 
   const fail = (sink, error) => {
     if (sink !== pending && sink !== live) return undefined;
     retire(sink);
+    const fault = () => disk.isDiskFault(error) && disk.noteDiskFault(error, { where: 'log', folder: realFolder(filename) });
     if (sink === pending) {
       pending = null;
-      // The file that takes the entries goes on; the next look tries again.
-      if (live) return undefined;
+      // The removed file that takes the entries goes on, and the next look
+      // tries again; the log's name cannot be written meanwhile.
+      if (live) return fault();
     } else {
       live = null;
       // The first entry of a sink after a fault says how many were lost: if
@@ -186,17 +222,20 @@ function logToFile(filename, { fileBytes, files }, { retryMs = RETRY_MS } = {}) 
       lost += sink.given - Math.max(0, sink.written - head);
     }
     broken = true;
-    if (disk.isDiskFault(error)) disk.noteDiskFault(error, { where: 'log', folder: realFolder(filename) });
+    fault();
     return setTimeout(retry, retryMs).unref();
   };
   const open = (why) => {
     const logger = winston.createLogger({ level: 'info', format: winston.format.printf(({ message }) => message) });
-    const file = fileTransport(winston, { filename, maxsize: fileBytes, maxFiles: files, tailable: true });
+    const file = fileTransport(winston, { filename, maxsize: fileBytes, maxFiles: files, tailable: true, options: { flags: 'a', fs: LOG_FILE_CALLS } });
     const sink = { logger, file, given: 0, written: 0, reported: null };
     if (pending) retire(pending);
     pending = sink;
     file.on('written', () => {
       sink.written += 1;
+      // Written where the file now is (not a removed one): a fault of the
+      // log has passed.
+      if (!sink.removed) disk.logWritten();
     });
     logger.on('error', (error) => fail(sink, error));
     file.once('open', () => {
@@ -217,7 +256,13 @@ function logToFile(filename, { fileBytes, files }, { retryMs = RETRY_MS } = {}) 
     logger.add(file);
   };
   open('start');
+  // Tried where the file now is: its name holds a regular file or none,
+  // and its disk takes a write.
   function retry() {
+    if (!regularOrNone(filename)) {
+      disk.noteDiskFault(notAFile(filename), { where: 'log' });
+      return setTimeout(retry, retryMs).unref();
+    }
     if (!disk.tryWrite(realFolder(filename))) return setTimeout(retry, retryMs).unref();
     open('lost');
     return undefined;
@@ -228,7 +273,10 @@ function logToFile(filename, { fileBytes, files }, { retryMs = RETRY_MS } = {}) 
     const dest = live && !pending && live.file._dest;
     if (!dest) return;
     try {
-      if (fs.fstatSync(dest.fd).nlink === 0) open('removed');
+      if (fs.fstatSync(dest.fd).nlink === 0) {
+        live.removed = true;
+        open('removed');
+      }
     } catch (e) {
       // not open yet, or closed under the look: a rotation
     }
