@@ -38,12 +38,24 @@ test('every wait on the database ends well before a waiting client is cut off', 
   assert.notStrictEqual(plain.query, unlimited);
   // SQLite's WAL mode and its wait for another process's lock, set on each connection made.
   const sqlite = databaseConfig({ env: envOf({ DATABASE_FILENAME: '/tmp/x.db' }) }).connection;
+  // A setting read back answers as SQLite does: FULL is 2 once set.
   const pragmas = [];
+  const levels = { NORMAL: 1, FULL: 2 };
+  let synchronous = 1;
+  const pragma = (text) => {
+    pragmas.push(text);
+    const set = /^synchronous = (\w+)$/.exec(text);
+    if (set) synchronous = levels[set[1]];
+    return text === 'synchronous' ? synchronous : [];
+  };
   const statement = { run() {}, get() {}, all() {}, iterate() {} };
-  sqlite.pool.afterCreate({ pragma: (text) => pragmas.push(text), prepare: () => statement }, (error, db) => (made = { error, db }));
+  sqlite.pool.afterCreate({ pragma, prepare: () => statement }, (error, db) => (made = { error, db }));
   assert.strictEqual(made.error, null);
   made.db.prepare('SELECT 1');
-  assert.deepStrictEqual(pragmas, ['journal_mode = WAL', `journal_size_limit = ${64 * 1048576}`, `busy_timeout = ${sqliteBusy}`]);
+  assert.deepStrictEqual(pragmas, ['journal_mode = WAL', `journal_size_limit = ${64 * 1048576}`, 'synchronous = FULL', 'synchronous', `busy_timeout = ${sqliteBusy}`]);
+  // A connection that does not take FULL is refused, not served.
+  sqlite.pool.afterCreate({ pragma: (text) => (text === 'synchronous' ? 1 : []), prepare: () => statement }, (error, db) => (made = { error, db }));
+  assert.match(String(made.error), /synchronous = 1/);
 });
 
 // A PostgreSQL client as much as the limit sees of it: a statement answers
