@@ -56,13 +56,15 @@ lock_state() {
 }
 
 # holds_lock PID FILE — succeeds when process PID holds a lock on FILE
-# (its fdinfo names one on a descriptor open on FILE).
+# (its fdinfo names one on a descriptor open on FILE), or on the file of
+# that name removed while it ran (a new one made since is no server's yet).
 holds_lock() {
-  local fd
-  [ -f "$2" ] || return 1
-  for fd in "/proc/$1/fd/"*; do
-    [ "$fd" -ef "$2" ] && grep -q '^lock:.*FLOCK' "/proc/$1/fdinfo/${fd##*/}" 2>/dev/null && return 0
-  done 2>/dev/null
+  local info fd gone
+  gone="$(cd "$(dirname "$2")" 2>/dev/null && pwd -P)/$(basename "$2") (deleted)"
+  for info in $(grep -l '^lock:.*FLOCK' "/proc/$1/fdinfo/"* 2>/dev/null); do
+    fd="/proc/$1/fd/${info##*/}"
+    { [ "$fd" -ef "$2" ] || [ "$(readlink "$fd" 2>/dev/null)" = "$gone" ]; } && return 0
+  done
   return 1
 }
 
