@@ -78,7 +78,12 @@ stop_pid() {
 # once the PID files are done with (its own removed or lost, or a process it
 # started living on): said, with the PIDs that hold it, and exit 1 at the end.
 held_after() {
-  [ "$(lock_state "$1")" != free ] || return 0
+  # A process whose first thread has ended (a zombie to running above) may
+  # hold its descriptors a moment longer while its other threads end.
+  for _ in $(seq 1 100); do
+    [ "$(lock_state "$1")" != free ] || return 0
+    sleep 0.1
+  done
   found=1 unreadable=1
   local holders
   holders=$(lock_holders "$1" | paste -sd, - | sed 's/,/, /g')
