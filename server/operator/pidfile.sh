@@ -45,7 +45,10 @@ hold_lock() {
 # file: no server ever held it) or "unknown" (it cannot be opened).
 lock_state() {
   [ -e "$1" ] || [ -L "$1" ] || { echo free; return; }
-  [ ! -L "$1" ] && [ -f "$1" ] || { echo unknown; return; }
+  if [ -L "$1" ] || [ ! -f "$1" ]; then
+    echo unknown
+    return
+  fi
   local status=0
   flock -n -E 75 -x "$1" true 2>/dev/null || status=$?
   case $status in
@@ -61,10 +64,10 @@ lock_state() {
 holds_lock() {
   local info fd gone
   gone="$(cd "$(dirname "$2")" 2>/dev/null && pwd -P)/$(basename "$2") (deleted)"
-  for info in $(grep -l '^lock:.*FLOCK' "/proc/$1/fdinfo/"* 2>/dev/null); do
+  while IFS= read -r info; do
     fd="/proc/$1/fd/${info##*/}"
     { [ "$fd" -ef "$2" ] || [ "$(readlink "$fd" 2>/dev/null)" = "$gone" ]; } && return 0
-  done
+  done < <(grep -l '^lock:.*FLOCK' "/proc/$1/fdinfo/"* 2>/dev/null)
   return 1
 }
 
@@ -133,7 +136,7 @@ pid_state() {
       if [ "$(basename "$(head -1 <<<"$args")")" = node ] &&
         grep -qx 'node_modules/@strapi/strapi/bin/strapi\.js' <<<"$args" &&
         { holds_lock "$pid" "$(lock_of "$file")" ||
-          { ! ls -l "/proc/$pid/fd/" 2>/dev/null | grep -qE '/servers?\.lock$' &&
+          { [ -z "$(find "/proc/$pid/fd" -mindepth 1 \( -lname '*/server.lock' -o -lname '*/servers.lock' \) -print -quit 2>/dev/null)" ] &&
             [ "$(readlink "/proc/$pid/cwd" 2>/dev/null)" = "$(cd "$dir" && pwd -P)" ]; }; }; then
         echo ours
         return
