@@ -1,10 +1,10 @@
-// node --test server/test/second-checkout.test.js: the commands of a
-// second checkout of the same code (a copy of server/ elsewhere) on the
-// data folder of a server another checkout started. Whether a server
-// serves the folder is the folder's to say (its lock, operator/pidfile.sh):
-// the second checkout's restore refuses to swap data.db under it, its stop
-// stops it, and after a restore with it stopped every upload the server
-// acknowledged opens at the next start.
+// node --test server/test/folder-lock.test.js: whether a server serves a
+// data folder is the folder's to say (its lock, operator/pidfile.sh). The
+// commands of a second checkout of the same code (a copy of server/
+// elsewhere) on the data folder of a server another checkout started: its
+// restore refuses to swap data.db under it, its stop stops it, and after a
+// restore with it stopped every upload the server acknowledged opens at the
+// next start. The move to PostgreSQL takes a held lock for a running server.
 const test = require('node:test');
 const assert = require('node:assert');
 const crypto = require('node:crypto');
@@ -107,4 +107,27 @@ test("a second checkout's restore beside the server another checkout started is 
   assert.match(restore[2], /^no server was running: start it with server\/run\.sh$/m);
   const stopped = await command(first, 'stop.sh');
   assert.strictEqual(stopped.status, 0, stopped.stderr);
+});
+
+test("the move to PostgreSQL is refused while a process holds the folder's SQLite lock, though no PID file names it", async (t) => {
+  const { beforeRestore } = require('../operator/moved');
+  const state = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-lock-move-'));
+  t.after(() => fs.rmSync(state, { recursive: true, force: true }));
+  // Only its first bytes make it an SQLite copy to the move.
+  const copy = path.join(state, 'copy.db');
+  fs.writeFileSync(copy, Buffer.concat([Buffer.from('SQLite format 3\0'), Buffer.alloc(84)]));
+  const lock = path.join(state, 'server.lock');
+  const move = () => {
+    try {
+      beforeRestore(state, copy, true, (why) => new Error(why));
+      return 'allowed';
+    } catch (e) {
+      return e.message;
+    }
+  };
+  assert.strictEqual(move(), 'allowed');
+  const holder = spawn(process.execPath, ['-e', 'require(process.argv[1]).takeLock(process.argv[2]); console.log("held"); setInterval(() => {}, 60000)', path.join(SERVER, 'operator', 'folder-lock.js'), lock], { stdio: ['ignore', 'pipe', 'inherit'] });
+  t.after(() => holder.kill('SIGKILL'));
+  await new Promise((resolve) => holder.stdout.once('data', resolve));
+  assert.strictEqual(move(), `the SQLite server of this data folder (${state}) still runs: stop it first (server/stop.sh --sqlite), so that no upload reaches it after its copy; nothing changed`);
 });
