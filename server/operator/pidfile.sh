@@ -37,7 +37,7 @@ hold_lock() {
   exec 7>>"$1" || return 2
   flock -w 3 "$2" 7 && return 0
   exec 7>&-
-  echo "a server of this data folder runs: it holds $1 (pid $(lock_holders "$1" | paste -sd, - | sed 's/,/, /g;s/^$/unknown/'))" >&2
+  echo "a server of this data folder runs, or a restore is at work there: it holds $1 (pid $(lock_holders "$1" | paste -sd, - | sed 's/,/, /g;s/^$/unknown/'))" >&2
   return 1
 }
 

@@ -102,7 +102,7 @@ test("a second checkout's restore beside the server another checkout started is 
   assert.deepStrictEqual(besideHolder.slice(0, 2), ['restore beside a lock holder', 1], besideHolder.join('\n'));
   assert.match(besideHolder[3], new RegExp(`a server process holds the data folder's lock ${lock} \\(pid ${holder.pid}[,)].*though no PID file here names it: it may write data\\.db still; stop it, then restore; nothing changed`));
   assert.deepStrictEqual(startBesideHolder.slice(0, 2), ['start beside a lock holder', 1], startBesideHolder.join('\n'));
-  assert.match(startBesideHolder[3], new RegExp(`^a server of this data folder runs: it holds ${lock} \\(pid ${holder.pid}[,)]`, 'm'));
+  assert.match(startBesideHolder[3], new RegExp(`^a server of this data folder runs, or a restore is at work there: it holds ${lock} \\(pid ${holder.pid}[,)]`, 'm'));
   assert.deepStrictEqual(restore.slice(0, 2), ['restore with no server', 0], restore.join('\n'));
   assert.match(restore[2], /^no server was running: start it with server\/run\.sh$/m);
   const stopped = await command(first, 'stop.sh');
