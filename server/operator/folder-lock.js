@@ -14,10 +14,11 @@ const { spawnSync } = require('child_process');
 
 const HELD = 75;
 
-// The lock taken alone, without waiting: { release() }, or null when a
-// process holds it. A symlink in its place is not followed. Made when
-// missing, so that a server started meanwhile takes this one.
-function takeLock(file, { create = true } = {}) {
+// The lock taken alone: { release() }, or null when a process holds it.
+// Waited for a moment: another command's look at it holds it for an
+// instant. A symlink in its place is not followed. Made when missing, so
+// that a server started meanwhile takes this one.
+function takeLock(file, { create = true, seconds = 2 } = {}) {
   let fd;
   try {
     fd = fs.openSync(file, fs.constants.O_RDONLY | (create ? fs.constants.O_CREAT : 0) | fs.constants.O_NOFOLLOW, 0o600);
@@ -25,7 +26,7 @@ function takeLock(file, { create = true } = {}) {
     if (e.code === 'ENOENT' && !create) return { release: () => {} };
     throw new Error(`the data folder's lock ${file} cannot be opened (${e.code || e.message}${e.code === 'ELOOP' ? ': a symlink' : ''})`);
   }
-  const taken = spawnSync('flock', ['-n', '-x', '-E', String(HELD), '3'], { stdio: ['ignore', 'ignore', 'pipe', fd], encoding: 'utf8' });
+  const taken = spawnSync('flock', ['-w', String(seconds), '-x', '-E', String(HELD), '3'], { stdio: ['ignore', 'ignore', 'pipe', fd], encoding: 'utf8' });
   if (taken.status === 0) {
     let open = true;
     return {

@@ -17,6 +17,19 @@ const { endedAtEnd, leftOver } = require('./support/child');
 const { until } = require('./support/until');
 const { copyServer, freePort, runCommand, uploadNote, SERVER } = require('./support/strapi');
 
+// A process holding the lock file `lock` as a server holds its folder's,
+// no PID file naming it; `held` once it has it.
+function lockHolder(t, lock) {
+  const script = 'const { takeLock } = require(process.argv[1]); while (!takeLock(process.argv[2])); console.log("held"); setInterval(() => {}, 60000)';
+  const holder = spawn(process.execPath, ['-e', script, path.join(SERVER, 'operator', 'folder-lock.js'), lock], { stdio: ['ignore', 'pipe', 'inherit'] });
+  t.after(() => holder.kill('SIGKILL'));
+  holder.held = new Promise((resolve, reject) => {
+    holder.stdout.once('data', resolve);
+    holder.once('exit', (code) => reject(new Error(`the lock holder ended (${code})`)));
+  });
+  return holder;
+}
+
 test("a second checkout's restore beside the server another checkout started is refused, its stop stops that server, a process holding the folder's lock keeps out a restore and a start, and after a restore every acknowledged upload opens", { timeout: 900000 }, async (t) => {
   if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite');
   const modules = installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')));
@@ -73,10 +86,9 @@ test("a second checkout's restore beside the server another checkout started is 
   // A process holding the folder's lock that no PID file names (a server
   // whose file was lost): neither a restore nor a start goes past it.
   const lock = path.join(data, 'server.lock');
-  const holder = spawn(process.execPath, ['-e', 'require(process.argv[1]).takeLock(process.argv[2]); setInterval(() => {}, 60000)', path.join(SERVER, 'operator', 'folder-lock.js'), lock], { stdio: 'ignore' });
-  t.after(() => holder.kill('SIGKILL'));
+  const holder = lockHolder(t, lock);
+  await holder.held;
   const { lockFree } = require('../operator/folder-lock');
-  assert.ok(await until(() => !lockFree(lock), 30000), 'the lock was not taken');
   steps.push(['restore beside a lock holder', await command(second, 'restore.sh', [again])]);
   steps.push(['start beside a lock holder', await command(second, 'run.sh')]);
   holder.kill('SIGKILL');
@@ -126,8 +138,6 @@ test("the move to PostgreSQL is refused while a process holds the folder's SQLit
     }
   };
   assert.strictEqual(move(), 'allowed');
-  const holder = spawn(process.execPath, ['-e', 'require(process.argv[1]).takeLock(process.argv[2]); console.log("held"); setInterval(() => {}, 60000)', path.join(SERVER, 'operator', 'folder-lock.js'), lock], { stdio: ['ignore', 'pipe', 'inherit'] });
-  t.after(() => holder.kill('SIGKILL'));
-  await new Promise((resolve) => holder.stdout.once('data', resolve));
+  await lockHolder(t, lock).held;
   assert.strictEqual(move(), `the SQLite server of this data folder (${state}) still runs: stop it first (server/stop.sh --sqlite), so that no upload reaches it after its copy; nothing changed`);
 });
