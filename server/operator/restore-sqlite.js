@@ -453,41 +453,42 @@ function restoreSqlite(database, file, replaceLinks) {
   const server = runningServer();
   let closed;
   let restartEnv;
-  let free = null;
-  const giveUp = (why) => {
+  // Started again by this checkout's run.sh, it would serve this code, not its own.
+  if (server && server.checkout !== fs.realpathSync(SERVER)) {
     removeAll(sqliteFiles(part));
     stopHandling();
-    return why;
-  };
-  const takeFree = () => {
-    try {
-      return folderFree();
-    } catch (e) {
-      throw giveUp(e);
-    }
-  };
+    throw new Refused(`the data folder's server (pid ${server.pid}) was started from ${server.checkout || 'a checkout since gone'}, not ${fs.realpathSync(SERVER)}: run restore.sh there, or stop the server first; nothing changed`);
+  }
   if (server) {
-    // Started again by this checkout's run.sh, it would serve this code, not its own.
-    if (server.checkout !== fs.realpathSync(SERVER))
-      throw giveUp(new Refused(`the data folder's server (pid ${server.pid}) was started from ${server.checkout || 'a checkout since gone'}, not ${fs.realpathSync(SERVER)}: run restore.sh there, or stop the server first; nothing changed`));
     try {
       restartEnv = restartSettings();
     } catch (e) {
-      throw giveUp(e);
+      removeAll(sqliteFiles(part));
+      stopHandling();
+      throw e;
     }
     closed = Date.now();
     watchRestart(database, server.pid, restartEnv);
     const stopped = spawnSync(path.join(SERVER, 'stop.sh'), ['--sqlite'], { stdio: ['ignore', 'inherit', 'inherit'] });
     if (stopped.status !== 0 || runningServer()) {
+      removeAll(sqliteFiles(part));
+      stopHandling();
       restartWatched(database);
-      throw giveUp(new Refused('the server did not stop: nothing changed'));
+      throw new Refused('the server did not stop: nothing changed');
     }
-    if (!(free = takeFree())) {
-      restartWatched(database);
-      throw giveUp(new Refused(`the server stopped, but a process still holds the data folder's lock ${SERVER_LOCK} (pid ${holders()}): it may write data.db still; nothing changed`));
-    }
-  } else if (!(free = takeFree())) {
-    throw giveUp(new Refused(`a server process holds the data folder's lock ${SERVER_LOCK} (pid ${holders()}), though no PID file here names it: it may write data.db still; stop it, then restore; nothing changed`));
+  }
+  // Stopped or none running, as the folder says: no process holds its lock.
+  let free;
+  try {
+    free = folderFree() || new Refused(server ? `the server stopped, but a process still holds the data folder's lock ${SERVER_LOCK} (pid ${holders()}): it may write data.db still; nothing changed` : `a server process holds the data folder's lock ${SERVER_LOCK} (pid ${holders()}), though no PID file here names it: it may write data.db still; stop it, then restore; nothing changed`);
+  } catch (e) {
+    free = e;
+  }
+  if (free instanceof Error) {
+    removeAll(sqliteFiles(part));
+    stopHandling();
+    if (server) restartWatched(database);
+    throw free;
   }
   // From here the database is replaced whole or not at all; a signal waits for it.
   stopHandling();
