@@ -35,11 +35,12 @@ test("a second checkout's restore beside the server another checkout started is 
   const modules = installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')));
   if (!modules) return;
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-second-'));
+  // Ended before their folder is removed: a server left writing there would hold it.
+  endedAtEnd(t, work);
   t.after(() => fs.rmSync(work, { recursive: true, force: true }));
   const [first, second, data] = ['first', 'second', 'data'].map((name) => path.join(work, name));
   copyServer(first);
   copyServer(second);
-  endedAtEnd(t, work);
   const port = await freePort();
   const token = crypto.randomBytes(32).toString('hex');
   fs.mkdirSync(data, { mode: 0o700 });
