@@ -204,13 +204,13 @@ if [ "$install_only" = 0 ]; then
     if pid_ours "$HERE" "$STATE/server.pid"; then
       running_port=$(cat "$STATE/server.port" 2>/dev/null || echo "$PORT")
       if [ "$running_port" != "$PORT" ] && [ "$restart" = 0 ]; then
-        echo "this checkout's server already runs on port $running_port, not $PORT: stop it first (server/stop.sh), or run.sh --restart" >&2
+        echo "the data folder's server already runs on port $running_port, not $PORT: stop it first (server/stop.sh), or run.sh --restart" >&2
         exit 1
       fi
       if [ "$restart" = 1 ]; then
         stop_after_install=--sqlite
       elif [ "$foreground" = 1 ]; then
-        echo "this checkout's server already runs (pid $(cat "$STATE/server.pid")) on port $running_port: stop it first (server/stop.sh)" >&2
+        echo "the data folder's server already runs (pid $(cat "$STATE/server.pid")) on port $running_port: stop it first (server/stop.sh)" >&2
         exit 1
       elif changed=$(differs "$RECORD"); then
         refuse_changed "the server already runs (pid $(cat "$STATE/server.pid")) with other settings:" "$changed"
@@ -363,6 +363,11 @@ if [ "$shared_db" = 1 ]; then
   exec "$HERE/operator/run-shared.sh" "$fresh" "$local_pg" "$instances" "$PG_MAX_CONNECTIONS" "$foreground" "$replace"
 fi
 
+# The folder's lock, held from here by the server process (inherited) for
+# its whole life: a server of another checkout, or one whose PID file is
+# gone, holds it, and nothing below touches its database.
+hold_lock "$STATE/server.lock" -x || exit 1
+
 # A restore killed outright leaves its new database (a copy's size) beside
 # data.db: removed, said so, unless a restore at work holds its lock.
 if compgen -G "$STATE/.data.db.restore-*" >/dev/null; then
@@ -395,7 +400,7 @@ export LUMIVANE_PUBLIC_URL=${LUMIVANE_PUBLIC_URL:-http://127.0.0.1:$PORT}
 # and what it prints goes to its own output, each entry cut as in the log.
 # server.foreground tells restore.sh not to start it again in its stead.
 if [ "$foreground" = 1 ]; then
-  echo "$$" > "$STATE/server.pid"
+  write_pid "$STATE/server.pid" "$$"
   echo "$PORT" > "$STATE/server.port"
   : > "$STATE/server.foreground"
   echo "starting the server in the foreground on $REACH_URL_HOST:$PORT (pid $$)"
@@ -417,7 +422,7 @@ pid=$!
 # Its end is told by kill -0 below: not by the shell as well, whose "Aborted"
 # line and command came before the reason.
 disown "$pid"
-echo "$pid" > "$STATE/server.pid"
+write_pid "$STATE/server.pid" "$pid"
 echo "$PORT" > "$STATE/server.port"
 
 # Why a start failed: what this start printed (server.out has all of it up

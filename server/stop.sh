@@ -7,8 +7,12 @@
 # A server process stops cleanly on SIGTERM: no new connection, every
 # request that has arrived answered, then it exits (within 20 s, else its
 # requests in work are cut; src/lib/connections/stopping.js).
-# The PID files are in the data folder (LUMIVANE_DATA_DIR, as for run.sh).
-# Exits 1 when a PID file cannot be read: what it names may run on.
+# The PID files are in the data folder (LUMIVANE_DATA_DIR, as for run.sh),
+# and so is the lock each server process holds (operator/pidfile.sh): a
+# server of the folder is stopped whichever checkout started it, and a PID
+# file is removed only once no server holds the folder's lock.
+# Exits 1 when a PID file cannot be read, or a server still holds the
+# folder's lock once its PID files are done with: what they name may run on.
 set -euo pipefail
 cd "$(dirname "$0")"
 # shellcheck source=operator/pidfile.sh
@@ -21,19 +25,26 @@ STATE=$(data_dir "$PWD") || exit 2
 owner_fault stop.sh "$STATE" "the data folder" || exit 1
 
 # Alive and not a zombie: a killed daemon may wait a while to be reaped.
-running() { [ -r "/proc/$1/stat" ] && [ "$(sed 's/.*) //' "/proc/$1/stat" | cut -c1)" != Z ]; }
+running() { [ -r "/proc/$1/stat" ] && [ "$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -c1)" != Z ]; }
 
 # stop_pid FILE SIGNAL SECONDS WHAT: signal, wait, then end it for good;
 # says what it found. found=1 when FILE is there; unreadable=1 when it
-# cannot be read (another user's): the process it names, running or not,
+# cannot be read (another user's), or is no PID file to read (a symlink,
+# perhaps to another data folder's): the process it names, running or not,
 # is unknown, so nothing is stopped, removed or said to be gone.
 found=0 unreadable=0
 stop_pid() {
-  local file=$1 signal=$2 seconds=$3 what=$4 pid
-  [ -f "$file" ] || return 0
+  local file=$1 signal=$2 seconds=$3 what=$4 pid fault
+  [ -e "$file" ] || [ -L "$file" ] || return 0
   found=1
-  if [ ! -r "$file" ]; then
+  if [ -f "$file" ] && [ ! -L "$file" ] && [ ! -r "$file" ]; then
     echo "$what: cannot read its PID file $file as $(id -un) (it is $(stat -c %U "$file")'s): whether it runs is unknown, nothing stopped; run stop.sh as that user" >&2
+    unreadable=1
+    return 0
+  fi
+  fault=$(pid_file_fault "$file")
+  if [ -n "$fault" ]; then
+    echo "$what: $fault; nothing stopped, the file left as it is" >&2
     unreadable=1
     return 0
   fi
@@ -52,16 +63,38 @@ stop_pid() {
   done
   if [ "$(pid_state "$PWD" "$file")" = ours ]; then
     kill -9 "$pid" 2>/dev/null || true
+    # Gone before the folder's lock is looked at, which it holds until then.
+    for _ in $(seq 1 20); do
+      running "$pid" || break
+      sleep 0.25
+    done
     echo "$what (pid $pid) did not stop within $seconds s: killed"
   fi
   rm -f "$file"
   echo "$what stopped"
 }
 
+# held_after LOCK WHAT: a server process of the folder still holds its lock
+# once the PID files are done with (its own removed or lost, or a process it
+# started living on): said, with the PIDs that hold it, and exit 1 at the end.
+held_after() {
+  # A process whose first thread has ended (a zombie to running above) may
+  # hold its descriptors a moment longer while its other threads end.
+  for _ in $(seq 1 100); do
+    [ "$(lock_state "$1")" != free ] || return 0
+    sleep 0.1
+  done
+  found=1 unreadable=1
+  local holders
+  holders=$(lock_holders "$1" | paste -sd, - | sed 's/,/, /g')
+  echo "$2: a process still holds the data folder's lock $1 (pid ${holders:-unknown to $(id -un)}), which no PID file here names: it may serve the folder still; nothing more stopped (stop it by its pid, then run stop.sh again)" >&2
+}
+
 # Longer than a server process takes to answer what is in work and exit.
 SERVER_STOP_SECONDS=25
 if [ "$which" = all ] || [ "$which" = --sqlite ]; then
   stop_pid "$STATE/server.pid" TERM "$SERVER_STOP_SECONDS" server
+  [ "$unreadable" = 1 ] || held_after "$STATE/server.lock" server
 fi
 if [ "$which" = all ] || [ "$which" = --postgres ] || [ "$which" = --servers ]; then
   for f in "$STATE"/server-*.pid; do
@@ -69,6 +102,7 @@ if [ "$which" = all ] || [ "$which" = --postgres ] || [ "$which" = --servers ]; 
     port=${f#"$STATE"/server-}
     stop_pid "$f" TERM "$SERVER_STOP_SECONDS" "server on port ${port%.pid}"
   done
+  [ "$unreadable" = 1 ] || held_after "$STATE/servers.lock" "servers of run.sh --postgres"
 fi
 if [ "$which" = all ] || [ "$which" = --postgres ] || [ "$which" = --cluster ]; then
   # Restarted outside run.sh (pg_ctl restart), the cluster runs under a PID

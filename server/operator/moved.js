@@ -11,6 +11,7 @@ const fs = require('fs');
 const path = require('path');
 const { spawnSync } = require('child_process');
 const { movedDatabase, MOVED_ASIDE } = require('./data-dir');
+const { lockFree } = require('./folder-lock');
 
 const SERVER = path.join(__dirname, '..');
 // data.db with its WAL, its index, a rollback journal and its ids mark.
@@ -33,8 +34,16 @@ function setAsideFault(file) {
   return `${file} is the SQLite database a data folder had before its content was moved into PostgreSQL, set aside so that it is never served, copied or changed again: the builds uploaded since are in PostgreSQL alone. Back up PostgreSQL (server/backup.sh FILE, in that data folder) and restore from such a copy`;
 }
 
-// The SQLite server run.sh started in STATE, when it runs.
+// The SQLite server run.sh started in STATE, when it runs: its lock there
+// held (whichever checkout started it, its PID file or not), or its PID file
+// naming a server of a run.sh from before that lock.
 function sqliteServerRuns(state) {
+  try {
+    if (!lockFree(path.join(state, 'server.lock'))) return true;
+  } catch (e) {
+    // Not to be opened, it may be held: said as running.
+    return true;
+  }
   const file = path.join(state, 'server.pid');
   if (!fs.existsSync(file)) return false;
   const said = spawnSync('bash', ['-c', '. "$1/operator/pidfile.sh" && pid_state "$1" "$2"', '-', SERVER, file], { encoding: 'utf8' });

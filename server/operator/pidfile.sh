@@ -8,13 +8,112 @@
 # any program, which a stop would signal and a start would take for a server
 # already running.
 
+# Whether a server serves a data folder is the folder's to say, not the
+# checkout's: each server process holds a lock on a file there for its whole
+# life (server.lock for the SQLite server, held alone; servers.lock shared by
+# the processes of run.sh --postgres), taken by run.sh / run-shared.sh and
+# inherited by node, so that it goes only when the last process serving the
+# folder ends, however it ends. A second checkout, or a command run from
+# anywhere, sees it; a PID file alone (removed, copied, linked to another
+# folder's) does not say.
+
+# lock_of FILE — the lock the process of the PID file FILE holds, beside it.
+lock_of() {
+  case "$(basename "$1")" in
+    server.pid) echo "$(dirname "$1")/server.lock" ;;
+    server-*.pid) echo "$(dirname "$1")/servers.lock" ;;
+  esac
+}
+
+# hold_lock FILE -x|-s — takes FILE's lock on descriptor 7, which the server
+# process started next inherits (and every command this shell runs until
+# then). Status 1, said on stderr, when a server holds it; 2 when it cannot
+# be taken. A moment's wait: a command's look at it takes it for an instant.
+hold_lock() {
+  if [ -L "$1" ] || { [ -e "$1" ] && [ ! -f "$1" ]; }; then
+    echo "$1 is not a regular file (a symlink?): not followed; remove it, then start again" >&2
+    return 2
+  fi
+  exec 7>>"$1" || return 2
+  flock -w 3 "$2" 7 && return 0
+  exec 7>&-
+  echo "a server of this data folder runs, or a restore is at work there: it holds $1 (pid $(lock_holders "$1" | paste -sd, - | sed 's/,/, /g;s/^$/unknown/'))" >&2
+  return 1
+}
+
+# lock_state FILE — "held" (a process holds it), "free" (none, or no such
+# file: no server ever held it) or "unknown" (it cannot be opened).
+lock_state() {
+  [ -e "$1" ] || [ -L "$1" ] || { echo free; return; }
+  if [ -L "$1" ] || [ ! -f "$1" ]; then
+    echo unknown
+    return
+  fi
+  local status=0
+  flock -n -E 75 -x "$1" true 2>/dev/null || status=$?
+  case $status in
+    0) echo free ;;
+    75) echo held ;;
+    *) echo unknown ;;
+  esac
+}
+
+# holds_lock PID FILE — succeeds when process PID holds a lock on FILE
+# (its fdinfo names one on a descriptor open on FILE), or on the file of
+# that name removed while it ran (a new one made since is no server's yet).
+holds_lock() {
+  local info fd gone
+  gone="$(cd "$(dirname "$2")" 2>/dev/null && pwd -P)/$(basename "$2") (deleted)"
+  while IFS= read -r info; do
+    fd="/proc/$1/fd/${info##*/}"
+    { [ "$fd" -ef "$2" ] || [ "$(readlink "$fd" 2>/dev/null)" = "$gone" ]; } && return 0
+  done < <(grep -l '^lock:.*FLOCK' "/proc/$1/fdinfo/"* 2>/dev/null)
+  return 1
+}
+
+# lock_holders FILE — the PIDs (one a line) of the processes this user may
+# look into that hold FILE's lock.
+lock_holders() {
+  local ino fdinfo pid
+  ino=$(stat -c %i -- "$1" 2>/dev/null) || return 0
+  { grep -l "^lock:.*FLOCK .*:$ino " /proc/[0-9]*/fdinfo/* 2>/dev/null || true; } | while IFS= read -r fdinfo; do
+    pid=${fdinfo#/proc/}
+    pid=${pid%%/*}
+    if holds_lock "$pid" "$1"; then echo "$pid"; fi
+  done | sort -nu
+}
+
+# write_pid FILE PID — FILE holds PID, written anew: a symlink or another
+# folder's file in its place is replaced, never written through.
+write_pid() {
+  printf '%s\n' "$2" > "$1.part-$$" && mv -fT "$1.part-$$" "$1"
+}
+
+# pid_file_fault FILE — why FILE may not be read as a PID file (a symlink,
+# not a regular file, another user's), or nothing. A link to another data
+# folder's file would name that folder's server.
+pid_file_fault() {
+  if [ -L "$1" ]; then
+    echo "$1 is a symlink (to $(readlink -- "$1")), not a PID file run.sh wrote: not followed"
+  elif [ -e "$1" ] && [ ! -f "$1" ]; then
+    echo "$1 is not a regular file: not read"
+  elif [ -e "$1" ] && [ "$(basename "$1")" != postmaster.pid ] && [ ! -O "$1" ]; then
+    echo "$1 is $(stat -c %U -- "$1")'s, not $(id -un)'s, who runs the server here: not read"
+  fi
+}
+
 # pid_state SERVER_DIR FILE — prints "ours", "gone" (no such process, or a
-# zombie waiting to be reaped) or "other" (alive, but not what the file
-# names; "unknown" when the data folder cannot be named). server*.pid names a node process that runs the framework's entry
-# file from SERVER_DIR; pg/cluster.pid (and the cluster's own postmaster.pid)
+# zombie waiting to be reaped), "other" (alive, but not what the file
+# names; "unknown" when the data folder cannot be named) or "unsafe" (no
+# PID file to read: pid_file_fault). server*.pid names a node process that
+# runs the framework's entry file and holds the lock of the PID file's
+# folder (lock_of), whichever checkout started it; a server of a run.sh
+# from before that lock, holding none, is known as then, by running from
+# SERVER_DIR. pg/cluster.pid (and the cluster's own postmaster.pid) names
 # the postmaster of the cluster run-shared.sh keeps in the data folder.
 pid_state() {
   local dir=$1 file=$2 pid args data state
+  [ -z "$(pid_file_fault "$file")" ] || { echo unsafe; return; }
   pid=$(head -1 "$file" 2>/dev/null | head -c 32 | tr -d '[:space:]')
   [[ "$pid" =~ ^[1-9][0-9]{0,9}$ ]] || { echo gone; return; }
   if [ ! -r "/proc/$pid/stat" ] || [ "$(sed 's/.*) //' "/proc/$pid/stat" 2>/dev/null | cut -c1)" = Z ]; then
@@ -36,7 +135,9 @@ pid_state() {
     *)
       if [ "$(basename "$(head -1 <<<"$args")")" = node ] &&
         grep -qx 'node_modules/@strapi/strapi/bin/strapi\.js' <<<"$args" &&
-        [ "$(readlink "/proc/$pid/cwd" 2>/dev/null)" = "$(cd "$dir" && pwd -P)" ]; then
+        { holds_lock "$pid" "$(lock_of "$file")" ||
+          { [ -z "$(find "/proc/$pid/fd" -mindepth 1 \( -lname '*/server.lock' -o -lname '*/servers.lock' \) -print -quit 2>/dev/null)" ] &&
+            [ "$(readlink "/proc/$pid/cwd" 2>/dev/null)" = "$(cd "$dir" && pwd -P)" ]; }; }; then
         echo ours
         return
       fi
@@ -46,7 +147,9 @@ pid_state() {
 }
 
 # pid_ours SERVER_DIR FILE — succeeds when FILE names our live process. A
-# file naming another program is removed, with a line saying so.
+# file naming another program is removed, with a line saying so: a server
+# of this folder holds its lock, so none is named by it. One that is no PID
+# file to read is left as it is, said so.
 pid_ours() {
   case "$(pid_state "$1" "$2")" in
     ours) return 0 ;;
@@ -54,6 +157,7 @@ pid_ours() {
       echo "$2 named process $(head -1 "$2" | head -c 32 | tr -d '[:space:]'), which is no longer ours: ignored and removed" >&2
       rm -f "$2"
       ;;
+    unsafe) echo "$(pid_file_fault "$2"); left as it is" >&2 ;;
   esac
   return 1
 }

@@ -51,6 +51,7 @@ const { sqliteStatements } = require('../src/lib/lists/build-lists');
 const { CONTENT, COUNTS, BUILDS, CREATORS, asFound, copyFaults, sqliteTables, said } = require('./copy-check');
 const { CopyFault, idBoundFault, markRaised, columnOf, fromSqlite, checkRow, timeMs, faceOf, faceDiff, liveLosses } = require('./copy-rows');
 const { restartEnvironment, SettingsError } = require('./settings');
+const { takeLock, lockHolders } = require('./folder-lock');
 
 const REPLACE_LINKS = '--replace-links';
 const USAGE = `usage: server/restore.sh [${REPLACE_LINKS}] FILE
@@ -63,13 +64,34 @@ share link then opens nothing, or the copy's build.`;
 
 const quote = (name) => `"${name.replace(/"/g, '""')}"`;
 
-// The server run.sh started here, when it runs: its PID.
+// The data folder's server, when it runs, whichever checkout started it:
+// its PID and that checkout.
 function runningServer() {
   const pidFile = path.join(STATE, 'server.pid');
   const state = spawnSync('bash', ['-c', '. "$1/operator/pidfile.sh" && pid_state "$1" "$2"', '-', SERVER, pidFile], { encoding: 'utf8' });
   if (state.stdout.trim() !== 'ours') return null;
-  return { pid: fs.readFileSync(pidFile, 'utf8').trim() };
+  const pid = fs.readFileSync(pidFile, 'utf8').trim();
+  let checkout = null;
+  try {
+    checkout = fs.readlinkSync(`/proc/${pid}/cwd`);
+  } catch (e) {
+    // ended meanwhile
+  }
+  return { pid, checkout };
 }
+
+// The folder's own word that no server holds its database: its lock
+// (operator/folder-lock.js) taken alone and held across the swap, so no
+// server starts meanwhile, or null when a process holds it.
+const SERVER_LOCK = path.join(STATE, 'server.lock');
+function folderFree() {
+  try {
+    return takeLock(SERVER_LOCK);
+  } catch (e) {
+    throw new Refused(`${e.message}; nothing changed`);
+  }
+}
+const holders = () => lockHolders(SERVER_LOCK).join(', ') || 'unknown';
 
 // The command that starts the server a unit ran here (run.sh --foreground
 // leaves server.foreground and its port behind), or null.
@@ -466,6 +488,12 @@ function restoreSqlite(database, file, replaceLinks) {
   const server = runningServer();
   let closed;
   let restartEnv;
+  // Started again by this checkout's run.sh, it would serve this code, not its own.
+  if (server && server.checkout !== fs.realpathSync(SERVER)) {
+    removeAll(sqliteFiles(part));
+    stopHandling();
+    throw new Refused(`the data folder's server (pid ${server.pid}) was started from ${server.checkout || 'a checkout since gone'}, not ${fs.realpathSync(SERVER)}: run restore.sh there, or stop the server first; nothing changed`);
+  }
   if (server) {
     try {
       restartEnv = restartSettings();
@@ -486,6 +514,19 @@ function restoreSqlite(database, file, replaceLinks) {
       throw new Refused('the server did not stop: nothing changed');
     }
   }
+  // Stopped or none running, as the folder says: no process holds its lock.
+  let free;
+  try {
+    free = folderFree() || new Refused(server ? `the server stopped, but a process still holds the data folder's lock ${SERVER_LOCK} (pid ${holders()}): it may write data.db still; nothing changed` : `a server process holds the data folder's lock ${SERVER_LOCK} (pid ${holders()}), though no PID file here names it: it may write data.db still; stop it, then restore; nothing changed`);
+  } catch (e) {
+    free = e;
+  }
+  if (free instanceof Error) {
+    removeAll(sqliteFiles(part));
+    stopHandling();
+    if (server) restartWatched(database);
+    throw free;
+  }
   // From here the database is replaced whole or not at all; a signal waits for it.
   stopHandling();
   const ignore = () => console.error('restoring: the signal is taken once the server runs again');
@@ -505,6 +546,8 @@ function restoreSqlite(database, file, replaceLinks) {
     swapError = e;
     removeAll(sqliteFiles(part));
   }
+  // run.sh takes it for the server it starts.
+  free.release();
   const lines = [];
   if (!swapError) {
     lines.push(`restored ${made.builds} builds from ${copy}; the next upload takes id ${mark + 1}`);

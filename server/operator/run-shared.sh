@@ -40,7 +40,7 @@ running_anything() {
 }
 
 if [ "$fresh" = 1 ]; then
-  if running_anything; then
+  if running_anything || [ "$(lock_state "$STATE/servers.lock")" != free ]; then
     echo "servers or the cluster of an earlier run.sh --postgres are running: server/stop.sh first" >&2
     exit 1
   fi
@@ -236,7 +236,9 @@ if [ "$foreground" = 1 ]; then
     echo "port $PORT is taken by another program: not starting (set LUMIVANE_SERVER_PORT)" >&2
     exit 1
   fi
-  echo "$$" > "$pidfile"
+  # The folder's lock, shared by its server processes for their whole life.
+  hold_lock "$STATE/servers.lock" -s || exit 1
+  write_pid "$pidfile" "$$"
   echo "starting the server in the foreground on $REACH_URL_HOST:$PORT (pid $$)"
   export PORT LUMIVANE_LOG_FILE=-
   LD_PRELOAD=$SERVER_PRELOAD exec node "${SERVER_NODE[@]}" node_modules/@strapi/strapi/bin/strapi.js start < /dev/null
@@ -256,6 +258,9 @@ for port in $(ports); do
     to_start+=("$port")
   fi
 done
+# The folder's lock, shared by its server processes (each inherits it) for
+# their whole life: stop.sh and the commands of any checkout see them by it.
+[ "${#to_start[@]}" = 0 ] || hold_lock "$STATE/servers.lock" -s || exit 1
 for port in "${to_start[@]}"; do
   # The log is rotated by size as the process runs (src/lib/log/log-to-file.js);
   # the .out file holds only what node prints before that or as it dies.
@@ -265,7 +270,7 @@ for port in "${to_start[@]}"; do
   echo "---- $(date -u +%Y-%m-%dT%H:%M:%SZ) start on port $port" >> "$log"
   LD_PRELOAD=$SERVER_PRELOAD PORT=$port LUMIVANE_LOG_FILE="$log" nohup node "${SERVER_NODE[@]}" node_modules/@strapi/strapi/bin/strapi.js start \
     > "$out" 2>&1 < /dev/null &
-  echo $! > "$STATE/server-$port.pid"
+  write_pid "$STATE/server-$port.pid" $!
   # Its end is told below, not by the shell too (its "Aborted" line first).
   disown $!
 done

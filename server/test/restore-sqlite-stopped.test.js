@@ -133,7 +133,7 @@ test("a copy's content is put in with no server running, stored as the server ke
   ]);
   assert.strictEqual(fs.readFileSync(`${live}.ids`, 'utf8'), '9\n');
   assert.deepStrictEqual(read(live, 'PRAGMA user_version'), [{ user_version: 7 }]);
-  assert.deepStrictEqual(fs.readdirSync(state).sort(), ['data.db', 'data.db.ids', 'restore.lock']);
+  assert.deepStrictEqual(fs.readdirSync(state).sort(), ['data.db', 'data.db.ids', 'restore.lock', 'server.lock']);
   assert.deepStrictEqual([`${copy}-wal`, `${copy}-shm`].filter((f) => fs.existsSync(f)), [], 'the copy left as it was found');
 });
 

@@ -255,8 +255,8 @@ test('on SQLite a restore whose swap fails (a folder where data.db-shm goes) exi
   // A copy as backup.sh leaves it: the server's tables, whole.
   const copy = path.join(work, 'lumivane.db');
   tables(copy, "('keqing', '{}', 0), ('hutao', '{}', 1)");
-  // The restore's lock stays for the next one.
-  const listing = () => fs.readdirSync(state).filter((f) => f !== 'restore.lock').sort();
+  // The restore's lock and the folder's stay for the next one.
+  const listing = () => fs.readdirSync(state).filter((f) => f !== 'restore.lock' && f !== 'server.lock').sort();
   const before = listing();
   const env = Object.fromEntries(Object.entries(process.env).filter(([name]) => !name.startsWith('DATABASE_')));
   const failed = await command(dir, 'restore.sh', [copy], env);

@@ -1,8 +1,10 @@
 // node --test server/test: stop.sh on the PID file run.sh records, with
 // small stand-ins for the server (node running the framework's entry file,
-// from this checkout or another): the server's own stop is waited for to its
-// end, at the bounds they both run with, and a process of another checkout
-// is never signalled.
+// from this checkout or another, holding a data folder's lock as a server
+// does or none as one of a run.sh from before it): the server's own stop is
+// waited for to its end, at the bounds they both run with; the server of
+// the folder is the one holding its lock, whichever checkout started it,
+// and a process serving another folder is never signalled.
 const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
@@ -15,23 +17,26 @@ const { watchedChild } = require('./support/child');
 const { until } = require('./support/until');
 
 const STOPPING = path.join(SERVER, 'src', 'lib', 'connections', 'stopping.js');
+const FOLDER_LOCK = path.join(SERVER, 'operator', 'folder-lock.js');
 // What pidfile.sh takes for a server: node with the framework's entry file
 // among its arguments, run from the checkout.
 const ENTRY = 'node_modules/@strapi/strapi/bin/strapi.js';
 
 // A stand-in started from `cwd`: it stops on the signals as the server does,
 // with its bounds, and says its port, each /hold request (never answered) and
-// what it logs. Ended whatever the test's result.
+// what it logs; given a lock file (a data folder's server.lock), it holds it
+// first. Ended whatever the test's result.
 const STAND_IN = `
 const http = require('http');
 const { stopOnSignals } = require(process.argv[2]);
+if (process.argv[3] && !require(process.argv[4]).takeLock(process.argv[3])) throw new Error('the lock is held');
 const srv = http.createServer((req, res) => (req.url === '/hold' ? console.log('holding') : res.end('quick')));
 const say = (line) => console.log(line);
 stopOnSignals({ log: { info: say, warn: say, error: say }, destroy: async () => {} }, srv);
 srv.listen(0, '127.0.0.1', () => console.log('port ' + srv.address().port));
 `;
-function standIn(t, cwd) {
-  return watchedChild(t, ['-e', STAND_IN, ENTRY, STOPPING], { cwd }, 'the stand-in');
+function standIn(t, cwd, lock) {
+  return watchedChild(t, ['-e', STAND_IN, ENTRY, STOPPING, ...(lock ? [lock, FOLDER_LOCK] : [])], { cwd }, 'the stand-in');
 }
 
 function dataFolder(t) {
@@ -116,4 +121,43 @@ test("stop.sh beside a PID file it cannot read (another user's): says so and exi
   );
   assert.strictEqual(fs.readFileSync(file, 'utf8'), `${server.child.pid}\n`);
   assert.strictEqual(server.child.exitCode, null);
+});
+
+// The data folder says which server is its own: the one holding its lock.
+// [the case, the stand-in's checkout (this one or another), the folder
+// whose lock it holds, how this folder's server.pid is made, stop.sh's
+// status, its output and errors (a function of the stand-in's pid and the
+// files), whether the stand-in is stopped, whether server.pid is left].
+test('stop.sh stops the server holding the data folder\'s lock whichever checkout started it, never one serving another folder, and never follows a PID file that is a symlink', { timeout: 240000 }, async (t) => {
+  const rows = [
+    ['started from another checkout', 'other', 'this', 'names it', 0, () => ['server stopped\n', ''], true, false],
+    ['a symlink to the PID file of another folder\'s server', 'this', 'other', 'symlink', 1, (pid, f) => ['', `server: ${f.file} is a symlink (to ${f.otherFile}), not a PID file run.sh wrote: not followed; nothing stopped, the file left as it is\n`], false, true],
+    ['a copy of the PID file of another folder\'s server', 'this', 'other', 'copy', 0, (pid, f) => ['', `${f.file} named process ${pid}, which is no longer ours: ignored and removed\n`], false, false],
+    ['serving the folder, its PID file lost', 'other', 'this', 'none', 1, (pid, f) => ['', `server: a process still holds the data folder's lock ${f.lock} (pid ${pid}), which no PID file here names: it may serve the folder still; nothing more stopped (stop it by its pid, then run stop.sh again)\n`], false, false],
+  ];
+  for (const [label, checkout, whose, pidFile, status, said, stops, left] of rows) {
+    await t.test(label, async (t) => {
+      const state = dataFolder(t);
+      const other = dataFolder(t);
+      const f = { file: path.join(state, 'server.pid'), otherFile: path.join(other, 'server.pid'), lock: path.join(state, 'server.lock') };
+      const server = standIn(t, checkout === 'this' ? SERVER : dataFolder(t), path.join(whose === 'this' ? state : other, 'server.lock'));
+      await server.heard('port ');
+      const pid = server.child.pid;
+      fs.writeFileSync(whose === 'this' ? f.file : f.otherFile, `${pid}\n`);
+      if (pidFile === 'symlink') fs.symlinkSync(f.otherFile, f.file);
+      if (pidFile === 'copy') fs.copyFileSync(f.otherFile, f.file);
+      if (pidFile === 'none') fs.rmSync(f.file);
+      const stopped = await stop(state);
+      const [stdout, stderr] = said(pid, f);
+      assert.deepStrictEqual(stopped, { status, stdout, stderr });
+      if (stops) {
+        assert.deepStrictEqual(await server.ended, { code: 0, signal: null }, server.out());
+      } else {
+        const port = Number(/port ([0-9]+)/.exec(server.out())[1]);
+        assert.strictEqual(await (await fetch(`http://127.0.0.1:${port}/`)).text(), 'quick');
+        assert.doesNotMatch(server.out(), /SIGTERM/);
+      }
+      assert.strictEqual(fs.existsSync(f.file) || fs.lstatSync(f.file, { throwIfNoEntry: false }) !== undefined, left);
+    });
+  }
 });

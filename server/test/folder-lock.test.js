@@ -1,0 +1,144 @@
+// node --test server/test/folder-lock.test.js: whether a server serves a
+// data folder is the folder's to say (its lock, operator/pidfile.sh). The
+// commands of a second checkout of the same code (a copy of server/
+// elsewhere) on the data folder of a server another checkout started: its
+// restore refuses to swap data.db under it, its stop stops it, and after a
+// restore with it stopped every upload the server acknowledged opens at the
+// next start. The move to PostgreSQL takes a held lock for a running server.
+const test = require('node:test');
+const assert = require('node:assert');
+const crypto = require('node:crypto');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { spawn } = require('node:child_process');
+const { installed } = require('./support/installed');
+const { endedAtEnd, leftOver } = require('./support/child');
+const { until } = require('./support/until');
+const { copyServer, freePort, runCommand, uploadNote, SERVER } = require('./support/strapi');
+
+// A process holding the lock file `lock` as a server holds its folder's,
+// no PID file naming it; `held` once it has it.
+function lockHolder(t, lock) {
+  const script = 'const { takeLock } = require(process.argv[1]); while (!takeLock(process.argv[2])); console.log("held"); setInterval(() => {}, 60000)';
+  const holder = spawn(process.execPath, ['-e', script, path.join(SERVER, 'operator', 'folder-lock.js'), lock], { stdio: ['ignore', 'pipe', 'inherit'] });
+  t.after(() => holder.kill('SIGKILL'));
+  holder.held = new Promise((resolve, reject) => {
+    holder.stdout.once('data', resolve);
+    holder.once('exit', (code) => reject(new Error(`the lock holder ended (${code})`)));
+  });
+  return holder;
+}
+
+test("a second checkout's restore beside the server another checkout started is refused, its stop stops that server, a process holding the folder's lock keeps out a restore and a start, and after a restore every acknowledged upload opens", { timeout: 900000 }, async (t) => {
+  if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite');
+  const modules = installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')));
+  if (!modules) return;
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-second-'));
+  // Ended before their folder is removed: a server left writing there would hold it.
+  endedAtEnd(t, work);
+  t.after(() => fs.rmSync(work, { recursive: true, force: true }));
+  const [first, second, data] = ['first', 'second', 'data'].map((name) => path.join(work, name));
+  copyServer(first);
+  copyServer(second);
+  const port = await freePort();
+  const token = crypto.randomBytes(32).toString('hex');
+  fs.mkdirSync(data, { mode: 0o700 });
+  fs.writeFileSync(path.join(data, 'settings.env'), `LUMIVANE_ACCESS_TOKEN=${token}\nLUMIVANE_SERVER_PORT=${port}\n`, { mode: 0o600 });
+  const env = { ...process.env, LUMIVANE_SERVER_CACHE: path.dirname(path.dirname(modules)), LUMIVANE_DATA_DIR: data };
+  for (const name of Object.keys(env)) if (/^(DATABASE_|LUMIVANE_(?!SERVER_CACHE|DATA_DIR))/.test(name)) delete env[name];
+  const command = (dir, name, args = []) => runCommand(dir, name, args, env, { cwd: work, ms: 300000 });
+  const base = `http://127.0.0.1:${port}`;
+  // Every upload the server answered 200, by its id: its note.
+  const acknowledged = new Map();
+  const upload = async (note) => {
+    try {
+      const { status, id } = await uploadNote(base, token, note);
+      if (status === 200) acknowledged.set(id, note);
+      return status;
+    } catch (e) {
+      return 'refused';
+    }
+  };
+  const opens = async (id) => {
+    const res = await fetch(`${base}/api/dbuilds/${id}`);
+    return res.status === 200 ? JSON.parse((await res.json()).data.attributes.buildinfo).note : res.status;
+  };
+
+  // The second checkout's packages linked, as run.sh --install-only there does.
+  const linked = await command(second, 'run.sh', ['--install-only']);
+  assert.strictEqual(linked.status, 0, linked.stderr);
+  const started = await command(first, 'run.sh');
+  assert.strictEqual(started.status, 0, started.stderr);
+  const pid = fs.readFileSync(path.join(data, 'server.pid'), 'utf8').trim();
+  for (const note of ['first 1', 'first 2', 'first 3']) assert.strictEqual(await upload(note), 200);
+  const copy = path.join(work, 'copy.db');
+  const backedUp = await command(second, 'backup.sh', [copy]);
+  assert.strictEqual(backedUp.status, 0, backedUp.stderr);
+
+  // What each step of the second checkout did, looked at once the uploads are.
+  const steps = [];
+  steps.push(['restore beside the live server', await command(second, 'restore.sh', [copy])]);
+  await upload('after the first restore');
+  steps.push(['stop', await command(second, 'stop.sh')]);
+  const stoppedAnswers = await upload('after the stop');
+  const again = path.join(work, 'again.db');
+  steps.push(['backup of the stopped database', await command(second, 'backup.sh', [again])]);
+  // A process holding the folder's lock that no PID file names (a server
+  // whose file was lost): neither a restore nor a start goes past it.
+  const lock = path.join(data, 'server.lock');
+  const holder = lockHolder(t, lock);
+  await holder.held;
+  const { lockFree } = require('../operator/folder-lock');
+  steps.push(['restore beside a lock holder', await command(second, 'restore.sh', [again])]);
+  steps.push(['start beside a lock holder', await command(second, 'run.sh')]);
+  holder.kill('SIGKILL');
+  assert.ok(await until(() => lockFree(lock), 30000), 'the lock was not let go');
+  steps.push(['restore with no server', await command(second, 'restore.sh', [again])]);
+  await upload('after the second restore');
+
+  // The next start, whatever still runs of the first (a server the second
+  // checkout left running is stopped as its own checkout would).
+  for (const left of leftOver(fs.realpathSync(first))) process.kill(left, 'SIGTERM');
+  assert.ok(await until(() => leftOver(fs.realpathSync(first)).length === 0, 60000), 'the first server did not stop');
+  const restarted = await command(first, 'run.sh');
+  assert.strictEqual(restarted.status, 0, restarted.stderr);
+  const ids = [...acknowledged.keys()];
+  assert.deepStrictEqual(Object.fromEntries(await Promise.all(ids.map(async (id) => [id, await opens(id)]))), Object.fromEntries(acknowledged), 'every acknowledged upload opens');
+
+  const [beside, stop, backup, besideHolder, startBesideHolder, restore] = steps.map(([label, run]) => [label, run.status, run.stdout, run.stderr]);
+  assert.deepStrictEqual(beside.slice(0, 2), ['restore beside the live server', 1], beside.join('\n'));
+  assert.match(beside[3], new RegExp(`the data folder's server \\(pid ${pid}\\) was started from ${fs.realpathSync(first)}, not ${fs.realpathSync(second)}: run restore\\.sh there, or stop the server first; nothing changed`));
+  assert.deepStrictEqual(stop, ['stop', 0, 'server stopped\n', ''], stop.join('\n'));
+  assert.strictEqual(stoppedAnswers, 'refused');
+  assert.strictEqual(backup[1], 0, backup.join('\n'));
+  assert.deepStrictEqual(besideHolder.slice(0, 2), ['restore beside a lock holder', 1], besideHolder.join('\n'));
+  assert.match(besideHolder[3], new RegExp(`a server process holds the data folder's lock ${lock} \\(pid ${holder.pid}[,)].*though no PID file here names it: it may write data\\.db still; stop it, then restore; nothing changed`));
+  assert.deepStrictEqual(startBesideHolder.slice(0, 2), ['start beside a lock holder', 1], startBesideHolder.join('\n'));
+  assert.match(startBesideHolder[3], new RegExp(`^a server of this data folder runs, or a restore is at work there: it holds ${lock} \\(pid ${holder.pid}[,)]`, 'm'));
+  assert.deepStrictEqual(restore.slice(0, 2), ['restore with no server', 0], restore.join('\n'));
+  assert.match(restore[2], /^no server was running: start it with server\/run\.sh$/m);
+  const stopped = await command(first, 'stop.sh');
+  assert.strictEqual(stopped.status, 0, stopped.stderr);
+});
+
+test("the move to PostgreSQL is refused while a process holds the folder's SQLite lock, though no PID file names it", async (t) => {
+  const { beforeRestore } = require('../operator/moved');
+  const state = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-lock-move-'));
+  t.after(() => fs.rmSync(state, { recursive: true, force: true }));
+  // Only its first bytes make it an SQLite copy to the move.
+  const copy = path.join(state, 'copy.db');
+  fs.writeFileSync(copy, Buffer.concat([Buffer.from('SQLite format 3\0'), Buffer.alloc(84)]));
+  const lock = path.join(state, 'server.lock');
+  const move = () => {
+    try {
+      beforeRestore(state, copy, true, (why) => new Error(why));
+      return 'allowed';
+    } catch (e) {
+      return e.message;
+    }
+  };
+  assert.strictEqual(move(), 'allowed');
+  await lockHolder(t, lock).held;
+  assert.strictEqual(move(), `the SQLite server of this data folder (${state}) still runs: stop it first (server/stop.sh --sqlite), so that no upload reaches it after its copy; nothing changed`);
+});
