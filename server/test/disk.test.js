@@ -85,7 +85,7 @@ test("a failure in writing is the server's fault by its code (and PostgreSQL's f
   assert.strictEqual(disk.until(error('EACCES')), "the server's user may write them again");
 });
 
-test('a fault in a folder of ours holds until a try there takes the bytes, tried at most once a second; one elsewhere until it was not met for 30 s or an upload was stored', () => {
+test('a fault in a folder of ours holds until a try there takes the bytes, tried at most once a second; one elsewhere no longer than 30 s after it was last met, or until an upload was stored', () => {
   let now = 1000000;
   const clock = { now: () => now };
   const tries = [];
@@ -121,16 +121,22 @@ test('a fault in a folder of ours holds until a try there takes the bytes, tried
   now += 1000;
   assert.strictEqual(seen(), null);
 
-  // PostgreSQL's own disk: no try, the fault held for HOLD_MS after it was last met.
+  // PostgreSQL's own disk, not ours to try: the health check answers again
+  // by itself within 30 s of the last failed write (the figure the operator's
+  // guide gives), not at once, and a write failing meanwhile holds
+  // it on. The bound is this test's own: one read from disk.js would pass
+  // whatever hold it had.
+  const BACK_WITHIN_MS = 30000;
   const pgFull = Object.assign(new Error('could not extend file'), { code: '53100' });
   tries.length = 0;
   disk.noteDiskFault(pgFull, { where: 'database', ...clock });
-  now += disk.HOLD_MS - 1;
+  now += 20000;
+  assert.ok(seen(), 'held between two failed writes');
   disk.noteDiskFault(pgFull, { where: 'database', ...clock });
-  now += disk.HOLD_MS - 1;
-  assert.deepStrictEqual(seen(), { text: 'the disk is full', until: 'there is room', code: '53100', where: 'database' });
-  now += 1;
-  assert.strictEqual(seen(), null);
+  now += 15000;
+  assert.deepStrictEqual(seen(), { text: 'the disk is full', until: 'there is room', code: '53100', where: 'database' }, 'held from the last failed write, not the first');
+  now += BACK_WITHIN_MS - 15000;
+  assert.strictEqual(seen(), null, `back within ${BACK_WITHIN_MS / 1000} s of the last failed write`);
   disk.noteDiskFault(pgFull, { where: 'database', ...clock });
   disk.diskWritten();
   assert.strictEqual(seen(), null, 'an upload stored ends it');
