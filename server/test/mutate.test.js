@@ -18,6 +18,8 @@ test('a file is tried against the tests that require it, name it for a child pro
     ['src/middlewares/health.js', 'test/backup.test.js', ['test/restore-sqlite.test.js'], ['test/copy-text.test.js', 'test/stopping.test.js']],
     ['operator/backup.js', 'test/backup.test.js', ['test/restore-sqlite.test.js'], ['test/stopping.test.js', 'test/gate.test.js']],
     ['operator/content.js', 'test/content.test.js', ['test/demo.test.js'], ['test/backup.test.js']],
+    // An operator command's own script (operator/NAME.sh) run by its path.
+    ['operator/restore-postgres.js', 'test/copy-rows.test.js', ['test/restore-postgres.test.js'], ['test/stopping.test.js']],
   ];
   for (const [file, first, among, not] of rows) {
     const tests = testsOf(file);
@@ -66,6 +68,7 @@ test('third, failing', () => {
   assert.fail('as the code is');
 });
 test.skip('skipped', () => code.third());
+test('skipped without a cluster', (t) => t.skip("runs in dev.sh's pass"));
 `,
   );
   const { files, covers } = await coveragePass([file], dir);
@@ -75,6 +78,21 @@ test.skip('skipped', () => code.third());
   );
   assert.deepStrictEqual(files[file].failing, ['third, failing']);
   assert.deepStrictEqual(Object.keys(files[file].tests).sort(), ['first (runs one)', 'second, in a child']);
+  // Said at the end with why: the mutants only they reach are not tried.
+  assert.deepStrictEqual(files[file].skipped, { skipped: '', 'skipped without a cluster': "runs in dev.sh's pass" });
+});
+
+test("a later ring's pass stops at its deadline: the tests not done by then are left unfinished, and the file's pass is not kept", { timeout: 300000 }, async (t) => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-mutate-deadline-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const file = path.join(dir, 'slow.test.js');
+  fs.writeFileSync(file, "const test = require('node:test');\ntest('quick', () => {});\ntest('hangs', () => new Promise(() => setInterval(() => {}, 1000)));\n");
+  const cacheDir = path.join(dir, 'cache');
+  const { files } = await coveragePass([file], dir, { dir: cacheDir, keys: { [file]: ['kept', 'kept-too'] } }, Date.now() + 10000);
+  assert.deepStrictEqual(files[file].unfinished, ['hangs']);
+  assert.deepStrictEqual(files[file].failing, []);
+  assert.deepStrictEqual(Object.keys(files[file].tests), ['quick']);
+  assert.ok(!fs.existsSync(path.join(cacheDir, 'kept.json')), 'an unfinished pass is not kept');
 });
 
 test("a coverage pass is kept by the content of the mutated file, its lines asked for, the test file and what the test loads; a change to any of them runs it again, but a change to the mutated file alone keeps a test's that never loaded it", async (t) => {
