@@ -441,6 +441,173 @@ class Scratch:
         shutil.rmtree(work, ignore_errors=True)
 
 
+class HeaderScratch:
+    """A header's mutants beside the checkout's build, as Scratch does a
+    .cpp's: each object of the build that includes the header (its
+    dependency log says which) is compiled again with the mutant, found
+    first through an overlay of the header's folder, and each class runs in
+    an executable of its own linked of its test file, the folder's moc and
+    test main and those objects ahead of the libraries (the whole folder's
+    objects when that does not link). Nothing is rebuilt in copies of the
+    checkout: a mutant costs the files that include the header, those of the
+    classes it reaches first compiled first."""
+
+    def __init__(self, copy, build, rel, targets):
+        self.copy = copy
+        self.build = build
+        self.rel = rel
+        self.header = (copy / rel).resolve()
+        entries = json.loads((build / 'compile_commands.json').read_text())
+        self.compiles = {}
+        for e in entries:
+            args = shlex.split(e['command'])
+            self.compiles[arg_after(args, '-o')] = (args, e['file'])
+        out = subprocess.run(['ninja', '-C', str(build), '-t', 'deps'], capture_output=True, text=True).stdout
+        self.affected = set()
+        obj = None
+        for line in out.split('\n'):
+            if line and not line.startswith(' '):
+                obj = line.split(':', 1)[0]
+            elif obj and line.strip():
+                dep = line.strip()
+                if ((build / dep).resolve() if not dep.startswith('/') else Path(dep)) == self.header:
+                    self.affected.add(obj)
+        self.affected &= set(self.compiles)
+        if not self.affected:
+            raise RuntimeError(f'{rel}: no object of the build includes it')
+        self.links = {}
+        for target in targets:
+            lines = ninja_commands(build, target)
+            if not lines or ' -o ' not in lines[-1]:
+                raise RuntimeError(f'{target}: no link command in the build')
+            args = shlex.split(lines[-1].removeprefix(': && ').removesuffix(' && :'))
+            if LLD and '-fuse-ld=lld' not in args:
+                args = args[:1] + ['-fuse-ld=lld'] + args[1:]
+            self.links[target] = args
+        self.sources = {}
+        for t in test_sources():
+            for cls in classes_in(t):
+                self.sources[cls] = t.relative_to(ROOT / 'tests').as_posix()
+        listed = subprocess.run(['ctest', '--test-dir', str(build), '--show-only=json-v1'],
+                                capture_output=True, text=True).stdout
+        self.tests = {t['name']: t for t in json.loads(listed)['tests']}
+
+    def make(self, work, text):
+        """The mutant written into the overlays; its objects compiled on demand."""
+        work.mkdir(parents=True, exist_ok=True)
+        self.work = work
+        self.text = text
+        self.made = {}
+        return True, 0.0
+
+    def overlay(self, args):
+        """The include flags that find the mutant first, and the folder's
+        copies: for each include folder holding the header, a copy of the
+        header's folder at the same place under an overlay of its own."""
+        roots = []
+        for i, a in enumerate(args):
+            d = a[2:] if a.startswith('-I') and len(a) > 2 else (args[i + 1] if a in ('-I', '-isystem', '-iquote') else None)
+            if d:
+                roots.append(Path(d).resolve())
+        flags, copies = [], []
+        folder = self.header.parent
+        for root in dict.fromkeys(roots):
+            if root != folder and root not in folder.parents:
+                continue
+            top = self.work / 'overlay' / hashlib.sha1(str(root).encode()).hexdigest()[:10]
+            dst = top / folder.relative_to(root)
+            if not dst.exists():
+                dst.mkdir(parents=True)
+                for f in folder.iterdir():
+                    if f.is_file():
+                        shutil.copy2(f, dst / f.name)
+                (dst / self.header.name).write_text(self.text)
+            flags += ['-iquote', str(top), '-I', str(top)]
+            copies.append(dst)
+        return flags, copies
+
+    def compiled(self, obj):
+        """The object compiled with the mutant: (path, None) or (None, output)."""
+        if obj in self.made:
+            return self.made[obj], None
+        args, source = self.compiles[obj]
+        out = self.work / 'objects' / (obj.replace('/', '_'))
+        out.parent.mkdir(parents=True, exist_ok=True)
+        args = replaced(list(args), '-o', str(out))
+        flags, copies = self.overlay(args)
+        src = Path(source)
+        if src.parent == self.header.parent:
+            # A neighbour finds the header beside it first: compiled from the
+            # folder's copy (the overlay's, made for this), which holds the mutant.
+            if not copies:
+                top = self.work / 'overlay' / 'beside'
+                top.mkdir(parents=True, exist_ok=True)
+                for f in src.parent.iterdir():
+                    if f.is_file() and not (top / f.name).exists():
+                        shutil.copy2(f, top / f.name)
+                (top / self.header.name).write_text(self.text)
+                copies = [top]
+            args = replaced(args, '-c', str(copies[0] / src.name))
+            flags += ['-iquote', str(src.parent)]
+        args = args[:1] + flags + args[1:]
+        if shutil.which('ccache'):
+            args = ['ccache'] + args
+        st, output = run(['nice'] + args, self.build, env_for(self.copy))
+        if st != 0:
+            return None, output
+        self.made[obj] = str(out)
+        return str(out), None
+
+    def exe(self, work, target):
+        return work / target
+
+    def link_class(self, cls):
+        """An executable running the class with the mutant: (path, None), or
+        (None, why) when it does not compile or link."""
+        target = 'tests_' + cls.split('.')[0]
+        args = list(self.links[target])
+        i = args.index('-o')
+        objects = [a for a in args[:i] if a.endswith('.o')]
+        own = f'tests/CMakeFiles/{target}.dir/{self.sources.get(cls, "")}.o'
+        libs = ' '.join(a for a in args[i + 2:] if a.endswith('.a'))
+        # The library objects that include the header, for the libraries it links.
+        extra = []
+        for o in sorted(self.affected):
+            lib = re.search(r'(?:^|/)CMakeFiles/(\w+)\.dir/', o)
+            if o not in objects and lib and re.search(r'(?:^|[ /])lib' + re.escape(lib.group(1)) + r'\.a\b', libs):
+                extra.append(o)
+        for whole in (False, True):
+            keep = objects if whole else [o for o in objects if o == own or o.endswith(('/testmain.cpp.o', 'mocs_compilation.cpp.o'))]
+            if not whole and own not in objects:
+                continue
+            mine = []
+            for o in keep:
+                if o in self.affected:
+                    path, err = self.compiled(o)
+                    if err is not None:
+                        return None, err
+                    mine.append(path)
+                else:
+                    mine.append(o)
+            ahead = []
+            for o in extra:
+                path, err = self.compiled(o)
+                if err is not None:
+                    return None, err
+                ahead.append(path)
+            exe = self.work / f'{target}-{"all" if whole else cls.split(".")[-1]}'
+            cmd = [a for a in args[:i] if not a.endswith('.o')] + mine + ahead + ['-o', str(exe)] + args[i + 2:]
+            st, out = run(['nice'] + cmd, self.build, env_for(self.copy))
+            if st == 0:
+                return exe, None
+        return None, out
+
+    test = Scratch.test
+
+    def clean(self, work):
+        shutil.rmtree(work, ignore_errors=True)
+
+
 # ---- the run ----
 
 def changed_files():
@@ -484,7 +651,9 @@ def main():
     # The checkout's own build (dev.sh's BUILD_DIR) serves the .cpp and .qml
     # files' mutants and says which test sources include what.
     own = ROOT / os.environ.get('BUILD_DIR', 'build')
-    headers = any(rel.endswith('.h') for rel in plan)
+    # A header's mutants go beside the checkout's build too when it has one
+    # (HeaderScratch); copies of the checkout only without it.
+    headers = any(rel.endswith('.h') for rel in plan) and not (own / 'compile_commands.json').exists()
     if not headers and not (own / 'build.ninja').exists():
         say(f'no build in {own}: ./dev.sh build first (BUILD_DIR names another folder)', file=sys.stderr)
         return 2
@@ -561,9 +730,10 @@ def main():
         targets = targets_of(one + two)
         say(f'\n{rel}: {len(mutants)} mutants against {" ".join(one)}' + (f'; then {" ".join(two)}' if two else ''))
         fast = not rel.endswith('.h')
-        # The build as the checkout is (for a header every copy's); its tests must pass.
+        beside = fast or not headers
+        # The build as the checkout is (for a header without a build, every copy's); its tests must pass.
         t0 = time.monotonic()
-        if fast:
+        if beside:
             # dev.sh's lock, shared: no build of the folder changes the
             # libraries under the run, while other runs may share it.
             held = open(own / '.build.lock', 'a')
@@ -580,7 +750,7 @@ def main():
             continue
         say(f'  built in {time.monotonic() - t0:.0f} s')
         try:
-            scratch = Scratch(ROOT, own, rel, targets) if fast else None
+            scratch = (Scratch if fast else HeaderScratch)(ROOT, own, rel, targets) if beside else None
         except RuntimeError as e:
             said.append(str(e))
             status = 1
@@ -592,7 +762,7 @@ def main():
         skipped = []
         for cls in one + two:
             t0 = time.monotonic()
-            if fast:
+            if beside:
                 st, out = scratch.test(cls, None, None), f'{cls} failed'
             else:
                 st, out = ctest(copies[0], [cls], None)
@@ -615,7 +785,7 @@ def main():
         results = {}
         counts = {'caught': 0, 'survived': 0, 'not compiled': 0}
         spent = {'compile': 0.0, 'link': 0.0, 'tests': 0.0}
-        slots = [f'w{os.getpid()}-{i + 1}' for i in range(max(1, a.jobs))] if fast else list(copies)
+        slots = [f'w{os.getpid()}-{i + 1}' for i in range(max(1, a.jobs))] if beside else list(copies)
 
         def mutated(index):
             no, col, name, old, new, line = mutants[index]
@@ -650,6 +820,26 @@ def main():
                 scratch.clean(work)
                 slots.append(work.name)
 
+        def try_header(index):
+            work = store / 'scratch' / slots.pop()
+            try:
+                scratch.make(work, mutated(index))
+                for cls in one + two:
+                    t0 = time.monotonic()
+                    exe, _ = scratch.link_class(cls)
+                    if exe is None:
+                        return 'not compiled'
+                    t1 = time.monotonic()
+                    spent['compile'] += t1 - t0
+                    st = scratch.test(cls, exe, bounds[cls])
+                    spent['tests'] += time.monotonic() - t1
+                    if st not in (0, 77):
+                        return f'caught by {cls}' if st is not None else f'caught by {cls} (timed out)'
+                return 'survived'
+            finally:
+                scratch.clean(work)
+                slots.append(work.name)
+
         def try_slow(index):
             copy = slots.pop()
             try:
@@ -671,13 +861,14 @@ def main():
 
         t0 = time.monotonic()
         with ThreadPoolExecutor(len(slots)) as pool:
-            for index, verdict in zip(range(len(mutants)), pool.map(try_fast if fast else try_slow, range(len(mutants)))):
+            tried = try_fast if fast else try_header if beside else try_slow
+            for index, verdict in zip(range(len(mutants)), pool.map(tried, range(len(mutants)))):
                 no, col, name, old, new, _ = mutants[index]
                 results[index] = verdict
                 counts['caught' if verdict.startswith('caught') else verdict] += 1
                 say(f'  {index + 1}/{len(mutants)} {rel}:{no}:{col}  {name}  {old!s} → {new or "(nothing)"}: {verdict}')
         took = time.monotonic() - t0
-        if not fast:
+        if not beside:
             # Each copy back as the checkout is, built, so the next run starts from it.
             with ThreadPoolExecutor(len(copies)) as pool:
                 list(pool.map(lambda c: build(c, targets, max(1, cpus // len(copies))), copies))
@@ -687,7 +878,7 @@ def main():
                     f' ({counts["not compiled"]} more did not compile; {took / 60:.1f} min'
                     + (f'; a mutant took {spent["compile"] / max(1, made):.1f} s to compile, then'
                        f' {spent["link"] / max(1, made):.1f} s linking and {spent["tests"] / max(1, made):.1f} s'
-                       f' testing, on {len(slots)} at once' if fast else '') + ')'
+                       f' testing, on {len(slots)} at once' if beside else '') + ')'
                     + (':' if survivors else ''))
         cut = lambda s: (s if len(s) <= 90 else s[:87] + '…')
         for i in survivors:
