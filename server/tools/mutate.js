@@ -29,6 +29,10 @@ const JOBS = Number(process.env.LUMIVANE_MUTATE_JOBS || 4);
 // server) may go on: past it, the mutants that survived the first ring are
 // tried on what it covered by then.
 const LATER_MINUTES = Number(process.env.LUMIVANE_MUTATE_LATER_MINUTES || 8);
+// And how long after the start a mutant's runs of them may go on: past it a
+// mutant the first ring let through is said as not tried by all of them
+// (a survivor of the first ring, unfinished), not held until they are done.
+const MINUTES = Number(process.env.LUMIVANE_MUTATE_MINUTES || 12);
 
 const rel = (file) => path.relative(SERVER, file).split(path.sep).join('/');
 const isCode = (file) => /\.js$/.test(file) && !/^(test|tools|node_modules|public)\//.test(file) && !file.startsWith('..');
@@ -690,10 +694,22 @@ async function runTests() {
     const ring = await coverage(plan, r, scratch);
     const wanted = runsFor(id, ring);
     reached = reached || wanted.length > 0;
+    // A later ring's runs end at the run's bound (plan.runsBy): the mutant
+    // then said unfinished, never caught by it.
+    let cut = false;
+    const later = (file, opts) =>
+      inSlot(scratch, async () => {
+        const left = r ? plan.runsBy - Date.now() : Infinity;
+        if (left <= 0) return (cut = true), { caught: null, timeout: false, ms: 0 };
+        const done = await runTestFile(file, { ...opts, ms: Math.min(opts.ms, left) });
+        if (done.timeout && left < opts.ms) cut = true;
+        return done;
+      });
     for (const run of wanted) {
       let ms = boundOf(run.ms);
       let { names } = run;
-      let done = await inSlot(scratch, () => runTestFile(run.file, { names, ms }));
+      let done = await later(run.file, { names, ms });
+      if (cut) return note({ survived: true, reached, unfinished: true }), 0;
       runs.push([run.file, done.ms]);
       if (done.caught && run.names && !(await verified(plan, scratch, run))) {
         // Those tests fail without the rest of their file: the whole file,
@@ -701,7 +717,8 @@ async function runTests() {
         if (ring.files[run.file].failing.length) continue;
         ms = boundOf(ring.files[run.file].ms);
         names = null;
-        done = await inSlot(scratch, () => runTestFile(run.file, { ms }));
+        done = await later(run.file, { ms });
+        if (cut) return note({ survived: true, reached, unfinished: true }), 0;
         runs.push([run.file, done.ms]);
       }
       if (done.timeout) {
@@ -713,7 +730,8 @@ async function runTests() {
         runs.push([run.file, base.ms]);
         if (!base.caught && !base.timeout && boundOf(base.ms) > ms) {
           ms = boundOf(base.ms);
-          done = await inSlot(scratch, () => runTestFile(run.file, { names, ms }));
+          done = await later(run.file, { names, ms });
+          if (cut) return note({ survived: true, reached, unfinished: true }), 0;
           runs.push([run.file, done.ms]);
         }
       }
@@ -779,8 +797,8 @@ function saidMutant(file, source, m, how = '') {
 function survivorsOf(report) {
   const lines = [];
   for (const [file, { source, mutants }] of Object.entries(report.files)) {
-    for (const m of mutants.filter((x) => ['Survived', 'NoCoverage'].includes(x.status)).sort((a, b) => a.location.start.line - b.location.start.line || a.location.start.column - b.location.start.column)) {
-      lines.push(saidMutant(file, source, m, m.status === 'NoCoverage' ? ' (not reached)' : ''));
+    for (const m of mutants.filter((x) => ['Survived', 'NoCoverage', 'Unfinished'].includes(x.status)).sort((a, b) => a.location.start.line - b.location.start.line || a.location.start.column - b.location.start.column)) {
+      lines.push(saidMutant(file, source, m, { NoCoverage: ' (not reached)', Unfinished: ' (later rings unfinished)' }[m.status] || ''));
     }
   }
   return lines;
@@ -808,7 +826,8 @@ class SaidAsFound {
       // none: StrykerJS's own verdict
     }
     const at = `[${this.tested}]`;
-    if (result.status === 'Survived') console.log(`${at} survived: ${saidMutant(file, this.sources.get(file), result, note.reached === false ? ' (not reached)' : '')}`);
+    const how = note.reached === false ? ' (not reached)' : note.unfinished ? ` (its later rings' runs not done within ${MINUTES} min)` : '';
+    if (result.status === 'Survived') console.log(`${at} survived: ${saidMutant(file, this.sources.get(file), result, how)}`);
     else if (note.timeout || result.status === 'Timeout') console.log(`${at} caught by its time bound (${note.timeout ? `${note.timeout} past ${Math.round(note.ms / 1000)} s` : "StrykerJS's"}): ${saidMutant(file, this.sources.get(file), result)}`);
   }
 }
@@ -827,7 +846,7 @@ function mutate(parts, rings, bin, fresh = false) {
     const keys = {};
     const contents = new Map();
     for (const test of rings.flat()) keys[test] = coverKey(files, parts, test, contents);
-    fs.writeFileSync(path.join(scratch, 'plan.json'), JSON.stringify({ rings, files, laterBy: Date.now() + LATER_MINUTES * 60000, cache: { dir: path.join(CACHE, 'coverage'), keys, fresh } }));
+    fs.writeFileSync(path.join(scratch, 'plan.json'), JSON.stringify({ rings, files, laterBy: Date.now() + LATER_MINUTES * 60000, runsBy: Date.now() + MINUTES * 60000, cache: { dir: path.join(CACHE, 'coverage'), keys, fresh } }));
     const report = path.join(scratch, 'report.json');
     const config = path.join(scratch, 'stryker.config.json');
     fs.writeFileSync(
@@ -859,6 +878,7 @@ function mutate(parts, rings, bin, fresh = false) {
     const json = JSON.parse(read(report));
     const all = Object.values(json.files).flatMap((f) => f.mutants);
     let timeouts = 0;
+    let unfinished = 0;
     for (const m of all) {
       let note = {};
       try {
@@ -867,6 +887,10 @@ function mutate(parts, rings, bin, fresh = false) {
         // StrykerJS's own verdict
       }
       if (m.status === 'Survived' && note.reached === false) m.status = 'NoCoverage';
+      if (m.status === 'Survived' && note.unfinished) {
+        m.status = 'Unfinished';
+        unfinished += 1;
+      }
       if (note.timeout || m.status === 'Timeout') timeouts += 1;
     }
     // Where the time went: each test file's coverage pass (or the cache),
@@ -901,7 +925,7 @@ function mutate(parts, rings, bin, fresh = false) {
     }
     const byFile = {};
     for (const [file, { mutants }] of Object.entries(json.files)) byFile[rel(path.resolve(SERVER, file))] = { survivors: survivorsOf({ files: { [file]: json.files[file] } }), total: mutants.length };
-    return { byFile, timeouts, left, passes };
+    return { byFile, timeouts, unfinished, left, passes };
   } finally {
     stopCoverRings(scratch);
     endMarked(`LUMIVANE_MUTATE_SCRATCH=${scratch}`);
@@ -974,6 +998,7 @@ function main(argv) {
     const { survivors = [], total = 0 } = result.byFile[file] || {};
     said.push(`${file}: ${survivors.length} of ${total} mutants survived${survivors.length ? ':' : ''}`, ...survivors.map((x) => `  ${x}`));
   }
+  if (result.unfinished) said.push(`${result.unfinished} mutants let through by the first ring were not tried by all their later rings' tests within ${MINUTES} min (LUMIVANE_MUTATE_MINUTES): marked "later rings unfinished"; run again (the coverage passes are kept) or name their tests with --tests`);
   said.push(`${minutes} min, load ${os.loadavg()[0].toFixed(0)} at the end; ${result.timeouts} caught by a time bound`, ...result.left.map((x) => `  ${x}`), `  time: ${result.passes.join('; ')}`);
   console.log(`\n${said.join('\n')}`);
   return 0;
