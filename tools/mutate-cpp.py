@@ -11,9 +11,11 @@ Without FILE: the .cpp, .h and .qml files under src/ that the branch changes
 against main, committed or not. A .cpp or .qml file's mutant is compiled
 beside the checkout's own build (BUILD_DIR, as for dev.sh: build it first)
 into a scratch folder and linked there into the test executables it runs;
-its source never enters the checkout. A header's mutants rebuild with ninja
-in copies of the checkout with build folders of their own (one per job, kept
-between runs under LUMIVANE_MUTATE_DIR, ~/.cache/lumivane-mutate-cpp by
+its source never enters the checkout. A header's mutants go beside that
+build too: the objects that include the header are compiled again with the
+mutant found first, and each class linked alone (HeaderScratch); only
+without that build do they rebuild with ninja in copies of the checkout
+(one per job, under LUMIVANE_MUTATE_DIR, ~/.cache/lumivane-mutate-cpp by
 default).
 
 The tests of a file come in two rings: first the classes whose test file is
