@@ -179,6 +179,29 @@ test("a mutant's runs: each file that reaches it with the tests that do, its sta
   assert.deepStrictEqual(runsFor('5', coverage), [{ file: 'test/quick.test.js', names: null, ms: 650 }]);
 });
 
+test("a mutant the first ring let through is said unfinished, not caught, when a later ring's run meets the run's bound", { timeout: 120000 }, async (t) => {
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-mutate-unfinished-'));
+  t.after(() => fs.rmSync(scratch, { recursive: true, force: true }));
+  fs.mkdirSync(path.join(scratch, 'notes'));
+  const slow = path.join(scratch, 'slow.test.js');
+  fs.writeFileSync(slow, "require('node:test')('hangs', () => new Promise(() => setInterval(() => {}, 1000)));\n");
+  // The rings' passes as made: the first reaches nothing, the later one's
+  // test reaches mutant 7 and took a moment, so its bound is 15 s.
+  fs.writeFileSync(path.join(scratch, 'plan.json'), JSON.stringify({ rings: [[], [slow]], files: [], runsBy: Date.now() + 3000, cache: null }));
+  fs.writeFileSync(path.join(scratch, 'ring-0.json'), JSON.stringify({ files: {}, covers: {} }));
+  fs.writeFileSync(path.join(scratch, 'ring-1.json'), JSON.stringify({ files: { [slow]: { tests: { hangs: 10 }, failing: [], start: 0, ms: 10 } }, covers: { 7: { [slow]: ['hangs'] } } }));
+  const env = { ...process.env, LUMIVANE_MUTATE_SCRATCH: scratch, __STRYKER_ACTIVE_MUTANT__: '7' };
+  delete env.LUMIVANE_MUTATE_MODULES;
+  delete env.NODE_TEST_CONTEXT;
+  const status = await new Promise((resolve) => {
+    const child = require('node:child_process').spawn(process.execPath, [path.join(__dirname, '..', 'tools', 'mutate.js'), '--run-tests'], { cwd: scratch, env, stdio: 'ignore' });
+    child.on('close', resolve);
+  });
+  const note = JSON.parse(fs.readFileSync(path.join(scratch, 'notes', '7.json'), 'utf8'));
+  assert.strictEqual(status, 0, JSON.stringify(note));
+  assert.deepStrictEqual({ ...note, runs: [] }, { survived: true, reached: true, unfinished: true, runs: [] });
+});
+
 test("a mutant's run ended at its first failing test ends what the test started in a session of its own, as run.sh starts a server", async (t) => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-mutate-end-'));
   t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
