@@ -43,6 +43,9 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parent.parent
 SOURCE_SUFFIXES = ('.cpp', '.h', '.qml')
 CONFIGURE = ['-G', 'Ninja', '-DCMAKE_BUILD_TYPE=RelWithDebInfo', '-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g0']
+# How long a file's mutants may go on to classes after their first: past
+# it a mutant the classes tried let through is said unfinished.
+MINUTES = float(os.environ.get('LUMIVANE_MUTATE_MINUTES', '12'))
 # Several times faster than the default linker on the test executables.
 LLD = shutil.which('ld.lld')
 if LLD:
@@ -785,7 +788,12 @@ def main():
         say(f'  its tests pass as they are: ' + ', '.join(f'{c} {(bounds[c] - 60) / 5:.1f} s' for c in one + two)
             + (f' ({", ".join(skipped)} skipped here)' if skipped else ''))
         results = {}
-        counts = {'caught': 0, 'survived': 0, 'not compiled': 0}
+        counts = {'caught': 0, 'survived': 0, 'not compiled': 0, 'unfinished': 0}
+        by = time.monotonic() + MINUTES * 60
+        classes = one + two
+
+        def past(k):
+            return k > 0 and time.monotonic() > by
         spent = {'compile': 0.0, 'link': 0.0, 'tests': 0.0}
         slots = [f'w{os.getpid()}-{i + 1}' for i in range(max(1, a.jobs))] if beside else list(copies)
 
@@ -803,7 +811,9 @@ def main():
                     return 'not compiled'
                 spent['compile'] += info
                 linked = set()
-                for cls in one + two:
+                for k, cls in enumerate(classes):
+                    if past(k):
+                        return f'unfinished after {k} of {len(classes)} classes'
                     target = 'tests_' + cls.split('.')[0]
                     t0 = time.monotonic()
                     if target not in linked:
@@ -826,7 +836,9 @@ def main():
             work = store / 'scratch' / slots.pop()
             try:
                 scratch.make(work, mutated(index))
-                for cls in one + two:
+                for k, cls in enumerate(classes):
+                    if past(k):
+                        return f'unfinished after {k} of {len(classes)} classes'
                     t0 = time.monotonic()
                     exe, _ = scratch.link_class(cls)
                     if exe is None:
@@ -851,7 +863,9 @@ def main():
                     st, _ = build(copy, targets, max(1, cpus // len(copies)))
                     if st != 0:
                         return 'not compiled'
-                    for cls in one + two:
+                    for k, cls in enumerate(classes):
+                        if past(k):
+                            return f'unfinished after {k} of {len(classes)} classes'
                         st, _ = ctest(copy, [cls], bounds[cls])
                         if st != 0:
                             return f'caught by {cls}' if st is not None else f'caught by {cls} (timed out)'
@@ -867,25 +881,28 @@ def main():
             for index, verdict in zip(range(len(mutants)), pool.map(tried, range(len(mutants)))):
                 no, col, name, old, new, _ = mutants[index]
                 results[index] = verdict
-                counts['caught' if verdict.startswith('caught') else verdict] += 1
+                counts['caught' if verdict.startswith('caught') else 'unfinished' if verdict.startswith('unfinished') else verdict] += 1
                 say(f'  {index + 1}/{len(mutants)} {rel}:{no}:{col}  {name}  {old!s} → {new or "(nothing)"}: {verdict}')
         took = time.monotonic() - t0
         if not beside:
             # Each copy back as the checkout is, built, so the next run starts from it.
             with ThreadPoolExecutor(len(copies)) as pool:
                 list(pool.map(lambda c: build(c, targets, max(1, cpus // len(copies))), copies))
-        survivors = [i for i, v in results.items() if v == 'survived']
+        survivors = [i for i, v in results.items() if v == 'survived' or v.startswith('unfinished')]
         made = len(mutants) - counts['not compiled']
         said.append(f'{rel}: {len(survivors)} of {made} mutants survived'
                     f' ({counts["not compiled"]} more did not compile; {took / 60:.1f} min'
                     + (f'; a mutant took {spent["compile"] / max(1, made):.1f} s to compile, then'
                        f' {spent["link"] / max(1, made):.1f} s linking and {spent["tests"] / max(1, made):.1f} s'
                        f' testing, on {len(slots)} at once' if beside else '') + ')'
+                    + (f'; {counts["unfinished"]} of them let through by the classes tried within'
+                       f' {MINUTES:g} min (LUMIVANE_MUTATE_MINUTES), the rest not tried: "unfinished"' if counts['unfinished'] else '')
                     + (':' if survivors else ''))
         cut = lambda s: (s if len(s) <= 90 else s[:87] + '…')
         for i in survivors:
             no, col, name, old, new, _ = mutants[i]
-            said.append(f'  {rel}:{no}:{col}  {name}\n    {cut(old)}\n    → {cut(new) or "(nothing)"}')
+            how = f' ({results[i]})' if results[i] != 'survived' else ''
+            said.append(f'  {rel}:{no}:{col}  {name}{how}\n    {cut(old)}\n    → {cut(new) or "(nothing)"}')
     if held:
         held.close()
     say(f'\n{chr(10).join(said)}')
