@@ -996,7 +996,8 @@ function main(argv) {
   const minutes = ((Date.now() - started) / 60000).toFixed(1);
   for (const [file] of tried) {
     const { survivors = [], total = 0 } = result.byFile[file] || {};
-    said.push(`${file}: ${survivors.length} of ${total} mutants survived${survivors.length ? ':' : ''}`, ...survivors.map((x) => `  ${x}`));
+    const open = survivors.filter((x) => x.includes(' (later rings unfinished)')).length;
+    said.push(`${file}: ${survivors.length} of ${total} mutants survived${open ? ` (${open} of them with their later rings unfinished)` : ''}${survivors.length ? ':' : ''}`, ...survivors.map((x) => `  ${x}`));
   }
   if (result.unfinished) said.push(`${result.unfinished} mutants let through by the first ring were not tried by all their later rings' tests within ${MINUTES} min (LUMIVANE_MUTATE_MINUTES): marked "later rings unfinished"; run again (the coverage passes are kept) or name their tests with --tests`);
   said.push(`${minutes} min, load ${os.loadavg()[0].toFixed(0)} at the end; ${result.timeouts} caught by a time bound`, ...result.left.map((x) => `  ${x}`), `  time: ${result.passes.join('; ')}`);
