@@ -498,14 +498,12 @@ class HeaderScratch:
         self.tests = {t['name']: t for t in json.loads(listed)['tests']}
 
     def make(self, work, text):
-        """The mutant written into the overlays; its objects compiled on demand."""
+        """One mutant's state (mutants run at once on one HeaderScratch): its
+        folder, its text and the objects compiled with it so far."""
         work.mkdir(parents=True, exist_ok=True)
-        self.work = work
-        self.text = text
-        self.made = {}
-        return True, 0.0
+        return {'work': work, 'text': text, 'made': {}}
 
-    def overlay(self, args):
+    def overlay(self, m, args):
         """The include flags that find the mutant first, and the folder's
         copies: for each include folder holding the header, a copy of the
         header's folder at the same place under an overlay of its own."""
@@ -519,38 +517,38 @@ class HeaderScratch:
         for root in dict.fromkeys(roots):
             if root != folder and root not in folder.parents:
                 continue
-            top = self.work / 'overlay' / hashlib.sha1(str(root).encode()).hexdigest()[:10]
+            top = m['work'] / 'overlay' / hashlib.sha1(str(root).encode()).hexdigest()[:10]
             dst = top / folder.relative_to(root)
             if not dst.exists():
                 dst.mkdir(parents=True)
                 for f in folder.iterdir():
                     if f.is_file():
                         shutil.copy2(f, dst / f.name)
-                (dst / self.header.name).write_text(self.text)
+                (dst / self.header.name).write_text(m['text'])
             flags += ['-iquote', str(top), '-I', str(top)]
             copies.append(dst)
         return flags, copies
 
-    def compiled(self, obj):
+    def compiled(self, m, obj):
         """The object compiled with the mutant: (path, None) or (None, output)."""
-        if obj in self.made:
-            return self.made[obj], None
+        if obj in m['made']:
+            return m['made'][obj], None
         args, source = self.compiles[obj]
-        out = self.work / 'objects' / (obj.replace('/', '_'))
+        out = m['work'] / 'objects' / (obj.replace('/', '_'))
         out.parent.mkdir(parents=True, exist_ok=True)
         args = replaced(list(args), '-o', str(out))
-        flags, copies = self.overlay(args)
+        flags, copies = self.overlay(m, args)
         src = Path(source)
         if src.parent == self.header.parent:
             # A neighbour finds the header beside it first: compiled from the
             # folder's copy (the overlay's, made for this), which holds the mutant.
             if not copies:
-                top = self.work / 'overlay' / 'beside'
+                top = m['work'] / 'overlay' / 'beside'
                 top.mkdir(parents=True, exist_ok=True)
                 for f in src.parent.iterdir():
                     if f.is_file() and not (top / f.name).exists():
                         shutil.copy2(f, top / f.name)
-                (top / self.header.name).write_text(self.text)
+                (top / self.header.name).write_text(m['text'])
                 copies = [top]
             args = replaced(args, '-c', str(copies[0] / src.name))
             flags += ['-iquote', str(src.parent)]
@@ -560,13 +558,13 @@ class HeaderScratch:
         st, output = run(['nice'] + args, self.build, env_for(self.copy))
         if st != 0:
             return None, output
-        self.made[obj] = str(out)
+        m['made'][obj] = str(out)
         return str(out), None
 
     def exe(self, work, target):
         return work / target
 
-    def link_class(self, cls):
+    def link_class(self, m, cls):
         """An executable running the class with the mutant: (path, None), or
         (None, why) when it does not compile or link."""
         target = 'tests_' + cls.split('.')[0]
@@ -588,7 +586,7 @@ class HeaderScratch:
             mine = []
             for o in keep:
                 if o in self.affected:
-                    path, err = self.compiled(o)
+                    path, err = self.compiled(m, o)
                     if err is not None:
                         return None, err
                     mine.append(path)
@@ -596,11 +594,11 @@ class HeaderScratch:
                     mine.append(o)
             ahead = []
             for o in extra:
-                path, err = self.compiled(o)
+                path, err = self.compiled(m, o)
                 if err is not None:
                     return None, err
                 ahead.append(path)
-            exe = self.work / f'{target}-{"all" if whole else cls.split(".")[-1]}'
+            exe = m['work'] / f'{target}-{"all" if whole else cls.split(".")[-1]}'
             cmd = [a for a in args[:i] if not a.endswith('.o')] + mine + ahead + ['-o', str(exe)] + args[i + 2:]
             st, out = run(['nice'] + cmd, self.build, env_for(self.copy))
             if st == 0:
@@ -835,12 +833,12 @@ def main():
         def try_header(index):
             work = store / 'scratch' / slots.pop()
             try:
-                scratch.make(work, mutated(index))
+                mutant = scratch.make(work, mutated(index))
                 for k, cls in enumerate(classes):
                     if past(k):
                         return f'unfinished after {k} of {len(classes)} classes'
                     t0 = time.monotonic()
-                    exe, _ = scratch.link_class(cls)
+                    exe, _ = scratch.link_class(mutant, cls)
                     if exe is None:
                         return 'not compiled'
                     t1 = time.monotonic()
