@@ -781,7 +781,10 @@ def main():
             say(failed[-3000:])
             status = 1
             continue
-        one = sorted((c for c in one if c in bounds), key=lambda c: bounds[c])
+        # The file's own test first (written for it, it catches most), then
+        # the quickest: under the time bound every mutant meets at least that.
+        own = {c for t in test_sources() if t.stem == f'{Path(rel).stem}_test' for c in classes_in(t)}
+        one = sorted((c for c in one if c in bounds), key=lambda c: (c not in own, bounds[c]))
         two = sorted((c for c in two if c in bounds), key=lambda c: bounds[c])
         say(f'  its tests pass as they are: ' + ', '.join(f'{c} {(bounds[c] - 60) / 5:.1f} s' for c in one + two)
             + (f' ({", ".join(skipped)} skipped here)' if skipped else ''))
