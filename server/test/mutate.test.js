@@ -202,6 +202,19 @@ test("a mutant the first ring let through is said unfinished, not caught, when a
   assert.deepStrictEqual({ ...note, runs: [] }, { survived: true, reached: true, unfinished: true, runs: [] });
 });
 
+test("a run's temporary files go to the run's scratch folder, so a run ended at its first failure leaves nothing in the machine's", async (t) => {
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-mutate-tmp-'));
+  t.after(() => fs.rmSync(scratch, { recursive: true, force: true }));
+  fs.mkdirSync(path.join(scratch, 'tmp'));
+  const name = `lumivane-mutate-left-${process.pid}`;
+  const file = path.join(scratch, 'leaves.test.js');
+  fs.writeFileSync(file, `const test = require('node:test');\nconst fs = require('node:fs');\nconst os = require('node:os');\ntest('leaves a folder, then fails', () => { fs.mkdirSync(require('node:path').join(os.tmpdir(), ${JSON.stringify(name)})); throw new Error('as the code is'); });\n`);
+  const run = await runTestFile(file, { env: { ...process.env, LUMIVANE_MUTATE_SCRATCH: scratch } });
+  assert.strictEqual(run.caught, 'leaves a folder, then fails');
+  assert.ok(fs.existsSync(path.join(scratch, 'tmp', name)));
+  assert.ok(!fs.existsSync(path.join(os.tmpdir(), name)));
+});
+
 test("a mutant's run ended at its first failing test ends what the test started in a session of its own, as run.sh starts a server", async (t) => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-mutate-end-'));
   t.after(() => fs.rmSync(dir, { recursive: true, force: true }));

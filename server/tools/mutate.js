@@ -313,6 +313,9 @@ function runTestFile(file, { names = null, extra = [], ms = 0, env = process.env
     // fewer a run, which on a loaded machine is most of a quick file's time.
     const args = ['--test-reporter=tap', ...(names || []).map(pattern), ...extra, file];
     const own = { ...env, LUMIVANE_MUTATE_RUN: `${process.pid}-${(runs += 1)}` };
+    // A run ended at its first failure never runs its cleanup: what its
+    // tests make in the temporary folder goes with the scratch folder.
+    if (env.LUMIVANE_MUTATE_SCRATCH) own.TMPDIR = path.join(env.LUMIVANE_MUTATE_SCRATCH, 'tmp');
     delete own.NODE_TEST_CONTEXT;
     const started = Date.now();
     const child = spawn(process.execPath, args, { detached: true, env: own, stdio: ['ignore', 'pipe', 'ignore'] });
@@ -842,6 +845,10 @@ function mutate(parts, rings, bin, fresh = false) {
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-mutate-'));
   try {
     fs.mkdirSync(path.join(scratch, 'notes'));
+    // The tests' temporary folder, as /tmp is: a service user's test reaches its files.
+    fs.chmodSync(scratch, 0o711);
+    fs.mkdirSync(path.join(scratch, 'tmp'));
+    fs.chmodSync(path.join(scratch, 'tmp'), 0o1777);
     const files = [...new Set(parts.map((part) => part.replace(/:[0-9]+-[0-9]+$/, '')))];
     const keys = {};
     const contents = new Map();
