@@ -795,6 +795,16 @@ def main():
 
         def past(k):
             return k > 0 and time.monotonic() > by
+
+        def tested(cls, exe):
+            st = scratch.test(cls, exe, bounds[cls])
+            if st is None:
+                # Slow rather than hung when the load grew since the class was
+                # timed: the class as it is, timed now, gives the bound again.
+                t0 = time.monotonic()
+                if scratch.test(cls, None, 4 * bounds[cls]) is not None and 60 + 5 * (time.monotonic() - t0) > bounds[cls]:
+                    st = scratch.test(cls, exe, 60 + 5 * (time.monotonic() - t0))
+            return st
         spent = {'compile': 0.0, 'link': 0.0, 'tests': 0.0}
         slots = [f'w{os.getpid()}-{i + 1}' for i in range(max(1, a.jobs))] if beside else list(copies)
 
@@ -824,7 +834,7 @@ def main():
                         linked.add(target)
                     t1 = time.monotonic()
                     spent['link'] += t1 - t0
-                    st = scratch.test(cls, scratch.exe(work, target), bounds[cls])
+                    st = tested(cls, scratch.exe(work, target))
                     spent['tests'] += time.monotonic() - t1
                     if st not in (0, 77):
                         return f'caught by {cls}' if st is not None else f'caught by {cls} (timed out)'
@@ -846,7 +856,7 @@ def main():
                         return 'not compiled'
                     t1 = time.monotonic()
                     spent['compile'] += t1 - t0
-                    st = scratch.test(cls, exe, bounds[cls])
+                    st = tested(cls, exe)
                     spent['tests'] += time.monotonic() - t1
                     if st not in (0, 77):
                         return f'caught by {cls}' if st is not None else f'caught by {cls} (timed out)'
