@@ -11,9 +11,11 @@ Without FILE: the .cpp, .h and .qml files under src/ that the branch changes
 against main, committed or not. A .cpp or .qml file's mutant is compiled
 beside the checkout's own build (BUILD_DIR, as for dev.sh: build it first)
 into a scratch folder and linked there into the test executables it runs;
-its source never enters the checkout. A header's mutants rebuild with ninja
-in copies of the checkout with build folders of their own (one per job, kept
-between runs under LUMIVANE_MUTATE_DIR, ~/.cache/lumivane-mutate-cpp by
+its source never enters the checkout. A header's mutants go beside that
+build too: the objects that include the header are compiled again with the
+mutant found first, and each class linked alone (HeaderScratch); only
+without that build do they rebuild with ninja in copies of the checkout
+(one per job, under LUMIVANE_MUTATE_DIR, ~/.cache/lumivane-mutate-cpp by
 default).
 
 The tests of a file come in two rings: first the classes whose test file is
@@ -41,6 +43,9 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parent.parent
 SOURCE_SUFFIXES = ('.cpp', '.h', '.qml')
 CONFIGURE = ['-G', 'Ninja', '-DCMAKE_BUILD_TYPE=RelWithDebInfo', '-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g0']
+# How long a file's mutants may go on to classes after their first: past
+# it a mutant the classes tried let through is said unfinished.
+MINUTES = float(os.environ.get('LUMIVANE_MUTATE_MINUTES', '12'))
 # Several times faster than the default linker on the test executables.
 LLD = shutil.which('ld.lld')
 if LLD:
@@ -441,6 +446,171 @@ class Scratch:
         shutil.rmtree(work, ignore_errors=True)
 
 
+class HeaderScratch:
+    """A header's mutants beside the checkout's build, as Scratch does a
+    .cpp's: each object of the build that includes the header (its
+    dependency log says which) is compiled again with the mutant, found
+    first through an overlay of the header's folder, and each class runs in
+    an executable of its own linked of its test file, the folder's moc and
+    test main and those objects ahead of the libraries (the whole folder's
+    objects when that does not link). Nothing is rebuilt in copies of the
+    checkout: a mutant costs the files that include the header, those of the
+    classes it reaches first compiled first."""
+
+    def __init__(self, copy, build, rel, targets):
+        self.copy = copy
+        self.build = build
+        self.rel = rel
+        self.header = (copy / rel).resolve()
+        entries = json.loads((build / 'compile_commands.json').read_text())
+        self.compiles = {}
+        for e in entries:
+            args = shlex.split(e['command'])
+            self.compiles[arg_after(args, '-o')] = (args, e['file'])
+        out = subprocess.run(['ninja', '-C', str(build), '-t', 'deps'], capture_output=True, text=True).stdout
+        self.affected = set()
+        obj = None
+        for line in out.split('\n'):
+            if line and not line.startswith(' '):
+                obj = line.split(':', 1)[0]
+            elif obj and line.strip():
+                dep = line.strip()
+                if ((build / dep).resolve() if not dep.startswith('/') else Path(dep)) == self.header:
+                    self.affected.add(obj)
+        self.affected &= set(self.compiles)
+        if not self.affected:
+            raise RuntimeError(f'{rel}: no object of the build includes it')
+        self.links = {}
+        for target in targets:
+            lines = ninja_commands(build, target)
+            if not lines or ' -o ' not in lines[-1]:
+                raise RuntimeError(f'{target}: no link command in the build')
+            args = shlex.split(lines[-1].removeprefix(': && ').removesuffix(' && :'))
+            if LLD and '-fuse-ld=lld' not in args:
+                args = args[:1] + ['-fuse-ld=lld'] + args[1:]
+            self.links[target] = args
+        self.sources = {}
+        for t in test_sources():
+            for cls in classes_in(t):
+                self.sources[cls] = t.relative_to(ROOT / 'tests').as_posix()
+        listed = subprocess.run(['ctest', '--test-dir', str(build), '--show-only=json-v1'],
+                                capture_output=True, text=True).stdout
+        self.tests = {t['name']: t for t in json.loads(listed)['tests']}
+
+    def make(self, work, text):
+        """One mutant's state (mutants run at once on one HeaderScratch): its
+        folder, its text and the objects compiled with it so far."""
+        work.mkdir(parents=True, exist_ok=True)
+        return {'work': work, 'text': text, 'made': {}}
+
+    def overlay(self, m, args):
+        """The include flags that find the mutant first, and the folder's
+        copies: for each include folder holding the header, a copy of the
+        header's folder at the same place under an overlay of its own."""
+        roots = []
+        for i, a in enumerate(args):
+            d = a[2:] if a.startswith('-I') and len(a) > 2 else (args[i + 1] if a in ('-I', '-isystem', '-iquote') else None)
+            if d:
+                roots.append(Path(d).resolve())
+        flags, copies = [], []
+        folder = self.header.parent
+        for root in dict.fromkeys(roots):
+            if root != folder and root not in folder.parents:
+                continue
+            top = m['work'] / 'overlay' / hashlib.sha1(str(root).encode()).hexdigest()[:10]
+            dst = top / folder.relative_to(root)
+            if not dst.exists():
+                dst.mkdir(parents=True)
+                for f in folder.iterdir():
+                    if f.is_file():
+                        shutil.copy2(f, dst / f.name)
+                (dst / self.header.name).write_text(m['text'])
+            flags += ['-iquote', str(top), '-I', str(top)]
+            copies.append(dst)
+        return flags, copies
+
+    def compiled(self, m, obj):
+        """The object compiled with the mutant: (path, None) or (None, output)."""
+        if obj in m['made']:
+            return m['made'][obj], None
+        args, source = self.compiles[obj]
+        out = m['work'] / 'objects' / (obj.replace('/', '_'))
+        out.parent.mkdir(parents=True, exist_ok=True)
+        args = replaced(list(args), '-o', str(out))
+        flags, copies = self.overlay(m, args)
+        src = Path(source)
+        if src.parent == self.header.parent:
+            # A neighbour finds the header beside it first: compiled from the
+            # folder's copy (the overlay's, made for this), which holds the mutant.
+            if not copies:
+                top = m['work'] / 'overlay' / 'beside'
+                top.mkdir(parents=True, exist_ok=True)
+                for f in src.parent.iterdir():
+                    if f.is_file() and not (top / f.name).exists():
+                        shutil.copy2(f, top / f.name)
+                (top / self.header.name).write_text(m['text'])
+                copies = [top]
+            args = replaced(args, '-c', str(copies[0] / src.name))
+            flags += ['-iquote', str(src.parent)]
+        args = args[:1] + flags + args[1:]
+        if shutil.which('ccache'):
+            args = ['ccache'] + args
+        st, output = run(['nice'] + args, self.build, env_for(self.copy))
+        if st != 0:
+            return None, output
+        m['made'][obj] = str(out)
+        return str(out), None
+
+    def exe(self, work, target):
+        return work / target
+
+    def link_class(self, m, cls):
+        """An executable running the class with the mutant: (path, None), or
+        (None, why) when it does not compile or link."""
+        target = 'tests_' + cls.split('.')[0]
+        args = list(self.links[target])
+        i = args.index('-o')
+        objects = [a for a in args[:i] if a.endswith('.o')]
+        own = f'tests/CMakeFiles/{target}.dir/{self.sources.get(cls, "")}.o'
+        libs = ' '.join(a for a in args[i + 2:] if a.endswith('.a'))
+        # The library objects that include the header, for the libraries it links.
+        extra = []
+        for o in sorted(self.affected):
+            lib = re.search(r'(?:^|/)CMakeFiles/(\w+)\.dir/', o)
+            if o not in objects and lib and re.search(r'(?:^|[ /])lib' + re.escape(lib.group(1)) + r'\.a\b', libs):
+                extra.append(o)
+        for whole in (False, True):
+            keep = objects if whole else [o for o in objects if o == own or o.endswith(('/testmain.cpp.o', 'mocs_compilation.cpp.o'))]
+            if not whole and own not in objects:
+                continue
+            mine = []
+            for o in keep:
+                if o in self.affected:
+                    path, err = self.compiled(m, o)
+                    if err is not None:
+                        return None, err
+                    mine.append(path)
+                else:
+                    mine.append(o)
+            ahead = []
+            for o in extra:
+                path, err = self.compiled(m, o)
+                if err is not None:
+                    return None, err
+                ahead.append(path)
+            exe = m['work'] / f'{target}-{"all" if whole else cls.split(".")[-1]}'
+            cmd = [a for a in args[:i] if not a.endswith('.o')] + mine + ahead + ['-o', str(exe)] + args[i + 2:]
+            st, out = run(['nice'] + cmd, self.build, env_for(self.copy))
+            if st == 0:
+                return exe, None
+        return None, out
+
+    test = Scratch.test
+
+    def clean(self, work):
+        shutil.rmtree(work, ignore_errors=True)
+
+
 # ---- the run ----
 
 def changed_files():
@@ -484,7 +654,9 @@ def main():
     # The checkout's own build (dev.sh's BUILD_DIR) serves the .cpp and .qml
     # files' mutants and says which test sources include what.
     own = ROOT / os.environ.get('BUILD_DIR', 'build')
-    headers = any(rel.endswith('.h') for rel in plan)
+    # A header's mutants go beside the checkout's build too when it has one
+    # (HeaderScratch); copies of the checkout only without it.
+    headers = any(rel.endswith('.h') for rel in plan) and not (own / 'compile_commands.json').exists()
     if not headers and not (own / 'build.ninja').exists():
         say(f'no build in {own}: ./dev.sh build first (BUILD_DIR names another folder)', file=sys.stderr)
         return 2
@@ -561,9 +733,10 @@ def main():
         targets = targets_of(one + two)
         say(f'\n{rel}: {len(mutants)} mutants against {" ".join(one)}' + (f'; then {" ".join(two)}' if two else ''))
         fast = not rel.endswith('.h')
-        # The build as the checkout is (for a header every copy's); its tests must pass.
+        beside = fast or not headers
+        # The build as the checkout is (for a header without a build, every copy's); its tests must pass.
         t0 = time.monotonic()
-        if fast:
+        if beside:
             # dev.sh's lock, shared: no build of the folder changes the
             # libraries under the run, while other runs may share it.
             held = open(own / '.build.lock', 'a')
@@ -580,7 +753,7 @@ def main():
             continue
         say(f'  built in {time.monotonic() - t0:.0f} s')
         try:
-            scratch = Scratch(ROOT, own, rel, targets) if fast else None
+            scratch = (Scratch if fast else HeaderScratch)(ROOT, own, rel, targets) if beside else None
         except RuntimeError as e:
             said.append(str(e))
             status = 1
@@ -592,7 +765,7 @@ def main():
         skipped = []
         for cls in one + two:
             t0 = time.monotonic()
-            if fast:
+            if beside:
                 st, out = scratch.test(cls, None, None), f'{cls} failed'
             else:
                 st, out = ctest(copies[0], [cls], None)
@@ -608,14 +781,32 @@ def main():
             say(failed[-3000:])
             status = 1
             continue
-        one = sorted((c for c in one if c in bounds), key=lambda c: bounds[c])
+        # The file's own test first (written for it, it catches most), then
+        # the quickest: under the time bound every mutant meets at least that.
+        own = {c for t in test_sources() if t.stem == f'{Path(rel).stem}_test' for c in classes_in(t)}
+        one = sorted((c for c in one if c in bounds), key=lambda c: (c not in own, bounds[c]))
         two = sorted((c for c in two if c in bounds), key=lambda c: bounds[c])
         say(f'  its tests pass as they are: ' + ', '.join(f'{c} {(bounds[c] - 60) / 5:.1f} s' for c in one + two)
             + (f' ({", ".join(skipped)} skipped here)' if skipped else ''))
         results = {}
-        counts = {'caught': 0, 'survived': 0, 'not compiled': 0}
+        counts = {'caught': 0, 'survived': 0, 'not compiled': 0, 'unfinished': 0}
+        by = time.monotonic() + MINUTES * 60
+        classes = one + two
+
+        def past(k):
+            return k > 0 and time.monotonic() > by
+
+        def tested(cls, exe):
+            st = scratch.test(cls, exe, bounds[cls])
+            if st is None:
+                # Slow rather than hung when the load grew since the class was
+                # timed: the class as it is, timed now, gives the bound again.
+                t0 = time.monotonic()
+                if scratch.test(cls, None, 4 * bounds[cls]) is not None and 60 + 5 * (time.monotonic() - t0) > bounds[cls]:
+                    st = scratch.test(cls, exe, 60 + 5 * (time.monotonic() - t0))
+            return st
         spent = {'compile': 0.0, 'link': 0.0, 'tests': 0.0}
-        slots = [f'w{os.getpid()}-{i + 1}' for i in range(max(1, a.jobs))] if fast else list(copies)
+        slots = [f'w{os.getpid()}-{i + 1}' for i in range(max(1, a.jobs))] if beside else list(copies)
 
         def mutated(index):
             no, col, name, old, new, line = mutants[index]
@@ -631,7 +822,9 @@ def main():
                     return 'not compiled'
                 spent['compile'] += info
                 linked = set()
-                for cls in one + two:
+                for k, cls in enumerate(classes):
+                    if past(k):
+                        return f'unfinished after {k} of {len(classes)} classes'
                     target = 'tests_' + cls.split('.')[0]
                     t0 = time.monotonic()
                     if target not in linked:
@@ -641,7 +834,29 @@ def main():
                         linked.add(target)
                     t1 = time.monotonic()
                     spent['link'] += t1 - t0
-                    st = scratch.test(cls, scratch.exe(work, target), bounds[cls])
+                    st = tested(cls, scratch.exe(work, target))
+                    spent['tests'] += time.monotonic() - t1
+                    if st not in (0, 77):
+                        return f'caught by {cls}' if st is not None else f'caught by {cls} (timed out)'
+                return 'survived'
+            finally:
+                scratch.clean(work)
+                slots.append(work.name)
+
+        def try_header(index):
+            work = store / 'scratch' / slots.pop()
+            try:
+                mutant = scratch.make(work, mutated(index))
+                for k, cls in enumerate(classes):
+                    if past(k):
+                        return f'unfinished after {k} of {len(classes)} classes'
+                    t0 = time.monotonic()
+                    exe, _ = scratch.link_class(mutant, cls)
+                    if exe is None:
+                        return 'not compiled'
+                    t1 = time.monotonic()
+                    spent['compile'] += t1 - t0
+                    st = tested(cls, exe)
                     spent['tests'] += time.monotonic() - t1
                     if st not in (0, 77):
                         return f'caught by {cls}' if st is not None else f'caught by {cls} (timed out)'
@@ -659,7 +874,9 @@ def main():
                     st, _ = build(copy, targets, max(1, cpus // len(copies)))
                     if st != 0:
                         return 'not compiled'
-                    for cls in one + two:
+                    for k, cls in enumerate(classes):
+                        if past(k):
+                            return f'unfinished after {k} of {len(classes)} classes'
                         st, _ = ctest(copy, [cls], bounds[cls])
                         if st != 0:
                             return f'caught by {cls}' if st is not None else f'caught by {cls} (timed out)'
@@ -671,28 +888,32 @@ def main():
 
         t0 = time.monotonic()
         with ThreadPoolExecutor(len(slots)) as pool:
-            for index, verdict in zip(range(len(mutants)), pool.map(try_fast if fast else try_slow, range(len(mutants)))):
+            tried = try_fast if fast else try_header if beside else try_slow
+            for index, verdict in zip(range(len(mutants)), pool.map(tried, range(len(mutants)))):
                 no, col, name, old, new, _ = mutants[index]
                 results[index] = verdict
-                counts['caught' if verdict.startswith('caught') else verdict] += 1
+                counts['caught' if verdict.startswith('caught') else 'unfinished' if verdict.startswith('unfinished') else verdict] += 1
                 say(f'  {index + 1}/{len(mutants)} {rel}:{no}:{col}  {name}  {old!s} → {new or "(nothing)"}: {verdict}')
         took = time.monotonic() - t0
-        if not fast:
+        if not beside:
             # Each copy back as the checkout is, built, so the next run starts from it.
             with ThreadPoolExecutor(len(copies)) as pool:
                 list(pool.map(lambda c: build(c, targets, max(1, cpus // len(copies))), copies))
-        survivors = [i for i, v in results.items() if v == 'survived']
+        survivors = [i for i, v in results.items() if v == 'survived' or v.startswith('unfinished')]
         made = len(mutants) - counts['not compiled']
         said.append(f'{rel}: {len(survivors)} of {made} mutants survived'
                     f' ({counts["not compiled"]} more did not compile; {took / 60:.1f} min'
                     + (f'; a mutant took {spent["compile"] / max(1, made):.1f} s to compile, then'
                        f' {spent["link"] / max(1, made):.1f} s linking and {spent["tests"] / max(1, made):.1f} s'
-                       f' testing, on {len(slots)} at once' if fast else '') + ')'
+                       f' testing, on {len(slots)} at once' if beside else '') + ')'
+                    + (f'; {counts["unfinished"]} of them let through by the classes tried within'
+                       f' {MINUTES:g} min (LUMIVANE_MUTATE_MINUTES), the rest not tried: "unfinished"' if counts['unfinished'] else '')
                     + (':' if survivors else ''))
         cut = lambda s: (s if len(s) <= 90 else s[:87] + '…')
         for i in survivors:
             no, col, name, old, new, _ = mutants[i]
-            said.append(f'  {rel}:{no}:{col}  {name}\n    {cut(old)}\n    → {cut(new) or "(nothing)"}')
+            how = f' ({results[i]})' if results[i] != 'survived' else ''
+            said.append(f'  {rel}:{no}:{col}  {name}{how}\n    {cut(old)}\n    → {cut(new) or "(nothing)"}')
     if held:
         held.close()
     say(f'\n{chr(10).join(said)}')

@@ -174,20 +174,24 @@ test("a fault met by an upload holds until the health check's tries of what an u
   disk.logWritten();
   assert.strictEqual(disk.diskFault(), null);
 
-  // PostgreSQL's own disk: the tries going through end it only once it was
-  // not met for HOLD_MS.
+  // PostgreSQL's own disk, not ours to try: the health check answers again
+  // by itself within 30 s of the last failed write (the figure the operator's
+  // guide gives), not at once, and a write failing meanwhile holds it on.
+  // The bound is this test's own: one read from disk.js would pass whatever
+  // hold it had.
+  const BACK_WITHIN_MS = 30000;
   const pgFull = Object.assign(new Error('could not extend file "base/1/2": No space left on device'), { code: '53100' });
   disk.noteDiskFault(pgFull, { where: 'database', ...clock });
-  now += disk.HOLD_MS - 1;
+  now += 20000;
+  await again();
+  assert.ok(disk.diskFault(), 'held between two failed writes, though the tries go through');
   disk.noteDiskFault(pgFull, { where: 'database', ...clock });
-  now += disk.HOLD_MS - 1000;
+  now += 15000;
   await again();
-  now += 999;
+  assert.deepStrictEqual(disk.diskFault(), { text: 'the disk is full', until: 'there is room', code: '53100: ENOSPC', where: 'database' }, 'held from the last failed write, not the first');
+  now += BACK_WITHIN_MS - 15000;
   await again();
-  assert.deepStrictEqual(disk.diskFault(), { text: 'the disk is full', until: 'there is room', code: '53100: ENOSPC', where: 'database' });
-  now += 1;
-  await again();
-  assert.strictEqual(disk.diskFault(), null);
+  assert.strictEqual(disk.diskFault(), null, `back within ${BACK_WITHIN_MS / 1000} s of the last failed write`);
   disk.noteDiskFault(pgFull, { where: 'database', ...clock });
   disk.diskWritten();
   assert.strictEqual(disk.diskFault(), null, 'an upload stored ends it');

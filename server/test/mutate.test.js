@@ -20,6 +20,8 @@ test('a file is tried against the tests that require it, name it for a child pro
     ['operator/content.js', 'test/content.test.js', ['test/demo.test.js'], ['test/backup.test.js']],
     // A preload that run.sh's node flags name (operator/server-node.sh).
     ['src/lib/process/signals.js', 'test/signals.test.js', ['test/run.test.js'], ['test/copy-text.test.js']],
+    // An operator command's own script (operator/NAME.sh) run by its path.
+    ['operator/restore-postgres.js', 'test/copy-rows.test.js', ['test/restore-postgres.test.js'], ['test/stopping.test.js']],
   ];
   for (const [file, first, among, not] of rows) {
     const tests = testsOf(file);
@@ -68,6 +70,7 @@ test('third, failing', () => {
   assert.fail('as the code is');
 });
 test.skip('skipped', () => code.third());
+test('skipped without a cluster', (t) => t.skip("runs in dev.sh's pass"));
 `,
   );
   const { files, covers } = await coveragePass([file], dir);
@@ -77,6 +80,21 @@ test.skip('skipped', () => code.third());
   );
   assert.deepStrictEqual(files[file].failing, ['third, failing']);
   assert.deepStrictEqual(Object.keys(files[file].tests).sort(), ['first (runs one)', 'second, in a child']);
+  // Said at the end with why: the mutants only they reach are not tried.
+  assert.deepStrictEqual(files[file].skipped, { skipped: '', 'skipped without a cluster': "runs in dev.sh's pass" });
+});
+
+test("a later ring's pass stops at its deadline: the tests not done by then are left unfinished, and the file's pass is not kept", { timeout: 300000 }, async (t) => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-mutate-deadline-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const file = path.join(dir, 'slow.test.js');
+  fs.writeFileSync(file, "const test = require('node:test');\ntest('quick', () => {});\ntest('hangs', () => new Promise(() => setInterval(() => {}, 1000)));\n");
+  const cacheDir = path.join(dir, 'cache');
+  const { files } = await coveragePass([file], dir, { dir: cacheDir, keys: { [file]: ['kept', 'kept-too'] } }, Date.now() + 10000);
+  assert.deepStrictEqual(files[file].unfinished, ['hangs']);
+  assert.deepStrictEqual(files[file].failing, []);
+  assert.deepStrictEqual(Object.keys(files[file].tests), ['quick']);
+  assert.ok(!fs.existsSync(path.join(cacheDir, 'kept.json')), 'an unfinished pass is not kept');
 });
 
 test("a coverage pass is kept by the content of the mutated file, its lines asked for, the test file and what the test loads; a change to any of them runs it again, but a change to the mutated file alone keeps a test's that never loaded it", async (t) => {
@@ -161,6 +179,42 @@ test("a mutant's runs: each file that reaches it with the tests that do, its sta
   assert.deepStrictEqual(runsFor('3', coverage), [{ file: 'test/broken.test.js', names: ['e', 'f'], ms: 760 }]);
   assert.deepStrictEqual(runsFor('4', coverage), []);
   assert.deepStrictEqual(runsFor('5', coverage), [{ file: 'test/quick.test.js', names: null, ms: 650 }]);
+});
+
+test("a mutant the first ring let through is said unfinished, not caught, when a later ring's run meets the run's bound", { timeout: 120000 }, async (t) => {
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-mutate-unfinished-'));
+  t.after(() => fs.rmSync(scratch, { recursive: true, force: true }));
+  fs.mkdirSync(path.join(scratch, 'notes'));
+  const slow = path.join(scratch, 'slow.test.js');
+  fs.writeFileSync(slow, "require('node:test')('hangs', () => new Promise(() => setInterval(() => {}, 1000)));\n");
+  // The rings' passes as made: the first reaches nothing, the later one's
+  // test reaches mutant 7 and took a moment, so its bound is 15 s.
+  fs.writeFileSync(path.join(scratch, 'plan.json'), JSON.stringify({ rings: [[], [slow]], files: [], runsBy: Date.now() + 3000, cache: null }));
+  fs.writeFileSync(path.join(scratch, 'ring-0.json'), JSON.stringify({ files: {}, covers: {} }));
+  fs.writeFileSync(path.join(scratch, 'ring-1.json'), JSON.stringify({ files: { [slow]: { tests: { hangs: 10 }, failing: [], start: 0, ms: 10 } }, covers: { 7: { [slow]: ['hangs'] } } }));
+  const env = { ...process.env, LUMIVANE_MUTATE_SCRATCH: scratch, __STRYKER_ACTIVE_MUTANT__: '7' };
+  delete env.LUMIVANE_MUTATE_MODULES;
+  delete env.NODE_TEST_CONTEXT;
+  const status = await new Promise((resolve) => {
+    const child = require('node:child_process').spawn(process.execPath, [path.join(__dirname, '..', 'tools', 'mutate.js'), '--run-tests'], { cwd: scratch, env, stdio: 'ignore' });
+    child.on('close', resolve);
+  });
+  const note = JSON.parse(fs.readFileSync(path.join(scratch, 'notes', '7.json'), 'utf8'));
+  assert.strictEqual(status, 0, JSON.stringify(note));
+  assert.deepStrictEqual({ ...note, runs: [] }, { survived: true, reached: true, unfinished: true, runs: [] });
+});
+
+test("a run's temporary files go to the run's scratch folder, so a run ended at its first failure leaves nothing in the machine's", async (t) => {
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-mutate-tmp-'));
+  t.after(() => fs.rmSync(scratch, { recursive: true, force: true }));
+  fs.mkdirSync(path.join(scratch, 'tmp'));
+  const name = `lumivane-mutate-left-${process.pid}`;
+  const file = path.join(scratch, 'leaves.test.js');
+  fs.writeFileSync(file, `const test = require('node:test');\nconst fs = require('node:fs');\nconst os = require('node:os');\ntest('leaves a folder, then fails', () => { fs.mkdirSync(require('node:path').join(os.tmpdir(), ${JSON.stringify(name)})); throw new Error('as the code is'); });\n`);
+  const run = await runTestFile(file, { env: { ...process.env, LUMIVANE_MUTATE_SCRATCH: scratch } });
+  assert.strictEqual(run.caught, 'leaves a folder, then fails');
+  assert.ok(fs.existsSync(path.join(scratch, 'tmp', name)));
+  assert.ok(!fs.existsSync(path.join(os.tmpdir(), name)));
 });
 
 test("a mutant's run ended at its first failing test ends what the test started in a session of its own, as run.sh starts a server", async (t) => {

@@ -13,6 +13,7 @@ const { spawn, spawnSync } = require('node:child_process');
 const { copyServer, runCommand, SERVER } = require('./support/strapi');
 const { watchedChild, leftOver } = require('./support/child');
 const { until } = require('./support/until');
+const { snakeCase } = require('./support/tables');
 
 function scratch(t, name) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), `lumivane-${name}-`));
@@ -123,6 +124,20 @@ test("runCommand's bound ends a command whose subshell waits on a lock, its outp
   const result = await Promise.race([ran, hung]);
   clearTimeout(bound);
   assert.deepStrictEqual(result, { status: null, stdout: 'before\n', stderr: '' });
+});
+
+test("snakeCase names a column as the framework does: a capital after a small letter or a digit begins a word, a run of capitals ends before one that begins a word", () => {
+  // [the attribute, its column]
+  const rows = [
+    ['buildinfo', 'buildinfo'],
+    ['CNtitle', 'c_ntitle'],
+    ['CNinfo', 'c_ninfo'],
+    ['createdBy', 'created_by'],
+    ['video2Link', 'video2_link'],
+    ['URLPath', 'url_path'],
+    ['id', 'id'],
+  ];
+  for (const [attribute, column] of rows) assert.strictEqual(snakeCase(attribute), column, attribute);
 });
 
 test('until() gives the check\'s first value that holds, as soon as it holds, an async check awaited; else its last value once the time is up', async () => {

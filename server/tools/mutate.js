@@ -25,6 +25,14 @@ const SERVER = path.resolve(__dirname, '..');
 const STRYKER_VERSION = '9.6.1';
 const CACHE = path.join(process.env.LUMIVANE_MUTATE_CACHE || path.join(process.env.XDG_CACHE_HOME || path.join(os.homedir(), '.cache'), 'lumivane-mutate'), STRYKER_VERSION);
 const JOBS = Number(process.env.LUMIVANE_MUTATE_JOBS || 4);
+// How long after the start the later rings' pass (the tests that start a
+// server) may go on: past it, the mutants that survived the first ring are
+// tried on what it covered by then.
+const LATER_MINUTES = Number(process.env.LUMIVANE_MUTATE_LATER_MINUTES || 8);
+// And how long after the start a mutant's runs of them may go on: past it a
+// mutant the first ring let through is said as not tried by all of them
+// (a survivor of the first ring, unfinished), not held until they are done.
+const MINUTES = Number(process.env.LUMIVANE_MUTATE_MINUTES || 12);
 
 const rel = (file) => path.relative(SERVER, file).split(path.sep).join('/');
 const isCode = (file) => /\.js$/.test(file) && !/^(test|tools|node_modules|public)\//.test(file) && !file.startsWith('..');
@@ -110,7 +118,11 @@ function reached(testFile) {
     if (file === path.join(SERVER, 'operator', 'server-node.sh')) for (const loaded of frameworkLoads()) visit(loaded);
     if (path.dirname(file).startsWith(TESTS)) {
       if (/\bstartServer\(/.test(text)) for (const loaded of frameworkLoads()) visit(loaded);
-      for (const m of text.matchAll(/['"`]([a-z0-9-]+)\.sh['"`]/g)) for (const part of commandParts(path.join(SERVER, `${m[1]}.sh`))) visit(part);
+      // server/NAME.sh, or an operator command's own operator/NAME.sh.
+      for (const m of text.matchAll(/['"`]([a-z0-9-]+)\.sh['"`]/g)) {
+        const script = [path.join(SERVER, `${m[1]}.sh`), path.join(SERVER, 'operator', `${m[1]}.sh`)].find((f) => fs.existsSync(f));
+        if (script) for (const part of commandParts(script)) visit(part);
+      }
       for (const m of text.matchAll(/['"`]([a-z0-9-]+\.js)['"`]/g)) for (const named of namedFiles(m[1])) visit(named);
     }
   };
@@ -303,6 +315,9 @@ function runTestFile(file, { names = null, extra = [], ms = 0, env = process.env
     // fewer a run, which on a loaded machine is most of a quick file's time.
     const args = ['--test-reporter=tap', ...(names || []).map(pattern), ...extra, file];
     const own = { ...env, LUMIVANE_MUTATE_RUN: `${process.pid}-${(runs += 1)}` };
+    // A run ended at its first failure never runs its cleanup: what its
+    // tests make in the temporary folder goes with the scratch folder.
+    if (env.LUMIVANE_MUTATE_SCRATCH) own.TMPDIR = path.join(env.LUMIVANE_MUTATE_SCRATCH, 'tmp');
     delete own.NODE_TEST_CONTEXT;
     const started = Date.now();
     const child = spawn(process.execPath, args, { detached: true, env: own, stdio: ['ignore', 'pipe', 'ignore'] });
@@ -327,10 +342,10 @@ function runTestFile(file, { names = null, extra = [], ms = 0, env = process.env
       const lines = (rest + chunk).split('\n');
       rest = lines.pop();
       for (const l of lines) {
-        const result = /^(not )?ok \d+ - (.*?)(?: # (SKIP|TODO)\b.*)?$/.exec(l);
+        const result = /^(not )?ok \d+ - (.*?)(?: # (SKIP|TODO)\b ?(.*))?$/.exec(l);
         if (result) {
           last = untap(result[2]);
-          tests[last] = { ok: !result[1], skip: Boolean(result[3]), ms: 0 };
+          tests[last] = { ok: !result[1], skip: Boolean(result[3]), why: result[4] || '', ms: 0 };
           if (result[1] && !caught && !tests[last].skip) {
             caught = last;
             end();
@@ -383,7 +398,10 @@ async function atOnce(tasks, jobs) {
 // file's tests share the slots with the rest rather than come last.
 const COVER_BOUND = 20 * 60000;
 const NO_TEST = '--test-name-pattern=^lumivane: no such test$';
-async function coveragePass(tests, scratch, cache = null) {
+// `deadline` (a time, ms): the tests not done by then are left unfinished
+// (their file's pass not kept), so that a slow ring cannot hold the
+// mutants waiting for it past that; those tests go the quickest first.
+async function coveragePass(tests, scratch, cache = null, deadline = Infinity) {
   const env = { ...process.env, NODE_OPTIONS: `${process.env.NODE_OPTIONS || ''} --require ${__filename}`.trim() };
   delete env.__STRYKER_ACTIVE_MUTANT__;
   delete env.LUMIVANE_MUTATE_TEST;
@@ -409,25 +427,30 @@ async function coveragePass(tests, scratch, cache = null) {
   }
   const todo = tests.filter((file) => !passes[file]);
   // The files' top-level tests, none of them run.
-  const listed = await atOnce(todo.map((file) => () => runTestFile(file, { names: [], extra: [NO_TEST], ms: COVER_BOUND })), JOBS);
+  const listed = await atOnce(todo.map((file) => () => runTestFile(file, { names: [], extra: [NO_TEST], ms: Math.max(1, Math.min(COVER_BOUND, deadline - Date.now())) })), JOBS);
   const runs = [];
   todo.forEach((file, i) => {
-    passes[file] = { ms: 0, start: 0, tests: {}, failing: [], timeout: false, loaded: false, covers: {} };
+    passes[file] = { ms: 0, start: 0, tests: {}, failing: [], skipped: {}, unfinished: [], timeout: false, loaded: false, covers: {} };
     for (const name of Object.keys(listed[i].tests)) runs.push([file, name]);
   });
   const before = ([file, name]) => (times[file] && times[file][name] !== undefined ? times[file][name] : Infinity);
-  runs.sort((a, b) => before(b) - before(a));
+  // Under a deadline the quickest first: the most tests done by then.
+  runs.sort((a, b) => (deadline < Infinity ? before(a) - before(b) : before(b) - before(a)));
   const starts = {};
   await atOnce(
     runs.map(([file, name], i) => async () => {
       const pass = passes[file];
       const dir = path.join(scratch, 'cover', `${process.pid}-${i}`);
       fs.mkdirSync(dir, { recursive: true });
-      const run = await runTestFile(file, { names: [name], ms: COVER_BOUND, env: { ...env, LUMIVANE_MUTATE_COVER: dir } });
+      const left = deadline - Date.now();
+      if (left <= 0) return pass.unfinished.push(name);
+      const run = await runTestFile(file, { names: [name], ms: Math.min(COVER_BOUND, left), env: { ...env, LUMIVANE_MUTATE_COVER: dir } });
       const result = run.tests[name];
+      if (run.timeout && left < COVER_BOUND) return pass.unfinished.push(name);
       if (run.timeout) pass.timeout = true;
       if (!result || !result.ok || run.timeout) pass.failing.push(name);
-      else if (!result.skip) {
+      else if (result.skip) pass.skipped[name] = result.why;
+      else {
         pass.tests[name] = Math.round(result.ms);
         pass.ms += run.ms;
         (starts[file] = starts[file] || []).push(Math.max(0, run.ms - result.ms));
@@ -453,14 +476,14 @@ async function coveragePass(tests, scratch, cache = null) {
     pass.start = each.length ? Math.round(each.reduce((a, b) => a + b, 0) / each.length) : 0;
     // Its tests in the file's order, as a run of the whole file goes.
     pass.tests = Object.fromEntries(Object.keys(listed[todo.indexOf(file)].tests).filter((name) => name in pass.tests).map((name) => [name, pass.tests[name]]));
-    if (cache && !pass.failing.length && !pass.timeout) {
+    if (cache && !pass.failing.length && !pass.timeout && !pass.unfinished.length) {
       fs.mkdirSync(cache.dir, { recursive: true });
       for (const at of pass.loaded ? [kept(file)] : [kept(file), kept(file, 1)]) {
         fs.writeFileSync(`${at}.${process.pid}`, JSON.stringify(pass));
         fs.renameSync(`${at}.${process.pid}`, at);
       }
     }
-    if (timesFile) times[file] = pass.tests;
+    if (timesFile) times[file] = { ...(times[file] || {}), ...pass.tests };
   }
   if (timesFile && todo.length) {
     fs.mkdirSync(cache.dir, { recursive: true });
@@ -558,7 +581,7 @@ async function once(out, make) {
 // Ring `r`'s coverage: the first one's made by StrykerJS's first run, the
 // others only once a mutant survives the one before, by the first process
 // that needs it (the others wait for it).
-const coverage = (plan, r, scratch) => once(path.join(scratch, `ring-${r}.json`), () => coveragePass(plan.rings[r], scratch, plan.cache));
+const coverage = (plan, r, scratch) => once(path.join(scratch, `ring-${r}.json`), () => coveragePass(plan.rings[r], scratch, plan.cache, r ? plan.laterBy : Infinity));
 
 // The runs a mutant needs in a ring: each file reaching it with its tests
 // that do (null: all of them), the quickest first, each with its time as
@@ -676,10 +699,22 @@ async function runTests() {
     const ring = await coverage(plan, r, scratch);
     const wanted = runsFor(id, ring);
     reached = reached || wanted.length > 0;
+    // A later ring's runs end at the run's bound (plan.runsBy): the mutant
+    // then said unfinished, never caught by it.
+    let cut = false;
+    const later = (file, opts) =>
+      inSlot(scratch, async () => {
+        const left = r ? plan.runsBy - Date.now() : Infinity;
+        if (left <= 0) return (cut = true), { caught: null, timeout: false, ms: 0 };
+        const done = await runTestFile(file, { ...opts, ms: Math.min(opts.ms, left) });
+        if (done.timeout && left < opts.ms) cut = true;
+        return done;
+      });
     for (const run of wanted) {
       let ms = boundOf(run.ms);
       let { names } = run;
-      let done = await inSlot(scratch, () => runTestFile(run.file, { names, ms }));
+      let done = await later(run.file, { names, ms });
+      if (cut) return note({ survived: true, reached, unfinished: true }), 0;
       runs.push([run.file, done.ms]);
       if (done.caught && run.names && !(await verified(plan, scratch, run))) {
         // Those tests fail without the rest of their file: the whole file,
@@ -687,7 +722,8 @@ async function runTests() {
         if (ring.files[run.file].failing.length) continue;
         ms = boundOf(ring.files[run.file].ms);
         names = null;
-        done = await inSlot(scratch, () => runTestFile(run.file, { ms }));
+        done = await later(run.file, { ms });
+        if (cut) return note({ survived: true, reached, unfinished: true }), 0;
         runs.push([run.file, done.ms]);
       }
       if (done.timeout) {
@@ -699,7 +735,8 @@ async function runTests() {
         runs.push([run.file, base.ms]);
         if (!base.caught && !base.timeout && boundOf(base.ms) > ms) {
           ms = boundOf(base.ms);
-          done = await inSlot(scratch, () => runTestFile(run.file, { names, ms }));
+          done = await later(run.file, { names, ms });
+          if (cut) return note({ survived: true, reached, unfinished: true }), 0;
           runs.push([run.file, done.ms]);
         }
       }
@@ -765,8 +802,8 @@ function saidMutant(file, source, m, how = '') {
 function survivorsOf(report) {
   const lines = [];
   for (const [file, { source, mutants }] of Object.entries(report.files)) {
-    for (const m of mutants.filter((x) => ['Survived', 'NoCoverage'].includes(x.status)).sort((a, b) => a.location.start.line - b.location.start.line || a.location.start.column - b.location.start.column)) {
-      lines.push(saidMutant(file, source, m, m.status === 'NoCoverage' ? ' (not reached)' : ''));
+    for (const m of mutants.filter((x) => ['Survived', 'NoCoverage', 'Unfinished'].includes(x.status)).sort((a, b) => a.location.start.line - b.location.start.line || a.location.start.column - b.location.start.column)) {
+      lines.push(saidMutant(file, source, m, { NoCoverage: ' (not reached)', Unfinished: ' (later rings unfinished)' }[m.status] || ''));
     }
   }
   return lines;
@@ -794,7 +831,8 @@ class SaidAsFound {
       // none: StrykerJS's own verdict
     }
     const at = `[${this.tested}]`;
-    if (result.status === 'Survived') console.log(`${at} survived: ${saidMutant(file, this.sources.get(file), result, note.reached === false ? ' (not reached)' : '')}`);
+    const how = note.reached === false ? ' (not reached)' : note.unfinished ? ` (its later rings' runs not done within ${MINUTES} min)` : '';
+    if (result.status === 'Survived') console.log(`${at} survived: ${saidMutant(file, this.sources.get(file), result, how)}`);
     else if (note.timeout || result.status === 'Timeout') console.log(`${at} caught by its time bound (${note.timeout ? `${note.timeout} past ${Math.round(note.ms / 1000)} s` : "StrykerJS's"}): ${saidMutant(file, this.sources.get(file), result)}`);
   }
 }
@@ -809,11 +847,15 @@ function mutate(parts, rings, bin, fresh = false) {
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-mutate-'));
   try {
     fs.mkdirSync(path.join(scratch, 'notes'));
+    // The tests' temporary folder, as /tmp is: a service user's test reaches its files.
+    fs.chmodSync(scratch, 0o711);
+    fs.mkdirSync(path.join(scratch, 'tmp'));
+    fs.chmodSync(path.join(scratch, 'tmp'), 0o1777);
     const files = [...new Set(parts.map((part) => part.replace(/:[0-9]+-[0-9]+$/, '')))];
     const keys = {};
     const contents = new Map();
     for (const test of rings.flat()) keys[test] = coverKey(files, parts, test, contents);
-    fs.writeFileSync(path.join(scratch, 'plan.json'), JSON.stringify({ rings, files, cache: { dir: path.join(CACHE, 'coverage'), keys, fresh } }));
+    fs.writeFileSync(path.join(scratch, 'plan.json'), JSON.stringify({ rings, files, laterBy: Date.now() + LATER_MINUTES * 60000, runsBy: Date.now() + MINUTES * 60000, cache: { dir: path.join(CACHE, 'coverage'), keys, fresh } }));
     const report = path.join(scratch, 'report.json');
     const config = path.join(scratch, 'stryker.config.json');
     fs.writeFileSync(
@@ -845,6 +887,7 @@ function mutate(parts, rings, bin, fresh = false) {
     const json = JSON.parse(read(report));
     const all = Object.values(json.files).flatMap((f) => f.mutants);
     let timeouts = 0;
+    let unfinished = 0;
     for (const m of all) {
       let note = {};
       try {
@@ -853,6 +896,10 @@ function mutate(parts, rings, bin, fresh = false) {
         // StrykerJS's own verdict
       }
       if (m.status === 'Survived' && note.reached === false) m.status = 'NoCoverage';
+      if (m.status === 'Survived' && note.unfinished) {
+        m.status = 'Unfinished';
+        unfinished += 1;
+      }
       if (note.timeout || m.status === 'Timeout') timeouts += 1;
     }
     // Where the time went: each test file's coverage pass (or the cache),
@@ -874,8 +921,11 @@ function mutate(parts, rings, bin, fresh = false) {
     for (let r = 0; r < rings.length; r++) {
       const ring = path.join(scratch, `ring-${r}.json`);
       if (!fs.existsSync(ring)) continue;
-      for (const [file, { failing, timeout, broken, cached, ms }] of Object.entries(JSON.parse(read(ring)).files)) {
+      for (const [file, { failing, timeout, broken, cached, ms, skipped = {}, unfinished = [] }] of Object.entries(JSON.parse(read(ring)).files)) {
         for (const name of failing) left.push(`${file}: "${name}" fails without a mutant: left out`);
+        if (unfinished.length) left.push(`${file}: ${unfinished.length} tests not run by the later rings' bound (${LATER_MINUTES} min, LUMIVANE_MUTATE_LATER_MINUTES): left out; the next run goes on from the files done (or --tests ${path.basename(file)})`);
+        const why = [...new Set(Object.values(skipped))];
+        if (why.length) left.push(`${file}: ${Object.keys(skipped).length} tests skipped here (${why.join('; ')}): the mutants only they reach are not tried`);
         if (timeout) left.push(`${file}: past ${COVER_BOUND / 60000} minutes without a mutant: its tests after that left out`);
         if (broken) left.push(`${file}: ends without running a test: left out`);
         const s = spent[file] || { runs: 0, ms: 0 };
@@ -884,7 +934,7 @@ function mutate(parts, rings, bin, fresh = false) {
     }
     const byFile = {};
     for (const [file, { mutants }] of Object.entries(json.files)) byFile[rel(path.resolve(SERVER, file))] = { survivors: survivorsOf({ files: { [file]: json.files[file] } }), total: mutants.length };
-    return { byFile, timeouts, left, passes };
+    return { byFile, timeouts, unfinished, left, passes };
   } finally {
     stopCoverRings(scratch);
     endMarked(`LUMIVANE_MUTATE_SCRATCH=${scratch}`);
@@ -955,8 +1005,10 @@ function main(argv) {
   const minutes = ((Date.now() - started) / 60000).toFixed(1);
   for (const [file] of tried) {
     const { survivors = [], total = 0 } = result.byFile[file] || {};
-    said.push(`${file}: ${survivors.length} of ${total} mutants survived${survivors.length ? ':' : ''}`, ...survivors.map((x) => `  ${x}`));
+    const open = survivors.filter((x) => x.includes(' (later rings unfinished)')).length;
+    said.push(`${file}: ${survivors.length} of ${total} mutants survived${open ? ` (${open} of them with their later rings unfinished)` : ''}${survivors.length ? ':' : ''}`, ...survivors.map((x) => `  ${x}`));
   }
+  if (result.unfinished) said.push(`${result.unfinished} mutants let through by the first ring were not tried by all their later rings' tests within ${MINUTES} min (LUMIVANE_MUTATE_MINUTES): marked "later rings unfinished"; run again (the coverage passes are kept) or name their tests with --tests`);
   said.push(`${minutes} min, load ${os.loadavg()[0].toFixed(0)} at the end; ${result.timeouts} caught by a time bound`, ...result.left.map((x) => `  ${x}`), `  time: ${result.passes.join('; ')}`);
   console.log(`\n${said.join('\n')}`);
   return 0;

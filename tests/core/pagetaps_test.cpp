@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 // The UI tests' pixel checks decide whether a colour, an image or a tap is
 // where it should be: a check that matches on one side only (a channel
 // darker or lighter than asked) lets a wrong colour through every such test.
@@ -59,6 +61,27 @@ private slots:
         QFETCH(bool, in);
         QCOMPARE(pixelIn(QRectF(10, 20, 5, 5), pixel), in);
     }
+
+    // A dialog's frame between pixels shows specks at its corners: any side
+    // off a whole pixel is named, a frame on whole pixels passes.
+    void wholePixels_data()
+    {
+        QTest::addColumn<QRectF>("rect");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("on whole pixels") << QRectF(12, -3, 40, 7) << QString();
+        QTest::newRow("x between pixels") << QRectF(12.5, 3, 40, 7) << u"12.5,3 40x7"_s;
+        QTest::newRow("y between pixels") << QRectF(12, 3.25, 40, 7) << u"12,3.25 40x7"_s;
+        QTest::newRow("width off a whole pixel") << QRectF(12, 3, 40.5, 7) << u"12,3 40.5x7"_s;
+        QTest::newRow("height off a whole pixel") << QRectF(12, 3, 40, 6.75) << u"12,3 40x6.75"_s;
+    }
+
+    void wholePixels()
+    {
+        QFETCH(QRectF, rect);
+        QFETCH(QString, said);
+        QCOMPARE(offWholePixels(rect), said);
+    }
+
 };
 
 LUMIVANE_TEST(PixelChecksTest)

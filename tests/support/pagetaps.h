@@ -95,7 +95,12 @@ inline bool drawsPixels(const QQuickItem *item)
     if (!(item->flags() & QQuickItem::ItemHasContents))
         return false;
     if (item->inherits("QQuickRectangle")) {
-        const auto *border = item->property("border").value<QObject *>();
+        // The border is made when first read, as 1 px black, and drawn only
+        // once set: read it only when the page made it.
+        const QObject *border = nullptr;
+        for (const QObject *child : item->children())
+            if (child->inherits("QQuickPen"))
+                border = child;
         const QJSValue gradient = item->property("gradient").value<QJSValue>();
         return item->property("color").value<QColor>().alpha() > 0 || !(gradient.isUndefined() || gradient.isNull())
                || (border && border->property("width").toReal() > 0

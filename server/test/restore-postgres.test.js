@@ -1,0 +1,90 @@
+// node --test server/test/restore-postgres.test.js: dumps that
+// operator/restore-postgres.sh must refuse as it reads their rows, on a
+// small cluster of the test's own (support/own-cluster.js), so a
+// developer's run reaches them without dev.sh's PostgreSQL pass (where
+// restore.test.js puts copies back beside running servers). Each copy
+// holds the server's tables and columns, so only the reading of its rows
+// can refuse it; the live builds are as they were after each.
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { spawn } = require('node:child_process');
+const { ownCluster } = require('./support/own-cluster');
+
+const SCRIPT = path.join(__dirname, '..', 'operator', 'restore-postgres.sh');
+const BUILDS = "(id serial PRIMARY KEY, character varchar(255), buildinfo text)";
+
+function restore(file, env) {
+  return new Promise((resolve) => {
+    const child = spawn(SCRIPT, [file], { env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
+    let output = '';
+    child.stdout.on('data', (d) => (output += d));
+    child.stderr.on('data', (d) => (output += d));
+    // Bounds a hung restore only; a refusal takes a second or two.
+    const timer = setTimeout(() => child.kill('SIGKILL'), 120000);
+    child.on('close', (status, signal) => {
+      clearTimeout(timer);
+      resolve({ status, output: `${output}${signal ? `\n(ended by ${signal})` : ''}` });
+    });
+  });
+}
+
+// [what the copy is, its database's making, what the restore says]
+const COPIES = [
+  [
+    // A generated id is no column of COPY's: the rows would come without the
+    // id their share links open.
+    'rows without their ids',
+    [
+      'CREATE DATABASE copy_1',
+      'CREATE TABLE dbuilds (id integer GENERATED ALWAYS AS (length(character) + 100) STORED, character varchar(255), buildinfo text)',
+      "INSERT INTO dbuilds (character, buildinfo) VALUES ('nahida', '{\"from\":\"copy\"}')",
+    ],
+    /^nothing was restored: the copy's data for "public\.dbuilds" is not of its columns: "character", "buildinfo"$/m,
+  ],
+  [
+    'text that is not UTF-8',
+    [
+      "CREATE DATABASE copy_2 ENCODING 'LATIN1' LC_COLLATE 'C' LC_CTYPE 'C' TEMPLATE template0",
+      `CREATE TABLE dbuilds ${BUILDS}`,
+      "INSERT INTO dbuilds (character, buildinfo) VALUES ('nahida', '{\"from\":\"copy\"}')",
+    ],
+    /^nothing was restored: the copy's text is "LATIN1", not UTF-8$/m,
+  ],
+];
+
+test("a dump whose rows are not the server's kind is refused as its rows are read, naming why, and the live builds stay as they were", async (t) => {
+  const cluster = await ownCluster(t);
+  if (!cluster) return;
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-restore-postgres-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  await cluster.psql('postgres', 'CREATE DATABASE live');
+  await cluster.psql('live', `CREATE TABLE dbuilds ${BUILDS}`);
+  await cluster.psql('live', "INSERT INTO dbuilds (character, buildinfo) VALUES ('ayaka', '{\"from\":\"live\"}')");
+  const live = async () => (await cluster.psql('live', 'SELECT id, character, buildinfo FROM dbuilds ORDER BY id')).stdout;
+  const before = await live();
+  const env = {
+    DATABASE_CLIENT: 'postgres',
+    DATABASE_HOST: cluster.host,
+    DATABASE_PORT: String(cluster.port),
+    DATABASE_NAME: 'live',
+    DATABASE_USERNAME: cluster.user,
+    DATABASE_PASSWORD: 'unused',
+    // A data folder that records no database: the restore acts on DATABASE_* alone.
+    LUMIVANE_DATA_DIR: path.join(dir, 'no-folder'),
+  };
+  for (const [name, making, says] of COPIES) {
+    const [create, ...statements] = making;
+    await cluster.psql('postgres', create);
+    const database = create.split(' ')[2];
+    for (const sql of statements) await cluster.psql(database, sql);
+    const dump = path.join(dir, `${database}.dump`);
+    await cluster.dump(database, dump);
+    const { status, output } = await restore(dump, env);
+    assert.strictEqual(status, 1, `${name}: ${output}`);
+    assert.match(output, says, name);
+    assert.strictEqual(await live(), before, name);
+  }
+});
