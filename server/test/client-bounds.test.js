@@ -98,8 +98,8 @@ test("a client's share of work binds while the process has room: a fifth request
 test('a client that goes quiet and never closes is let go by its bound: silent, headers half sent or trickled, idle after a reply or after its upload is refused', async (t) => {
   const far = { ...TIMEOUTS, idleTimeout: 60000, headersTimeout: 60000, requestTimeout: 60000, keepAliveTimeout: 60000, replyTimeout: 60000 };
   const checkEvery = 200;
-  // How late a close may come at rest; on a starved machine, as late again
-  // as this process's own timers came meanwhile.
+  // How late a close may come at rest; on a starved machine, later by as
+  // much as this process's own timers fell behind meanwhile.
   const slack = 1500;
   const delays = loopDelays(t);
   const ok = (req, res) => res.end('ok');
@@ -163,8 +163,11 @@ test('a client that goes quiet and never closes is let go by its bound: silent, 
   );
   rows.forEach(([way, , , , , bound], i) => {
     const [ms, again, allowed] = closedAfter[i];
-    const starved = `this process's timers came up to ${allowed.late} ms late meanwhile, its rounds took up to ${allowed.round} ms`;
-    assert.ok(ms !== null && ms >= bound - 50 && ms <= allowed.ms, `${way}: closed after ${ms ?? `over ${allowed.ms}`} ms, its bound ${bound} ms, at most ${allowed.ms} ms (${starved})`);
+    const starved = `this process's timers fell ${allowed.late} ms behind meanwhile, its rounds took up to ${allowed.round} ms`;
+    // Timed from the connection's event, which a stall may hold up after
+    // the server's timers began (they count from the loop's round): as much
+    // sooner after it at most.
+    assert.ok(ms !== null && ms >= bound - 50 - allowed.late && ms <= allowed.ms, `${way}: closed after ${ms ?? `over ${allowed.ms}`} ms, its bound ${bound} ms, at most ${allowed.ms} ms (${starved})`);
     assert.ok(again, `${way}: its place again`);
   });
 });
