@@ -44,6 +44,10 @@ install_deps() {
 }
 
 BUILD_DIR=${BUILD_DIR:-build}
+# Jobs at once: CMake's and CTest's own settings where given (a busy or shared
+# machine), else one per core.
+BUILD_JOBS=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+TEST_JOBS=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 # Paths in the compile cache relative to the checkout, so another clone or
 # worktree of the same sources reuses it.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
@@ -60,7 +64,7 @@ build() {
   fi
   # AutoMoc does not notice a new file that includes its own .moc; rescanning is cheap.
   find "$BUILD_DIR" -path '*_autogen/timestamp' -delete 2>/dev/null || true
-  cmake --build "$BUILD_DIR" -j"$(nproc)"
+  cmake --build "$BUILD_DIR" -j"$BUILD_JOBS"
 }
 
 fuzz() {
@@ -74,7 +78,7 @@ fuzz() {
       -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DLUMIVANE_FUZZ=ON -DBUILD_TESTING=OFF -DLUMIVANE_BENCH=OFF >/dev/null
   fi
   find "$dir" -path '*_autogen/timestamp' -delete 2>/dev/null || true
-  nice cmake --build "$dir" --target fuzz_setbuild fuzz_showcase fuzz_seeds -j"${FUZZ_BUILD_JOBS:-$(nproc)}"
+  nice cmake --build "$dir" --target fuzz_setbuild fuzz_showcase fuzz_seeds -j"${FUZZ_BUILD_JOBS:-$BUILD_JOBS}"
   "$dir/fuzz/fuzz_seeds" fuzz
   local src=$PWD/fuzz
   for t in setbuild showcase; do
@@ -106,7 +110,7 @@ bench() {
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DLUMIVANE_BENCH=ON >/dev/null
   fi
   find "$dir" -path '*_autogen/timestamp' -delete 2>/dev/null || true
-  cmake --build "$dir" --target lumivane lumivane_bench lumivane_frames bare_window -j"$(nproc)"
+  cmake --build "$dir" --target lumivane lumivane_bench lumivane_frames bare_window -j"$BUILD_JOBS"
   LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1920x1080x24" python3 bench/run.py "$dir" "$@"
 }
 
@@ -246,7 +250,7 @@ case "${1:-}" in
     build
     export QT_QPA_PLATFORM=offscreen
     start_test_server
-    (cd "$BUILD_DIR" && ctest --output-on-failure -j"$(nproc)")
+    (cd "$BUILD_DIR" && ctest --output-on-failure -j"$TEST_JOBS")
     test_locked_sqlite
     test_on_postgres
     ;;

@@ -8,11 +8,12 @@ const assert = require('node:assert');
 const http = require('node:http');
 const net = require('node:net');
 const { once } = require('node:events');
-const { TIMEOUTS, connectionLimits, limitConnections } = require('../src/lib/connections/connections.js');
+const { TIMEOUTS, IDLE_CHECK, connectionLimits, limitConnections } = require('../src/lib/connections/connections.js');
 const { answerClientError } = require('../src/middlewares/request-log.js');
 const { LINGER_MS, refuseUnread } = require('../src/lib/uploads/upload-body.js');
 
 const { sleep, until } = require('./support/until');
+const { loopDelays } = require('./support/lateness');
 
 async function listen(t, handler, limits, checkEvery = 60000) {
   const server = http.createServer({ connectionsCheckingInterval: checkEvery }, handler);
@@ -97,8 +98,10 @@ test("a client's share of work binds while the process has room: a fifth request
 test('a client that goes quiet and never closes is let go by its bound: silent, headers half sent or trickled, idle after a reply or after its upload is refused', async (t) => {
   const far = { ...TIMEOUTS, idleTimeout: 60000, headersTimeout: 60000, requestTimeout: 60000, keepAliveTimeout: 60000, replyTimeout: 60000 };
   const checkEvery = 200;
-  // How late a timer may fire on a busy machine.
+  // How late a close may come at rest; on a starved machine, later by as
+  // much as this process's own timers fell behind meanwhile.
   const slack = 1500;
+  const delays = loopDelays(t);
   const ok = (req, res) => res.end('ok');
   // An upload refused before its body is read, as the upload's middleware
   // refuses it (a declared small body is waited for, a large one is not).
@@ -123,7 +126,7 @@ test('a client that goes quiet and never closes is let go by its bound: silent, 
     ['has its upload refused for the large body it declared, then stays', {}, refusing(413, 2000), upload(9000), '', LINGER_MS],
   ];
   const closedAfter = await Promise.all(
-    rows.map(async ([, bounds, answer, first, trickle]) => {
+    rows.map(async ([, bounds, answer, first, trickle, bound]) => {
       const server = await listen(t, answer, { perAddress: 1, timeouts: { ...far, ...bounds, connectionsCheckingInterval: checkEvery } }, checkEvery);
       // Node's parser refuses a request that took too long; answered as the server does.
       server.on('clientError', (error, socket) => answerClientError(error, socket, () => {}));
@@ -142,16 +145,29 @@ test('a client that goes quiet and never closes is let go by its bound: silent, 
       let at = 0;
       const timer = setInterval(() => (at < trickle.length && !socket.destroyed ? socket.write(trickle[at++]) : clearInterval(timer)), 300);
       t.after(() => clearInterval(timer));
-      const latest = Math.max(...rows.map((row) => row[5])) + slack;
-      await until(() => ms !== null, latest);
+      // The latest its close may come, by what this process's timers met up
+      // to `to`. An idle connection is closed after a round of the event loop
+      // quick enough to have read anything sent meanwhile: waited for, while
+      // rounds are slow, for up to IDLE_CHECK.mostMs.
+      const allowed = (to) => {
+        const { late } = delays(started, to);
+        const { round } = delays(started + bound, to);
+        const idle = 'idleTimeout' in bounds && round > IDLE_CHECK.quickRoundMs;
+        return { ms: bound + slack + late + (idle ? IDLE_CHECK.mostMs : 0), late, round };
+      };
+      await until(() => ms !== null || Date.now() - started > allowed(Date.now()).ms, 600000);
       // Its place is free again: another connection of the same client is answered.
       const again = ms !== null && (await new Promise((resolve) => http.get({ port, host: '127.0.0.1', agent: false }, (res) => resolve(res.statusCode)).on('error', () => resolve(null))));
-      return [ms, again];
+      return [ms, again, allowed(ms === null ? Date.now() : started + ms)];
     }),
   );
   rows.forEach(([way, , , , , bound], i) => {
-    const [ms, again] = closedAfter[i];
-    assert.ok(ms !== null && ms >= bound - 50 && ms <= bound + slack, `${way}: closed after ${ms} ms, its bound ${bound} ms`);
+    const [ms, again, allowed] = closedAfter[i];
+    const starved = `this process's timers fell ${allowed.late} ms behind meanwhile, its rounds took up to ${allowed.round} ms`;
+    // Timed from the connection's event, which a stall may hold up after
+    // the server's timers began (they count from the loop's round): as much
+    // sooner after it at most.
+    assert.ok(ms !== null && ms >= bound - 50 - allowed.late && ms <= allowed.ms, `${way}: closed after ${ms ?? `over ${allowed.ms}`} ms, its bound ${bound} ms, at most ${allowed.ms} ms (${starved})`);
     assert.ok(again, `${way}: its place again`);
   });
 });

@@ -41,10 +41,11 @@ test('whatever a process prints, its log files stay under their cap', (t) => {
   const run = spawnSync(process.execPath, ['-r', PRELOAD, '-e', script], {
     env: { ...process.env, LUMIVANE_LOG_FILE: path.join(dir, 'server-1400.log'), LUMIVANE_LOG_BYTES: String(cap) },
     encoding: 'utf8',
-    timeout: 30000,
+    // For a hang: beside busy loops the 6,000 lines take a minute or more.
+    timeout: 600000,
     maxBuffer: 8 * 1024 * 1024,
   });
-  assert.strictEqual(run.status, 0, run.stderr);
+  assert.strictEqual(run.status, 0, run.signal ? `ended by ${run.signal}` : run.stderr);
   // Rotated names that no other port's log can have (server-14001.log is
   // the live log of port 14001).
   const files = fs.readdirSync(dir).sort();
@@ -298,7 +299,8 @@ test('a log file removed under the process is noticed: a new one begins with a l
   });
   t.after(() => child.kill('SIGKILL'));
   const read = () => (fs.existsSync(log) ? fs.readFileSync(log, 'utf8') : '');
-  assert.ok(await until(() => /tick [0-9]+\n(.*\n)*tick [0-9]+\n/.test(read())), read());
+  // A process started beside busy loops may take most of a minute to load.
+  assert.ok(await until(() => /tick [0-9]+\n(.*\n)*tick [0-9]+\n/.test(read()), 120000), read());
   fs.rmSync(log);
   const renewed = await until(() => /^\[[-0-9 :.]+\] warn: the log file was removed while the server wrote it: it goes on in a new one\n(tick [0-9]+\n){3}/.test(read()), 60000);
   assert.ok(renewed, read().slice(0, 300));
@@ -391,20 +393,22 @@ test("the log on a full disk, moved there by a link: the process goes on, its he
   const NOTE = /^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\] warn: the log lost ([0-9]+) entries while its file could not be written$/;
   const notes = () => fs.readFileSync(log, 'utf8').split('\n').filter((line) => NOTE.test(line)).length;
   try {
-    // Longer than the end of a torn entry is looked for.
-    assert.ok(await until(() => fs.existsSync(log) && fs.statSync(log).size > 40000), output.slice(-500));
+    // Longer than the end of a torn entry is looked for. The process logs
+    // a few hundred lines a second at rest, a few dozen beside busy loops:
+    // each wait below is for lines it writes, bounded far past that.
+    assert.ok(await until(() => fs.existsSync(log) && fs.statSync(log).size > 40000, 120000), output.slice(-500));
     for (let spell = 1; spell <= 2; spell++) {
       const before = output.length;
       disk.fill(0);
-      assert.ok(await until(() => output.slice(before).includes('ENOSPC log')), `no fault seen: ${output.slice(-300)}`);
+      assert.ok(await until(() => output.slice(before).includes('ENOSPC log'), 120000), `no fault seen: ${output.slice(-300)}`);
       const from = before + output.slice(before).indexOf('ENOSPC log');
-      assert.ok(await until(() => output.length > from + 3000), 'it goes on');
+      assert.ok(await until(() => output.length > from + 3000, 120000), 'it goes on');
       assert.strictEqual(child.exitCode, null, output.slice(-500));
       // Tried where the file is, the fault holds for as long as the disk is full.
       const whileFull = output.slice(from, output.lastIndexOf('\n'));
       assert.doesNotMatch(whileFull, / none p/, 'the fault ended while the disk was full');
       disk.free();
-      assert.ok(await until(() => notes() === spell && /tick [0-9]+ none p+\n$/.test(fs.readFileSync(log, 'utf8')), 60000), fs.readFileSync(log, 'utf8').slice(-500));
+      assert.ok(await until(() => notes() === spell && /tick [0-9]+ none p+\n$/.test(fs.readFileSync(log, 'utf8')), 120000), fs.readFileSync(log, 'utf8').slice(-500));
     }
     // Every line whole: a numbered entry or a note, which counts the entries
     // missing before it and no others.

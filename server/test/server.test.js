@@ -50,7 +50,12 @@ const upload = (token, from, { base, headers = {} } = {}) =>
 
 let serverUp = null;
 async function requireServer(t) {
-  if (serverUp === null) serverUp = await request('GET', '/api/version').then((r) => r.status === 200, () => false);
+  // A server busy beside a loaded machine answers 503 or 429 for a while: asked again after its Retry-After.
+  for (let tries = 1; serverUp === null; tries++) {
+    const r = await request('GET', '/api/version').catch(() => null);
+    if (r && [429, 503].includes(r.status) && tries < 20) await new Promise((resolve) => setTimeout(resolve, 1000 * Number(r.headers['retry-after'] || 1)));
+    else serverUp = r !== null && r.status === 200;
+  }
   if (serverUp) return true;
   if (process.env.CI === 'true') assert.fail(`the REST server does not answer at ${BASE.origin}`);
   t.skip("runs in ./dev.sh test, against the REST server it starts (or one of server/run.sh's named by LUMIVANE_TEST_SERVER)");
@@ -521,22 +526,31 @@ test('a flood of long paths leaves the log under its cap', async (t) => {
   const long = 'a'.repeat(8000);
   // A refused request's line is over 100 bytes: this fills the cap more than once.
   const count = Math.ceil(cap / 64);
-  let next = 0;
-  const worker = async () => {
-    while (next < count) {
-      const n = next++;
-      const r = await new Promise((resolve, reject) =>
-        http.get({ host: BASE.hostname, port: BASE.port, path: `/flood${n}/${long}`, agent }, (res) => res.resume().on('end', () => resolve(res.statusCode))).on('error', reject),
-      );
-      assert.strictEqual(r, 404);
+  // A starved server refuses what waited past its turn's wait (429 or 503,
+  // Retry-After) or whose headers it took too long to read (408), and cuts
+  // off a connection idle past its bound while the process had no turn
+  // (ECONNRESET; a kept one also as it is used again): sent again then, as
+  // a client would, up to 30 times.
+  const notFound = async (path) => {
+    for (let tries = 1; ; tries++) {
+      const r = await new Promise((resolve, reject) => {
+        const req = http.get({ host: BASE.hostname, port: BASE.port, path, agent }, (res) => res.resume().on('end', () => resolve(res)));
+        req.on('error', (e) => (e.code === 'ECONNRESET' && tries < 30 ? resolve(null) : reject(e)));
+      });
+      if (tries === 30 || (r && ![408, 429, 503].includes(r.statusCode))) return assert.strictEqual(r && r.statusCode, 404, `${path.slice(0, 20)}: try ${tries}`);
+      await new Promise((resolve) => setTimeout(resolve, 1000 * Number((r && r.headers['retry-after']) || 0)));
     }
   };
+  let next = 0;
+  const worker = async () => {
+    while (next < count) await notFound(`/flood${next++}/${long}`);
+  };
   await Promise.all(Array.from({ length: 16 }, worker));
-  agent.destroy();
   // Lines are written in the order the requests end: a marking request's
   // line written, the flood's are too.
   const end = `/flood-end-${crypto.randomBytes(6).toString('hex')}`;
-  assert.strictEqual((await request('GET', end)).status, 404);
+  await notFound(end);
+  agent.destroy();
   await until(async () => (await settled(() => files().map((f) => fs.readFileSync(f, 'utf8')).join(''))).includes(end), 30000);
   const sizes = await settled(() => files().map((f) => fs.statSync(f).size));
   assert.ok(sizes.length > 1, `the log was never rotated: ${sizes.length} file`);

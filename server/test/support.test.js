@@ -272,7 +272,11 @@ test('a small machine', async () => {
   const ready = { work, name, uid: who.switches ? who.uid : null, ports, pids: [unit, ...['block', 'alone'].map((f) => Number(fs.readFileSync(path.join(pids, f), 'utf8')))], test: process.pid };
   fs.writeFileSync(process.env.READY + '.part', JSON.stringify(ready));
   fs.renameSync(process.env.READY + '.part', process.env.READY);
-  if (process.env.FAIL) assert.fail('halfway');
+  // Failed once this file has seen its processes run: ended, its guard may reap them at once.
+  if (process.env.FAIL) {
+    assert.ok(await until(() => fs.existsSync(process.env.READY + '.seen'), 600000));
+    assert.fail('halfway');
+  }
   await new Promise((resolve) => setTimeout(resolve, 600000));
 });
 `,
@@ -344,6 +348,7 @@ test('a small machine', async () => {
       const run = JSON.parse(fs.readFileSync(ready, 'utf8'));
       seen.push(run);
       assert.ok(run.pids.every(running), `${what}: its processes run`);
+      fs.writeFileSync(`${ready}.seen`, '');
       if (whom === 'runner') process.kill(runner.pid, signal);
       if (whom === 'test') process.kill(run.test, signal);
       if (whom === 'group') process.kill(-runner.pid, signal);

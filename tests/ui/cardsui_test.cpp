@@ -86,6 +86,12 @@ QQuickItem *cardSliderAt(QmlHarness &h, const QString &field, int start)
 
 } // namespace
 
+// The cards' tests come in four classes, each its own CTest test: beside a
+// busy machine a row's page load waits a turn behind every busy process at
+// each of its many hand-overs between threads, and all of them in one class
+// ran past its bound.
+
+// The cards' controls at work: sliders, drop-downs and dialogs.
 class CardsUiTest : public QObject {
     Q_OBJECT
 private slots:
@@ -107,6 +113,150 @@ private slots:
         QVERIFY_NO_QML_WARNINGS(h);
     }
 
+    // Each card and enemy slider dragged by its thumb along the track: every stop the
+    // finger reaches stores that stop's value at once, and past either end of
+    // the track the end's value. Fractions are of the track, from its left end.
+    void draggingTheCardSliders_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<QList<double>>("stops");
+        QTest::addColumn<QList<int>>("stored");
+        QTest::newRow("level") << "level" << 80 << QList<double>{3 / 9., 0, -0.4, 5 / 9., 1.4}
+                               << QList<int>{30, 1, 1, 50, 90};
+        QTest::newRow("skill") << "eskilllv" << 3 << QList<double>{12 / 14., 1.3, 6 / 14., -0.2}
+                               << QList<int>{13, 15, 7, 1};
+        QTest::newRow("constellation") << "cons" << 0 << QList<double>{4 / 6., 1.5, 2 / 6.}
+                                       << QList<int>{4, 6, 2};
+        QTest::newRow("weapon level") << "weaponlv" << 1 << QList<double>{7 / 18., 1, 1.2, 16 / 18.}
+                                      << QList<int>{35, 90, 90, 80};
+        QTest::newRow("refinement") << "weaponref" << 1 << QList<double>{0.5, 1.2, 0.25, -0.5}
+                                    << QList<int>{3, 5, 2, 1};
+        QTest::newRow("circlet level") << "clv" << 20 << QList<double>{0.4, 0.2, -0.3, 1.3}
+                                       << QList<int>{8, 4, 1, 20};
+        QTest::newRow("damage bar scale") << "damagebarscale" << 10 << QList<double>{3 / 9., -0.2, 7 / 9.}
+                                          << QList<int>{4, 1, 8};
+        // Continuous, from a figure of two digits to one and three.
+        QTest::newRow("enemy level") << "enemylv" << 80 << QList<double>{-0.3, 1.3, -0.1}
+                                     << QList<int>{1, 100, 1};
+        QTest::newRow("DEF reduction") << "enemydefinput" << 30 << QList<double>{1.2, -0.2}
+                                       << QList<int>{100, 0};
+    }
+    void draggingTheCardSliders()
+    {
+        QFETCH(QString, field);
+        QFETCH(int, start);
+        QFETCH(QList<double>, stops);
+        QFETCH(QList<int>, stored);
+        QmlHarness h;
+        QQuickItem *slider = cardSliderAt(h, field, start);
+        QVERIFY(slider);
+        const QString label = QStringLiteral("slider:") + field + QStringLiteral(":label");
+        // The bar scales' labels name the slider only.
+        const bool figured = !field.endsWith(QLatin1String("barscale"));
+        // The track holds still under the finger while the label's figure changes.
+        const double trackLeft = slider->mapToScene(QPointF(0, 0)).x();
+        QTest::mousePress(h.window(), Qt::LeftButton, {}, sliderThumbPoint(slider));
+        for (int i = 0; i < stops.size(); ++i) {
+            const QString where = QStringLiteral("at %1 of the track").arg(stops[i]);
+            QTest::mouseMove(h.window(), sliderTrackPoint(slider, stops[i]));
+            QTRY_VERIFY2(storedValue(h, field) == stored[i],
+                         qPrintable(where + QStringLiteral(": %1").arg(storedValue(h, field))));
+            QTRY_VERIFY2(!figured || labelShows(textOf(h, label), stored[i]),
+                         qPrintable(where + u' ' + textOf(h, label)));
+            QVERIFY2(slider->mapToScene(QPointF(0, 0)).x() == trackLeft, qPrintable(where));
+        }
+        QTest::mouseRelease(h.window(), Qt::LeftButton, {}, sliderTrackPoint(slider, stops.last()));
+        QVERIFY(settle());
+        QCOMPARE(storedValue(h, field), stored.last());
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    // A build record's value no control offers: shown as stored, never written back.
+    void valuesOffTheControlsAreShownAndKept()
+    {
+        QmlHarness h;
+        QVERIFY(h.load());
+        QVERIFY(QTest::qWaitForWindowExposed(h.window()));
+        h.page->setState([](MyHomePageState &s) {
+            s.level = 85;
+            s.artifact3mainstatcat = 9;
+            s.weaponref = 7;
+        });
+        QTRY_COMPARE(textOf(h, QStringLiteral("slider:level:label")), QStringLiteral("Lv: 85"));
+        QTRY_COMPARE(textOf(h, QStringLiteral("slider:weaponref:label")), QStringLiteral("Refinement: 7"));
+        NEED_AS(QObject, level, h, QStringLiteral("slider:level"));
+        QVERIFY(qAbs(level->property("value").toDouble() - 84.0 / 89.0 * 9.0) < 1e-9);
+        NEED_AS(QObject, sliderWeaponref, h, QStringLiteral("slider:weaponref"));
+        QCOMPARE(sliderWeaponref->property("value").toDouble(), 4.0);
+        NEED_AS(QObject, dropdownArtifact3mainstatcat, h, QStringLiteral("dropdown:artifact3mainstatcat"));
+        QCOMPARE(dropdownArtifact3mainstatcat->property("currentIndex").toInt(), -1);
+
+        QVERIFY(settle());
+        QCOMPARE(h.page->state().level, 85);
+        QCOMPARE(h.page->state().weaponref, 7);
+        QCOMPARE(h.page->state().artifact3mainstatcat, 9);
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    void choosingAMainStatStoresItsCode()
+    {
+        QmlHarness h;
+        QVERIFY(h.load());
+        NEED_AS(QObject, goblet, h, QStringLiteral("dropdown:artifact4mainstatcat"));
+        QCOMPARE(goblet->property("currentIndex").toInt(), 7); // Cryo, code 8
+        QCOMPARE(goblet->property("count").toInt(), 12);
+        QMetaObject::invokeMethod(goblet, "activated", Q_ARG(int, 11));
+        QCOMPARE(h.page->state().artifact4mainstatcat, 12);
+        QTRY_COMPARE(goblet->property("currentIndex").toInt(), 11);
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    void cardsOpenTheirDialogs()
+    {
+        QmlHarness h;
+        QVERIFY(h.load());
+        QVERIFY(QTest::qWaitForWindowExposed(h.window()));
+        QVERIFY(need<QObject>(h, QStringLiteral("summary4")));
+
+        // The dialogs are made when first wanted, then kept.
+        QVERIFY(!h.find(QStringLiteral("subStatEditorDialog")));
+        QVERIFY(!h.find(QStringLiteral("weaponPickerDialog")));
+        NEED_AS(QObject, summary4, h, QStringLiteral("summary4"));
+        QMetaObject::invokeMethod(summary4, "tapped");
+        NEED_AS(QObject, editor, h, QStringLiteral("subStatEditorDialog"));
+        QTRY_VERIFY(editor->property("visible").toBool());
+        QCOMPARE(editor->property("piece").toInt(), 4);
+        QMetaObject::invokeMethod(editor, "close");
+        QTRY_VERIFY(!editor->property("visible").toBool());
+        NEED_AS(QObject, summary2, h, QStringLiteral("summary2"));
+        QMetaObject::invokeMethod(summary2, "tapped");
+        QCOMPARE(h.find(QStringLiteral("subStatEditorDialog")), editor);
+        QTRY_VERIFY(editor->property("visible").toBool());
+        QCOMPARE(editor->property("piece").toInt(), 2);
+        QMetaObject::invokeMethod(editor, "close");
+        QTRY_VERIFY(!editor->property("visible").toBool());
+
+        NEED_AS(QObject, setCardB, h, QStringLiteral("setCardB"));
+        QMetaObject::invokeMethod(setCardB, "tapped");
+        NEED_AS(QObject, sets, h, QStringLiteral("artifactSetPickerDialog"));
+        QTRY_VERIFY(sets->property("visible").toBool());
+        QCOMPARE(sets->property("slot").toString(), QStringLiteral("B"));
+        QMetaObject::invokeMethod(sets, "close");
+        QTRY_VERIFY(!sets->property("visible").toBool());
+
+        NEED_AS(QObject, weaponPicture, h, QStringLiteral("weaponPicture"));
+        QMetaObject::invokeMethod(weaponPicture, "tapped");
+        NEED_AS(QObject, weaponPickerDialog, h, QStringLiteral("weaponPickerDialog"));
+        QTRY_VERIFY(weaponPickerDialog->property("visible").toBool());
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+};
+
+// The card and enemy sliders stepped by their arrow keys.
+class CardSliderKeysUiTest : public QObject {
+    Q_OBJECT
+private slots:
     // Each card and enemy slider moved by its arrow keys, as a player steps it: one
     // stop per press, the right arrow up and the left one down, a press past
     // the end keeping the end; the stored value and the label beside the
@@ -175,66 +325,13 @@ private slots:
         }
         QVERIFY_NO_QML_WARNINGS(h);
     }
+};
 
-    // Each card and enemy slider dragged by its thumb along the track: every stop the
-    // finger reaches stores that stop's value at once, and past either end of
-    // the track the end's value. Fractions are of the track, from its left end.
-    void draggingTheCardSliders_data()
-    {
-        QTest::addColumn<QString>("field");
-        QTest::addColumn<int>("start");
-        QTest::addColumn<QList<double>>("stops");
-        QTest::addColumn<QList<int>>("stored");
-        QTest::newRow("level") << "level" << 80 << QList<double>{3 / 9., 0, -0.4, 5 / 9., 1.4}
-                               << QList<int>{30, 1, 1, 50, 90};
-        QTest::newRow("skill") << "eskilllv" << 3 << QList<double>{12 / 14., 1.3, 6 / 14., -0.2}
-                               << QList<int>{13, 15, 7, 1};
-        QTest::newRow("constellation") << "cons" << 0 << QList<double>{4 / 6., 1.5, 2 / 6.}
-                                       << QList<int>{4, 6, 2};
-        QTest::newRow("weapon level") << "weaponlv" << 1 << QList<double>{7 / 18., 1, 1.2, 16 / 18.}
-                                      << QList<int>{35, 90, 90, 80};
-        QTest::newRow("refinement") << "weaponref" << 1 << QList<double>{0.5, 1.2, 0.25, -0.5}
-                                    << QList<int>{3, 5, 2, 1};
-        QTest::newRow("circlet level") << "clv" << 20 << QList<double>{0.4, 0.2, -0.3, 1.3}
-                                       << QList<int>{8, 4, 1, 20};
-        QTest::newRow("damage bar scale") << "damagebarscale" << 10 << QList<double>{3 / 9., -0.2, 7 / 9.}
-                                          << QList<int>{4, 1, 8};
-        // Continuous, from a figure of two digits to one and three.
-        QTest::newRow("enemy level") << "enemylv" << 80 << QList<double>{-0.3, 1.3, -0.1}
-                                     << QList<int>{1, 100, 1};
-        QTest::newRow("DEF reduction") << "enemydefinput" << 30 << QList<double>{1.2, -0.2}
-                                       << QList<int>{100, 0};
-    }
-    void draggingTheCardSliders()
-    {
-        QFETCH(QString, field);
-        QFETCH(int, start);
-        QFETCH(QList<double>, stops);
-        QFETCH(QList<int>, stored);
-        QmlHarness h;
-        QQuickItem *slider = cardSliderAt(h, field, start);
-        QVERIFY(slider);
-        const QString label = QStringLiteral("slider:") + field + QStringLiteral(":label");
-        // The bar scales' labels name the slider only.
-        const bool figured = !field.endsWith(QLatin1String("barscale"));
-        // The track holds still under the finger while the label's figure changes.
-        const double trackLeft = slider->mapToScene(QPointF(0, 0)).x();
-        QTest::mousePress(h.window(), Qt::LeftButton, {}, sliderThumbPoint(slider));
-        for (int i = 0; i < stops.size(); ++i) {
-            const QString where = QStringLiteral("at %1 of the track").arg(stops[i]);
-            QTest::mouseMove(h.window(), sliderTrackPoint(slider, stops[i]));
-            QTRY_VERIFY2(storedValue(h, field) == stored[i],
-                         qPrintable(where + QStringLiteral(": %1").arg(storedValue(h, field))));
-            QTRY_VERIFY2(!figured || labelShows(textOf(h, label), stored[i]),
-                         qPrintable(where + u' ' + textOf(h, label)));
-            QVERIFY2(slider->mapToScene(QPointF(0, 0)).x() == trackLeft, qPrintable(where));
-        }
-        QTest::mouseRelease(h.window(), Qt::LeftButton, {}, sliderTrackPoint(slider, stops.last()));
-        QVERIFY(settle());
-        QCOMPARE(storedValue(h, field), stored.last());
-        QVERIFY_NO_QML_WARNINGS(h);
-    }
-
+// What the cards draw keeps clear of their boxes at every width and in every
+// language.
+class CardsAtEveryWidthUiTest : public QObject {
+    Q_OBJECT
+private slots:
     // Whatever the backdrop letters (a character's initials) stands clear of
     // the name plate and the slider box, at every width and in every
     // language; the plate names the character in full, inside the card.
@@ -288,6 +385,54 @@ private slots:
         QVERIFY_NO_QML_WARNINGS(h);
     }
 
+    // The artifact box is laid out at the size that fits its cell, not
+    // scaled: each piece's star and level labels keep their whole text, figure
+    // included, clear of the slider beside them, at every width the app runs
+    // at and in every language.
+    void pieceSliderLabelsKeepTheirFigure_data()
+    {
+        addLocaleWidthRows({320, 360, 400, 412, 528, 1056, 1232, 1440, 1856, 1920});
+    }
+    void pieceSliderLabelsKeepTheirFigure()
+    {
+        QFETCH(QString, locale);
+        QFETCH(int, width);
+        QmlHarness h;
+        QVERIFY(h.load());
+        QVERIFY(resizePage(h, width, 900));
+        h.shell->setLocale(locale);
+        const QList<std::pair<QString, int>> values = {{"fstar", 5}, {"pstar", 4}, {"sstar", 5}, {"gstar", 4},
+                                                       {"cstar", 5}, {"flv", 20}, {"plv", 16}, {"slv", 12},
+                                                       {"glv", 8},   {"clv", 1}};
+        h.page->setState([&](MyHomePageState &s) {
+            for (const auto &[field, value] : values)
+                storeFields(s, {{field, value}});
+        });
+        NEED(frame, h, QStringLiteral("artifactBox:frame"));
+        for (const auto &[field, value] : values) {
+            const QString id = QStringLiteral("slider:") + field;
+            NEED(label, h, id + QStringLiteral(":label"));
+            NEED(slider, h, id);
+            QTRY_VERIFY2(labelShows(label->property("text").toString(), value), qPrintable(id));
+            const QString what = QStringLiteral("%1 \"%2\" at %3 px: %4 px of text in %5")
+                                     .arg(id, label->property("text").toString())
+                                     .arg(width)
+                                     .arg(label->property("implicitWidth").toDouble())
+                                     .arg(label->width());
+            QVERIFY2(!label->property("truncated").toBool(), qPrintable(what));
+            QCOMPARE(sceneScale(label), 1.0);
+            const QRectF ink = textInk(label);
+            QVERIFY2(ink.right() <= sceneRect(slider).left() + 0.01, qPrintable(what));
+            QVERIFY2(sceneRect(frame).contains(sceneRect(slider)), qPrintable(what));
+        }
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+};
+
+// The cards' texts on a phone, where their boxes are laid out smaller.
+class CardsOnAPhoneUiTest : public QObject {
+    Q_OBJECT
+private slots:
     // On a phone the artifact box is laid out smaller, yet every line of a summary
     // card stays one line (a sub stat's label never wraps away from its
     // value), whole inside the card and at 8 px or more on screen, in each
@@ -461,130 +606,10 @@ private slots:
         }
         QVERIFY_NO_QML_WARNINGS(h);
     }
-
-    // The artifact box is laid out at the size that fits its cell, not
-    // scaled: each piece's star and level labels keep their whole text, figure
-    // included, clear of the slider beside them, at every width the app runs
-    // at and in every language.
-    void pieceSliderLabelsKeepTheirFigure_data()
-    {
-        addLocaleWidthRows({320, 360, 400, 412, 528, 1056, 1232, 1440, 1856, 1920});
-    }
-    void pieceSliderLabelsKeepTheirFigure()
-    {
-        QFETCH(QString, locale);
-        QFETCH(int, width);
-        QmlHarness h;
-        QVERIFY(h.load());
-        QVERIFY(resizePage(h, width, 900));
-        h.shell->setLocale(locale);
-        const QList<std::pair<QString, int>> values = {{"fstar", 5}, {"pstar", 4}, {"sstar", 5}, {"gstar", 4},
-                                                       {"cstar", 5}, {"flv", 20}, {"plv", 16}, {"slv", 12},
-                                                       {"glv", 8},   {"clv", 1}};
-        h.page->setState([&](MyHomePageState &s) {
-            for (const auto &[field, value] : values)
-                storeFields(s, {{field, value}});
-        });
-        NEED(frame, h, QStringLiteral("artifactBox:frame"));
-        for (const auto &[field, value] : values) {
-            const QString id = QStringLiteral("slider:") + field;
-            NEED(label, h, id + QStringLiteral(":label"));
-            NEED(slider, h, id);
-            QTRY_VERIFY2(labelShows(label->property("text").toString(), value), qPrintable(id));
-            const QString what = QStringLiteral("%1 \"%2\" at %3 px: %4 px of text in %5")
-                                     .arg(id, label->property("text").toString())
-                                     .arg(width)
-                                     .arg(label->property("implicitWidth").toDouble())
-                                     .arg(label->width());
-            QVERIFY2(!label->property("truncated").toBool(), qPrintable(what));
-            QCOMPARE(sceneScale(label), 1.0);
-            const QRectF ink = textInk(label);
-            QVERIFY2(ink.right() <= sceneRect(slider).left() + 0.01, qPrintable(what));
-            QVERIFY2(sceneRect(frame).contains(sceneRect(slider)), qPrintable(what));
-        }
-        QVERIFY_NO_QML_WARNINGS(h);
-    }
-
-    // A build record's value no control offers: shown as stored, never written back.
-    void valuesOffTheControlsAreShownAndKept()
-    {
-        QmlHarness h;
-        QVERIFY(h.load());
-        QVERIFY(QTest::qWaitForWindowExposed(h.window()));
-        h.page->setState([](MyHomePageState &s) {
-            s.level = 85;
-            s.artifact3mainstatcat = 9;
-            s.weaponref = 7;
-        });
-        QTRY_COMPARE(textOf(h, QStringLiteral("slider:level:label")), QStringLiteral("Lv: 85"));
-        QTRY_COMPARE(textOf(h, QStringLiteral("slider:weaponref:label")), QStringLiteral("Refinement: 7"));
-        NEED_AS(QObject, level, h, QStringLiteral("slider:level"));
-        QVERIFY(qAbs(level->property("value").toDouble() - 84.0 / 89.0 * 9.0) < 1e-9);
-        NEED_AS(QObject, sliderWeaponref, h, QStringLiteral("slider:weaponref"));
-        QCOMPARE(sliderWeaponref->property("value").toDouble(), 4.0);
-        NEED_AS(QObject, dropdownArtifact3mainstatcat, h, QStringLiteral("dropdown:artifact3mainstatcat"));
-        QCOMPARE(dropdownArtifact3mainstatcat->property("currentIndex").toInt(), -1);
-
-        QVERIFY(settle());
-        QCOMPARE(h.page->state().level, 85);
-        QCOMPARE(h.page->state().weaponref, 7);
-        QCOMPARE(h.page->state().artifact3mainstatcat, 9);
-        QVERIFY_NO_QML_WARNINGS(h);
-    }
-
-    void choosingAMainStatStoresItsCode()
-    {
-        QmlHarness h;
-        QVERIFY(h.load());
-        NEED_AS(QObject, goblet, h, QStringLiteral("dropdown:artifact4mainstatcat"));
-        QCOMPARE(goblet->property("currentIndex").toInt(), 7); // Cryo, code 8
-        QCOMPARE(goblet->property("count").toInt(), 12);
-        QMetaObject::invokeMethod(goblet, "activated", Q_ARG(int, 11));
-        QCOMPARE(h.page->state().artifact4mainstatcat, 12);
-        QTRY_COMPARE(goblet->property("currentIndex").toInt(), 11);
-        QVERIFY_NO_QML_WARNINGS(h);
-    }
-
-    void cardsOpenTheirDialogs()
-    {
-        QmlHarness h;
-        QVERIFY(h.load());
-        QVERIFY(QTest::qWaitForWindowExposed(h.window()));
-        QVERIFY(need<QObject>(h, QStringLiteral("summary4")));
-
-        // The dialogs are made when first wanted, then kept.
-        QVERIFY(!h.find(QStringLiteral("subStatEditorDialog")));
-        QVERIFY(!h.find(QStringLiteral("weaponPickerDialog")));
-        NEED_AS(QObject, summary4, h, QStringLiteral("summary4"));
-        QMetaObject::invokeMethod(summary4, "tapped");
-        NEED_AS(QObject, editor, h, QStringLiteral("subStatEditorDialog"));
-        QTRY_VERIFY(editor->property("visible").toBool());
-        QCOMPARE(editor->property("piece").toInt(), 4);
-        QMetaObject::invokeMethod(editor, "close");
-        QTRY_VERIFY(!editor->property("visible").toBool());
-        NEED_AS(QObject, summary2, h, QStringLiteral("summary2"));
-        QMetaObject::invokeMethod(summary2, "tapped");
-        QCOMPARE(h.find(QStringLiteral("subStatEditorDialog")), editor);
-        QTRY_VERIFY(editor->property("visible").toBool());
-        QCOMPARE(editor->property("piece").toInt(), 2);
-        QMetaObject::invokeMethod(editor, "close");
-        QTRY_VERIFY(!editor->property("visible").toBool());
-
-        NEED_AS(QObject, setCardB, h, QStringLiteral("setCardB"));
-        QMetaObject::invokeMethod(setCardB, "tapped");
-        NEED_AS(QObject, sets, h, QStringLiteral("artifactSetPickerDialog"));
-        QTRY_VERIFY(sets->property("visible").toBool());
-        QCOMPARE(sets->property("slot").toString(), QStringLiteral("B"));
-        QMetaObject::invokeMethod(sets, "close");
-        QTRY_VERIFY(!sets->property("visible").toBool());
-
-        NEED_AS(QObject, weaponPicture, h, QStringLiteral("weaponPicture"));
-        QMetaObject::invokeMethod(weaponPicture, "tapped");
-        NEED_AS(QObject, weaponPickerDialog, h, QStringLiteral("weaponPickerDialog"));
-        QTRY_VERIFY(weaponPickerDialog->property("visible").toBool());
-        QVERIFY_NO_QML_WARNINGS(h);
-    }
 };
 
 LUMIVANE_TEST(CardsUiTest)
+LUMIVANE_TEST(CardSliderKeysUiTest)
+LUMIVANE_TEST(CardsAtEveryWidthUiTest)
+LUMIVANE_TEST(CardsOnAPhoneUiTest)
 #include "cardsui_test.moc"

@@ -272,4 +272,4 @@ function limitConnections(server, { max, perAddress, work = WORK, hops = 0, log 
   return { max, perAddress, work, queued, replyTimeout: timeouts.replyTimeout, checkEvery: timeouts.connectionsCheckingInterval, newcomerGrace: timeouts.newcomerGrace, backlog: LISTEN_BACKLOG, ...places.bounds, inWork: turns.inWork };
 }
 
-module.exports = { TIMEOUTS, QUEUED_REQUESTS, WORK, CLIENT_GONE, connectionLimits, limitConnections, clientGone, shareWork };
+module.exports = { TIMEOUTS, IDLE_CHECK, QUEUED_REQUESTS, WORK, CLIENT_GONE, connectionLimits, limitConnections, clientGone, shareWork };
