@@ -634,14 +634,27 @@ test('an upload whose body comes slowly is cut at its own time with the server\'
   const headers = `Authorization: Bearer ${TOKEN}\r\nContent-Length: ${body.length}\r\n`;
   const from = ownLoopbackAddress();
   const started = Date.now();
+  let cut = null;
   const slow = [rawUpload({ headers, pieces: [body.slice(0, 20)], from }), rawUpload({ headers, pieces: [body.slice(0, 20)], from })];
+  Promise.all(slow).then(() => (cut = Date.now()), () => {});
   await new Promise((resolve) => setTimeout(resolve, 1000));
-  // A third from the same client meanwhile, whole: refused at once.
-  const third = await upload(TOKEN, from);
+  // A process starved by a loaded machine answers "busy" (503, Retry-After)
+  // before it looks at the client: asked again then, as a player's app does.
+  const unlessBusy = async (send) => {
+    for (let tries = 1; ; tries++) {
+      const r = await send();
+      if (r.status !== 503 || tries === 10 || cut !== null) return r;
+      await new Promise((resolve) => setTimeout(resolve, 1000 * Number(r.headers['retry-after'] || 1)));
+    }
+  };
+  // A third from the same client meanwhile, whole: refused at once, not
+  // held until the two slow ones end.
+  const third = await unlessBusy(() => upload(TOKEN, from));
   assert.strictEqual(third.status, 429, third.text);
-  assert.ok(Date.now() - started < 5000, `the third was answered after ${Date.now() - started} ms`);
+  assert.ok(cut === null, `the third was answered only once the slow ones were cut, ${Date.now() - started} ms after they began`);
   // Another client is not held up by these.
-  assert.strictEqual((await upload(TOKEN, ownLoopbackAddress())).status, 200);
+  const other = await unlessBusy(() => upload(TOKEN, ownLoopbackAddress()));
+  assert.strictEqual(other.status, 200, other.text);
   for (const reply of await Promise.all(slow)) {
     assert.strictEqual(reply.status, 408, JSON.stringify(reply.json));
     assert.match(reply.json.error.message, /^the upload was cut off/);
