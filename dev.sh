@@ -24,6 +24,10 @@ PACKAGES=(
   # the operator's guide's test runs its daily job's rsync (a fresh Debian has
   # none) and makes its SSH key with ssh-keygen
   rsync openssh-client
+  # the server's fault tests make a write fail (strace's injection, chattr)
+  # and cut the power under a disk of their own (losetup, mkfs.ext4, mount);
+  # without these they skip, and CI would pass without them
+  strace e2fsprogs util-linux mount
 )
 
 # Only `dev.sh fuzz` needs these; the normal build and CI never install them.
