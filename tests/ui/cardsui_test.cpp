@@ -86,7 +86,7 @@ QQuickItem *cardSliderAt(QmlHarness &h, const QString &field, int start)
 
 } // namespace
 
-// The cards' tests come in four classes, each its own CTest test: beside a
+// The cards' tests come in several classes, each its own CTest test: beside a
 // busy machine a row's page load waits a turn behind every busy process at
 // each of its many hand-overs between threads, and all of them in one class
 // ran past its bound.
@@ -253,21 +253,25 @@ private slots:
     }
 };
 
-// The card and enemy sliders stepped by their arrow keys.
-class CardSliderKeysUiTest : public QObject {
-    Q_OBJECT
-private slots:
-    // Each card and enemy slider moved by its arrow keys, as a player steps it: one
-    // stop per press, the right arrow up and the left one down, a press past
-    // the end keeping the end; the stored value and the label beside the
-    // slider after every press. Starts stand apart from the other sliders'
-    // values, so a label showing its neighbour's field fails.
-    void arrowKeysStepTheCardSliders_data()
-    {
-        QTest::addColumn<QString>("field");
-        QTest::addColumn<int>("start");
-        QTest::addColumn<bool>("up");
-        QTest::addColumn<QList<int>>("after"); // stored after each press
+namespace {
+
+// Each card and enemy slider moved by its arrow keys, as a player steps it: one
+// stop per press, the right arrow up and the left one down, a press past
+// the end keeping the end; the stored value and the label beside the
+// slider after every press. Starts stand apart from the other sliders'
+// values, so a label showing its neighbour's field fails. The table comes in
+// three classes, by card, so that none of them nears its bound beside a busy
+// machine (each row loads a page of its own).
+enum class KeyedSliders { Character, Gear, BarsAndEnemy };
+
+void addArrowKeyRows(KeyedSliders which)
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<bool>("up");
+    QTest::addColumn<QList<int>>("after"); // stored after each press
+    switch (which) {
+    case KeyedSliders::Character:
         QTest::newRow("level up to 90") << "level" << 70 << true << QList<int>{80, 90, 90};
         QTest::newRow("level down to 1") << "level" << 20 << false << QList<int>{10, 1, 1};
         QTest::newRow("normal attack up to 15") << "normalatklv" << 13 << true << QList<int>{14, 15, 15};
@@ -278,6 +282,8 @@ private slots:
         QTest::newRow("burst down") << "eburstlv" << 11 << false << QList<int>{10, 9};
         QTest::newRow("constellation up to 6") << "cons" << 5 << true << QList<int>{6, 6};
         QTest::newRow("constellation down to 0") << "cons" << 1 << false << QList<int>{0, 0};
+        break;
+    case KeyedSliders::Gear:
         QTest::newRow("weapon level up to 90") << "weaponlv" << 80 << true << QList<int>{85, 90, 90};
         QTest::newRow("weapon level down to 1") << "weaponlv" << 10 << false << QList<int>{5, 1, 1};
         QTest::newRow("refinement up to 5") << "weaponref" << 3 << true << QList<int>{4, 5, 5};
@@ -286,6 +292,8 @@ private slots:
         QTest::newRow("goblet stars down") << "gstar" << 5 << false << QList<int>{4, 4};
         QTest::newRow("flower level up to 20") << "flv" << 12 << true << QList<int>{16, 20, 20};
         QTest::newRow("circlet level down to 1") << "clv" << 8 << false << QList<int>{4, 1, 1};
+        break;
+    case KeyedSliders::BarsAndEnemy:
         QTest::newRow("stat bar scale up to 10") << "statbarscale" << 8 << true << QList<int>{9, 10, 10};
         QTest::newRow("damage bar scale down to 1") << "damagebarscale" << 2 << false << QList<int>{1, 1};
         // The enemy sliders are continuous: still one whole step per press.
@@ -293,38 +301,66 @@ private slots:
         QTest::newRow("enemy level down to 1") << "enemylv" << 2 << false << QList<int>{1, 1};
         QTest::newRow("DEF reduction up to 100") << "enemydefinput" << 99 << true << QList<int>{100, 100};
         QTest::newRow("DEF reduction down") << "enemydefinput" << 21 << false << QList<int>{20, 19};
+        break;
     }
-    void arrowKeysStepTheCardSliders()
-    {
-        QFETCH(QString, field);
-        QFETCH(int, start);
-        QFETCH(bool, up);
-        QFETCH(QList<int>, after);
-        QmlHarness h;
-        QQuickItem *slider = cardSliderAt(h, field, start);
-        QVERIFY(slider);
-        // A click on the thumb, either side of its centre as a finger lands,
-        // takes the focus and leaves the value.
-        for (int off : {-3, 3}) {
-            QTest::mouseClick(h.window(), Qt::LeftButton, {}, sliderThumbPoint(slider) + QPoint(off, 0));
-            QTRY_VERIFY(slider->hasActiveFocus());
-            QVERIFY(settle());
-            QCOMPARE(storedValue(h, field), start);
-        }
-        const QString label = QStringLiteral("slider:") + field + QStringLiteral(":label");
-        // The bar scales' labels name the slider only.
-        const bool figured = !field.endsWith(QLatin1String("barscale"));
-        for (int i = 0; i < after.size(); ++i) {
-            QTest::keyClick(h.window(), up ? Qt::Key_Right : Qt::Key_Left);
-            const QString where = QStringLiteral("press %1").arg(i + 1);
-            QTRY_COMPARE_WITH_TIMEOUT(storedValue(h, field), after[i], 2000);
-            QVERIFY(settle()); // a press past the end must not move it later either
-            QVERIFY2(storedValue(h, field) == after[i], qPrintable(where));
-            QTRY_VERIFY2(!figured || labelShows(textOf(h, label), after[i]),
-                         qPrintable(where + u' ' + textOf(h, label)));
-        }
-        QVERIFY_NO_QML_WARNINGS(h);
+}
+
+void arrowKeysStepTheSlider()
+{
+    QFETCH(QString, field);
+    QFETCH(int, start);
+    QFETCH(bool, up);
+    QFETCH(QList<int>, after);
+    QmlHarness h;
+    QQuickItem *slider = cardSliderAt(h, field, start);
+    QVERIFY(slider);
+    // A click on the thumb, either side of its centre as a finger lands,
+    // takes the focus and leaves the value.
+    for (int off : {-3, 3}) {
+        QTest::mouseClick(h.window(), Qt::LeftButton, {}, sliderThumbPoint(slider) + QPoint(off, 0));
+        QTRY_VERIFY(slider->hasActiveFocus());
+        QVERIFY(settle());
+        QCOMPARE(storedValue(h, field), start);
     }
+    const QString label = QStringLiteral("slider:") + field + QStringLiteral(":label");
+    // The bar scales' labels name the slider only.
+    const bool figured = !field.endsWith(QLatin1String("barscale"));
+    for (int i = 0; i < after.size(); ++i) {
+        QTest::keyClick(h.window(), up ? Qt::Key_Right : Qt::Key_Left);
+        const QString where = QStringLiteral("press %1").arg(i + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(storedValue(h, field), after[i], 2000);
+        QVERIFY(settle()); // a press past the end must not move it later either
+        QVERIFY2(storedValue(h, field) == after[i], qPrintable(where));
+        QTRY_VERIFY2(!figured || labelShows(textOf(h, label), after[i]),
+                     qPrintable(where + u' ' + textOf(h, label)));
+    }
+    QVERIFY_NO_QML_WARNINGS(h);
+}
+
+} // namespace
+
+// The character card's sliders stepped by their arrow keys.
+class CardSliderKeysUiTest : public QObject {
+    Q_OBJECT
+private slots:
+    void arrowKeysStepTheCardSliders_data() { addArrowKeyRows(KeyedSliders::Character); }
+    void arrowKeysStepTheCardSliders() { arrowKeysStepTheSlider(); }
+};
+
+// The weapon and artifact cards' sliders stepped by their arrow keys.
+class CardGearSliderKeysUiTest : public QObject {
+    Q_OBJECT
+private slots:
+    void arrowKeysStepTheCardSliders_data() { addArrowKeyRows(KeyedSliders::Gear); }
+    void arrowKeysStepTheCardSliders() { arrowKeysStepTheSlider(); }
+};
+
+// The bar scales' and the enemy's sliders stepped by their arrow keys.
+class CardBarAndEnemySliderKeysUiTest : public QObject {
+    Q_OBJECT
+private slots:
+    void arrowKeysStepTheCardSliders_data() { addArrowKeyRows(KeyedSliders::BarsAndEnemy); }
+    void arrowKeysStepTheCardSliders() { arrowKeysStepTheSlider(); }
 };
 
 // What the cards draw keeps clear of their boxes at every width and in every
@@ -530,6 +566,13 @@ private slots:
         QVERIFY_NO_QML_WARNINGS(h);
     }
 
+};
+
+// The main stat drop-downs on a phone, a class of their own: each row walks
+// every item of three drop-downs and their open lists.
+class CardMainStatsOnAPhoneUiTest : public QObject {
+    Q_OBJECT
+private slots:
     // On a phone the artifact box is laid out smaller, but a main stat drop-down
     // shows every item at its own text size on screen (15 or 10 px), wrapping
     // a long one onto a second line inside the drawn box, never cut or elided,
@@ -610,6 +653,9 @@ private slots:
 
 LUMIVANE_TEST(CardsUiTest)
 LUMIVANE_TEST(CardSliderKeysUiTest)
+LUMIVANE_TEST(CardGearSliderKeysUiTest)
+LUMIVANE_TEST(CardBarAndEnemySliderKeysUiTest)
 LUMIVANE_TEST(CardsAtEveryWidthUiTest)
 LUMIVANE_TEST(CardsOnAPhoneUiTest)
+LUMIVANE_TEST(CardMainStatsOnAPhoneUiTest)
 #include "cardsui_test.moc"
