@@ -363,6 +363,132 @@ private slots:
     void arrowKeysStepTheCardSliders() { arrowKeysStepTheSlider(); }
 };
 
+namespace {
+
+// The artifact box is laid out at the size that fits its cell, not
+// scaled: each piece's star and level labels keep their whole text, figure
+// included, clear of the slider beside them, at every width the app runs
+// at and in every language.
+// Its rows come in a class per language, a page load per width.
+void addPieceLabelRows(const char *locale)
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("width");
+    for (int width : {320, 360, 400, 412, 528, 1056, 1232, 1440, 1856, 1920})
+        QTest::addRow("%s %d", locale, width) << QString::fromLatin1(locale) << width;
+}
+
+void pieceSliderLabelsKeepTheirFigure()
+{
+    QFETCH(QString, locale);
+    QFETCH(int, width);
+    QmlHarness h;
+    QVERIFY(h.load());
+    QVERIFY(resizePage(h, width, 900));
+    h.shell->setLocale(locale);
+    const QList<std::pair<QString, int>> values = {{"fstar", 5}, {"pstar", 4}, {"sstar", 5}, {"gstar", 4},
+                                                   {"cstar", 5}, {"flv", 20}, {"plv", 16}, {"slv", 12},
+                                                   {"glv", 8},   {"clv", 1}};
+    h.page->setState([&](MyHomePageState &s) {
+        for (const auto &[field, value] : values)
+            storeFields(s, {{field, value}});
+    });
+    NEED(frame, h, QStringLiteral("artifactBox:frame"));
+    for (const auto &[field, value] : values) {
+        const QString id = QStringLiteral("slider:") + field;
+        NEED(label, h, id + QStringLiteral(":label"));
+        NEED(slider, h, id);
+        QTRY_VERIFY2(labelShows(label->property("text").toString(), value), qPrintable(id));
+        const QString what = QStringLiteral("%1 \"%2\" at %3 px: %4 px of text in %5")
+                                 .arg(id, label->property("text").toString())
+                                 .arg(width)
+                                 .arg(label->property("implicitWidth").toDouble())
+                                 .arg(label->width());
+        QVERIFY2(!label->property("truncated").toBool(), qPrintable(what));
+        QCOMPARE(sceneScale(label), 1.0);
+        const QRectF ink = textInk(label);
+        QVERIFY2(ink.right() <= sceneRect(slider).left() + 0.01, qPrintable(what));
+        QVERIFY2(sceneRect(frame).contains(sceneRect(slider)), qPrintable(what));
+    }
+    QVERIFY_NO_QML_WARNINGS(h);
+}
+
+// On a phone the artifact box is laid out smaller, but a main stat drop-down
+// shows every item at its own text size on screen (15 or 10 px), wrapping
+// a long one onto a second line inside the drawn box, never cut or elided,
+// clear of an arrow that stays a readable size; its open list likewise.
+// Its rows come in a class per width.
+void mainStatTextsKeepTheirSizeOnAPhone()
+{
+    QFETCH(QString, locale);
+    QFETCH(int, width);
+    QmlHarness h;
+    QVERIFY(h.load());
+    QVERIFY(resizePage(h, width, 915));
+    h.shell->setLocale(locale);
+    const char *fields[] = {"artifact3mainstatcat", "artifact4mainstatcat", "artifact5mainstatcat"};
+    for (int piece = 3; piece <= 5; ++piece) {
+        const QString id = QStringLiteral("dropdown:") + QLatin1String(fields[piece - 3]);
+        NEED(box, h, id);
+        auto *background = box->property("background").value<QQuickItem *>();
+        QVERIFY(background);
+        const QRectF drawn = sceneRect(background);
+        QVERIFY(drawn.width() < 110 * 0.8); // the box is made smaller
+        const QList<MainStatItem> items = mainStatItems(piece);
+        int smallest = items.front().pointSize;
+        for (const MainStatItem &item : items)
+            smallest = std::min(smallest, item.pointSize);
+        for (const MainStatItem &item : items) {
+            const QString text = itemText(h, item);
+            h.page->setState([&](MyHomePageState &s) {
+                (piece == 3 ? s.artifact3mainstatcat : piece == 4 ? s.artifact4mainstatcat
+                                                                  : s.artifact5mainstatcat) = item.code;
+            });
+            QTRY_COMPARE(textOf(h, id + QStringLiteral(":shown")), text);
+            NEED(shown, h, id + QStringLiteral(":shown"));
+            NEED(arrow, h, id + QStringLiteral(":arrow"));
+            const QString what = QStringLiteral("%1 at %2 px").arg(text).arg(width);
+            const double onScreen = shown->property("font").value<QFont>().pixelSize() * sceneScale(shown);
+            // Only an item that fits neither one line nor two may be made
+            // smaller, and never below the smallest item's size.
+            QVERIFY2(onScreen >= std::min(item.pointSize, smallest) - 0.01,
+                     qPrintable(what + QStringLiteral(": %1 px").arg(onScreen)));
+            QVERIFY2(!shown->property("truncated").toBool(), qPrintable(what));
+            QVERIFY2(shown->property("lineCount").toInt() <= 2, qPrintable(what));
+            const QRectF ink = textInk(shown);
+            QVERIFY2(drawn.contains(ink), qPrintable(what));
+            // The chevron's glyph fills the middle half of its square.
+            const QRectF arrowBox = sceneRect(arrow);
+            QVERIFY2(ink.right() <= arrowBox.left() + arrowBox.width() / 4, qPrintable(what));
+            QVERIFY2(arrowBox.width() >= 16 - 0.01 && drawn.contains(arrowBox.adjusted(arrowBox.width() / 4, 0,
+                                                                              -arrowBox.width() / 4, 0)),
+                     qPrintable(what));
+        }
+
+        // The open list: every item at its own size, whole, inside its row.
+        auto *popup = box->property("popup").value<QObject *>();
+        QVERIFY(popup);
+        QMetaObject::invokeMethod(popup, "open");
+        QTRY_VERIFY(popup->property("opened").toBool());
+        for (int i = 0; i < items.size(); ++i) {
+            const QString what = QStringLiteral("list item %1 at %2 px").arg(itemText(h, items[i])).arg(width);
+            NEED(option, h, id + QStringLiteral(":item") + QString::number(i));
+            auto *label = option->property("contentItem").value<QQuickItem *>();
+            QVERIFY(label);
+            QCOMPARE(label->property("text").toString(), itemText(h, items[i]));
+            const double onScreen = label->property("font").value<QFont>().pixelSize() * sceneScale(label);
+            QVERIFY2(onScreen >= items[i].pointSize - 0.5, qPrintable(what));
+            QVERIFY2(!label->property("truncated").toBool(), qPrintable(what));
+            QVERIFY2(sceneRect(option).contains(textInk(label)), qPrintable(what));
+        }
+        QMetaObject::invokeMethod(popup, "close");
+        QTRY_VERIFY(!popup->property("visible").toBool());
+    }
+    QVERIFY_NO_QML_WARNINGS(h);
+}
+
+} // namespace
+
 // What the cards draw keeps clear of their boxes at every width and in every
 // language.
 class CardsAtEveryWidthUiTest : public QObject {
@@ -420,49 +546,30 @@ private slots:
         }
         QVERIFY_NO_QML_WARNINGS(h);
     }
+};
 
-    // The artifact box is laid out at the size that fits its cell, not
-    // scaled: each piece's star and level labels keep their whole text, figure
-    // included, clear of the slider beside them, at every width the app runs
-    // at and in every language.
-    void pieceSliderLabelsKeepTheirFigure_data()
-    {
-        addLocaleWidthRows({320, 360, 400, 412, 528, 1056, 1232, 1440, 1856, 1920});
-    }
-    void pieceSliderLabelsKeepTheirFigure()
-    {
-        QFETCH(QString, locale);
-        QFETCH(int, width);
-        QmlHarness h;
-        QVERIFY(h.load());
-        QVERIFY(resizePage(h, width, 900));
-        h.shell->setLocale(locale);
-        const QList<std::pair<QString, int>> values = {{"fstar", 5}, {"pstar", 4}, {"sstar", 5}, {"gstar", 4},
-                                                       {"cstar", 5}, {"flv", 20}, {"plv", 16}, {"slv", 12},
-                                                       {"glv", 8},   {"clv", 1}};
-        h.page->setState([&](MyHomePageState &s) {
-            for (const auto &[field, value] : values)
-                storeFields(s, {{field, value}});
-        });
-        NEED(frame, h, QStringLiteral("artifactBox:frame"));
-        for (const auto &[field, value] : values) {
-            const QString id = QStringLiteral("slider:") + field;
-            NEED(label, h, id + QStringLiteral(":label"));
-            NEED(slider, h, id);
-            QTRY_VERIFY2(labelShows(label->property("text").toString(), value), qPrintable(id));
-            const QString what = QStringLiteral("%1 \"%2\" at %3 px: %4 px of text in %5")
-                                     .arg(id, label->property("text").toString())
-                                     .arg(width)
-                                     .arg(label->property("implicitWidth").toDouble())
-                                     .arg(label->width());
-            QVERIFY2(!label->property("truncated").toBool(), qPrintable(what));
-            QCOMPARE(sceneScale(label), 1.0);
-            const QRectF ink = textInk(label);
-            QVERIFY2(ink.right() <= sceneRect(slider).left() + 0.01, qPrintable(what));
-            QVERIFY2(sceneRect(frame).contains(sceneRect(slider)), qPrintable(what));
-        }
-        QVERIFY_NO_QML_WARNINGS(h);
-    }
+// The artifact box's star and level labels at every width, a class per
+// language: each row loads a page, and thirty in one class would near its
+// bound beside a busy machine.
+class CardPieceLabelsInEnglishUiTest : public QObject {
+    Q_OBJECT
+private slots:
+    void pieceSliderLabelsKeepTheirFigure_data() { addPieceLabelRows("en"); }
+    void pieceSliderLabelsKeepTheirFigure() { ::pieceSliderLabelsKeepTheirFigure(); }
+};
+
+class CardPieceLabelsInChineseUiTest : public QObject {
+    Q_OBJECT
+private slots:
+    void pieceSliderLabelsKeepTheirFigure_data() { addPieceLabelRows("zh_CN"); }
+    void pieceSliderLabelsKeepTheirFigure() { ::pieceSliderLabelsKeepTheirFigure(); }
+};
+
+class CardPieceLabelsInJapaneseUiTest : public QObject {
+    Q_OBJECT
+private slots:
+    void pieceSliderLabelsKeepTheirFigure_data() { addPieceLabelRows("ja"); }
+    void pieceSliderLabelsKeepTheirFigure() { ::pieceSliderLabelsKeepTheirFigure(); }
 };
 
 // The cards' texts on a phone, where their boxes are laid out smaller.
@@ -565,90 +672,23 @@ private slots:
         QVERIFY(provider.render(key + u'?' + locale, asked) != provider.render(key + u'?' + locale + QStringLiteral("&plain"), asked));
         QVERIFY_NO_QML_WARNINGS(h);
     }
-
 };
 
-// The main stat drop-downs on a phone, a class of their own: each row walks
+
+// The main stat drop-downs on a phone, a class per width: each row walks
 // every item of three drop-downs and their open lists.
 class CardMainStatsOnAPhoneUiTest : public QObject {
     Q_OBJECT
 private slots:
-    // On a phone the artifact box is laid out smaller, but a main stat drop-down
-    // shows every item at its own text size on screen (15 or 10 px), wrapping
-    // a long one onto a second line inside the drawn box, never cut or elided,
-    // clear of an arrow that stays a readable size; its open list likewise.
-    void mainStatTextsKeepTheirSizeOnAPhone_data()
-    {
-        addLocaleWidthRows({412, 360});
-    }
-    void mainStatTextsKeepTheirSizeOnAPhone()
-    {
-        QFETCH(QString, locale);
-        QFETCH(int, width);
-        QmlHarness h;
-        QVERIFY(h.load());
-        QVERIFY(resizePage(h, width, 915));
-        h.shell->setLocale(locale);
-        const char *fields[] = {"artifact3mainstatcat", "artifact4mainstatcat", "artifact5mainstatcat"};
-        for (int piece = 3; piece <= 5; ++piece) {
-            const QString id = QStringLiteral("dropdown:") + QLatin1String(fields[piece - 3]);
-            NEED(box, h, id);
-            auto *background = box->property("background").value<QQuickItem *>();
-            QVERIFY(background);
-            const QRectF drawn = sceneRect(background);
-            QVERIFY(drawn.width() < 110 * 0.8); // the box is made smaller
-            const QList<MainStatItem> items = mainStatItems(piece);
-            int smallest = items.front().pointSize;
-            for (const MainStatItem &item : items)
-                smallest = std::min(smallest, item.pointSize);
-            for (const MainStatItem &item : items) {
-                const QString text = itemText(h, item);
-                h.page->setState([&](MyHomePageState &s) {
-                    (piece == 3 ? s.artifact3mainstatcat : piece == 4 ? s.artifact4mainstatcat
-                                                                      : s.artifact5mainstatcat) = item.code;
-                });
-                QTRY_COMPARE(textOf(h, id + QStringLiteral(":shown")), text);
-                NEED(shown, h, id + QStringLiteral(":shown"));
-                NEED(arrow, h, id + QStringLiteral(":arrow"));
-                const QString what = QStringLiteral("%1 at %2 px").arg(text).arg(width);
-                const double onScreen = shown->property("font").value<QFont>().pixelSize() * sceneScale(shown);
-                // Only an item that fits neither one line nor two may be made
-                // smaller, and never below the smallest item's size.
-                QVERIFY2(onScreen >= std::min(item.pointSize, smallest) - 0.01,
-                         qPrintable(what + QStringLiteral(": %1 px").arg(onScreen)));
-                QVERIFY2(!shown->property("truncated").toBool(), qPrintable(what));
-                QVERIFY2(shown->property("lineCount").toInt() <= 2, qPrintable(what));
-                const QRectF ink = textInk(shown);
-                QVERIFY2(drawn.contains(ink), qPrintable(what));
-                // The chevron's glyph fills the middle half of its square.
-                const QRectF arrowBox = sceneRect(arrow);
-                QVERIFY2(ink.right() <= arrowBox.left() + arrowBox.width() / 4, qPrintable(what));
-                QVERIFY2(arrowBox.width() >= 16 - 0.01 && drawn.contains(arrowBox.adjusted(arrowBox.width() / 4, 0,
-                                                                                  -arrowBox.width() / 4, 0)),
-                         qPrintable(what));
-            }
+    void mainStatTextsKeepTheirSizeOnAPhone_data() { addLocaleWidthRows({412}); }
+    void mainStatTextsKeepTheirSizeOnAPhone() { ::mainStatTextsKeepTheirSizeOnAPhone(); }
+};
 
-            // The open list: every item at its own size, whole, inside its row.
-            auto *popup = box->property("popup").value<QObject *>();
-            QVERIFY(popup);
-            QMetaObject::invokeMethod(popup, "open");
-            QTRY_VERIFY(popup->property("opened").toBool());
-            for (int i = 0; i < items.size(); ++i) {
-                const QString what = QStringLiteral("list item %1 at %2 px").arg(itemText(h, items[i])).arg(width);
-                NEED(option, h, id + QStringLiteral(":item") + QString::number(i));
-                auto *label = option->property("contentItem").value<QQuickItem *>();
-                QVERIFY(label);
-                QCOMPARE(label->property("text").toString(), itemText(h, items[i]));
-                const double onScreen = label->property("font").value<QFont>().pixelSize() * sceneScale(label);
-                QVERIFY2(onScreen >= items[i].pointSize - 0.5, qPrintable(what));
-                QVERIFY2(!label->property("truncated").toBool(), qPrintable(what));
-                QVERIFY2(sceneRect(option).contains(textInk(label)), qPrintable(what));
-            }
-            QMetaObject::invokeMethod(popup, "close");
-            QTRY_VERIFY(!popup->property("visible").toBool());
-        }
-        QVERIFY_NO_QML_WARNINGS(h);
-    }
+class CardMainStatsOnASmallPhoneUiTest : public QObject {
+    Q_OBJECT
+private slots:
+    void mainStatTextsKeepTheirSizeOnAPhone_data() { addLocaleWidthRows({360}); }
+    void mainStatTextsKeepTheirSizeOnAPhone() { ::mainStatTextsKeepTheirSizeOnAPhone(); }
 };
 
 LUMIVANE_TEST(CardsUiTest)
@@ -656,6 +696,10 @@ LUMIVANE_TEST(CardSliderKeysUiTest)
 LUMIVANE_TEST(CardGearSliderKeysUiTest)
 LUMIVANE_TEST(CardBarAndEnemySliderKeysUiTest)
 LUMIVANE_TEST(CardsAtEveryWidthUiTest)
+LUMIVANE_TEST(CardPieceLabelsInEnglishUiTest)
+LUMIVANE_TEST(CardPieceLabelsInChineseUiTest)
+LUMIVANE_TEST(CardPieceLabelsInJapaneseUiTest)
 LUMIVANE_TEST(CardsOnAPhoneUiTest)
 LUMIVANE_TEST(CardMainStatsOnAPhoneUiTest)
+LUMIVANE_TEST(CardMainStatsOnASmallPhoneUiTest)
 #include "cardsui_test.moc"
