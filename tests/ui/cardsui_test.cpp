@@ -113,65 +113,6 @@ private slots:
         QVERIFY_NO_QML_WARNINGS(h);
     }
 
-    // Each card and enemy slider dragged by its thumb along the track: every stop the
-    // finger reaches stores that stop's value at once, and past either end of
-    // the track the end's value. Fractions are of the track, from its left end.
-    void draggingTheCardSliders_data()
-    {
-        QTest::addColumn<QString>("field");
-        QTest::addColumn<int>("start");
-        QTest::addColumn<QList<double>>("stops");
-        QTest::addColumn<QList<int>>("stored");
-        QTest::newRow("level") << "level" << 80 << QList<double>{3 / 9., 0, -0.4, 5 / 9., 1.4}
-                               << QList<int>{30, 1, 1, 50, 90};
-        QTest::newRow("skill") << "eskilllv" << 3 << QList<double>{12 / 14., 1.3, 6 / 14., -0.2}
-                               << QList<int>{13, 15, 7, 1};
-        QTest::newRow("constellation") << "cons" << 0 << QList<double>{4 / 6., 1.5, 2 / 6.}
-                                       << QList<int>{4, 6, 2};
-        QTest::newRow("weapon level") << "weaponlv" << 1 << QList<double>{7 / 18., 1, 1.2, 16 / 18.}
-                                      << QList<int>{35, 90, 90, 80};
-        QTest::newRow("refinement") << "weaponref" << 1 << QList<double>{0.5, 1.2, 0.25, -0.5}
-                                    << QList<int>{3, 5, 2, 1};
-        QTest::newRow("circlet level") << "clv" << 20 << QList<double>{0.4, 0.2, -0.3, 1.3}
-                                       << QList<int>{8, 4, 1, 20};
-        QTest::newRow("damage bar scale") << "damagebarscale" << 10 << QList<double>{3 / 9., -0.2, 7 / 9.}
-                                          << QList<int>{4, 1, 8};
-        // Continuous, from a figure of two digits to one and three.
-        QTest::newRow("enemy level") << "enemylv" << 80 << QList<double>{-0.3, 1.3, -0.1}
-                                     << QList<int>{1, 100, 1};
-        QTest::newRow("DEF reduction") << "enemydefinput" << 30 << QList<double>{1.2, -0.2}
-                                       << QList<int>{100, 0};
-    }
-    void draggingTheCardSliders()
-    {
-        QFETCH(QString, field);
-        QFETCH(int, start);
-        QFETCH(QList<double>, stops);
-        QFETCH(QList<int>, stored);
-        QmlHarness h;
-        QQuickItem *slider = cardSliderAt(h, field, start);
-        QVERIFY(slider);
-        const QString label = QStringLiteral("slider:") + field + QStringLiteral(":label");
-        // The bar scales' labels name the slider only.
-        const bool figured = !field.endsWith(QLatin1String("barscale"));
-        // The track holds still under the finger while the label's figure changes.
-        const double trackLeft = slider->mapToScene(QPointF(0, 0)).x();
-        QTest::mousePress(h.window(), Qt::LeftButton, {}, sliderThumbPoint(slider));
-        for (int i = 0; i < stops.size(); ++i) {
-            const QString where = QStringLiteral("at %1 of the track").arg(stops[i]);
-            QTest::mouseMove(h.window(), sliderTrackPoint(slider, stops[i]));
-            QTRY_VERIFY2(storedValue(h, field) == stored[i],
-                         qPrintable(where + QStringLiteral(": %1").arg(storedValue(h, field))));
-            QTRY_VERIFY2(!figured || labelShows(textOf(h, label), stored[i]),
-                         qPrintable(where + u' ' + textOf(h, label)));
-            QVERIFY2(slider->mapToScene(QPointF(0, 0)).x() == trackLeft, qPrintable(where));
-        }
-        QTest::mouseRelease(h.window(), Qt::LeftButton, {}, sliderTrackPoint(slider, stops.last()));
-        QVERIFY(settle());
-        QCOMPARE(storedValue(h, field), stored.last());
-        QVERIFY_NO_QML_WARNINGS(h);
-    }
-
     // A build record's value no control offers: shown as stored, never written back.
     void valuesOffTheControlsAreShownAndKept()
     {
@@ -253,6 +194,71 @@ private slots:
     }
 };
 
+// The card and enemy sliders dragged by their thumbs, a class of their own:
+// each row loads a page.
+class CardSliderDragUiTest : public QObject {
+    Q_OBJECT
+private slots:
+    // Each card and enemy slider dragged by its thumb along the track: every stop the
+    // finger reaches stores that stop's value at once, and past either end of
+    // the track the end's value. Fractions are of the track, from its left end.
+    void draggingTheCardSliders_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<QList<double>>("stops");
+        QTest::addColumn<QList<int>>("stored");
+        QTest::newRow("level") << "level" << 80 << QList<double>{3 / 9., 0, -0.4, 5 / 9., 1.4}
+                               << QList<int>{30, 1, 1, 50, 90};
+        QTest::newRow("skill") << "eskilllv" << 3 << QList<double>{12 / 14., 1.3, 6 / 14., -0.2}
+                               << QList<int>{13, 15, 7, 1};
+        QTest::newRow("constellation") << "cons" << 0 << QList<double>{4 / 6., 1.5, 2 / 6.}
+                                       << QList<int>{4, 6, 2};
+        QTest::newRow("weapon level") << "weaponlv" << 1 << QList<double>{7 / 18., 1, 1.2, 16 / 18.}
+                                      << QList<int>{35, 90, 90, 80};
+        QTest::newRow("refinement") << "weaponref" << 1 << QList<double>{0.5, 1.2, 0.25, -0.5}
+                                    << QList<int>{3, 5, 2, 1};
+        QTest::newRow("circlet level") << "clv" << 20 << QList<double>{0.4, 0.2, -0.3, 1.3}
+                                       << QList<int>{8, 4, 1, 20};
+        QTest::newRow("damage bar scale") << "damagebarscale" << 10 << QList<double>{3 / 9., -0.2, 7 / 9.}
+                                          << QList<int>{4, 1, 8};
+        // Continuous, from a figure of two digits to one and three.
+        QTest::newRow("enemy level") << "enemylv" << 80 << QList<double>{-0.3, 1.3, -0.1}
+                                     << QList<int>{1, 100, 1};
+        QTest::newRow("DEF reduction") << "enemydefinput" << 30 << QList<double>{1.2, -0.2}
+                                       << QList<int>{100, 0};
+    }
+    void draggingTheCardSliders()
+    {
+        QFETCH(QString, field);
+        QFETCH(int, start);
+        QFETCH(QList<double>, stops);
+        QFETCH(QList<int>, stored);
+        QmlHarness h;
+        QQuickItem *slider = cardSliderAt(h, field, start);
+        QVERIFY(slider);
+        const QString label = QStringLiteral("slider:") + field + QStringLiteral(":label");
+        // The bar scales' labels name the slider only.
+        const bool figured = !field.endsWith(QLatin1String("barscale"));
+        // The track holds still under the finger while the label's figure changes.
+        const double trackLeft = slider->mapToScene(QPointF(0, 0)).x();
+        QTest::mousePress(h.window(), Qt::LeftButton, {}, sliderThumbPoint(slider));
+        for (int i = 0; i < stops.size(); ++i) {
+            const QString where = QStringLiteral("at %1 of the track").arg(stops[i]);
+            QTest::mouseMove(h.window(), sliderTrackPoint(slider, stops[i]));
+            QTRY_VERIFY2(storedValue(h, field) == stored[i],
+                         qPrintable(where + QStringLiteral(": %1").arg(storedValue(h, field))));
+            QTRY_VERIFY2(!figured || labelShows(textOf(h, label), stored[i]),
+                         qPrintable(where + u' ' + textOf(h, label)));
+            QVERIFY2(slider->mapToScene(QPointF(0, 0)).x() == trackLeft, qPrintable(where));
+        }
+        QTest::mouseRelease(h.window(), Qt::LeftButton, {}, sliderTrackPoint(slider, stops.last()));
+        QVERIFY(settle());
+        QCOMPARE(storedValue(h, field), stored.last());
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+};
+
 namespace {
 
 // Each card and enemy slider moved by its arrow keys, as a player steps it: one
@@ -260,9 +266,9 @@ namespace {
 // the end keeping the end; the stored value and the label beside the
 // slider after every press. Starts stand apart from the other sliders'
 // values, so a label showing its neighbour's field fails. The table comes in
-// three classes, by card, so that none of them nears its bound beside a busy
-// machine (each row loads a page of its own).
-enum class KeyedSliders { Character, Gear, BarsAndEnemy };
+// three classes of eight rows, so that none of them nears its bound beside a
+// busy machine (each row loads a page of its own).
+enum class KeyedSliders { LevelAndTalents, Gear, Others };
 
 void addArrowKeyRows(KeyedSliders which)
 {
@@ -271,7 +277,7 @@ void addArrowKeyRows(KeyedSliders which)
     QTest::addColumn<bool>("up");
     QTest::addColumn<QList<int>>("after"); // stored after each press
     switch (which) {
-    case KeyedSliders::Character:
+    case KeyedSliders::LevelAndTalents:
         QTest::newRow("level up to 90") << "level" << 70 << true << QList<int>{80, 90, 90};
         QTest::newRow("level down to 1") << "level" << 20 << false << QList<int>{10, 1, 1};
         QTest::newRow("normal attack up to 15") << "normalatklv" << 13 << true << QList<int>{14, 15, 15};
@@ -280,8 +286,6 @@ void addArrowKeyRows(KeyedSliders which)
         QTest::newRow("skill up") << "eskilllv" << 3 << true << QList<int>{4, 5};
         QTest::newRow("burst up") << "eburstlv" << 11 << true << QList<int>{12, 13};
         QTest::newRow("burst down") << "eburstlv" << 11 << false << QList<int>{10, 9};
-        QTest::newRow("constellation up to 6") << "cons" << 5 << true << QList<int>{6, 6};
-        QTest::newRow("constellation down to 0") << "cons" << 1 << false << QList<int>{0, 0};
         break;
     case KeyedSliders::Gear:
         QTest::newRow("weapon level up to 90") << "weaponlv" << 80 << true << QList<int>{85, 90, 90};
@@ -293,7 +297,9 @@ void addArrowKeyRows(KeyedSliders which)
         QTest::newRow("flower level up to 20") << "flv" << 12 << true << QList<int>{16, 20, 20};
         QTest::newRow("circlet level down to 1") << "clv" << 8 << false << QList<int>{4, 1, 1};
         break;
-    case KeyedSliders::BarsAndEnemy:
+    case KeyedSliders::Others:
+        QTest::newRow("constellation up to 6") << "cons" << 5 << true << QList<int>{6, 6};
+        QTest::newRow("constellation down to 0") << "cons" << 1 << false << QList<int>{0, 0};
         QTest::newRow("stat bar scale up to 10") << "statbarscale" << 8 << true << QList<int>{9, 10, 10};
         QTest::newRow("damage bar scale down to 1") << "damagebarscale" << 2 << false << QList<int>{1, 1};
         // The enemy sliders are continuous: still one whole step per press.
@@ -339,11 +345,11 @@ void arrowKeysStepTheSlider()
 
 } // namespace
 
-// The character card's sliders stepped by their arrow keys.
+// The level and talent sliders stepped by their arrow keys.
 class CardSliderKeysUiTest : public QObject {
     Q_OBJECT
 private slots:
-    void arrowKeysStepTheCardSliders_data() { addArrowKeyRows(KeyedSliders::Character); }
+    void arrowKeysStepTheCardSliders_data() { addArrowKeyRows(KeyedSliders::LevelAndTalents); }
     void arrowKeysStepTheCardSliders() { arrowKeysStepTheSlider(); }
 };
 
@@ -355,11 +361,11 @@ private slots:
     void arrowKeysStepTheCardSliders() { arrowKeysStepTheSlider(); }
 };
 
-// The bar scales' and the enemy's sliders stepped by their arrow keys.
-class CardBarAndEnemySliderKeysUiTest : public QObject {
+// The constellation, bar scale and enemy sliders stepped by their arrow keys.
+class CardOtherSliderKeysUiTest : public QObject {
     Q_OBJECT
 private slots:
-    void arrowKeysStepTheCardSliders_data() { addArrowKeyRows(KeyedSliders::BarsAndEnemy); }
+    void arrowKeysStepTheCardSliders_data() { addArrowKeyRows(KeyedSliders::Others); }
     void arrowKeysStepTheCardSliders() { arrowKeysStepTheSlider(); }
 };
 
@@ -369,12 +375,14 @@ namespace {
 // scaled: each piece's star and level labels keep their whole text, figure
 // included, clear of the slider beside them, at every width the app runs
 // at and in every language.
-// Its rows come in a class per language, a page load per width.
-void addPieceLabelRows(const char *locale)
+// Its rows come in a class per language and phone or wide widths, a page
+// load per width.
+void addPieceLabelRows(const char *locale, bool wide)
 {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<int>("width");
-    for (int width : {320, 360, 400, 412, 528, 1056, 1232, 1440, 1856, 1920})
+    const QList<int> widths = wide ? QList<int>{1056, 1232, 1440, 1856, 1920} : QList<int>{320, 360, 400, 412, 528};
+    for (int width : widths)
         QTest::addRow("%s %d", locale, width) << QString::fromLatin1(locale) << width;
 }
 
@@ -549,26 +557,47 @@ private slots:
 };
 
 // The artifact box's star and level labels at every width, a class per
-// language: each row loads a page, and thirty in one class would near its
-// bound beside a busy machine.
-class CardPieceLabelsInEnglishUiTest : public QObject {
+// language and phone or wide widths: each row loads a page, and thirty in one
+// class would near its bound beside a busy machine.
+class CardPieceLabelsInEnglishOnAPhoneUiTest : public QObject {
     Q_OBJECT
 private slots:
-    void pieceSliderLabelsKeepTheirFigure_data() { addPieceLabelRows("en"); }
+    void pieceSliderLabelsKeepTheirFigure_data() { addPieceLabelRows("en", false); }
     void pieceSliderLabelsKeepTheirFigure() { ::pieceSliderLabelsKeepTheirFigure(); }
 };
 
-class CardPieceLabelsInChineseUiTest : public QObject {
+class CardPieceLabelsInEnglishWideUiTest : public QObject {
     Q_OBJECT
 private slots:
-    void pieceSliderLabelsKeepTheirFigure_data() { addPieceLabelRows("zh_CN"); }
+    void pieceSliderLabelsKeepTheirFigure_data() { addPieceLabelRows("en", true); }
     void pieceSliderLabelsKeepTheirFigure() { ::pieceSliderLabelsKeepTheirFigure(); }
 };
 
-class CardPieceLabelsInJapaneseUiTest : public QObject {
+class CardPieceLabelsInChineseOnAPhoneUiTest : public QObject {
     Q_OBJECT
 private slots:
-    void pieceSliderLabelsKeepTheirFigure_data() { addPieceLabelRows("ja"); }
+    void pieceSliderLabelsKeepTheirFigure_data() { addPieceLabelRows("zh_CN", false); }
+    void pieceSliderLabelsKeepTheirFigure() { ::pieceSliderLabelsKeepTheirFigure(); }
+};
+
+class CardPieceLabelsInChineseWideUiTest : public QObject {
+    Q_OBJECT
+private slots:
+    void pieceSliderLabelsKeepTheirFigure_data() { addPieceLabelRows("zh_CN", true); }
+    void pieceSliderLabelsKeepTheirFigure() { ::pieceSliderLabelsKeepTheirFigure(); }
+};
+
+class CardPieceLabelsInJapaneseOnAPhoneUiTest : public QObject {
+    Q_OBJECT
+private slots:
+    void pieceSliderLabelsKeepTheirFigure_data() { addPieceLabelRows("ja", false); }
+    void pieceSliderLabelsKeepTheirFigure() { ::pieceSliderLabelsKeepTheirFigure(); }
+};
+
+class CardPieceLabelsInJapaneseWideUiTest : public QObject {
+    Q_OBJECT
+private slots:
+    void pieceSliderLabelsKeepTheirFigure_data() { addPieceLabelRows("ja", true); }
     void pieceSliderLabelsKeepTheirFigure() { ::pieceSliderLabelsKeepTheirFigure(); }
 };
 
@@ -630,7 +659,12 @@ private slots:
         }
         QVERIFY_NO_QML_WARNINGS(h);
     }
+};
 
+// The set cards' pictures on a phone.
+class CardSetsOnAPhoneUiTest : public QObject {
+    Q_OBJECT
+private slots:
     // The set cards are the only place the page names the sets: on a phone
     // their pictures are drawn at their size on screen, and that drawing
     // still carries the name (on two lines where one would be too small).
@@ -692,14 +726,19 @@ private slots:
 };
 
 LUMIVANE_TEST(CardsUiTest)
+LUMIVANE_TEST(CardSliderDragUiTest)
 LUMIVANE_TEST(CardSliderKeysUiTest)
 LUMIVANE_TEST(CardGearSliderKeysUiTest)
-LUMIVANE_TEST(CardBarAndEnemySliderKeysUiTest)
+LUMIVANE_TEST(CardOtherSliderKeysUiTest)
 LUMIVANE_TEST(CardsAtEveryWidthUiTest)
-LUMIVANE_TEST(CardPieceLabelsInEnglishUiTest)
-LUMIVANE_TEST(CardPieceLabelsInChineseUiTest)
-LUMIVANE_TEST(CardPieceLabelsInJapaneseUiTest)
+LUMIVANE_TEST(CardPieceLabelsInEnglishOnAPhoneUiTest)
+LUMIVANE_TEST(CardPieceLabelsInEnglishWideUiTest)
+LUMIVANE_TEST(CardPieceLabelsInChineseOnAPhoneUiTest)
+LUMIVANE_TEST(CardPieceLabelsInChineseWideUiTest)
+LUMIVANE_TEST(CardPieceLabelsInJapaneseOnAPhoneUiTest)
+LUMIVANE_TEST(CardPieceLabelsInJapaneseWideUiTest)
 LUMIVANE_TEST(CardsOnAPhoneUiTest)
+LUMIVANE_TEST(CardSetsOnAPhoneUiTest)
 LUMIVANE_TEST(CardMainStatsOnAPhoneUiTest)
 LUMIVANE_TEST(CardMainStatsOnASmallPhoneUiTest)
 #include "cardsui_test.moc"
