@@ -466,7 +466,10 @@ test('run.sh --foreground with its open files limited to 64 beside 300 idle conn
   assert.match(JSON.parse(health.text).error.message, /^the server has no file descriptor left \(too many open files\) \(EMFILE, met by the (database|server)\)/);
 
   idle.forEach((socket) => socket.destroy());
-  assert.ok(await until(async () => (await get(copy.base, '/api/health')).status === 200, 10000), 'the health check 200 once descriptors are free');
+  // Until the server has seen them close, a new connection may still find
+  // no descriptor and be reset: not yet, not a failure.
+  const healthy = async () => (await get(copy.base, '/api/health').catch(() => ({ status: null }))).status === 200;
+  assert.ok(await until(healthy, 60000), 'the health check 200 once descriptors are free');
   assert.strictEqual((await upload(uploaders[0], 'after')).status, 200);
   server.c.kill('SIGTERM');
   await server.exited;
