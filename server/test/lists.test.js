@@ -10,7 +10,7 @@ const test = require('node:test');
 const assert = require('node:assert');
 const { indexStatements, INDEXES, FORMER_INDEXES } = require('../src/lib/lists/list-indexes.js');
 const { installed } = require('./support/installed');
-const { clusterConfig } = require('./support/cluster');
+const { clusterConfig, scanPages } = require('./support/cluster');
 const { tableOf } = require('./support/tables');
 const { listOf, pageWalk, totalStatement, idsStatement, postgresStatements } = require('../src/lib/lists/build-lists.js');
 
@@ -174,13 +174,9 @@ test('on PostgreSQL each list statement reads as few rows and pages at 100,000 b
           ['last page', idsStatement(of, { ...pageWalk(Number(total), last, 24), ...where })],
         ];
         for (const [what, statement] of statements) {
-          const [{ 'QUERY PLAN': [{ Plan: plan }] }] = (await client.query(`EXPLAIN (ANALYZE, BUFFERS, FORMAT JSON) ${postgresText(statement)}`)).rows;
-          const nodes = [];
-          const walk = (node) => (nodes.push(node), (node.Plans || []).forEach(walk));
-          walk(plan);
+          const { nodes, pages } = await scanPages(client, postgresText(statement));
           const scans = nodes.filter((n) => /Scan/.test(n['Node Type']));
           const rowsRead = scans.reduce((sum, n) => sum + n['Actual Rows'] + (n['Rows Removed by Filter'] || 0), 0);
-          const pages = plan['Shared Hit Blocks'] + plan['Shared Read Blocks'];
           reads[`${list}, ${what}, ${size}`] = { rowsRead, pages };
           // At 100 builds the planner may read the few pages whole and sort them.
           if (size === 100) continue;

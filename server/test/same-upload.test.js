@@ -12,7 +12,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { installed } = require('./support/installed');
-const { clusterConfig } = require('./support/cluster');
+const { clusterConfig, scanPages } = require('./support/cluster');
 const { tableOf, schemaOf, snakeCase } = require('./support/tables');
 const { indexStatements } = require('../src/lib/lists/list-indexes.js');
 const { recordDigest, earlierCopies } = require('../src/lib/uploads/same-upload.js');
@@ -232,17 +232,14 @@ test('on PostgreSQL the look-up scans the digest index and reads as many pages w
         const { sql, bindings } = earlierCopies(recordDigest('hutao', buildinfo), { schema: SCHEMA });
         let n = 0;
         const text = sql.replace(/\?/g, () => literal(bindings[n++]));
-        const [{ 'QUERY PLAN': [{ Plan: plan }] }] = (await client.query(`EXPLAIN (ANALYZE, BUFFERS, FORMAT JSON) ${text}`)).rows;
-        const nodes = [];
-        const walk = (node) => (nodes.push(node), (node.Plans || []).forEach(walk));
-        walk(plan);
+        const { plan, nodes, pages: read } = await scanPages(client, text);
         const scans = nodes.filter((n) => /Scan/.test(n['Node Type'])).map((n) => [n['Node Type'], n['Index Name']]);
         assert.ok(
           scans.length >= 1 && scans.every(([type, index]) => /^(Index|Bitmap Index) Scan$/.test(type) ? index === DIGEST_INDEX : type === 'Bitmap Heap Scan'),
           `${what}, ${size}: ${JSON.stringify(scans)}`,
         );
         assert.strictEqual(plan['Actual Rows'], what === 'a new record' ? 0 : 1, `${what}, ${size}`);
-        pages[`${what}, ${size}`] = plan['Shared Hit Blocks'] + plan['Shared Read Blocks'];
+        pages[`${what}, ${size}`] = read;
       }
     }
     // A page or two more for a deeper index, never one per recent upload.

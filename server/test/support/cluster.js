@@ -36,4 +36,24 @@ async function aloneOnCluster(t, pg, cluster) {
   return client;
 }
 
-module.exports = { clusterConfig, databaseEnv, scratchSchema, aloneOnCluster };
+// What a statement reads: its plan's nodes and the pages of its scans, the
+// least of three runs. A node above the scans (a sort, say) also counts the
+// catalog pages it reads again when another session's changes have emptied
+// this session's catalog caches, which says nothing of the statement.
+async function scanPages(client, text) {
+  let least;
+  for (let run = 0; run < 3; run++) {
+    const [{ 'QUERY PLAN': [{ Plan: plan }] }] = (await client.query(`EXPLAIN (ANALYZE, BUFFERS, FORMAT JSON) ${text}`)).rows;
+    const nodes = [];
+    const walk = (node) => (nodes.push(node), (node.Plans || []).forEach(walk));
+    walk(plan);
+    let pages = 0;
+    const outermostScans = (node) =>
+      /Scan/.test(node['Node Type']) ? (pages += node['Shared Hit Blocks'] + node['Shared Read Blocks']) : (node.Plans || []).forEach(outermostScans);
+    outermostScans(plan);
+    if (!least || pages < least.pages) least = { plan, nodes, pages };
+  }
+  return least;
+}
+
+module.exports = { clusterConfig, databaseEnv, scratchSchema, aloneOnCluster, scanPages };
