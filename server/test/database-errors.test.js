@@ -11,6 +11,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { isUnreachable, isTransient, isGivenUp, watchDatabase, onceMore } = require('../src/lib/data/database-down.js');
 const { installed } = require('./support/installed');
+const { freePort } = require('./support/ports');
 
 const driver = (name, t) => installed(t, () => require(name));
 
@@ -81,12 +82,7 @@ test('on SQLite a constraint or a bad query is the query\'s failure; a locked da
 test('on PostgreSQL a refused or missing connection is the database gone; a constraint is not', async (t) => {
   const pg = driver('pg', t);
   if (!pg) return;
-  const closed = await new Promise((resolve) => {
-    const probe = net.createServer().listen(0, '127.0.0.1', () => {
-      const { port } = probe.address();
-      probe.close(() => resolve(port));
-    });
-  });
+  const closed = await freePort();
   const connectError = async (config) => {
     const client = new pg.Client({ ...config, user: 'x', password: 'x', database: 'x', connectionTimeoutMillis: 5000 });
     client.on('error', () => {});

@@ -14,6 +14,7 @@ const { copyServer, runCommand, SERVER } = require('./support/strapi');
 const { watchedChild, leftOver } = require('./support/child');
 const { until } = require('./support/until');
 const { snakeCase } = require('./support/tables');
+const ports = require('./support/ports');
 
 function scratch(t, name) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), `lumivane-${name}-`));
@@ -124,6 +125,58 @@ test("runCommand's bound ends a command whose subshell waits on a lock, its outp
   const result = await Promise.race([ran, hung]);
   clearTimeout(bound);
   assert.deepStrictEqual(result, { status: null, stdout: 'before\n', stderr: '' });
+});
+
+test("free ports: distinct across processes picking at once, below the range the system hands out itself, not one something listens on; a claim is kept while its process lives and goes with it", async (t) => {
+  const low = Number(fs.readFileSync('/proc/sys/net/ipv4/ip_local_port_range', 'utf8').split(/\s+/)[0]);
+  // Each holds its ports until all have picked, as tests running at once do.
+  const pick = `require(${JSON.stringify(require.resolve('./support/ports'))}).freePorts(40).then((p) => { console.log(JSON.stringify(p)); process.stdin.resume(); })`;
+  const children = Array.from({ length: 6 }, () => {
+    const child = spawn(process.execPath, ['-e', pick], { stdio: ['pipe', 'pipe', 'inherit'] });
+    child.ended = new Promise((resolve) => child.on('close', resolve));
+    child.picked = new Promise((resolve) => {
+      let out = '';
+      child.stdout.on('data', (d) => ((out += d), out.endsWith('\n') && resolve(out)));
+      child.ended.then(() => resolve(out));
+    });
+    return child;
+  });
+  const picked = await Promise.all(children.map((child) => child.picked));
+  for (const child of children) child.stdin.end();
+  const runs = await Promise.all(children.map(async (child, i) => ({ code: await child.ended, out: picked[i], pid: child.pid })));
+  const all = runs.flatMap(({ code, out }) => (assert.strictEqual(code, 0, out), JSON.parse(out)));
+  assert.strictEqual(new Set(all).size, all.length, 'no port picked twice');
+  assert.ok(all.every((p) => p >= 20000 && p < low), JSON.stringify(all));
+  const pids = new Set(runs.map(({ pid }) => `${pid}\n`));
+  const left = all.filter((p) => {
+    try {
+      return pids.has(fs.readFileSync(path.join(ports.CLAIMS, String(p)), 'utf8'));
+    } catch {
+      return false;
+    }
+  });
+  assert.deepStrictEqual(left, [], 'claims gone with their processes');
+
+  const [port, spare] = await ports.freePorts(2);
+  assert.ok(fs.readFileSync(path.join(ports.CLAIMS, String(port)), 'utf8').startsWith(`${process.pid}\n`));
+  assert.strictEqual(ports.claim(port), false, 'a live claim, ours, kept');
+  const other = spawn('sleep', ['600']);
+  t.after(() => other.kill());
+  const gone = spawnSync('true').pid;
+  for (const [owner, taken] of [[other.pid, false], [gone, true], ['not a pid', false]]) {
+    const file = path.join(ports.CLAIMS, String(spare));
+    fs.writeFileSync(file, `${owner}\n`);
+    assert.strictEqual(ports.claim(spare), taken, `a claim of ${owner}`);
+    assert.strictEqual(fs.readFileSync(file, 'utf8'), taken ? `${process.pid}\n` : `${owner}\n`);
+    fs.unlinkSync(file);
+  }
+  const listener = require('node:net').createServer();
+  await new Promise((resolve) => listener.listen(port, '127.0.0.1', resolve));
+  t.after(() => listener.listening && listener.close());
+  assert.strictEqual(await ports.bindable(port), false, 'a port listened on, on one address');
+  listener.close();
+  await new Promise((resolve) => listener.once('close', resolve));
+  assert.strictEqual(await ports.bindable(port), true);
 });
 
 test("snakeCase names a column as the framework does: a capital after a small letter or a digit begins a word, a run of capitals ends before one that begins a word", () => {

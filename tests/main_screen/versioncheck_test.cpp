@@ -1,3 +1,4 @@
+#include "closedport.h"
 #include "core/state/state.h"
 #include "eventwaits.h"
 #include "httpfixture.h"
@@ -7,7 +8,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
-#include <QTcpServer>
 #include <QTest>
 #include <memory>
 #include <optional>
@@ -37,15 +37,6 @@ protected:
     }
 };
 
-// A loopback address nobody listens on.
-QString closedPortUrl()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return QStringLiteral("http://127.0.0.1:%1").arg(port);
-}
 } // namespace
 
 class VersionCheckTest : public QObject {
@@ -99,7 +90,9 @@ private slots:
         HttpFixture server;
         QVERIFY(server.start());
         server.setResponder([&](const HttpFixture::Request &) { return HttpFixture::Reply{status, body}; });
-        const QString base = status == 0 ? closedPortUrl() : server.baseUrl().toString();
+        ClosedPort closed;
+        QVERIFY(closed.isValid());
+        const QString base = status == 0 ? closed.url() : server.baseUrl().toString();
 
         QNetworkAccessManager network;
         QObject context;

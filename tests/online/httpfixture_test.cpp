@@ -1,9 +1,12 @@
+#include "closedport.h"
 #include "httpfixture.h"
 #include "testregistry.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 // The network tests show that a request was NOT sent by the fixture's marker:
@@ -25,6 +28,26 @@ private slots:
         QVERIFY(server.waitForMarker(network));
         QCOMPARE(server.requests().size(), 1);
         QCOMPARE(server.requests().first().url.path(), QStringLiteral("/sent-first"));
+    }
+
+    // A closed port stays the test's: refused while held, no other listen
+    // takes it, and the fixture that comes up late answers on it.
+    void aClosedPortIsRefusedUntilTheFixtureListensOnIt()
+    {
+        ClosedPort closed;
+        QVERIFY(closed.isValid());
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, closed.port());
+        QVERIFY(!socket.waitForConnected(10000));
+        QCOMPARE(socket.error(), QAbstractSocket::ConnectionRefusedError);
+        QTcpServer other;
+        QVERIFY(!other.listen(QHostAddress::LocalHost, closed.port()));
+
+        HttpFixture server;
+        QVERIFY(server.start(closed));
+        QCOMPARE(server.port(), closed.port());
+        QNetworkAccessManager network;
+        QVERIFY(server.waitForMarker(network));
     }
 };
 

@@ -1,5 +1,7 @@
 #include "httpfixture.h"
 
+#include "closedport.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
@@ -18,9 +20,14 @@ HttpFixture::HttpFixture(QObject *parent) : QObject(parent)
     m_responder = [](const Request &) { return Reply{404, "{}"}; };
 }
 
-bool HttpFixture::start(quint16 port)
+bool HttpFixture::start()
 {
-    return m_server.listen(QHostAddress::LocalHost, port);
+    return m_server.listen(QHostAddress::LocalHost, 0);
+}
+
+bool HttpFixture::start(ClosedPort &port)
+{
+    return port.listenOn(m_server);
 }
 
 QUrl HttpFixture::baseUrl() const

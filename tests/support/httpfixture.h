@@ -8,6 +8,7 @@
 #include <functional>
 #include <utility>
 
+class ClosedPort;
 class QNetworkAccessManager;
 
 // A small HTTP/1.1 server on 127.0.0.1 with an ephemeral port. Each request is
@@ -37,8 +38,10 @@ public:
     using Responder = std::function<Reply(const Request &)>;
 
     explicit HttpFixture(QObject *parent = nullptr);
-    // On an ephemeral port, or on `port` (a test's server that comes up late).
-    bool start(quint16 port = 0);
+    // On an ephemeral port, or on a port held closed until now (a test's
+    // server that comes up late).
+    bool start();
+    bool start(ClosedPort &port);
     quint16 port() const { return m_server.serverPort(); }
     QUrl baseUrl() const;
     void setResponder(Responder r) { m_responder = std::move(r); }

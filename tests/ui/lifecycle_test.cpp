@@ -1,3 +1,4 @@
+#include "closedport.h"
 #include "core/i18n/localization.h"
 #include "core/models/keyedlistmodel.h"
 #include "eventwaits.h"
@@ -10,7 +11,6 @@
 
 #include <QNetworkAccessManager>
 #include <QQmlComponent>
-#include <QTcpServer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -63,14 +63,12 @@ private slots:
     // No server: the drawer keeps saying this is the latest version.
     void unreachableServerChangesNothing()
     {
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-        const quint16 port = probe.serverPort();
-        probe.close();
+        ClosedPort closed;
+        QVERIFY(closed.isValid());
         QNetworkAccessManager network;
         QmlHarness h;
         h.network = &network;
-        h.versionCheck = {QStringLiteral("http://127.0.0.1:%1").arg(port), QStringLiteral("2.1")};
+        h.versionCheck = {closed.url(), QStringLiteral("2.1")};
         QSignalSpy answered(&network, &QNetworkAccessManager::finished);
         QVERIFY(h.load());
         QTRY_COMPARE(answered.count(), 1);

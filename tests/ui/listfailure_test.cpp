@@ -1,4 +1,5 @@
 #include "appshell.h"
+#include "closedport.h"
 #include "httpfixture.h"
 #include "pagecontroller.h"
 #include "pagetaps.h"
@@ -7,7 +8,6 @@
 
 #include <QNetworkAccessManager>
 #include <QQuickItem>
-#include <QTcpServer>
 #include <QTest>
 
 namespace {
@@ -42,14 +42,6 @@ struct ListServer {
         return "{\"id\":7,\"attributes\":{\"character\":\"hutao\",\"buildinfo\":\"" + record + "\"}}";
     }
 };
-
-// A loopback port where nothing listens (yet).
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 bool shown(QmlHarness &h, const QString &name)
 {
@@ -94,10 +86,11 @@ private slots:
 
         ListServer s;
         s.failStatus = failure;
-        const quint16 port = failure == 0 ? freePort() : 0;
+        ClosedPort closed;
+        QVERIFY(closed.isValid());
         if (failure != 0)
             QVERIFY(s.server.start());
-        const QString url = QStringLiteral("http://127.0.0.1:%1").arg(failure == 0 ? port : s.server.port());
+        const QString url = failure == 0 ? closed.url() : s.server.baseUrl().toString();
         QNetworkAccessManager network;
         QmlHarness h;
         h.network = &network;
@@ -128,7 +121,7 @@ private slots:
         // The server answers now; the tap asks again and the list shows.
         s.answering = true;
         if (failure == 0)
-            QVERIFY(s.server.start(port));
+            QVERIFY(s.server.start(closed));
         clickCentre(h, retry);
         const QString card = library ? QStringLiteral("buildCard:7") : QStringLiteral("videoCard:0");
         QTRY_VERIFY(shown(h, card));

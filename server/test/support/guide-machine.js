@@ -10,10 +10,10 @@
 // guide runs as the wrong user fails here as it would there.
 const crypto = require('node:crypto');
 const fs = require('node:fs');
-const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
 const { spawn, spawnSync } = require('node:child_process');
+const { freePorts } = require('./ports');
 
 const PUBLIC = 'https://builds.example.org';
 
@@ -26,24 +26,6 @@ function onMachine(text, root, ports) {
   out = out.replaceAll(PUBLIC, `http://127.0.0.1:${ports[443]}`);
   for (const [from, to] of Object.entries(ports)) out = out.replace(new RegExp(`\\b${from}\\b`, 'g'), String(to));
   return out;
-}
-
-// Ports nobody listens on, distinct: all held at once before any is let go.
-async function freePorts(count) {
-  const probes = [];
-  try {
-    for (let i = 0; i < count; i++) {
-      const probe = net.createServer();
-      probes.push(probe);
-      await new Promise((resolve, reject) => {
-        probe.on('error', reject);
-        probe.listen(0, '127.0.0.1', resolve);
-      });
-    }
-    return probes.map((p) => p.address().port);
-  } finally {
-    await Promise.all(probes.map((p) => new Promise((resolve) => (p.listening ? p.close(resolve) : resolve()))));
-  }
 }
 
 const ids = (name) => ({ uid: Number(spawnSync('id', ['-u', name]).stdout), gid: Number(spawnSync('id', ['-g', name]).stdout) });

@@ -5,10 +5,10 @@ const assert = require('node:assert');
 const crypto = require('node:crypto');
 const fs = require('node:fs');
 const http = require('node:http');
-const net = require('node:net');
 const path = require('node:path');
 const { spawn } = require('node:child_process');
 const { installed } = require('./installed');
+const { freePort } = require('./ports');
 
 const SERVER = path.resolve(__dirname, '..', '..');
 // The tests' commands and servers keep to the copies' and the checkout's own
@@ -94,17 +94,6 @@ function copyServer(dir) {
 }
 
 // A port nobody listens on at the moment, for a copy's server.
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const probe = net.createServer();
-    probe.on('error', reject);
-    probe.listen(0, '127.0.0.1', () => {
-      const { port } = probe.address();
-      probe.close(() => resolve(port));
-    });
-  });
-}
-
 // One of a copy's commands (run.sh, restore.sh, ...), killed after ms: run.sh
 // waits two minutes at most for a server, and the bound ends the test too.
 // Killed with every process of its group: a subshell or a program it
