@@ -783,8 +783,8 @@ def main():
             continue
         # The file's own test first (written for it, it catches most), then
         # the quickest: under the time bound every mutant meets at least that.
-        own = {c for t in test_sources() if t.stem == f'{Path(rel).stem}_test' for c in classes_in(t)}
-        one = sorted((c for c in one if c in bounds), key=lambda c: (c not in own, bounds[c]))
+        its_own = {c for t in test_sources() if t.stem == f'{Path(rel).stem}_test' for c in classes_in(t)}
+        one = sorted((c for c in one if c in bounds), key=lambda c: (c not in its_own, bounds[c]))
         two = sorted((c for c in two if c in bounds), key=lambda c: bounds[c])
         say(f'  its tests pass as they are: ' + ', '.join(f'{c} {(bounds[c] - 60) / 5:.1f} s' for c in one + two)
             + (f' ({", ".join(skipped)} skipped here)' if skipped else ''))
@@ -805,6 +805,9 @@ def main():
                 if scratch.test(cls, None, 4 * bounds[cls]) is not None and 60 + 5 * (time.monotonic() - t0) > bounds[cls]:
                     st = scratch.test(cls, exe, 60 + 5 * (time.monotonic() - t0))
             return st
+
+        def caught(cls, st):
+            return f'caught by {cls}' if st is not None else f'caught by {cls} (timed out)'
         spent = {'compile': 0.0, 'link': 0.0, 'tests': 0.0}
         slots = [f'w{os.getpid()}-{i + 1}' for i in range(max(1, a.jobs))] if beside else list(copies)
 
@@ -837,7 +840,7 @@ def main():
                     st = tested(cls, scratch.exe(work, target))
                     spent['tests'] += time.monotonic() - t1
                     if st not in (0, 77):
-                        return f'caught by {cls}' if st is not None else f'caught by {cls} (timed out)'
+                        return caught(cls, st)
                 return 'survived'
             finally:
                 scratch.clean(work)
@@ -859,7 +862,7 @@ def main():
                     st = tested(cls, exe)
                     spent['tests'] += time.monotonic() - t1
                     if st not in (0, 77):
-                        return f'caught by {cls}' if st is not None else f'caught by {cls} (timed out)'
+                        return caught(cls, st)
                 return 'survived'
             finally:
                 scratch.clean(work)
@@ -879,7 +882,7 @@ def main():
                             return f'unfinished after {k} of {len(classes)} classes'
                         st, _ = ctest(copy, [cls], bounds[cls])
                         if st != 0:
-                            return f'caught by {cls}' if st is not None else f'caught by {cls} (timed out)'
+                            return caught(cls, st)
                     return 'survived'
                 finally:
                     target.write_text(original)
