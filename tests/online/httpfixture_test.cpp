@@ -49,6 +49,19 @@ private slots:
         QNetworkAccessManager network;
         QVERIFY(server.waitForMarker(network));
     }
+
+    // Gone with its object: another listen takes the port then.
+    void aClosedPortIsLetGoWithItsObject()
+    {
+        quint16 port = 0;
+        {
+            ClosedPort closed;
+            QVERIFY(closed.isValid());
+            port = closed.port();
+        }
+        QTcpServer other;
+        QVERIFY(other.listen(QHostAddress::LocalHost, port));
+    }
 };
 
 LUMIVANE_TEST(HttpFixtureTest)
