@@ -106,6 +106,54 @@ test("the machine's ssh and rsync to and from the backup account", () => {
       if (hereAfter) assert.deepStrictEqual(tree(here), hereAfter, command);
     }
     assert.notStrictEqual(sh(`rsync -a ${here}/ lumivane@elsewhere.example.net:lumivane/`).status, 0, 'a host that does not resolve');
+    // The backup host out of reach: nothing crosses, and a new folder's
+    // path made only once it is reached.
+    fs.writeFileSync(path.join(root, 'run/unreachable'), '');
+    const cut = sh(`rsync -a --mkpath ${here}/ lumivane@backup.example.net:lumivane/.part/`);
+    assert.notStrictEqual(cut.status, 0);
+    assert.match(cut.stderr, /Connection timed out/);
+    assert.ok(!fs.existsSync(path.join(far, '.part')), 'nothing of it off the machine');
+    fs.rmSync(path.join(root, 'run/unreachable'));
+    assert.strictEqual(sh(`rsync -a --mkpath ${here}/ lumivane@backup.example.net:lumivane/new/.part/`).status, 0);
+    assert.deepStrictEqual(tree(path.join(far, 'new/.part')), tree(here), 'the path made, the files there');
+  } finally {
+    fs.rmSync(root, { recursive: true, force: true });
+  }
+});
+
+// Day one's proxy: certbot's certificate, refused until the players' name
+// leads to the machine, is what nginx -t reads; a site naming one certbot
+// never made fails it, as nginx fails (and then does not start at boot).
+test("the machine's certbot and nginx -t on the site's certificate", () => {
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-machine-'));
+  try {
+    const bin = path.join(root, 'bin');
+    writeShims(bin);
+    for (const d of ['run', 'etc/nginx/sites-enabled']) fs.mkdirSync(path.join(root, d), { recursive: true });
+    fs.writeFileSync(path.join(root, 'run/packages'), 'nginx\ncertbot\n');
+    const env = { PATH: `${bin}:/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin`, GUIDE_ROOT: root, GUIDE_BIN: bin, HOME: root, GUIDE_MACHINE: require.resolve('./support/guide-machine'), GUIDE_PORTS: JSON.stringify({ 443: 20443, 1337: 21337 }) };
+    const sh = (command) => spawnSync('bash', ['-c', command], { env, cwd: root, encoding: 'utf8' });
+    const live = '/etc/letsencrypt/live/builds.example.org';
+    fs.writeFileSync(
+      path.join(root, 'etc/nginx/sites-enabled/lumivane'),
+      `server { listen 443 ssl;\n ssl_certificate ${live}/fullchain.pem;\n ssl_certificate_key ${live}/privkey.pem;\n location / { proxy_pass http://127.0.0.1:1337; } }\n`,
+    );
+    const certbot = 'certbot certonly --nginx --keep-until-expiring -d builds.example.org';
+    // [before the command, the command, its status, what it says]
+    const rows = [
+      [null, 'nginx -t', 1, new RegExp(`cannot load certificate "${root}${live}/fullchain\\.pem"`)],
+      [null, certbot, 1, /NXDOMAIN/],
+      [null, 'nginx -t', 1, /cannot load certificate/],
+      [() => fs.writeFileSync(path.join(root, 'run/named'), ''), certbot, 0, /^$/],
+      [null, 'nginx -t', 0, /test is successful/],
+      [() => fs.rmSync(path.join(root, live.slice(1), 'privkey.pem')), 'nginx -t', 1, new RegExp(`cannot load certificate "${root}${live}/privkey\\.pem"`)],
+    ];
+    for (const [before, command, status, said] of rows) {
+      if (before) before();
+      const r = sh(command);
+      assert.strictEqual(r.status, status, `${command}: ${r.stderr}`);
+      assert.match(r.stderr, said, command);
+    }
   } finally {
     fs.rmSync(root, { recursive: true, force: true });
   }

@@ -14,6 +14,7 @@ const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
 const http = require('node:http');
+const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
 const { spawn, spawnSync } = require('node:child_process');
@@ -56,6 +57,18 @@ function cloneOf(to) {
   }
 }
 
+// The test's part of the pasted shell's start: no prompts in the output,
+// pipefail, and the first failed command and every later one said.
+const PASTE_RC = `. ~/.bashrc
+PS1= PS2=
+set -o pipefail
+guide_failed=
+guide_err() { [ -n "$guide_failed" ] || { guide_failed=$1; echo "GUIDE-FAILED $1: $BASH_COMMAND" >&2; }; }
+guide_debug() { [ -z "$guide_failed" ] || [ "$BASH_COMMAND" = 'guide_err $?' ] || echo "GUIDE-WENT-ON $BASH_COMMAND" >&2; }
+trap 'guide_err $?' ERR
+trap guide_debug DEBUG
+`;
+
 // A scratch machine: / under /tmp/guide-*, the packages this checkout
 // installed standing in the cache's place (the unit's cache), and a shell.
 // Its ports, the guide's 1337, 1338, 1399 and 1400, and the proxy's 443
@@ -94,9 +107,11 @@ function machine(name, ctx) {
   // whole group killed): { status, output }.
   const shells = new Set();
   m.shells = () => [...shells];
-  m.sh = (text) =>
+  m.sh = (text, pasted) =>
     new Promise((resolve) => {
-      const child = spawn('bash', ['-c', text], { cwd: path.join(root, 'root'), env, stdio: ['ignore', 'pipe', 'pipe'], detached: true });
+      const args = pasted ? ['--noediting', '--rcfile', path.join(root, 'run/paste.rc'), '-i'] : ['-c', text];
+      const child = spawn('bash', args, { cwd: path.join(root, 'root'), env, stdio: [pasted ? 'pipe' : 'ignore', 'pipe', 'pipe'], detached: true });
+      if (pasted) child.stdin.end(text);
       shells.add(child.pid);
       let output = '';
       child.stdout.on('data', (c) => (output += c));
@@ -108,17 +123,36 @@ function machine(name, ctx) {
         resolve({ status, output });
       });
     });
-  // A block after the guide's two lines of every shell, stopped at the
-  // first command that fails.
-  m.run = (name, { blocks }) => {
+  // A block as an operator pastes it into a root shell: an interactive bash
+  // that began with the guide's two lines (root's ~/.bashrc), reading the
+  // block a line at a time, a failure not ending it (history expansion and
+  // aliases as there). Its first command that fails is the block's failure,
+  // as under set -e (and pipefail: a pipe hiding a failure is one too);
+  // every top-level command after it is one the block went on to:
+  // { status, output, failed, wentOn }.
+  m.run = async (name, { blocks }) => {
     ran.add(name).add('shell');
-    return m.sh(onMachine(`set -eo pipefail\n${blocks.get('shell')}\n${blocks.get(name)}`, root, PORTS));
+    fs.mkdirSync(path.join(root, 'run'), { recursive: true });
+    fs.writeFileSync(path.join(root, 'root/.bashrc'), onMachine(blocks.get('shell'), root, PORTS));
+    fs.writeFileSync(path.join(root, 'run/paste.rc'), PASTE_RC);
+    const res = await m.sh(onMachine(blocks.get(name), root, PORTS), true);
+    const failed = (/^GUIDE-FAILED (.*)$/m.exec(res.output) || [])[1] || null;
+    const wentOn = [...new Set([...res.output.matchAll(/^GUIDE-WENT-ON (.*)$/gm)].map((w) => w[1]))];
+    return { ...res, status: failed || res.status ? 1 : 0, failed, wentOn };
+  };
+  // A block that must fail as pasted: it stops at its failure, running
+  // nothing after it.
+  m.fails = async (name, options) => {
+    const res = await m.run(name, options);
+    assert.ok(res.failed, `the block "${name}" must fail:\n${res.output}`);
+    assert.deepStrictEqual(res.wentOn, [], `pasted, the block "${name}" went on past its failure (${res.failed}):\n${res.output}`);
+    return res;
   };
   m.must = async (t, name, options) => {
     const began = Date.now();
     const res = await m.run(name, options);
     t.diagnostic(`${path.basename(root)}: ${name} in ${((Date.now() - began) / 1000).toFixed(1)} s`);
-    if (res.status !== 0) {
+    if (res.status !== 0 || res.wentOn.length) {
       // What the units printed: why one that was started did not answer.
       const run = path.join(root, 'run');
       const journals = fs.existsSync(run) ? fs.readdirSync(run).filter((f) => f.endsWith('.journal')) : [];
@@ -224,6 +258,12 @@ const build = async (base, id) => {
   const res = await fetch(`${base}/api/dbuilds/${id}`);
   return res.status === 200 ? JSON.parse((await res.json()).data.attributes.buildinfo).note : res.status;
 };
+// Whether nothing listens on host:port.
+const closed = (host, port) =>
+  new Promise((resolve) => {
+    const socket = net.connect({ host, port }, () => (socket.destroy(), resolve(false)));
+    socket.on('error', () => resolve(true));
+  });
 const health = (base) => fetch(`${base}/api/health`).then((res) => res.status, () => 'no answer');
 // An upload as a player's app sends it, from a loopback address of its own,
 // so that through the machine's proxy each player is a client of its own
@@ -274,27 +314,33 @@ function contentBlocks(blocks, buildId) {
 }
 const version = (base) => fetch(`${base}/api/version`).then((res) => res.text());
 
-// The rest of day one's second block, on a machine whose server came from
-// elsewhere: its lines from certbot on (the certificate and the proxy).
-function proxyPart(blocks) {
-  const service = blocks.get('service');
-  assert.match(service, /^certbot /m, "day one's second block has certbot");
-  return new Map(blocks).set('service', service.slice(service.search(/^certbot /m)));
-}
-
 // Day one's second block on a machine the players' name does not lead to
-// yet: it stops at certbot, the server checked and its first backup taken
-// before that; once the name leads there, its lines from certbot on.
+// yet: pasted, it stops at certbot, the server checked and its first backup
+// taken before that, nothing of nginx's changed (a site naming certificates
+// certbot never made keeps nginx from starting); once the name leads
+// there, the block again, the first backup kept.
 async function service(t, ctx, m) {
-  const early = await m.run('service', ctx);
-  assert.notStrictEqual(early.status, 0, `certbot refused while the name leads elsewhere:\n${early.output}`);
+  const early = await m.fails('service', ctx);
   assert.match(early.output, /NXDOMAIN/, 'it stopped at certbot');
   assert.match(early.output, /"status":"up"/, 'the health check before certbot');
   assert.match(early.output, /^400$/m, 'the token taken before certbot');
-  assert.ok(fs.existsSync(path.join(m.root, 'var/backups/lumivane/first.db')), 'the first backup before certbot');
+  const first = path.join(m.root, 'var/backups/lumivane/first.db');
+  assert.ok(fs.existsSync(first), 'the first backup before certbot');
+  const sites = ['sites-available', 'sites-enabled'].flatMap((d) => fs.readdirSync(path.join(m.root, 'etc/nginx', d)));
+  assert.deepStrictEqual(sites, [], 'no site of nginx written before certbot');
+  assert.ok(!m.active('nginx.service'), 'nginx not started');
+  const firstCopy = fs.readFileSync(first);
   pointName(m);
-  await m.must(t, 'service', { blocks: proxyPart(ctx.blocks) });
+  await proxied(t, ctx, m);
+  assert.ok(fs.readFileSync(first).equals(firstCopy), 'the first backup kept');
+}
+// Day one's second block on a machine the name leads to, the server there
+// already: the proxy answers by the players' address, nginx -t passes.
+async function proxied(t, ctx, m) {
+  await m.must(t, 'service', ctx);
   assert.strictEqual(await health(m.public), 200, 'through the proxy');
+  const test = await m.sh('nginx -t');
+  assert.strictEqual(test.status, 0, test.output);
 }
 // The players' name leads to the machine from now on.
 const pointName = (m) => fs.writeFileSync(path.join(m.root, 'run', 'named'), '');
@@ -318,7 +364,14 @@ async function dayOne(t, ctx, name, note) {
   for (const f of [m.data, path.join(m.data, 'settings.env'), path.join(m.data, 'access-token'), path.join(m.root, 'var/cache/lumivane-server')])
     assert.strictEqual(owner(f), uid, `${f} is the service user's`);
   assert.strictEqual(fs.statSync(path.join(m.data, 'settings.env')).mode & 0o777, 0o600);
+  for (const d of [m.data, path.join(m.root, 'var/backups/lumivane')]) assert.strictEqual(fs.statSync(d).mode & 0o777, 0o700, `${d} private`);
   assert.ok(fs.existsSync(path.join(m.root, 'var/backups/lumivane/first.db')));
+  // The server behind the proxy only: on loopback, closed to the machine's
+  // other addresses (127.0.0.2 stands for them).
+  assert.ok(await closed('127.0.0.2', m.ports[1337]), 'the server listens on loopback only');
+  // The players' address is the one origin whose pages may read the API.
+  const cors = await fetch(`${m.public}/api/version`, { headers: { origin: m.public } });
+  assert.strictEqual(cors.headers.get('access-control-allow-origin'), m.public, 'the website at the players\' address reads the API');
   assert.deepStrictEqual(m.refused(), [], "no write refused to the units (the service user's home its own)");
   // A player's upload through the proxy at the players' address.
   const upload = await uploadFrom(m.public, m.token(), note, '127.3.0.1');
@@ -329,31 +382,35 @@ async function dayOne(t, ctx, name, note) {
 // The daily job on `days` days from today, as its timer starts it (the
 // guide's block runs it on the first), a player's upload through the proxy
 // before each day's copy, so that each copy's newest build is another one.
-// With `fails`, on the last day the copy cannot be taken (what `fails`
-// does to the machine): the job fails and no folder of that day is made,
-// here or off the machine. The days whose copy was taken, the dated
-// folders kept, and the uploads, each with its day.
-async function dailyJob(t, ctx, m, days, fails) {
+// The last days fail, one for each of `fails` (what it does to the
+// machine, and what undoes it): the job fails, no folder of that day is
+// made and every earlier copy is left as it was, here and off the machine.
+// The days whose copy was taken, the dated folders kept, and the uploads,
+// each with its day and whether a copy holds it.
+async function dailyJob(t, ctx, m, days, fails = []) {
   const uploads = [];
-  const dated = (dir) => fs.readdirSync(dir).filter((d) => /^\d{4}-\d\d-\d\d$/.test(d)).sort();
+  const dated = (dir) => (fs.existsSync(dir) ? fs.readdirSync(dir).filter((d) => /^\d{4}-\d\d-\d\d$/.test(d)).sort() : []);
   const backups = path.join(m.root, 'var/backups/lumivane');
+  const offsite = path.join(m.root, 'offsite/lumivane');
   const ran = [];
   const began = Date.now();
   for (let day = 0; day < days; day++) {
     const upload = await uploadFrom(m.public, m.token(), `before the copy of day ${day}`, `127.4.${day}.1`);
     assert.strictEqual(upload.status, 200, upload.text);
-    uploads.push({ ...upload, day });
     const date = new Date(Date.now() + day * 86400000).toISOString().slice(0, 10);
+    const fails1 = fails[day - (days - fails.length)];
+    uploads.push({ ...upload, day, copied: !fails1 });
     if (day === 0) {
       await backupKey(t, ctx, m);
       await m.must(t, 'backup-job', ctx);
       assert.ok(m.enabled('lumivane-backup.timer') && m.active('lumivane-backup.timer'), 'the timer enabled and started');
-    } else if (fails && day === days - 1) {
-      const undo = await fails(m);
+    } else if (fails1) {
+      const [here, there] = [dated(backups), dated(offsite)];
+      const undo = await fails1(m);
       const res = await m.timer('lumivane-backup', day);
       if (undo) undo();
-      assert.notStrictEqual(res.status, 0, `the daily job on day ${day}, its copy failing, must fail:\n${res.output}`);
-      assert.ok(!dated(backups).includes(date) && !dated(path.join(m.root, 'offsite/lumivane')).includes(date), `no folder of the failed day ${date}, here or off the machine`);
+      assert.notStrictEqual(res.status, 0, `the daily job on day ${day}, its copy failing (${fails1.name}), must fail:\n${res.output}`);
+      assert.deepStrictEqual([dated(backups), dated(offsite)], [here, there], `after the failed day ${date} (${fails1.name}), every earlier copy and no new one, here and off the machine`);
       continue;
     } else {
       const res = await m.timer('lumivane-backup', day);
@@ -362,7 +419,7 @@ async function dailyJob(t, ctx, m, days, fails) {
     ran.push(date);
   }
   if (days > 1) t.diagnostic(`${path.basename(m.root)}: the daily job on ${days - 1} more days in ${((Date.now() - began) / 1000).toFixed(1)} s`);
-  return { kept: dated(backups), offsite: dated(path.join(m.root, 'offsite/lumivane')), ran, backups, uploads };
+  return { kept: dated(backups), offsite: dated(offsite), ran, backups, uploads };
 }
 
 // The daily job's SSH key as the guide's block makes it, and the line it
@@ -382,7 +439,7 @@ async function backupKey(t, ctx, m) {
 
 // What makes a day's copy fail: on SQLite the database unreadable to the
 // job (its mode given back after), on PostgreSQL the cluster stopped.
-const copyFails = (postgres) => async (m) => {
+const copyFails = (postgres) => async function copyFails(m) {
   if (postgres) {
     const res = await m.sh('systemctl stop lumivane-cluster');
     assert.strictEqual(res.status, 0, res.output);
@@ -393,23 +450,45 @@ const copyFails = (postgres) => async (m) => {
   fs.chmodSync(db, 0);
   return () => fs.chmodSync(db, mode);
 };
+// The backup host out of reach for the day's run: the copy is whole, its
+// transfer fails.
+async function transferFails(m) {
+  const flag = path.join(m.root, 'run/unreachable');
+  fs.writeFileSync(flag, '');
+  return () => fs.rmSync(flag);
+}
 
 test("the guide's procedures on SQLite, as written: day one, day to day, what goes wrong, the upgrade and the move to a new machine", { skip: POSTGRES && 'run by the pass without PostgreSQL', concurrency: true }, async (t) => {
   const ctx = await setUp(t, 5);
   if (!ctx) return;
   const { uid } = ctx.who;
-  const year = t.test('day one, day to day and the daily backup over 16 days with its check', async (t) => {
+  const year = t.test('day one, day to day and the daily backup over 17 days with its check', async (t) => {
     const { m, upload } = await dayOne(t, ctx, 'one', 'kept across the year');
     // One player's upload: its log line in the unit's journal, the build as players see it.
+    // Behind the proxy, its line names the player's own address (dayOne's
+    // 127.3.0.1), as the upload limit counts it.
     const blocks = new Map(ctx.blocks).set('player-upload', ctx.blocks.get('player-upload').replace(/\b1234\b/g, String(upload.id)));
-    assert.match(await m.must(t, 'player-upload', { blocks }), /kept across the year/);
-    // The monitor says nothing of a server that answers.
+    const said = await m.must(t, 'player-upload', { blocks });
+    assert.match(said, /kept across the year/);
+    assert.match(said, new RegExp(` 127\\.3\\.0\\.1 POST /api/dbuilds/ build ${upload.id} `), `the player's address in the log:\n${said}`);
+    // The monitor says nothing of a server that answers, and is loud when
+    // its health check answers 503 (the data folder not the server's own:
+    // it cannot write), the process running.
     await m.must(t, 'monitor', ctx);
     assert.doesNotMatch(m.journal(), /unhealthy/);
-    // The daily job on 16 days, the copy of the last one failing: the last
-    // 14 copies taken kept, each with what a restore needs, the service
-    // user's and private, off the machine too.
-    const { kept, offsite, ran, backups, uploads } = await dailyJob(t, ctx, m, 16, copyFails(false));
+    if (ctx.who.switches) {
+      spawnSync('chown', ['-R', `${process.getuid()}:${process.getgid()}`, m.data]);
+      assert.ok(await until(async () => (await health(m.base)) === 503, 60000), 'health answers 503 on a data folder not its own');
+      await m.must(t, 'monitor', ctx);
+      assert.match(m.journal(), new RegExp(`${m.ports[1337]} unhealthy`), 'the monitor loud on a 503');
+      spawnSync('chown', ['-R', `${uid}:${ctx.who.gid}`, m.data]);
+      assert.ok(await until(async () => (await health(m.base)) === 200, 60000), 'the server answers again');
+    }
+    // The daily job on 17 days, the backup host out of reach on the
+    // 16th and the copy of the last one failing: the last 14 copies taken
+    // kept, each with what a restore needs, the service user's and
+    // private, off the machine too.
+    const { kept, offsite, ran, backups, uploads } = await dailyJob(t, ctx, m, 17, [transferFails, copyFails(false)]);
     assert.strictEqual(ran.length, 15);
     assert.deepStrictEqual(kept, ran.slice(-14), 'the last 14 days kept');
     assert.deepStrictEqual(offsite, kept, 'the same days off the machine');
@@ -419,12 +498,13 @@ test("the guide's procedures on SQLite, as written: day one, day to day, what go
       for (const f of ['lumivane.db', 'lumivane.db.ids', 'access-token', 'settings.env'])
         assert.ok(fs.existsSync(path.join(backups, day, f)) && fs.existsSync(path.join(m.root, 'offsite/lumivane', day, f)), `${f} in ${day}, here and off the machine`);
     }
-    // Its check, on the newest copy (the last day's failed): restored into a
+    // Its check, on the newest copy (the last days' failed): restored into a
     // scratch folder, its newest build and total as they were at that copy.
     const check = await m.must(t, 'backup-check', ctx);
-    const newest = uploads.at(-2);
+    const copied = uploads.filter((u) => u.copied);
+    const newest = copied.at(-1);
     assert.match(check, new RegExp(`^"id":${newest.id},$`, 'm'), `the newest copy's newest build, of day ${newest.day}:\n${check}`);
-    assert.match(check, new RegExp(`^"total":${uploads.length}$`, 'm'), `the day-one upload and ${uploads.length - 1} daily ones:\n${check}`);
+    assert.match(check, new RegExp(`^"total":${copied.length + 1}$`, 'm'), `the day-one upload and ${copied.length} daily ones:\n${check}`);
     assert.strictEqual(await build(m.base, upload.id), 'kept across the year');
     assert.deepStrictEqual(scratchLeft(m), [], 'the scratch folder removed');
     // The step for an older guide's machine does nothing here: the unit not stopped.
@@ -444,7 +524,7 @@ test("the guide's procedures on SQLite, as written: day one, day to day, what go
     const cut = ctx.blocks.get('machine').replace(/^lumivane run\.sh --install-only.*$/m, 'false');
     assert.notStrictEqual(cut, ctx.blocks.get('machine'), "day one's block cut at the packages' install");
     const partWay = async () => {
-      assert.notStrictEqual((await fresh.run('machine', { blocks: new Map(ctx.blocks).set('machine', cut) })).status, 0);
+      await fresh.fails('machine', { blocks: new Map(ctx.blocks).set('machine', cut) });
       const settings = path.join(fresh.data, 'settings.env');
       fs.appendFileSync(settings, '# the upload limit as it was agreed, added by hand\nLUMIVANE_UPLOAD_LIMIT=12\n');
       await fresh.must(t, 'machine', ctx);
@@ -462,7 +542,18 @@ test("the guide's procedures on SQLite, as written: day one, day to day, what go
     // every upload answered before the stop comes across.
     const players = playersUploading([old.public, old.public], old.token(), true);
     assert.ok(await until(() => players.acknowledged.length >= 4, 60000), 'players upload before the move');
-    await old.must(t, 'old-machine', ctx);
+    // Its last copy first fails, the backup host out of reach: the block
+    // stops there and the copy off the machine stays the day's earlier one;
+    // started again as the guide says once the host answers, it is whole.
+    const offsite = path.join(old.root, 'offsite/lumivane', new Date().toISOString().slice(0, 10));
+    const earlier = fs.readFileSync(path.join(offsite, 'lumivane.db'));
+    const undo = await transferFails(old);
+    const failed = await old.fails('old-machine', ctx);
+    undo();
+    assert.match(failed.output, /lumivane-backup/, failed.output);
+    assert.ok(fs.readFileSync(path.join(offsite, 'lumivane.db')).equals(earlier), "the day's earlier copy off the machine, as it was");
+    const again = await old.sh('systemctl start lumivane-backup');
+    assert.strictEqual(again.status, 0, again.output);
     await players.done;
     t.diagnostic(`${players.acknowledged.length} uploads acknowledged beside the move`);
     assert.ok(!old.enabled(old.unit) && !old.active(old.unit), "the old machine's unit stopped and disabled");
@@ -474,7 +565,7 @@ test("the guide's procedures on SQLite, as written: day one, day to day, what go
     await fresh.must(t, 'lost-machine', ctx);
     await fresh.must(t, 'lost-machine-sqlite', ctx);
     pointName(fresh);
-    await fresh.must(t, 'service', { blocks: proxyPart(ctx.blocks) });
+    await proxied(t, ctx, fresh);
     const builds = [upload, ...uploads, ...players.acknowledged];
     const newest = builds.reduce((a, b) => (b.id > a.id ? b : a));
     const moved = await fresh.must(t, 'new-machine-check', { blocks: movedCheck(ctx.blocks, newest.id) });
@@ -486,6 +577,7 @@ test("the guide's procedures on SQLite, as written: day one, day to day, what go
     assert.strictEqual(fresh.token(), old.token());
     assert.match(await version(fresh.base), /"2\.2"/, 'the version set on the old machine');
     for (const f of [path.join(fresh.data, 'settings.env'), path.join(fresh.data, 'access-token'), path.join(fresh.data, 'data.db')]) assert.strictEqual(owner(f), uid, `${f} is the service user's`);
+    for (const f of ['settings.env', 'access-token']) assert.strictEqual(fs.statSync(path.join(fresh.data, f)).mode & 0o777, 0o600, `${f} private`);
     const next = await uploadNote(fresh.base, fresh.token(), 'on the new machine');
     assert.ok(next.id > newest.id, `the next id ${next.id} is above the old machine's ${newest.id}`);
     // Permission denied: the data folder left root's, the unit stops at its
@@ -503,7 +595,7 @@ test("the guide's procedures on SQLite, as written: day one, day to day, what go
     assert.strictEqual(owner(path.join(fresh.data, 'data.db')), uid);
     // The upgrade: a newer commit serves, the same builds after the restart.
     const before = (await (await fetch(`${fresh.base}/api/health`)).json()).data.commit;
-    await fresh.must(t, 'upgrade', ctx);
+    await upgrade(t, ctx, fresh);
     const after = (await (await fetch(`${fresh.base}/api/health`)).json()).data.commit;
     assert.notStrictEqual(after, before, 'the commit the upgrade pulled serves');
     assert.strictEqual(after, fs.readFileSync(path.join(fresh.root, 'srv/lumivane/server/.commit'), 'utf8').trim());
@@ -532,12 +624,11 @@ test("the guide's procedures on PostgreSQL, as written: the move to it, the dail
     assert.ok(next.id > upload.id, `the next id ${next.id} is above the SQLite server's ${upload.id}`);
     // The upgrade with two processes: one left on the old commit (its
     // restart dropped) fails the check, named; then as written both serve the new one.
-    const slipped = ctx.blocks.get('upgrade').replace("systemctl restart 'lumivane@*'", 'systemctl restart lumivane@1337');
+    const slipped = ctx.blocks.get('upgrade').replace(/^systemctl start \$units$/m, "systemctl start $(echo $units | cut -d' ' -f1)");
     assert.notStrictEqual(slipped, ctx.blocks.get('upgrade'), "the upgrade's restart found");
-    const half = await m.run('upgrade', { blocks: new Map(ctx.blocks).set('upgrade', slipped) });
-    assert.notStrictEqual(half.status, 0, half.output);
+    const half = await m.fails('upgrade', { blocks: new Map(ctx.blocks).set('upgrade', slipped) });
     assert.match(half.output, new RegExp(`^lumivane@${m.ports[1338]}\\.service does not answer from [0-9a-f]{40}$`, 'm'));
-    await m.must(t, 'upgrade', ctx);
+    await upgrade(t, ctx, m);
     const commit = fs.readFileSync(path.join(m.root, 'srv/lumivane/server/.commit'), 'utf8').trim();
     for (const base of [m.base, second]) assert.strictEqual((await (await fetch(`${base}/api/health`)).json()).data.commit, commit, base);
     // The daily job as day to day has it goes on: a dump of the cluster, its secrets beside it.
@@ -668,11 +759,12 @@ async function lostMachine(t, ctx, { postgres, older }) {
     builds.push({ ...(await uploadNote(lost.base, lost.token(), 'kept on PostgreSQL by the daily copy')), note: 'kept on PostgreSQL by the daily copy' });
     assert.strictEqual(builds[1].status, 200, builds[1].text);
   }
-  // Copies on three days, another build the newest in each, and a fourth
-  // day whose copy fails: its upload is lost with the machine.
-  const { ran, uploads } = await dailyJob(t, ctx, lost, 4, copyFails(postgres));
-  builds.push(...uploads.slice(0, -1));
-  const gone = uploads.at(-1);
+  // Copies on three days, another build the newest in each, then a day
+  // the backup host is out of reach and one whose copy fails: their
+  // uploads are lost with the machine.
+  const { ran, uploads } = await dailyJob(t, ctx, lost, 5, [transferFails, copyFails(postgres)]);
+  builds.push(...uploads.filter((u) => u.copied));
+  const gone = uploads.filter((u) => !u.copied);
   const day = ran.at(-1);
   const carried = fs.readdirSync(path.join(lost.root, 'offsite/lumivane', day)).sort();
   assert.deepStrictEqual(carried, postgres ? ['access-token', 'database', 'lumivane.dump', 'secrets.env', 'settings.env'] : ['access-token', 'lumivane.db', 'lumivane.db.ids', 'settings.env']);
@@ -698,7 +790,7 @@ async function lostMachine(t, ctx, { postgres, older }) {
   const answered = [];
   for (const b of builds) answered.push(await build(found.base, b.id));
   assert.deepStrictEqual(answered, notes, 'every build of the newest copy');
-  assert.strictEqual(await build(found.base, gone.id), 404, 'the upload after the last copy is lost');
+  for (const g of gone) assert.strictEqual(await build(found.base, g.id), 404, `the upload of day ${g.day}, after the last copy, is lost`);
   assert.strictEqual(found.token(), token);
   const next = await uploadNote(found.base, token, 'on the machine restored');
   assert.strictEqual(next.status, 200, next.text);
@@ -745,6 +837,20 @@ async function homeApart(t, ctx, m, upload, note) {
   await m.must(t, 'machine', ctx);
   assert.match(await m.must(t, 'home-apart', ctx), new RegExp(`^${moved}$`, 'm'));
   assert.deepStrictEqual(m.refused(), [], 'no write refused to the units');
+}
+
+// The upgrade: every process of the old version ended before one of the
+// new began (they share one database), each of them started again.
+async function upgrade(t, ctx, m) {
+  const log = path.join(m.root, 'run/units.log');
+  const before = fs.existsSync(log) ? fs.readFileSync(log, 'utf8').length : 0;
+  const running = fs.readdirSync(path.join(m.root, 'run')).filter((f) => /^lumivane@\d+\.service\.pid$/.test(f) && m.active(f.slice(0, -4))).map((f) => f.slice(0, -4)).sort();
+  await m.must(t, 'upgrade', ctx);
+  const events = fs.readFileSync(log, 'utf8').slice(before).split('\n').filter((l) => / lumivane@\d+\.service$/.test(l));
+  const lastEnd = events.findLastIndex((e) => e.startsWith('ended '));
+  const firstStart = events.findIndex((e) => e.startsWith('started '));
+  assert.ok(lastEnd < firstStart, `every old process ended before a new one started:\n${events.join('\n')}`);
+  for (const what of ['ended', 'started']) assert.deepStrictEqual(events.filter((e) => e.startsWith(`${what} `)).map((e) => e.split(' ')[1]).sort(), running, `each unit ${what}`);
 }
 
 // A procedure the guide marks and no test runs would go untested: each

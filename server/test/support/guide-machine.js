@@ -339,9 +339,14 @@ mkdir -p "$GUIDE_ROOT/run"
 for p in "\${@:2}"; do [[ $p == -* ]] || echo "$p" >> "$GUIDE_ROOT/run/packages"; done`,
   certbot: `#!/bin/bash
 # certbot certonly ... -d NAME: refused as Let's Encrypt refuses it until the
-# name leads to the machine (ROOT/run/named, once the test points it there)
-[ -e "$GUIDE_ROOT/run/named" ] && exit 0
+# name leads to the machine (ROOT/run/named, once the test points it there);
+# then the certificate's files where nginx's site names them
 name=\${@: -1}
+if [ -e "$GUIDE_ROOT/run/named" ]; then
+  live=$GUIDE_ROOT/etc/letsencrypt/live/$name
+  mkdir -p "$live" && echo certificate > "$live/fullchain.pem" && echo key > "$live/privkey.pem" && chmod 600 "$live/privkey.pem"
+  exit
+fi
 echo "Certbot failed to authenticate some domains (authenticator: nginx). The Certificate Authority reported these problems:" >&2
 echo "  Domain: $name" >&2
 echo "  Type:   dns" >&2
@@ -378,6 +383,8 @@ while [ $# -gt 0 ]; do case "$1" in
   -l | -p | -i | -e) shift 2 ;; -*) shift ;; *) break ;; esac; done
 host=\${1#*@}; shift
 [ "$host" = backup.example.net ] || { echo "ssh: Could not resolve hostname $host: Name or service not known" >&2; exit 255; }
+# out of reach while the test says so (ROOT/run/unreachable)
+[ ! -e "$GUIDE_ROOT/run/unreachable" ] || { echo "ssh: connect to host $host port 22: Connection timed out" >&2; exit 255; }
 denied() { echo "lumivane@$host: Permission denied (publickey)." >&2; exit 255; }
 key=$HOME/.ssh/id_ed25519
 [ -r "$key" ] || denied
@@ -432,7 +439,7 @@ require(process.env.GUIDE_MACHINE).systemctl(process.argv.slice(2));`,
 const RSYNC = `#!/bin/bash
 set -e
 delete= args=()
-for a in "$@"; do case "$a" in --delete) delete=1 ;; -a | -v | -q) ;; -*) echo "rsync $a: not stood in for" >&2; exit 1 ;; *) args+=("$a") ;; esac; done
+for a in "$@"; do case "$a" in --delete) delete=1 ;; -a | -v | -q | --mkpath) ;; -*) echo "rsync $a: not stood in for" >&2; exit 1 ;; *) args+=("$a") ;; esac; done
 [ \${#args[@]} = 2 ] || { echo "rsync: one source and one destination stood in for" >&2; exit 1; }
 # a side's local folder; a far one reached as ssh reaches it
 side() {
@@ -559,7 +566,10 @@ function unitEnv(unit, user) {
 // sets $proxy_add_x_forwarded_for, refusing a body past
 // client_max_body_size with 413, and answering 502 when the upstream does
 // not answer, as nginx does. So a site that proxies to a port where no
-// server listens fails the requests through it.
+// server listens fails the requests through it. A site naming a certificate
+// or key file that is not there fails nginx -t and the start, as nginx
+// fails them (nginx does not start at boot then, and certbot's nginx
+// plugin, which runs nginx -t first, gives up).
 function nginxSites() {
   const dir = path.join(process.env.GUIDE_ROOT, 'etc/nginx/sites-enabled');
   const sites = [];
@@ -572,6 +582,8 @@ function nginxSites() {
     const block = new RegExp(`\\bupstream\\s+${pass[1].replace(/[.]/g, '\\.')}\\s*\\{([^}]*)\\}`).exec(text);
     if (block) upstreams = [...block[1].matchAll(/\bserver\s+([^\s;]+)/g)].map((m) => m[1]);
     for (const u of upstreams) if (!/^[0-9.]+:\d+$/.test(u)) throw new Error(`${name}: upstream ${u} is no address:port`);
+    for (const [, file] of text.matchAll(/\bssl_certificate(?:_key)?\s+([^;\s]+)\s*;/g))
+      if (!fs.existsSync(file)) throw new Error(`cannot load certificate "${file}": BIO_new_file() failed (SSL: error:80000002:system library::No such file or directory)`);
     const size = /\bclient_max_body_size\s+(\d+)([km]?)\s*;/i.exec(text);
     sites.push({
       name,
@@ -656,6 +668,9 @@ function systemctl(args) {
   const full = (name) => (/\.(service|timer)$/.test(name) ? name : `${name}.service`);
   const running = (name) => fs.existsSync(pidFile(name)) && (name.endsWith('.timer') || alive(Number(fs.readFileSync(pidFile(name), 'utf8'))));
   const journal = (name) => path.join(state, `${name}.journal`);
+  // Each unit's start and end, in order: the test reads whether every old
+  // process ended before a new one began.
+  const happened = (what, name) => fs.appendFileSync(path.join(state, 'units.log'), `${what} ${name}\n`);
   // [program, argv, options] of a unit's ExecStart= or ExecStop=.
   const command = (name, unit, key) => {
     const [program, ...rest] = unit.get(key).replace(/^-/, '').split(/\s+/);
@@ -713,6 +728,7 @@ function systemctl(args) {
     const child = spawn(program, argv, { ...options, stdio: ['ignore', out, out], detached: true });
     fs.writeFileSync(pidFile(name), String(child.pid));
     child.unref();
+    happened('started', name);
     return 0;
   };
   // nginx, once installed: its proxy from the sites, waited for until each listens.
@@ -747,6 +763,7 @@ function systemctl(args) {
     while (alive(pid) && Date.now() < end) spawnSync('sleep', ['0.1']);
     if (alive(pid)) process.kill(pid, 'SIGKILL');
     fs.rmSync(pidFile(name), { force: true });
+    happened('ended', name);
     return 0;
   };
   const [verb, ...rest] = args;
