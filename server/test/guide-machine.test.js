@@ -106,16 +106,15 @@ test("the machine's ssh and rsync to and from the backup account", () => {
       if (hereAfter) assert.deepStrictEqual(tree(here), hereAfter, command);
     }
     assert.notStrictEqual(sh(`rsync -a ${here}/ lumivane@elsewhere.example.net:lumivane/`).status, 0, 'a host that does not resolve');
-    // The backup host out of reach: nothing crosses, and a new folder's
-    // path made only once it is reached.
+    // The backup host out of reach: nothing crosses, no command runs there.
     fs.writeFileSync(path.join(root, 'run/unreachable'), '');
-    const cut = sh(`rsync -a --mkpath ${here}/ lumivane@backup.example.net:lumivane/.part/`);
+    const cut = sh(`ssh lumivane@backup.example.net "mkdir -p lumivane/.part" || rsync -a ${here}/ lumivane@backup.example.net:lumivane/.part/`);
     assert.notStrictEqual(cut.status, 0);
     assert.match(cut.stderr, /Connection timed out/);
     assert.ok(!fs.existsSync(path.join(far, '.part')), 'nothing of it off the machine');
     fs.rmSync(path.join(root, 'run/unreachable'));
-    assert.strictEqual(sh(`rsync -a --mkpath ${here}/ lumivane@backup.example.net:lumivane/new/.part/`).status, 0);
-    assert.deepStrictEqual(tree(path.join(far, 'new/.part')), tree(here), 'the path made, the files there');
+    assert.strictEqual(sh(`rsync -a ${here}/ lumivane@backup.example.net:lumivane/.part/`).status, 0);
+    assert.deepStrictEqual(tree(path.join(far, '.part')), tree(here), 'once reached, the files there');
   } finally {
     fs.rmSync(root, { recursive: true, force: true });
   }

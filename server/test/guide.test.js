@@ -138,7 +138,8 @@ function machine(name, ctx) {
     const res = await m.sh(onMachine(blocks.get(name), root, PORTS), true);
     const failed = (/^GUIDE-FAILED (.*)$/m.exec(res.output) || [])[1] || null;
     const wentOn = [...new Set([...res.output.matchAll(/^GUIDE-WENT-ON (.*)$/gm)].map((w) => w[1]))];
-    return { ...res, status: failed || res.status ? 1 : 0, failed, wentOn };
+    // Killed (its time out), it failed too.
+    return { ...res, status: failed || res.status !== 0 ? 1 : 0, failed, wentOn };
   };
   // A block that must fail as pasted: it stops at its failure, running
   // nothing after it.
@@ -623,8 +624,8 @@ test("the guide's procedures on PostgreSQL, as written: the move to it, the dail
     const next = await uploadNote(second, m.token(), 'after the move');
     assert.ok(next.id > upload.id, `the next id ${next.id} is above the SQLite server's ${upload.id}`);
     // The upgrade with two processes: one left on the old commit (its
-    // restart dropped) fails the check, named; then as written both serve the new one.
-    const slipped = ctx.blocks.get('upgrade').replace(/^systemctl start \$units$/m, "systemctl start $(echo $units | cut -d' ' -f1)");
+    // stop and start dropped) fails the check, named; then as written both serve the new one.
+    const slipped = ctx.blocks.get('upgrade').replace(/^systemctl stop \$units\nsystemctl start \$units$/m, "first=$(echo $units | cut -d' ' -f1)\nsystemctl stop $first\nsystemctl start $first");
     assert.notStrictEqual(slipped, ctx.blocks.get('upgrade'), "the upgrade's restart found");
     const half = await m.fails('upgrade', { blocks: new Map(ctx.blocks).set('upgrade', slipped) });
     assert.match(half.output, new RegExp(`^lumivane@${m.ports[1338]}\\.service does not answer from [0-9a-f]{40}$`, 'm'));

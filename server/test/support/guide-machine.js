@@ -439,7 +439,7 @@ require(process.env.GUIDE_MACHINE).systemctl(process.argv.slice(2));`,
 const RSYNC = `#!/bin/bash
 set -e
 delete= args=()
-for a in "$@"; do case "$a" in --delete) delete=1 ;; -a | -v | -q | --mkpath) ;; -*) echo "rsync $a: not stood in for" >&2; exit 1 ;; *) args+=("$a") ;; esac; done
+for a in "$@"; do case "$a" in --delete) delete=1 ;; -a | -v | -q) ;; -*) echo "rsync $a: not stood in for" >&2; exit 1 ;; *) args+=("$a") ;; esac; done
 [ \${#args[@]} = 2 ] || { echo "rsync: one source and one destination stood in for" >&2; exit 1; }
 # a side's local folder; a far one reached as ssh reaches it
 side() {
