@@ -330,10 +330,12 @@ async function service(t, ctx, m) {
   const sites = ['sites-available', 'sites-enabled'].flatMap((d) => fs.readdirSync(path.join(m.root, 'etc/nginx', d)));
   assert.deepStrictEqual(sites, [], 'no site of nginx written before certbot');
   assert.ok(!m.active('nginx.service'), 'nginx not started');
-  const firstCopy = fs.readFileSync(first);
+  // A copy taken again would hold the same rows: the file itself is kept.
+  const firstCopy = fs.statSync(first);
   pointName(m);
   await proxied(t, ctx, m);
-  assert.ok(fs.readFileSync(first).equals(firstCopy), 'the first backup kept');
+  const kept = fs.statSync(first);
+  assert.deepStrictEqual([kept.ino, kept.mtimeMs], [firstCopy.ino, firstCopy.mtimeMs], 'the first backup kept');
 }
 // Day one's second block on a machine the name leads to, the server there
 // already: the proxy answers by the players' address, nginx -t passes.
