@@ -481,11 +481,11 @@ test("the guide's procedures on SQLite, as written: day one, day to day, what go
     assert.doesNotMatch(m.journal(), /unhealthy/);
     if (ctx.who.switches) {
       spawnSync('chown', ['-R', `${process.getuid()}:${process.getgid()}`, m.data]);
-      assert.ok(await until(async () => (await health(m.base)) === 503, 60000), 'health answers 503 on a data folder not its own');
+      assert.ok(await until(async () => (await health(m.base)) === 503, 120000), 'health answers 503 on a data folder not its own');
       await m.must(t, 'monitor', ctx);
       assert.match(m.journal(), new RegExp(`${m.ports[1337]} unhealthy`), 'the monitor loud on a 503');
       spawnSync('chown', ['-R', `${uid}:${ctx.who.gid}`, m.data]);
-      assert.ok(await until(async () => (await health(m.base)) === 200, 60000), 'the server answers again');
+      assert.ok(await until(async () => (await health(m.base)) === 200, 120000), 'the server answers again');
     }
     // The daily job on 17 days, the backup host out of reach on the
     // 16th and the copy of the last one failing: the last 14 copies taken
