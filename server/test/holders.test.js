@@ -18,8 +18,9 @@ const ENTRY = 'node_modules/@strapi/strapi/bin/strapi.js';
 // PostgreSQL process names itself.
 function holder(t, { file, cwd, remove = false, argv0 = 'sleeper', args = [] }) {
   const script = 'exec 3<>"$1"; [ "$2" = 0 ] || rm -f "$1"; echo ready; sleep 600 >/dev/null 3>&-; :';
-  const child = spawn('bash', ['-c', `exec -a "$0" bash -c '${script}' "$0" "$@"`, argv0, file || '/dev/null', remove ? '1' : '0', ...args], { cwd, stdio: ['ignore', 'pipe', 'inherit'] });
-  t.after(() => child.kill('SIGKILL'));
+  const child = spawn('bash', ['-c', `exec -a "$0" bash -c '${script}' "$0" "$@"`, argv0, file || '/dev/null', remove ? '1' : '0', ...args], { cwd, detached: true, stdio: ['ignore', 'pipe', 'inherit'] });
+  // Its sleep too: the whole group.
+  t.after(() => process.kill(-child.pid, 'SIGKILL'));
   return new Promise((resolve, reject) => {
     child.stdout.once('data', () => resolve(child.pid));
     child.once('exit', (code) => reject(new Error(`the holder ended (${code})`)));
