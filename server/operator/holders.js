@@ -80,8 +80,10 @@ function kindOf(args, data) {
 function folderHolders(state, scopes = ['sqlite', 'servers', 'cluster'], except = process.pid) {
   const real = realOr(state);
   const names = new Set();
-  if (scopes.includes('sqlite')) for (const name of SQLITE) names.add(path.join(real, name));
-  if (scopes.includes('servers')) names.add(path.join(real, 'servers.lock'));
+  // A file linked elsewhere (data.db on another disk) is open there.
+  const add = (file) => names.add(file).add(realOr(file));
+  if (scopes.includes('sqlite')) for (const name of SQLITE) add(path.join(real, name));
+  if (scopes.includes('servers')) add(path.join(real, 'servers.lock'));
   const named = scopes.includes('cluster') ? clusterData(state) : null;
   const data = named === null ? null : realOr(named);
   const held = (target) => {

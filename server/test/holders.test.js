@@ -35,7 +35,10 @@ test("the folder's files are seen open, removed or not, each in its scope, with 
   fs.mkdirSync(path.join(data, 'base'), { recursive: true });
   fs.mkdirSync(other);
   const at = (name) => path.join(state, name);
-  for (const file of ['data.db', 'data.db-wal', 'data.db-shm', 'data.db.ids', 'server.lock', 'servers.lock', 'pg/data/base/1'].map(at).concat(path.join(other, 'data.db'))) fs.writeFileSync(file, '');
+  for (const file of ['data.db', 'data.db-wal', 'data.db-shm', 'data.db.ids', 'server.lock', 'servers.lock', 'pg/data/base/1'].map(at).concat(path.join(other, 'data.db'), path.join(other, 'shm'))) fs.writeFileSync(file, '');
+  // -shm kept on another disk, a link to it in the folder.
+  fs.rmSync(at('data.db-shm'));
+  fs.symlinkSync(path.join(other, 'shm'), at('data.db-shm'));
   // [the case, what it holds, the scopes asked, what the command sees: null
   // for nothing, else the holder's kind and what it has open].
   const rows = [
@@ -43,6 +46,7 @@ test("the folder's files are seen open, removed or not, each in its scope, with 
     ['the WAL, removed under it', { file: at('data.db-wal'), remove: true }, ['sqlite'], ['other', 'data.db-wal removed while it runs']],
     ['a server with the lock removed under it', { file: at('server.lock'), remove: true, argv0: 'node', args: [ENTRY, 'start'] }, ['sqlite'], ['server', 'server.lock removed while it runs']],
     ['the ids mark alone', { file: at('data.db.ids') }, ['sqlite', 'servers', 'cluster'], null],
+    ['-shm linked to another disk', { file: path.join(other, 'shm') }, ['sqlite'], ['other', 'shm open']],
     ["another folder's data.db", { file: path.join(other, 'data.db') }, ['sqlite', 'servers', 'cluster'], null],
     ['servers.lock, SQLite asked', { file: at('servers.lock') }, ['sqlite'], null],
     ['servers.lock, removed', { file: at('servers.lock'), remove: true, argv0: 'node', args: [ENTRY, 'start'] }, ['servers'], ['server', 'servers.lock removed while it runs']],
