@@ -85,14 +85,15 @@ test("stop.sh leaves alone a server of another checkout whose id the PID file ho
   assert.doesNotMatch(other.out(), /SIGTERM/);
 });
 
-test('stop.sh on a server that has exited but is not yet reaped (a zombie): stopped at once, not waited for to its bound', { timeout: 120000 }, async (t) => {
+test('stop.sh on a server that has exited but is not yet reaped (a zombie): stopped at once, not waited for to its bound', { timeout: 300000 }, async (t) => {
   const state = dataFolder(t);
   // The stand-in's parent never reaps it: a shell that became sleep.
   const parent = spawn('bash', ['-c', 'node -e "$0" "$1" "$2" & echo "child $!"; exec sleep 600', STAND_IN, ENTRY, STOPPING], { cwd: SERVER, stdio: ['ignore', 'pipe', 'inherit'] });
   t.after(() => parent.kill('SIGKILL'));
   let out = '';
   parent.stdout.on('data', (chunk) => (out += chunk));
-  assert.ok(await until(() => /^port /m.test(out) && /^child /m.test(out), 30000), out);
+  // A node start takes seconds on a loaded machine.
+  assert.ok(await until(() => /^port /m.test(out) && /^child /m.test(out), 180000), out);
   const pid = Number(/^child ([0-9]+)/m.exec(out)[1]);
   fs.writeFileSync(path.join(state, 'server.pid'), `${pid}\n`);
   // Well inside stop.sh's own wait (25 s), which a zombie taken for a live
