@@ -279,7 +279,7 @@ test("a move records that the folder serves PostgreSQL and sets its SQLite files
   } finally {
     console.log = log;
   }
-  assert.match(lines.join('\n'), /^this data folder serves PostgreSQL from now on .*; its SQLite server was started meanwhile and still runs on data\.db: stop it/);
+  assert.match(lines.join('\n'), /^this data folder serves PostgreSQL from now on .*; its SQLite server was started meanwhile and still runs on data\.db \(pid [0-9]+\): stop it/);
   assert.deepStrictEqual(Object.keys(listing(late)), ['data.db', 'data.db-wal', 'data.db.ids', 'database', 'server.pid', 'settings.env']);
 
   // A record that cannot be written: the move is said not recorded, and the
