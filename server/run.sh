@@ -159,6 +159,21 @@ fi
 # said before anything is installed, unless it is our own server (checked
 # again once that is stopped for --restart).
 port_taken() { [ "$shared_db" = 0 ] && (exec 3<>"/dev/tcp/$REACH/$PORT") 2>/dev/null; }
+# A server of the folder whose PID and lock files were removed under it
+# still has them and data.db open: a second one would take a new lock and
+# the port would be "another program's". A fresh start removes data.db
+# under whatever has it open.
+if [ "$install_only" = 0 ] && [ "$shared_db" = 0 ] && ! pid_ours "$HERE" "$STATE/server.pid"; then
+  if [ "$fresh" = 1 ]; then
+    unnamed=$(folder_holders "$STATE" sqlite | said_holders)
+  else
+    unnamed=$(folder_holders "$STATE" sqlite | awk -F'\t' '$2 == "server"' | said_holders)
+  fi
+  if [ -n "$unnamed" ]; then
+    echo "a server of this data folder runs, though no PID file here names it: $unnamed; stop it (server/stop.sh stops it), then start again" >&2
+    exit 1
+  fi
+fi
 if [ "$install_only" = 0 ] && ! { [ "$shared_db" = 0 ] && pid_ours "$HERE" "$STATE/server.pid"; } && port_taken; then
   echo "port $PORT is taken by another program: not starting the server (set LUMIVANE_SERVER_PORT)" >&2
   exit 1

@@ -90,10 +90,38 @@ held_after() {
   echo "$2: a process still holds the data folder's lock $1 (pid ${holders:-unknown to $(id -un)}), which no PID file here names: it may serve the folder still; nothing more stopped (stop it by its pid, then run stop.sh again)" >&2
 }
 
+# stop_unnamed SCOPE KIND SIGNAL SECONDS WHAT: the processes of KIND that
+# have the folder's files of SCOPE open (operator/holders.js) though no PID
+# file here named them (removed, with the lock's file, under a running
+# server: it goes on writing into data.db, whose name a restore or a start
+# would give another file): stopped as stop_pid stops one, each said.
+stop_unnamed() {
+  local pid files
+  while IFS=$'\t' read -r pid _ files _; do
+    [ -n "$pid" ] || continue
+    found=1
+    kill "-$3" "$pid" 2>/dev/null || true
+    for _ in $(seq 1 $(($4 * 4))); do
+      running "$pid" || break
+      sleep 0.25
+    done
+    if running "$pid"; then
+      kill -9 "$pid" 2>/dev/null || true
+      for _ in $(seq 1 20); do
+        running "$pid" || break
+        sleep 0.25
+      done
+      echo "$5 (pid $pid) did not stop within $4 s: killed"
+    fi
+    echo "$5 (pid $pid), which no PID file here named ($files), stopped"
+  done < <(folder_holders "$STATE" "$1" | awk -F'\t' -v kind="$2" '$2 == kind')
+}
+
 # Longer than a server process takes to answer what is in work and exit.
 SERVER_STOP_SECONDS=25
 if [ "$which" = all ] || [ "$which" = --sqlite ]; then
   stop_pid "$STATE/server.pid" TERM "$SERVER_STOP_SECONDS" server
+  [ "$unreadable" = 1 ] || stop_unnamed sqlite server TERM "$SERVER_STOP_SECONDS" server
   [ "$unreadable" = 1 ] || held_after "$STATE/server.lock" server
 fi
 if [ "$which" = all ] || [ "$which" = --postgres ] || [ "$which" = --servers ]; then
@@ -102,6 +130,7 @@ if [ "$which" = all ] || [ "$which" = --postgres ] || [ "$which" = --servers ]; 
     port=${f#"$STATE"/server-}
     stop_pid "$f" TERM "$SERVER_STOP_SECONDS" "server on port ${port%.pid}"
   done
+  [ "$unreadable" = 1 ] || stop_unnamed servers server TERM "$SERVER_STOP_SECONDS" "server of run.sh --postgres"
   [ "$unreadable" = 1 ] || held_after "$STATE/servers.lock" "servers of run.sh --postgres"
 fi
 if [ "$which" = all ] || [ "$which" = --postgres ] || [ "$which" = --cluster ]; then
@@ -115,6 +144,8 @@ if [ "$which" = all ] || [ "$which" = --postgres ] || [ "$which" = --cluster ]; 
   # Fast shutdown (SIGINT): open sessions end, committed data stays. Should
   # it hang, SIGKILL still loses nothing committed; the next start recovers.
   stop_pid "$STATE/pg/cluster.pid" INT 30 PostgreSQL
+  # Its PID files removed, the cluster's postmaster still works there.
+  stop_unnamed cluster cluster INT 30 PostgreSQL
 fi
 [ "$found" = 1 ] || echo "no server started by run.sh with the data folder $STATE"
 [ "$unreadable" = 0 ] || exit 1

@@ -11,7 +11,8 @@ const fs = require('fs');
 const path = require('path');
 const { spawnSync } = require('child_process');
 const { movedDatabase, MOVED_ASIDE } = require('./data-dir');
-const { lockFree } = require('./folder-lock');
+const { lockFree, lockHolders } = require('./folder-lock');
+const { folderHolders, described } = require('./holders');
 
 const SERVER = path.join(__dirname, '..');
 // data.db with its WAL, its index, a rollback journal and its ids mark.
@@ -34,21 +35,28 @@ function setAsideFault(file) {
   return `${file} is the SQLite database a data folder had before its content was moved into PostgreSQL, set aside so that it is never served, copied or changed again: the builds uploaded since are in PostgreSQL alone. Back up PostgreSQL (server/backup.sh FILE, in that data folder) and restore from such a copy`;
 }
 
-// The SQLite server run.sh started in STATE, when it runs: its lock there
-// held (whichever checkout started it, its PID file or not), or its PID file
-// naming a server of a run.sh from before that lock.
-function sqliteServerRuns(state) {
+// The SQLite server run.sh started in STATE, when it runs, as its PIDs to
+// name ('' when unknown), or null: its lock there held (whichever checkout
+// started it, its PID file or not), a process with the folder's data.db or
+// the lock open though their names were removed under it
+// (operator/holders.js), or its PID file naming a server of a run.sh from
+// before that lock.
+function sqliteServer(state) {
+  const lock = path.join(state, 'server.lock');
   try {
-    if (!lockFree(path.join(state, 'server.lock'))) return true;
+    if (!lockFree(lock)) return lockHolders(lock).map((pid) => `pid ${pid}`).join(', ');
   } catch (e) {
     // Not to be opened, it may be held: said as running.
-    return true;
+    return '';
   }
+  const open = folderHolders(state, ['sqlite']);
+  if (open.length) return open.map(described).join(', ');
   const file = path.join(state, 'server.pid');
-  if (!fs.existsSync(file)) return false;
+  if (!fs.existsSync(file)) return null;
   const said = spawnSync('bash', ['-c', '. "$1/operator/pidfile.sh" && pid_state "$1" "$2"', '-', SERVER, file], { encoding: 'utf8' });
-  return said.stdout.trim() === 'ours';
+  return said.stdout.trim() === 'ours' ? `pid ${fs.readFileSync(file, 'utf8').trim()}` : null;
 }
+const named = (pids) => (pids ? ` (${pids})` : '');
 
 // Before the restore, nothing changed yet: throws (through refuse) why the
 // copy may not be restored. Returns what to call once it is in: a move
@@ -66,8 +74,9 @@ function beforeRestore(state, file, localCluster, refuse) {
   if (!intoCluster || !isSqliteFile(file)) return { done: () => {} };
   // Its data.db would be set aside while the server writes to it, and the
   // uploads it takes from now on would be lost to the move.
-  if (sqliteServerRuns(state)) {
-    throw refuse(`the SQLite server of this data folder (${state}) still runs: stop it first (server/stop.sh --sqlite), so that no upload reaches it after its copy; nothing changed`);
+  const server = sqliteServer(state);
+  if (server !== null) {
+    throw refuse(`the SQLite server of this data folder (${state}) still runs${named(server)}: stop it first (server/stop.sh --sqlite), so that no upload reaches it after its copy; nothing changed`);
   }
   // The folder's own SQLite database, which the move sets aside: the copy
   // is compared with it (and its mark taken), not with the cluster's tables
@@ -97,8 +106,9 @@ function recordMove(state) {
     throw e;
   }
   // A server started meanwhile keeps its file: the record alone is written.
-  if (sqliteServerRuns(state)) {
-    return `this data folder serves PostgreSQL from now on (${record}); its SQLite server was started meanwhile and still runs on data.db: stop it (server/stop.sh --sqlite), then rename data.db and its -wal, -shm and .ids files to ${MOVED_ASIDE}...`;
+  const server = sqliteServer(state);
+  if (server !== null) {
+    return `this data folder serves PostgreSQL from now on (${record}); its SQLite server was started meanwhile and still runs on data.db${named(server)}: stop it (server/stop.sh --sqlite), then rename data.db and its -wal, -shm and .ids files to ${MOVED_ASIDE}...`;
   }
   // Files an earlier move set aside are kept: these take a name of their own.
   const present = ENDINGS.filter((ending) => fs.existsSync(path.join(state, `data.db${ending}`)));

@@ -83,6 +83,23 @@ lock_holders() {
   done | sort -nu
 }
 
+# folder_holders STATE SCOPES — the processes that have the data folder's
+# database open, its lock files and data.db deleted or not (SCOPES, comma
+# joined: sqlite, servers, cluster; operator/holders.js), one line each:
+# PID, kind (server, cluster, postgres, other), what it has open, the words
+# that name it, tab separated. This shell and what it started are left
+# out: it may hold the lock it has just taken.
+folder_holders() {
+  command -v node >/dev/null || return 0
+  node "$(dirname "${BASH_SOURCE[0]}")/holders.js" "$1" "$2" "$$"
+}
+
+# said_holders — folder_holders' lines as the commands name them, comma
+# joined: "pid 123 (a server: server.lock removed while it runs, ...)".
+said_holders() {
+  awk -F'\t' '{ printf "%s%s", (NR > 1 ? ", " : ""), $4 } END { if (NR) print "" }'
+}
+
 # write_pid FILE PID — FILE holds PID, written anew: a symlink or another
 # folder's file in its place is replaced, never written through.
 write_pid() {

@@ -52,6 +52,7 @@ const { CONTENT, COUNTS, BUILDS, CREATORS, asFound, copyFaults, sqliteTables, sa
 const { CopyFault, idBoundFault, markRaised, columnOf, fromSqlite, checkRow, timeMs, faceOf, faceDiff, liveLosses } = require('./copy-rows');
 const { restartEnvironment, SettingsError } = require('./settings');
 const { takeLock, lockHolders } = require('./folder-lock');
+const { folderHolders, described } = require('./holders');
 
 const REPLACE_LINKS = '--replace-links';
 const USAGE = `usage: server/restore.sh [${REPLACE_LINKS}] FILE
@@ -92,6 +93,18 @@ function folderFree() {
   }
 }
 const holders = () => lockHolders(SERVER_LOCK).join(', ') || 'unknown';
+
+// With the lock held, what still has data.db open: a server whose PID and
+// lock files were removed under it (it holds the lock's old file, which no
+// take of the new one meets), or any process writing there. Swapped under
+// it, it would go on acknowledging uploads into the removed file.
+function unnamedHolders() {
+  const found = folderHolders(STATE, ['sqlite']);
+  if (!found.length) return null;
+  const servers = found.filter(({ kind }) => kind === 'server');
+  if (servers.length) return new Refused(`a server of this data folder runs, though no PID file here names it: ${servers.map(described).join(', ')}; it may write data.db still: stop it (server/stop.sh stops it), then restore; nothing changed`);
+  return new Refused(`a process has the data folder's database open: ${found.map(described).join(', ')}; it may write data.db still: let it end, then restore; nothing changed`);
+}
 
 // The command that starts the server a unit ran here (run.sh --foreground
 // leaves server.foreground and its port behind), or null.
@@ -520,6 +533,13 @@ function restoreSqlite(database, file, replaceLinks) {
     free = folderFree() || new Refused(server ? `the server stopped, but a process still holds the data folder's lock ${SERVER_LOCK} (pid ${holders()}): it may write data.db still; nothing changed` : `a server process holds the data folder's lock ${SERVER_LOCK} (pid ${holders()}), though no PID file here names it: it may write data.db still; stop it, then restore; nothing changed`);
   } catch (e) {
     free = e;
+  }
+  if (!(free instanceof Error)) {
+    const held = unnamedHolders();
+    if (held) {
+      free.release();
+      free = held;
+    }
   }
   if (free instanceof Error) {
     removeAll(sqliteFiles(part));

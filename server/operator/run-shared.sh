@@ -39,9 +39,24 @@ running_anything() {
   return 1
 }
 
+# Servers of the folder that no PID file names (theirs and the lock's file
+# removed under them): they still have servers.lock open, deleted or not.
+unnamed_servers() {
+  local f named=" "
+  for f in "$STATE"/server-*.pid; do
+    alive "$f" && named+="$(head -1 "$f" | tr -d '[:space:]') "
+  done
+  folder_holders "$STATE" servers | awk -F'\t' -v named="$named" '$2 == "server" && index(named, " " $1 " ") == 0' | said_holders
+}
+
 if [ "$fresh" = 1 ]; then
   if running_anything || [ "$(lock_state "$STATE/servers.lock")" != free ]; then
     echo "servers or the cluster of an earlier run.sh --postgres are running: server/stop.sh first" >&2
+    exit 1
+  fi
+  holders=$(folder_holders "$STATE" servers,cluster | said_holders)
+  if [ -n "$holders" ]; then
+    echo "servers or the cluster of an earlier run.sh --postgres are running, though no PID file here names them: $holders; server/stop.sh first" >&2
     exit 1
   fi
   [ "$local_pg" = 1 ] || echo "--fresh leaves a database run elsewhere as it is" >&2
@@ -225,6 +240,12 @@ export STRAPI_TELEMETRY_DISABLED=true STRAPI_DISABLE_UPDATE_NOTIFICATION=true ST
 # LUMIVANE_SEED comes from run.sh (1 with --demo or --fresh).
 # Links in the seeded records: behind a load balancer, set its address here.
 export LUMIVANE_PUBLIC_URL=${LUMIVANE_PUBLIC_URL:-http://127.0.0.1:$PORT}
+
+unnamed=$(unnamed_servers)
+if [ "$instances" != 0 ] && [ -n "$unnamed" ]; then
+  echo "a server of this data folder runs, though no PID file here names it: $unnamed; stop it (server/stop.sh --servers stops it), then start again" >&2
+  exit 1
+fi
 
 # ---- in the foreground: the one process is this one ----
 if [ "$foreground" = 1 ]; then

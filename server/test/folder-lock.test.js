@@ -4,7 +4,8 @@
 // elsewhere) on the data folder of a server another checkout started: its
 // restore refuses to swap data.db under it, its stop stops it, and after a
 // restore with it stopped every upload the server acknowledged opens at the
-// next start. The move to PostgreSQL takes a held lock for a running server.
+// next start. The move to PostgreSQL takes a held lock for a running server,
+// and a server whose PID and lock files were removed under it is still seen.
 const test = require('node:test');
 const assert = require('node:assert');
 const crypto = require('node:crypto');
@@ -139,6 +140,84 @@ test("the move to PostgreSQL is refused while a process holds the folder's SQLit
     }
   };
   assert.strictEqual(move(), 'allowed');
-  await lockHolder(t, lock).held;
-  assert.strictEqual(move(), `the SQLite server of this data folder (${state}) still runs: stop it first (server/stop.sh --sqlite), so that no upload reaches it after its copy; nothing changed`);
+  const holder = lockHolder(t, lock);
+  await holder.held;
+  assert.strictEqual(move(), `the SQLite server of this data folder (${state}) still runs (pid ${holder.pid}): stop it first (server/stop.sh --sqlite), so that no upload reaches it after its copy; nothing changed`);
+});
+
+// Its PID and lock files removed under a running server (an rm -f *.pid
+// *.lock meant for a crashed one), the server still has them and data.db
+// open: each command that must not act beside it sees it there, the
+// server goes on acknowledging uploads meanwhile, and they all open after
+// stop.sh and the next start.
+test('with server.pid and server.lock removed under a live server, the restore and the move refuse naming it, run.sh starts no second one, stop.sh stops it, and every acknowledged upload opens at the next start', { timeout: 900000 }, async (t) => {
+  if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite');
+  const modules = installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')));
+  if (!modules) return;
+  const data = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-unnamed-'));
+  endedAtEnd(t, data);
+  t.after(() => fs.rmSync(data, { recursive: true, force: true }));
+  const port = await freePort();
+  const token = crypto.randomBytes(32).toString('hex');
+  fs.writeFileSync(path.join(data, 'settings.env'), `LUMIVANE_ACCESS_TOKEN=${token}\nLUMIVANE_SERVER_PORT=${port}\n`, { mode: 0o600 });
+  const env = { ...process.env, LUMIVANE_SERVER_CACHE: path.dirname(path.dirname(modules)), LUMIVANE_DATA_DIR: data };
+  for (const name of Object.keys(env)) if (/^(DATABASE_|LUMIVANE_(?!SERVER_CACHE|DATA_DIR))/.test(name)) delete env[name];
+  const command = (name, args = []) => runCommand(SERVER, name, args, env, { cwd: data, ms: 300000 });
+  const base = `http://127.0.0.1:${port}`;
+  const acknowledged = new Map();
+  const upload = async (note) => {
+    const { status, id } = await uploadNote(base, token, note);
+    if (status === 200) acknowledged.set(id, note);
+    return status;
+  };
+
+  const started = await command('run.sh');
+  assert.strictEqual(started.status, 0, started.stderr);
+  const pid = fs.readFileSync(path.join(data, 'server.pid'), 'utf8').trim();
+  assert.strictEqual(await upload('before the copy'), 200);
+  const copy = path.join(data, 'copy.db');
+  const backedUp = await command('backup.sh', [copy]);
+  assert.strictEqual(backedUp.status, 0, backedUp.stderr);
+  for (const name of ['server.pid', 'server.lock']) fs.rmSync(path.join(data, name));
+
+  const { beforeRestore } = require('../operator/moved');
+  const move = () => {
+    try {
+      beforeRestore(data, copy, true, (why) => new Error(why));
+      return { status: 0, stdout: '', stderr: 'moved' };
+    } catch (e) {
+      return { status: 1, stdout: '', stderr: e.message };
+    }
+  };
+  // Each beside the server, an upload after each: the server lives on.
+  const named = `pid ${pid} \\(a server: [^)]*server\\.lock removed while it runs[^)]*\\)`;
+  const rows = [
+    ['restore.sh', () => command('restore.sh', [copy]), `^a server of this data folder runs, though no PID file here names it: ${named}; it may write data\\.db still: stop it \\(server/stop\\.sh stops it\\), then restore; nothing changed$`],
+    ['the move', move, `^the SQLite server of this data folder \\(${data}\\) still runs \\(${named}\\): stop it first`],
+    ['run.sh', () => command('run.sh'), `^a server of this data folder runs, though no PID file here names it: ${named}; stop it \\(server/stop\\.sh stops it\\), then start again$`],
+    ['run.sh --fresh', () => command('run.sh', ['--fresh']), `^a server of this data folder runs, though no PID file here names it: ${named}; stop it`],
+  ];
+  for (const [label, run, said] of rows) {
+    const ran = await run();
+    assert.strictEqual(ran.status, 1, `${label}: ${ran.stdout}${ran.stderr}`);
+    assert.match(ran.stderr, new RegExp(said, 'm'), label);
+    assert.doesNotMatch(ran.stderr, /another program/, label);
+    assert.strictEqual(await upload(`after ${label}`), 200, label);
+  }
+  const stopped = await command('stop.sh');
+  assert.deepStrictEqual([stopped.status, stopped.stderr], [0, ''], stopped.stdout);
+  assert.match(stopped.stdout, new RegExp(`^server \\(pid ${pid}\\), which no PID file here named \\([^)]*server\\.lock removed while it runs[^)]*\\), stopped$`, 'm'));
+  assert.ok(!fs.existsSync(`/proc/${pid}`) || fs.readFileSync(`/proc/${pid}/stat`, 'utf8').includes(') Z '), 'the server still runs');
+  await assert.rejects(upload('after the stop'));
+
+  const again = await command('run.sh');
+  assert.strictEqual(again.status, 0, again.stderr);
+  const opens = async (id) => {
+    const res = await fetch(`${base}/api/dbuilds/${id}`);
+    return res.status === 200 ? JSON.parse((await res.json()).data.attributes.buildinfo).note : res.status;
+  };
+  const ids = [...acknowledged.keys()];
+  assert.deepStrictEqual(Object.fromEntries(await Promise.all(ids.map(async (id) => [id, await opens(id)]))), Object.fromEntries(acknowledged), 'every acknowledged upload opens');
+  const last = await command('stop.sh');
+  assert.strictEqual(last.status, 0, last.stderr);
 });

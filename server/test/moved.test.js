@@ -268,7 +268,7 @@ test("a move records that the folder serves PostgreSQL and sets its SQLite files
   await server.heard('up');
   const running = folder(LIVE);
   fs.writeFileSync(path.join(running, 'server.pid'), `${server.child.pid}\n`);
-  assert.match(moveOf(running, sqlite, true).refused, /^refused: the SQLite server of this data folder \(.*\) still runs: stop it first \(server\/stop\.sh --sqlite\).*; nothing changed$/);
+  assert.match(moveOf(running, sqlite, true).refused, /^refused: the SQLite server of this data folder \(.*\) still runs \(pid [0-9]+\): stop it first \(server\/stop\.sh --sqlite\).*; nothing changed$/);
   const late = folder(LIVE);
   const move = beforeRestore(late, sqlite, true, (why) => new Error(why));
   fs.writeFileSync(path.join(late, 'server.pid'), `${server.child.pid}\n`);
@@ -279,7 +279,7 @@ test("a move records that the folder serves PostgreSQL and sets its SQLite files
   } finally {
     console.log = log;
   }
-  assert.match(lines.join('\n'), /^this data folder serves PostgreSQL from now on .*; its SQLite server was started meanwhile and still runs on data\.db: stop it/);
+  assert.match(lines.join('\n'), /^this data folder serves PostgreSQL from now on .*; its SQLite server was started meanwhile and still runs on data\.db \(pid [0-9]+\): stop it/);
   assert.deepStrictEqual(Object.keys(listing(late)), ['data.db', 'data.db-wal', 'data.db.ids', 'database', 'server.pid', 'settings.env']);
 
   // A record that cannot be written: the move is said not recorded, and the

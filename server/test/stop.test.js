@@ -35,8 +35,8 @@ const say = (line) => console.log(line);
 stopOnSignals({ log: { info: say, warn: say, error: say }, destroy: async () => {} }, srv);
 srv.listen(0, '127.0.0.1', () => console.log('port ' + srv.address().port));
 `;
-function standIn(t, cwd, lock) {
-  return watchedChild(t, ['-e', STAND_IN, ENTRY, STOPPING, ...(lock ? [lock, FOLDER_LOCK] : [])], { cwd }, 'the stand-in');
+function standIn(t, cwd, lock, entry = ENTRY) {
+  return watchedChild(t, ['-e', STAND_IN, entry, STOPPING, ...(lock ? [lock, FOLDER_LOCK] : [])], { cwd }, 'the stand-in');
 }
 
 function dataFolder(t) {
@@ -85,14 +85,15 @@ test("stop.sh leaves alone a server of another checkout whose id the PID file ho
   assert.doesNotMatch(other.out(), /SIGTERM/);
 });
 
-test('stop.sh on a server that has exited but is not yet reaped (a zombie): stopped at once, not waited for to its bound', { timeout: 120000 }, async (t) => {
+test('stop.sh on a server that has exited but is not yet reaped (a zombie): stopped at once, not waited for to its bound', { timeout: 300000 }, async (t) => {
   const state = dataFolder(t);
   // The stand-in's parent never reaps it: a shell that became sleep.
   const parent = spawn('bash', ['-c', 'node -e "$0" "$1" "$2" & echo "child $!"; exec sleep 600', STAND_IN, ENTRY, STOPPING], { cwd: SERVER, stdio: ['ignore', 'pipe', 'inherit'] });
   t.after(() => parent.kill('SIGKILL'));
   let out = '';
   parent.stdout.on('data', (chunk) => (out += chunk));
-  assert.ok(await until(() => /^port /m.test(out) && /^child /m.test(out), 30000), out);
+  // A node start takes seconds on a loaded machine.
+  assert.ok(await until(() => /^port /m.test(out) && /^child /m.test(out), 180000), out);
   const pid = Number(/^child ([0-9]+)/m.exec(out)[1]);
   fs.writeFileSync(path.join(state, 'server.pid'), `${pid}\n`);
   // Well inside stop.sh's own wait (25 s), which a zombie taken for a live
@@ -123,9 +124,11 @@ test("stop.sh beside a PID file it cannot read (another user's): says so and exi
   assert.strictEqual(server.child.exitCode, null);
 });
 
-// The data folder says which server is its own: the one holding its lock.
-// [the case, the stand-in's checkout (this one or another), the folder
-// whose lock it holds, how this folder's server.pid is made, stop.sh's
+// The data folder says which server is its own: the one holding its lock,
+// or its file removed while it runs.
+// [the case, the stand-in's checkout (this one or another; 'program': no
+// server, another program), the folder whose lock it holds, how this
+// folder's server.pid (and lock) is made, stop.sh's
 // status, its output and errors (a function of the stand-in's pid and the
 // files), whether the stand-in is stopped, whether server.pid is left].
 test('stop.sh stops the server holding the data folder\'s lock whichever checkout started it, never one serving another folder, and never follows a PID file that is a symlink', { timeout: 240000 }, async (t) => {
@@ -133,20 +136,23 @@ test('stop.sh stops the server holding the data folder\'s lock whichever checkou
     ['started from another checkout', 'other', 'this', 'names it', 0, () => ['server stopped\n', ''], true, false],
     ['a symlink to the PID file of another folder\'s server', 'this', 'other', 'symlink', 1, (pid, f) => ['', `server: ${f.file} is a symlink (to ${f.otherFile}), not a PID file run.sh wrote: not followed; nothing stopped, the file left as it is\n`], false, true],
     ['a copy of the PID file of another folder\'s server', 'this', 'other', 'copy', 0, (pid, f) => ['', `${f.file} named process ${pid}, which is no longer ours: ignored and removed\n`], false, false],
-    ['serving the folder, its PID file lost', 'other', 'this', 'none', 1, (pid, f) => ['', `server: a process still holds the data folder's lock ${f.lock} (pid ${pid}), which no PID file here names: it may serve the folder still; nothing more stopped (stop it by its pid, then run stop.sh again)\n`], false, false],
+    ['serving the folder, its PID file lost', 'other', 'this', 'none', 0, (pid) => [`server (pid ${pid}), which no PID file here named (server.lock open), stopped\n`, ''], true, false],
+    ['no server (another program) holding the lock, no PID file', 'program', 'this', 'none', 1, (pid, f) => ['', `server: a process still holds the data folder's lock ${f.lock} (pid ${pid}), which no PID file here names: it may serve the folder still; nothing more stopped (stop it by its pid, then run stop.sh again)\n`], false, false],
+    ['serving the folder, its PID file and lock file removed', 'other', 'this', 'no lock', 0, (pid) => [`server (pid ${pid}), which no PID file here named (server.lock removed while it runs), stopped\n`, ''], true, false],
   ];
   for (const [label, checkout, whose, pidFile, status, said, stops, left] of rows) {
     await t.test(label, async (t) => {
       const state = dataFolder(t);
       const other = dataFolder(t);
       const f = { file: path.join(state, 'server.pid'), otherFile: path.join(other, 'server.pid'), lock: path.join(state, 'server.lock') };
-      const server = standIn(t, checkout === 'this' ? SERVER : dataFolder(t), path.join(whose === 'this' ? state : other, 'server.lock'));
+      const server = standIn(t, checkout === 'this' ? SERVER : dataFolder(t), path.join(whose === 'this' ? state : other, 'server.lock'), checkout === 'program' ? 'another-program.js' : ENTRY);
       await server.heard('port ');
       const pid = server.child.pid;
       fs.writeFileSync(whose === 'this' ? f.file : f.otherFile, `${pid}\n`);
       if (pidFile === 'symlink') fs.symlinkSync(f.otherFile, f.file);
       if (pidFile === 'copy') fs.copyFileSync(f.otherFile, f.file);
-      if (pidFile === 'none') fs.rmSync(f.file);
+      if (pidFile !== 'names it' && pidFile !== 'symlink' && pidFile !== 'copy') fs.rmSync(f.file);
+      if (pidFile === 'no lock') fs.rmSync(f.lock);
       const stopped = await stop(state);
       const [stdout, stderr] = said(pid, f);
       assert.deepStrictEqual(stopped, { status, stdout, stderr });

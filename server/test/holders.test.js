@@ -1,0 +1,81 @@
+// node --test server/test/holders.test.js: who has a data folder's database
+// open (operator/holders.js), as the commands that must not act beside a
+// live server ask it: by the files themselves, removed or not, never by
+// another file that shares a name's start, and never the asking command's
+// own processes.
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { spawn } = require('node:child_process');
+const { folderHolders, described } = require('../operator/holders');
+
+const ENTRY = 'node_modules/@strapi/strapi/bin/strapi.js';
+
+// A process that opens `file` (from `cwd`), removes it when asked, says
+// "ready" and sleeps; named argv0 with `args` after it, as a server or a
+// PostgreSQL process names itself.
+function holder(t, { file, cwd, remove = false, argv0 = 'sleeper', args = [] }) {
+  const script = 'exec 3<>"$1"; [ "$2" = 0 ] || rm -f "$1"; echo ready; sleep 600 >/dev/null 3>&-; :';
+  const child = spawn('bash', ['-c', `exec -a "$0" bash -c '${script}' "$0" "$@"`, argv0, file || '/dev/null', remove ? '1' : '0', ...args], { cwd, detached: true, stdio: ['ignore', 'pipe', 'inherit'] });
+  // Its sleep too: the whole group.
+  t.after(() => process.kill(-child.pid, 'SIGKILL'));
+  return new Promise((resolve, reject) => {
+    child.stdout.once('data', () => resolve(child.pid));
+    child.once('exit', (code) => reject(new Error(`the holder ended (${code})`)));
+  });
+}
+
+test("the folder's files are seen open, removed or not, each in its scope, with the kind of process that holds them", async (t) => {
+  const state = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-holders-'));
+  t.after(() => fs.rmSync(state, { recursive: true, force: true }));
+  const other = path.join(state, 'other');
+  const data = path.join(state, 'pg', 'data');
+  fs.mkdirSync(path.join(data, 'base'), { recursive: true });
+  fs.mkdirSync(other);
+  const at = (name) => path.join(state, name);
+  for (const file of ['data.db', 'data.db-wal', 'data.db-shm', 'data.db.ids', 'server.lock', 'servers.lock', 'pg/data/base/1'].map(at).concat(path.join(other, 'data.db'), path.join(other, 'shm'))) fs.writeFileSync(file, '');
+  // -shm kept on another disk, a link to it in the folder.
+  fs.rmSync(at('data.db-shm'));
+  fs.symlinkSync(path.join(other, 'shm'), at('data.db-shm'));
+  // [the case, what it holds, the scopes asked, what the command sees: null
+  // for nothing, else the holder's kind and what it has open].
+  const rows = [
+    ['data.db', { file: at('data.db') }, ['sqlite'], ['other', 'data.db open']],
+    ['the WAL, removed under it', { file: at('data.db-wal'), remove: true }, ['sqlite'], ['other', 'data.db-wal removed while it runs']],
+    ['a server with the lock removed under it', { file: at('server.lock'), remove: true, argv0: 'node', args: [ENTRY, 'start'] }, ['sqlite'], ['server', 'server.lock removed while it runs']],
+    ['the ids mark alone', { file: at('data.db.ids') }, ['sqlite', 'servers', 'cluster'], null],
+    ['-shm linked to another disk', { file: path.join(other, 'shm') }, ['sqlite'], ['other', 'shm open']],
+    ["another folder's data.db", { file: path.join(other, 'data.db') }, ['sqlite', 'servers', 'cluster'], null],
+    ['servers.lock, SQLite asked', { file: at('servers.lock') }, ['sqlite'], null],
+    ['servers.lock, removed', { file: at('servers.lock'), remove: true, argv0: 'node', args: [ENTRY, 'start'] }, ['servers'], ['server', 'servers.lock removed while it runs']],
+    ["the cluster's postmaster, working in its folder", { cwd: data, argv0: '/usr/lib/postgresql/15/bin/postgres', args: ['-D', data] }, ['cluster'], ['cluster', 'data open']],
+    ["a cluster's process with a file of it removed", { file: at('pg/data/base/1'), remove: true, argv0: 'postgres: checkpointer' }, ['cluster'], ['postgres', '1 removed while it runs']],
+    ["the cluster's folder, SQLite asked", { cwd: data, file: at('pg/data/base/1'), argv0: 'postgres' }, ['sqlite', 'servers'], null],
+  ];
+  for (const [label, holds, scopes, seen] of rows) {
+    await t.test(label, async (t) => {
+      if (holds.file && !fs.existsSync(holds.file)) fs.writeFileSync(holds.file, '');
+      const pid = await holder(t, holds);
+      // Nothing started by EXCEPT_PID 0 is left out.
+      const found = folderHolders(state, scopes, 0).filter((h) => h.pid === pid);
+      assert.deepStrictEqual(
+        found.map((h) => [h.kind, described(h)]),
+        seen ? [[seen[0], `pid ${pid} (${{ server: 'a server', cluster: 'the PostgreSQL cluster', postgres: 'PostgreSQL' }[seen[0]] || 'bash'}: ${seen[1]})`]] : [],
+      );
+    });
+  }
+});
+
+test("the asking command's own processes are left out, and one it did not start is not", async (t) => {
+  const state = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-holders-'));
+  t.after(() => fs.rmSync(state, { recursive: true, force: true }));
+  fs.writeFileSync(path.join(state, 'data.db'), '');
+  const pid = await holder(t, { file: path.join(state, 'data.db') });
+  const seen = (except) => folderHolders(state, ['sqlite'], except).map((h) => h.pid);
+  assert.deepStrictEqual(seen(process.pid), []);
+  assert.deepStrictEqual(seen(pid), []);
+  assert.deepStrictEqual(seen(process.ppid), []);
+  assert.deepStrictEqual(seen(0), [pid]);
+});
