@@ -53,9 +53,12 @@ function buildsIn(file) {
   }
 }
 
+// Bounds a hung command only: beside busy loops a command's start alone took minutes.
+const HUNG_MS = 20 * 60000;
+
 function command(name, args, data) {
   const env = Object.fromEntries(Object.entries(process.env).filter(([key]) => !/^(DATABASE_|LUMIVANE_)/.test(key)));
-  const done = spawnSync('bash', [path.join(SERVER, name), ...args], { env: { ...env, LUMIVANE_DATA_DIR: data }, cwd: os.tmpdir(), encoding: 'utf8', timeout: 120000 });
+  const done = spawnSync('bash', [path.join(SERVER, name), ...args], { env: { ...env, LUMIVANE_DATA_DIR: data }, cwd: os.tmpdir(), encoding: 'utf8', timeout: HUNG_MS });
   assert.strictEqual(done.status, 0, `${name} ${args.join(' ')}: ${done.stderr}${done.error || ''}`);
 }
 
@@ -144,8 +147,8 @@ const COMMANDS = [
       database(copy, LIVE);
       // What operator/restore-postgres.js calls once the copy is in the cluster.
       const move = `require(${JSON.stringify(path.join(SERVER, 'operator', 'moved.js'))}).beforeRestore(process.argv[1], process.argv[2], true, (why) => new Error(why)).done()`;
-      const done = spawnSync(process.execPath, ['-e', move, data, copy], { encoding: 'utf8', timeout: 60000 });
-      assert.strictEqual(done.status, 0, done.stderr);
+      const done = spawnSync(process.execPath, ['-e', move, data, copy], { encoding: 'utf8', timeout: HUNG_MS });
+      assert.strictEqual(done.status, 0, `${done.stderr}${done.error || ''}`);
       assert.match(done.stdout, /set aside as data\.db\.moved-to-postgres/);
     },
     check(after) {
