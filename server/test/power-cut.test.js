@@ -1,8 +1,9 @@
 // node --test server/test/power-cut.test.js: what an operator command on
 // SQLite says it has done is on the disk when the power is cut right after
 // it ends (test/support/power-cut.js): backup.sh's copy under its name,
-// restore.sh's database in place of the old one with its ids mark, and a
-// change by content.sh beside a server holding the database open. Each runs
+// restore.sh's database in place of the old one with its ids mark, a
+// change by content.sh beside a server holding the database open, and the
+// SQLite files a move into the cluster sets aside, gone from their names. Each runs
 // on small databases made as the framework makes its tables; the server's
 // own uploads are cut under in durable.test.js.
 const test = require('node:test');
