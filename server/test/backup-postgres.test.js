@@ -15,6 +15,7 @@ const path = require('node:path');
 const { spawn, spawnSync } = require('node:child_process');
 const { installed } = require('./support/installed');
 const { clusterConfig, databaseEnv, aloneOnCluster } = require('./support/cluster');
+const { powerCutDisk } = require('./support/power-cut');
 const { until } = require('./support/until');
 const { postgresProgram } = require('../operator/libpq');
 const { MARKS } = require('../src/lib/uploads/ids');
@@ -140,6 +141,27 @@ test('on PostgreSQL a copy that fails (no database there, a disk that fills) exi
     assert.strictEqual(fs.readFileSync(after, 'utf8'), "lumivane.dump\nyesterday's copy", what);
   }
   if (!mounts) t.diagnostic('no tmpfs could be mounted here: a disk that fills is not tried');
+});
+
+// pg_dump's output comes through a pipe, so backup.sh's own flush before
+// the rename is all that puts it on the disk (test/support/power-cut.js).
+test('on PostgreSQL a copy is on the disk, whole, when the power is cut right after backup.sh ends', async (t) => {
+  const set = setting(t);
+  if (!set) return;
+  const { pg, cluster } = set;
+  await aloneOnCluster(t, pg, cluster);
+  const disk = powerCutDisk(t);
+  if (!disk) return;
+  const target = path.join(disk.dir, 'lumivane.dump');
+  const { status, stdout, stderr } = await command('backup.sh', [target], { database: { ...databaseEnv(cluster), LUMIVANE_DATA_DIR: disk.dir } }).done;
+  assert.strictEqual(status, 0, stderr);
+  const [, builds] = /^backed up ([0-9]+) builds into /.exec(stdout) || [];
+  assert.ok(Number(builds) > 0, `the cluster's server holds builds to copy: ${stdout}`);
+  const copy = path.join(disk.cut(), 'lumivane.dump');
+  assert.ok(fs.existsSync(copy), 'the copy is not under its name after the cut');
+  const rows = spawnSync(postgresProgram('pg_restore'), ['--data-only', '--schema', 'public', '--table', 'dbuilds', '--file', '-', copy], { encoding: 'utf8', maxBuffer: 64 * 1048576 });
+  assert.strictEqual(rows.status, 0, `the copy after the cut does not read back: ${rows.stderr}`);
+  assert.strictEqual(rows.stdout.split('\n').filter((line) => /^[0-9]+\t/.test(line)).length, Number(builds));
 });
 
 // A process's state letter from /proc (Z: ended, not yet reaped), or null once gone.
