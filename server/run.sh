@@ -176,7 +176,8 @@ secret() { node -e "process.stdout.write(require('crypto').randomBytes(${1:-16})
 if [ -z "${LUMIVANE_ACCESS_TOKEN:-}" ] && [ "$install_only" = 0 ] && [ "$cluster_only" = 0 ]; then
   # The apps upload with the token the file held: one made anew answers
   # each of them 401, so it is made only for a folder that held no database
-  # yet, and a token file cut short by a power cut or a full disk stops here.
+  # yet (or a fresh start, which empties it), and a token file cut short by
+  # a power cut or a full disk stops here.
   token_file="$STATE/access-token"
   token_advice="put the apps' token back in it (from a backup of the data folder, or an app's settings), or set LUMIVANE_ACCESS_TOKEN in $SETTINGS; to give every app a new token instead: openssl rand -hex 32 > $token_file. Not starting the server"
   if [ -e "$token_file" ] || [ -L "$token_file" ]; then
@@ -190,7 +191,7 @@ if [ -z "${LUMIVANE_ACCESS_TOKEN:-}" ] && [ "$install_only" = 0 ] && [ "$cluster
     fi
   else
     for held in data.db pg secrets.env; do
-      if [ -e "$STATE/$held" ]; then
+      if [ "$fresh" = 0 ] && [ -e "$STATE/$held" ]; then
         echo "$token_file is missing, and this data folder already holds a database ($STATE/$held): a new token would answer every app's uploads 401. Not made; $token_advice" >&2
         exit 1
       fi

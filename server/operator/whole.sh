@@ -17,6 +17,7 @@ write_whole() {
   "$@" sh -c 'part="$1.part-$$"
 if cat > "$part" && [ -s "$part" ] && sync -- "$part" && mv -fT -- "$part" "$1" && sync -- "$(dirname -- "$1")"; then exit 0; fi
 rm -f -- "$part"
+echo "could not write $1 whole (a full disk?)" >&2
 exit 1' - "$file"
 }
 
@@ -26,7 +27,7 @@ exit 1' - "$file"
 torn_fault() {
   local file=$1 size
   shift
-  size=$("$@" stat -c %s -- "$file") || { echo "cannot be read"; return; }
+  size=$("$@" stat -L -c %s -- "$file") || { echo "cannot be read"; return; }
   if [ "$size" = 0 ]; then
     echo "is empty"
   elif [ "$("$@" sh -c 'tr -d "\000" < "$1" | wc -c' - "$file")" != "$size" ]; then

@@ -6,8 +6,11 @@
 // with O_DIRECT from the device: what the device holds, without what the
 // page cache has not written to it yet, which a power cut takes away. The
 // copy is mounted (ext4 replays its journal, as a start after the cut) and
-// opened by SQLite. On PostgreSQL the server refuses to start on a cluster
-// that turns the flushes off (a cluster of run.sh's own, in a copy).
+// opened by SQLite. The same cut right after run.sh's first start, run.sh
+// --postgres's first start and the move into PostgreSQL finds every file a
+// later start reads whole (operator/whole.sh). On PostgreSQL the server
+// refuses to start on a cluster that turns the flushes off (a cluster of
+// run.sh's own, in a copy).
 const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');

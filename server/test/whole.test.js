@@ -42,6 +42,7 @@ const TORN = [
   [{ 'access-token': 'abc\n' }, null, /\/access-token holds no token the server takes \(its token is not usable: 3 characters /],
   [{ 'data.db': 'SQLite format 3\0' }, null, /^\S*\/access-token is missing, and this data folder already holds a database \(\S*\/data\.db\): a new token would answer every app's uploads 401\. Not made; put the apps' token back/],
   [{ 'secrets.env': 'JWT_SECRET=x\n' }, null, /access-token is missing, and this data folder already holds a database \(\S*\/secrets\.env\)/],
+  [{ pg: null }, null, /access-token is missing, and this data folder already holds a database \(\S*\/pg\)/],
   [{ 'access-token': TOKEN, 'secrets.env': '' }, 'postgres', /^\S*\/secrets\.env is empty \(a start cut short by a power cut or a full disk\?\): with every server process of this folder stopped \(server\/stop\.sh --servers\), remove it, and the next start makes new secrets/],
   [{ 'access-token': TOKEN, 'secrets.env': SECRETS.replace(/JWT_SECRET=.*\n$/, '') }, 'postgres', /\/secrets\.env lacks JWT_SECRET \(/],
   [{ 'access-token': TOKEN, 'secrets.env': SECRETS.replace(/JWT_SECRET=.*\n$/, 'JWT_SECRET=\n') }, 'postgres', /\/secrets\.env lacks JWT_SECRET \(/],
@@ -61,7 +62,10 @@ test('a start that finds the token or the shared secrets empty or torn, or no to
   for (const [n, [holds, client, said]] of TORN.entries()) {
     const state = path.join(work, `data-${n}`);
     fs.mkdirSync(state, { mode: 0o700 });
-    for (const [name, text] of Object.entries(holds)) fs.writeFileSync(path.join(state, name), text, { mode: 0o600 });
+    for (const [name, text] of Object.entries(holds)) {
+      if (text === null) fs.mkdirSync(path.join(state, name));
+      else fs.writeFileSync(path.join(state, name), text, { mode: 0o600 });
+    }
     const before = listing(state);
     const database = client ? { DATABASE_CLIENT: client, DATABASE_URL: 'postgres://lumivane:pw@127.0.0.1:9/lumivane' } : {};
     const run = await runCommand(dir, 'run.sh', [], { ...env, ...database, LUMIVANE_DATA_DIR: state, LUMIVANE_SERVER_PORT: String(port) }, { ms: 150000 });
