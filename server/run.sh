@@ -189,10 +189,31 @@ fi
 # ---- secrets of this run (never committed) ----
 secret() { node -e "process.stdout.write(require('crypto').randomBytes(${1:-16}).toString('base64'))"; }
 if [ -z "${LUMIVANE_ACCESS_TOKEN:-}" ] && [ "$install_only" = 0 ] && [ "$cluster_only" = 0 ]; then
-  if [ ! -s "$STATE/access-token" ]; then
-    (umask 077; node -e "process.stdout.write(require('crypto').randomBytes(128).toString('hex'))" > "$STATE/access-token")
+  # The apps upload with the token the file held: one made anew answers
+  # each of them 401, so it is made only for a folder that held no database
+  # yet (or a fresh start, which empties it), and a token file cut short by
+  # a power cut or a full disk stops here.
+  token_file="$STATE/access-token"
+  token_advice="put the apps' token back in it (from a backup of the data folder, or an app's settings), or set LUMIVANE_ACCESS_TOKEN in $SETTINGS; to give every app a new token instead: openssl rand -hex 32 > $token_file. Not starting the server"
+  if [ -e "$token_file" ] || [ -L "$token_file" ]; then
+    if fault=$(torn_fault "$token_file"); [ -n "$fault" ]; then
+      echo "$token_file $fault (a start cut short by a power cut or a full disk?): $token_advice" >&2
+      exit 1
+    fi
+    if ! fault=$(node -e 'const f = require(process.argv[1]).tokenFault(require("fs").readFileSync(process.argv[2], "utf8").replace(/\n+$/, "")); if (f) { process.stdout.write(f.replace(/^LUMIVANE_ACCESS_TOKEN/, "its token")); process.exit(1); }' "$HERE/src/lib/open/access.js" "$token_file"); then
+      echo "$token_file holds no token the server takes ($fault): $token_advice" >&2
+      exit 1
+    fi
+  else
+    for held in data.db pg secrets.env; do
+      if [ "$fresh" = 0 ] && [ -e "$STATE/$held" ]; then
+        echo "$token_file is missing, and this data folder already holds a database ($STATE/$held): a new token would answer every app's uploads 401. Not made; $token_advice" >&2
+        exit 1
+      fi
+    done
+    node -e "process.stdout.write(require('crypto').randomBytes(128).toString('hex'))" | write_whole "$token_file"
   fi
-  LUMIVANE_ACCESS_TOKEN=$(cat "$STATE/access-token")
+  LUMIVANE_ACCESS_TOKEN=$(cat "$token_file")
   echo "upload token: export LUMIVANE_ACCESS_TOKEN=\$(cat $STATE/access-token)"
 fi
 export LUMIVANE_ACCESS_TOKEN
@@ -358,7 +379,7 @@ if [ -n "$stop_after_install" ]; then
     exit 1
   fi
 fi
-[ -z "${RECORD:-}" ] || node "$HERE/operator/settings.js" record > "$RECORD"
+[ -z "${RECORD:-}" ] || node "$HERE/operator/settings.js" record | write_whole "$RECORD"
 
 link_install
 

@@ -13,6 +13,13 @@ function dataDir() {
 
 const MOVED_ASIDE = 'data.db.moved-to-postgres';
 
+// As serves_postgres in operator/data-dir.sh.
+function servesPostgres(state) {
+  if (fs.readdirSync(state).some((name) => name.startsWith(MOVED_ASIDE))) return `its SQLite files were set aside (${MOVED_ASIDE}...) once its content was moved into the cluster`;
+  if (fs.statSync(path.join(state, 'pg'), { throwIfNoEntry: false })?.isDirectory() && !fs.existsSync(path.join(state, 'data.db'))) return `its cluster is in ${path.join(state, 'pg')}, with no SQLite database beside it`;
+  return null;
+}
+
 // 'postgres' when the folder serves run.sh's cluster (STATE/database,
 // written by a move or by run.sh --postgres), else null; throws with the reason for a record
 // it cannot read or DATABASE_CLIENT=sqlite beside it. moved_database in
@@ -33,6 +40,8 @@ function movedDatabase(state, env = process.env) {
     throw new Error(`cannot read ${file}, which names the data folder's database`);
   }
   if (record.replace(/\n+$/, '') !== 'postgres') {
+    const serves = servesPostgres(state);
+    if (serves) throw new Error(`${file} names no database this server knows (it holds postgres once the folder serves run.sh's PostgreSQL cluster), and this folder serves PostgreSQL: ${serves}. Put postgres in it (echo postgres > ${file}); removed, a start would serve a new, empty SQLite database`);
     throw new Error(`${file} names no database this server knows (it holds postgres once the folder serves run.sh's PostgreSQL cluster): put postgres in it, or remove it if the folder serves SQLite`);
   }
   if (env.DATABASE_CLIENT === 'sqlite') {

@@ -1,5 +1,7 @@
 # Sourced by the operator's commands (through pidfile.sh): where the server's
 # data lives. operator/data-dir.js decides the same for the node parts.
+# shellcheck source=whole.sh
+. "$(dirname "${BASH_SOURCE[0]}")/whole.sh"
 #
 # data_dir SERVER_DIR — prints the data folder: LUMIVANE_DATA_DIR, else
 # SERVER_DIR/.tmp (inside the checkout, where a git clean -fdx erases it).
@@ -62,7 +64,15 @@ moved_database() {
   [ -e "$file" ] || return 0
   record=$(head -c 64 -- "$file" 2>/dev/null) || { echo "cannot read $file, which names the data folder's database" >&2; return 2; }
   if [ "$record" != postgres ]; then
-    echo "$file names no database this server knows (it holds postgres once the folder serves run.sh's PostgreSQL cluster): put postgres in it, or remove it if the folder serves SQLite" >&2
+    # Removed there, a start would serve a new, empty SQLite database, its
+    # ids from 1 again: a folder that serves PostgreSQL is said to.
+    local serves
+    serves=$(serves_postgres "$1")
+    if [ -n "$serves" ]; then
+      echo "$file names no database this server knows (it holds postgres once the folder serves run.sh's PostgreSQL cluster), and this folder serves PostgreSQL: $serves. Put postgres in it (echo postgres > $file); removed, a start would serve a new, empty SQLite database" >&2
+    else
+      echo "$file names no database this server knows (it holds postgres once the folder serves run.sh's PostgreSQL cluster): put postgres in it, or remove it if the folder serves SQLite" >&2
+    fi
     return 2
   fi
   if [ "${DATABASE_CLIENT:-}" = sqlite ]; then
@@ -70,6 +80,17 @@ moved_database() {
     return 2
   fi
   echo postgres
+}
+
+# serves_postgres DATA_DIR — why the folder serves run.sh's cluster whatever
+# its record says, or nothing: a move set its SQLite files aside, or its
+# cluster is there and no SQLite database beside it. data-dir.js alike.
+serves_postgres() {
+  if compgen -G "$1/data.db.moved-to-postgres*" >/dev/null; then
+    echo "its SQLite files were set aside (data.db.moved-to-postgres...) once its content was moved into the cluster"
+  elif [ -d "$1/pg" ] && [ ! -e "$1/data.db" ]; then
+    echo "its cluster is in $1/pg, with no SQLite database beside it"
+  fi
 }
 
 # record_postgres DATA_DIR — run.sh starting the folder's own cluster: the
@@ -89,8 +110,7 @@ record_postgres() {
     echo "DATABASE_CLIENT=sqlite: run.sh, backup.sh, content.sh and restore.sh go on acting on SQLite in this data folder without --postgres" >&2
     return 0
   fi
-  { printf 'postgres\n' > "$file.part-$$" && mv -f "$file.part-$$" "$file"; } || {
-    rm -f "$file.part-$$"
+  printf 'postgres\n' | write_whole "$file" || {
     echo "cannot write $file, which names the data folder's database" >&2
     return 1
   }

@@ -13,6 +13,7 @@ const { spawnSync } = require('child_process');
 const { movedDatabase, MOVED_ASIDE } = require('./data-dir');
 const { lockFree, lockHolders } = require('./folder-lock');
 const { folderHolders, described } = require('./holders');
+const { writeWhole, flush } = require('./whole');
 
 const SERVER = path.join(__dirname, '..');
 // data.db with its WAL, its index, a rollback journal and its ids mark.
@@ -97,14 +98,9 @@ function beforeRestore(state, file, localCluster, refuse) {
 
 function recordMove(state) {
   const record = path.join(state, 'database');
-  const part = `${record}.part-${process.pid}`;
-  try {
-    fs.writeFileSync(part, 'postgres\n', { mode: 0o600 });
-    fs.renameSync(part, record);
-  } catch (e) {
-    fs.rmSync(part, { force: true });
-    throw e;
-  }
+  // On the disk before data.db is set aside: after a power cut in between,
+  // an empty record beside no data.db would be a folder serving nothing.
+  writeWhole(record, 'postgres\n');
   // A server started meanwhile keeps its file: the record alone is written.
   const server = sqliteServer(state);
   if (server !== null) {
@@ -116,12 +112,7 @@ function recordMove(state) {
   if (ENDINGS.some((ending) => fs.existsSync(path.join(state, `${MOVED_ASIDE}${ending}`)))) aside = `${MOVED_ASIDE}-${new Date().toISOString().replace(/[-:]|\..*/g, '')}`;
   for (const ending of present) fs.renameSync(path.join(state, `data.db${ending}`), path.join(state, `${aside}${ending}`));
   const moved = present.map((ending) => `data.db${ending}`);
-  const fd = fs.openSync(state, 'r');
-  try {
-    fs.fsyncSync(fd);
-  } finally {
-    fs.closeSync(fd);
-  }
+  flush(state);
   const setAside = moved.length ? `; its SQLite files (${moved.join(', ')}) are set aside as ${aside}..., never served, copied or changed again` : '';
   return `this data folder serves PostgreSQL from now on (${record}): run.sh, stop.sh, backup.sh, content.sh and restore.sh act on it without --postgres${setAside}`;
 }

@@ -105,7 +105,7 @@ if [ "$local_pg" = 1 ]; then
     PGHOME="$home/$(cluster_home_name "$HERE" "$STATE")"
     as_pg mkdir -p "$PGHOME" || { echo "the $PGUSER_OS user can reach neither $PGSTATE nor $PGHOME" >&2; exit 1; }
     as_pg chmod 700 "$PGHOME"
-    echo "$PGHOME" > "$PGSTATE/cluster-home"
+    echo "$PGHOME" | write_whole "$PGSTATE/cluster-home"
     echo "the cluster's files are in $PGHOME (the $PGUSER_OS user cannot reach $PGSTATE, or its path is long)"
   fi
   DATA="$PGHOME/data" SOCK="$PGHOME/run" LOG="$PGHOME/cluster.log"
@@ -123,11 +123,26 @@ if [ "$local_pg" = 1 ]; then
     chmod 700 "$DATA"
     as_pg "$BIN/initdb" -D "$DATA" -U "$PGUSER_OS" -E UTF8 --locale=C.UTF-8 --auth-local=peer --auth-host=reject \
       >"$PGSTATE/initdb.log" 2>&1 || { cat "$PGSTATE/initdb.log" >&2; exit 1; }
+  fi
+  # Set up once after initdb, postgresql.conf's include line last, so a
+  # start cut short before it does it again. Each file is written anew,
+  # whole: appended in place, postgresql.conf ended in NUL bytes after a
+  # power cut, and the cluster would not start.
+  include="include_if_exists = 'lumivane.conf'"
+  if ! as_pg grep -qxF "$include" "$DATA/postgresql.conf"; then
     # The server's role signs in with its password over the socket; the
     # cluster's owner by being that OS user; nothing over TCP.
-    as_pg sh -c "printf '%s\n' 'local all $PGUSER_OS peer' 'local lumivane lumivane scram-sha-256' > '$DATA/pg_hba.conf'"
-    as_pg sh -c "echo \"include_if_exists = 'lumivane.conf'\" >> '$DATA/postgresql.conf'"
-    (umask 077; node -e "process.stdout.write(require('crypto').randomBytes(24).toString('hex'))" > "$PGSTATE/password")
+    printf '%s\n' "local all $PGUSER_OS peer" 'local lumivane lumivane scram-sha-256' | write_whole "$DATA/pg_hba.conf" as_pg
+    conf=$(as_pg cat "$DATA/postgresql.conf")
+    printf '%s\n%s\n' "$conf" "$include" | write_whole "$DATA/postgresql.conf" as_pg
+  fi
+  # Set as the role's password at each start: a new one harms nothing, but
+  # an empty one would.
+  if [ ! -e "$PGSTATE/password" ]; then
+    node -e "process.stdout.write(require('crypto').randomBytes(24).toString('hex'))" | write_whole "$PGSTATE/password"
+  elif fault=$(torn_fault "$PGSTATE/password"); [ -n "$fault" ]; then
+    echo "$PGSTATE/password $fault (a start cut short by a power cut or a full disk?): remove it, and the next start gives the cluster's role lumivane a new password. Not starting" >&2
+    exit 1
   fi
   # Written at each start: the checkout may have moved. The sessions' zone is
   # UTC like the server's (src/lib/data/clock.js), not the zone of the shell that
@@ -136,7 +151,7 @@ if [ "$local_pg" = 1 ]; then
   # before it is answered, whatever postgresql.conf says (ALTER SYSTEM or a
   # role's setting still could turn it off: the server refuses to start then,
   # src/lib/data/durable.js).
-  as_pg sh -c "cat > '$DATA/lumivane.conf'" <<EOF
+  write_whole "$DATA/lumivane.conf" as_pg <<EOF
 timezone = 'UTC'
 log_timezone = 'UTC'
 listen_addresses = ''
@@ -221,12 +236,23 @@ fi
 [ "$instances" = 0 ] && exit 0
 
 # ---- secrets shared by every process, kept so a restarted one matches ----
-if [ ! -s "$STATE/secrets.env" ]; then
+SECRETS=(APP_KEYS API_TOKEN_SALT ADMIN_JWT_SECRET TRANSFER_TOKEN_SALT JWT_SECRET)
+if [ ! -e "$STATE/secrets.env" ]; then
   secret() { node -e "process.stdout.write(require('crypto').randomBytes(16).toString('base64'))"; }
-  (umask 077; {
+  {
     echo "APP_KEYS=$(secret),$(secret)"
-    for k in API_TOKEN_SALT ADMIN_JWT_SECRET TRANSFER_TOKEN_SALT JWT_SECRET; do echo "$k=$(secret)"; done
-  } > "$STATE/secrets.env.part" && mv "$STATE/secrets.env.part" "$STATE/secrets.env")
+    for k in "${SECRETS[@]:1}"; do echo "$k=$(secret)"; done
+  } | write_whole "$STATE/secrets.env"
+fi
+# One cut short leaves a process without its secrets, or with others than
+# its neighbours'.
+fault=$(torn_fault "$STATE/secrets.env")
+for k in "${SECRETS[@]}"; do
+  [ -n "$fault" ] || grep -q "^$k=." "$STATE/secrets.env" || fault="lacks $k"
+done
+if [ -n "$fault" ]; then
+  echo "$STATE/secrets.env $fault (a start cut short by a power cut or a full disk?): with every server process of this folder stopped (server/stop.sh --servers), remove it, and the next start makes new secrets; the upload token stays as it is. Not starting" >&2
+  exit 1
 fi
 set -a
 # shellcheck source=/dev/null

@@ -6,8 +6,11 @@
 // with O_DIRECT from the device: what the device holds, without what the
 // page cache has not written to it yet, which a power cut takes away. The
 // copy is mounted (ext4 replays its journal, as a start after the cut) and
-// opened by SQLite. On PostgreSQL the server refuses to start on a cluster
-// that turns the flushes off (a cluster of run.sh's own, in a copy).
+// opened by SQLite. The same cut right after run.sh's first start, run.sh
+// --postgres's first start and the move into PostgreSQL finds every file a
+// later start reads whole (operator/whole.sh). On PostgreSQL the server
+// refuses to start on a cluster that turns the flushes off (a cluster of
+// run.sh's own, in a copy).
 const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
@@ -98,6 +101,99 @@ test('a power cut keeps every upload answered 200, and the ids mark at least the
   const highest = Math.max(...acknowledged.keys());
   const mark = readMark(markFile(copy));
   assert.ok(mark >= highest, `the ids mark on the disk is ${mark}, below ${highest} handed out: a start after the cut hands those ids out again`);
+});
+
+// What a power cut leaves this instant: the device read with O_DIRECT (the
+// page cache's unwritten part is lost), mounted at a folder of its own
+// (ext4 replays its journal, as the next boot does).
+let cuts = 0;
+function powerCut(undo, device, work) {
+  cuts += 1;
+  const image = path.join(work, `cut-${cuts}.img`);
+  sh('dd', [`if=${device}`, `of=${image}`, 'bs=1M', 'iflag=direct', 'status=none']);
+  const dir = path.join(work, `after-${cuts}`);
+  mountImage(undo, image, dir, { make: false });
+  return dir;
+}
+
+// Each file (relative to the data folder) as it is live and on the disk
+// after the cut: { file: [live, after] }, absent as null.
+function asCut(live, after, files) {
+  const read = (file) => (fs.existsSync(file) ? fs.readFileSync(file).toString('latin1') : null);
+  return Object.fromEntries(files.map((file) => [file, [read(path.join(live, file)), read(path.join(after, file))]]));
+}
+
+function assertWhole(cut, what) {
+  const torn = Object.entries(cut)
+    .filter(([, [live, after]]) => live !== after)
+    .map(([file, [live, after]]) => `${file}: ${after === null ? 'missing' : after === '' ? 'empty' : `${JSON.stringify(after.slice(-40))} at its end`}, live ${live === null ? 'missing' : `${live.length} bytes`}`);
+  assert.deepStrictEqual(torn, [], `${what}: files a later start reads are not whole on the disk a power cut leaves`);
+  for (const [file, [live]] of Object.entries(cut)) assert.ok(live, `${what}: ${file} was not written`);
+}
+
+test("the disk a power cut leaves right after run.sh's first start, run.sh --postgres's first start and the move into PostgreSQL holds every file a later start reads, whole", async (t) => {
+  if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite: clusters of its own');
+  if (process.getuid() !== 0) return t.skip('the power cut needs root, for a loop device and a mount');
+  const probe = spawnSync('losetup', ['-f'], { encoding: 'utf8' });
+  if (probe.status !== 0 || !fs.existsSync('/dev/loop-control')) return t.skip(`the power cut needs a loop device, and there is none here (${(probe.stderr || String(probe.error)).trim()})`);
+  if (spawnSync('mkfs.ext4', ['-V']).status !== 0) return t.skip("the power cut needs mkfs.ext4 (Debian's e2fsprogs)");
+  const bin = (spawnSync('sh', ['-c', 'ls -d /usr/lib/postgresql/*/bin | sort -V | tail -1'], { encoding: 'utf8' }).stdout || '').trim();
+  if (!bin || !fs.existsSync(path.join(bin, 'pg_ctl'))) return t.skip("no PostgreSQL server programs (Debian's postgresql package)");
+  const modules = installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')));
+  if (!modules) return;
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-power-'));
+  // The postgres user passes through to the clusters on the disk.
+  fs.chmodSync(work, 0o711);
+  const undo = [() => fs.rmSync(work, { recursive: true, force: true })];
+  const dir = path.join(work, 'server');
+  copyServer(dir);
+  const disk = path.join(work, 'disk.img');
+  fs.closeSync(fs.openSync(disk, 'w'));
+  fs.truncateSync(disk, 384 << 20);
+  const live = path.join(work, 'live');
+  let device;
+  try {
+    device = mountImage(undo, disk, live, { make: true, options: ['-o', 'noauto_da_alloc'] });
+  } catch (e) {
+    fs.rmSync(work, { recursive: true, force: true });
+    return t.skip(`the power cut needs a filesystem on a loop device, which cannot be made here (${e.message})`);
+  }
+  const env = { ...process.env, LUMIVANE_SERVER_CACHE: path.dirname(path.dirname(modules)) };
+  for (const name of Object.keys(env)) if (/^(DATABASE_|LUMIVANE_(?!SERVER_CACHE))/.test(name)) delete env[name];
+  const sqliteFolder = path.join(live, 'sqlite');
+  const postgresFolder = path.join(live, 'postgres');
+  const [port, pgPort] = [await freePort(), await freePort()];
+  const run = async (folder, name, args, at = port) => runCommand(dir, name, args, { ...env, LUMIVANE_DATA_DIR: folder, LUMIVANE_SERVER_PORT: String(at) }, { ms: 300000 });
+  t.after(async () => {
+    for (const folder of [sqliteFolder, postgresFolder]) if (fs.existsSync(folder)) await run(folder, 'stop.sh', [], pgPort);
+    while (undo.length) undo.pop()();
+  });
+  endedAtEnd(t, work);
+  const ran = (done, what) => assert.strictEqual(done.status, 0, `${what}: ${done.stderr}${done.stdout}`);
+
+  ran(await run(sqliteFolder, 'run.sh', []), 'run.sh');
+  let after = powerCut(undo, device, work);
+  assertWhole(asCut(sqliteFolder, path.join(after, 'sqlite'), ['access-token', 'server.settings']), "run.sh's first start");
+
+  ran(await run(postgresFolder, 'run.sh', ['--postgres'], pgPort), 'run.sh --postgres');
+  after = powerCut(undo, device, work);
+  // On the disk under test, not in the postgres user's home.
+  assert.ok(!fs.existsSync(path.join(postgresFolder, 'pg', 'cluster-home')), 'the cluster went to the postgres user\'s home');
+  const cluster = ['postgresql.conf', 'pg_hba.conf', 'lumivane.conf'].map((name) => `pg/data/${name}`);
+  assertWhole(asCut(postgresFolder, path.join(after, 'postgres'), ['access-token', 'database', 'secrets.env', 'servers.settings', 'pg/password', ...cluster]), "run.sh --postgres's first start");
+  ran(await run(postgresFolder, 'stop.sh', [], pgPort), 'stop.sh');
+
+  // The move, as the guide does it: the cluster beside the SQLite server,
+  // the stopped database copied, and restored into the cluster.
+  ran(await run(sqliteFolder, 'run.sh', ['--postgres'], pgPort), 'run.sh --postgres beside SQLite');
+  ran(await run(sqliteFolder, 'stop.sh', ['--sqlite']), 'stop.sh --sqlite');
+  const copy = path.join(work, 'move.db');
+  ran(await run(sqliteFolder, 'backup.sh', [copy]), 'backup.sh');
+  ran(await run(sqliteFolder, 'restore.sh', ['--postgres', copy], pgPort), 'the move');
+  after = powerCut(undo, device, work);
+  const names = (folder) => fs.readdirSync(folder).filter((name) => name === 'database' || name.startsWith('data.db')).sort();
+  assert.deepStrictEqual(names(path.join(after, 'sqlite')), names(sqliteFolder), 'the move: its renames on the disk');
+  assertWhole(asCut(sqliteFolder, path.join(after, 'sqlite'), ['database', 'data.db.moved-to-postgres', ...cluster]), 'the move');
 });
 
 test('a start on PostgreSQL refuses a cluster or a role that turns fsync or synchronous_commit off, naming them; run.sh keeps them on over postgresql.conf', async (t) => {

@@ -310,6 +310,8 @@ test("what a killed restore left beside the database is removed by the next star
   const stuck = path.join(state, '.data.db.restore-5151');
   fs.mkdirSync(stuck);
   fs.writeFileSync(path.join(stuck, 'inside'), 'an operator\'s file');
+  // The apps' token beside the database, as an operator's folder has it.
+  fs.writeFileSync(path.join(state, 'access-token'), 'be'.repeat(32), { mode: 0o600 });
   const env = { ...Object.fromEntries(Object.entries(process.env).filter(([name]) => !/^(DATABASE_|LUMIVANE_)/.test(name))), LUMIVANE_DATA_DIR: state, LUMIVANE_SERVER_PORT: String(await freePort()) };
   const why = /\.data\.db\.restore-5151, which a restore killed earlier left beside the database, cannot be removed \(ERR_FS_EISDIR\): remove it by hand, then try again; nothing changed$/m;
   const start = spawnSync('bash', [path.join(SERVER, 'run.sh')], { env, cwd: os.tmpdir(), encoding: 'utf8', timeout: 300000 });
