@@ -4,6 +4,9 @@
 # (headless), the fuzz targets (clang, libFuzzer, sanitizers; each for
 # `seconds`, 60 by default, in FUZZ_JOBS parallel jobs, 2 by default), or the
 # benchmarks (an optimised build in build-bench, under a virtual X server).
+# dev.sh test-server [COMMAND...] — only the tests' REST server, as `test`
+# starts it, with COMMAND run against it (LUMIVANE_TEST_SERVER names it,
+# LUMIVANE_ACCESS_TOKEN holds its token); stopped when COMMAND ends.
 set -euo pipefail
 cd "$(dirname "$0")"
 # The tests' servers start --fresh in the checkout's own server/.tmp, never
@@ -127,34 +130,43 @@ stop_on_exit() {
   trap 'for w in "${STOP_ON_EXIT[@]}"; do "'"$PWD"'/server/stop.sh" "$w" >/dev/null; done' EXIT
 }
 
-# The REST server for the integration tests: reuse one that already answers
-# (a developer's), else start a fresh one and stop it when the tests end.
-SERVER_PORT=${LUMIVANE_SERVER_PORT:-1337}
-start_test_server() {
-  export LUMIVANE_TEST_SERVER="http://127.0.0.1:$SERVER_PORT"
-  if curl -fs -o /dev/null "$LUMIVANE_TEST_SERVER/api/version"; then
-    if [ -z "${LUMIVANE_ACCESS_TOKEN:-}" ] && [ -s server/.tmp/access-token ]; then
-      LUMIVANE_ACCESS_TOKEN=$(cat server/.tmp/access-token)
-      export LUMIVANE_ACCESS_TOKEN
-    fi
-    echo "using the REST server already running at $LUMIVANE_TEST_SERVER"
-    return 0
+# The REST server for the integration tests: a fresh one of dev.sh's own on
+# LUMIVANE_TEST_PORT (1337), stopped when the tests end. Never one already
+# answering, nor one started with this shell's server or database settings:
+# the shell may be an operator's (DATABASE_URL naming the players' database,
+# the service on 1337 and its token), whose database the tests would upload
+# into.
+SERVER_PORT=${LUMIVANE_TEST_PORT:-1337}
+own_settings() {
+  unset LUMIVANE_TEST_SERVER LUMIVANE_TEST_SERVER_READ LUMIVANE_TEST_SERVER_LOG
+  local dropped
+  if command -v node >/dev/null; then
+    dropped=$(node server/tools/own-settings.js)
+  else
+    dropped=$(compgen -e | grep -E '^(DATABASE_|LUMIVANE_(ACCESS_TOKEN|SERVER_PORT)$)' || true)
   fi
+  [ -n "$dropped" ] || return 0
+  echo "dev.sh: not taken from this shell (the tests' servers have settings of their own):" $dropped >&2
+  # shellcheck disable=SC2086 # one name a word
+  unset $dropped
+}
+start_test_server() {
   if ! command -v node >/dev/null; then
     echo "no Node.js: the server's integration tests will be skipped" >&2
     return 0
   fi
-  if [ -z "${LUMIVANE_ACCESS_TOKEN:-}" ]; then
-    LUMIVANE_ACCESS_TOKEN=$(node -e "process.stdout.write(require('crypto').randomBytes(128).toString('hex'))")
-    export LUMIVANE_ACCESS_TOKEN
-  fi
+  LUMIVANE_ACCESS_TOKEN=$(node -e "process.stdout.write(require('crypto').randomBytes(128).toString('hex'))")
+  export LUMIVANE_ACCESS_TOKEN
   # A small log, so one test can fill it past its cap in a few seconds.
   if LUMIVANE_LOG_BYTES=131072 LUMIVANE_SERVER_PORT=$SERVER_PORT server/run.sh --fresh --replace-links; then
+    export LUMIVANE_TEST_SERVER="http://127.0.0.1:$SERVER_PORT"
     export LUMIVANE_TEST_SERVER_LOG="$PWD/server/.tmp/server.log" LUMIVANE_LOG_BYTES=131072
     stop_on_exit --sqlite
   elif [ "${CI:-}" = "true" ]; then
     echo "the REST server did not start" >&2
     exit 1
+  else
+    echo "the REST server for the tests did not start on port $SERVER_PORT (LUMIVANE_TEST_PORT picks another): its integration tests are skipped" >&2
   fi
 }
 
@@ -253,10 +265,17 @@ case "${1:-}" in
   test)
     build
     export QT_QPA_PLATFORM=offscreen
+    own_settings
     start_test_server
     (cd "$BUILD_DIR" && ctest --output-on-failure -j"$TEST_JOBS")
     test_locked_sqlite
     test_on_postgres
+    ;;
+  test-server)
+    shift
+    own_settings
+    start_test_server
+    "$@"
     ;;
   fuzz)
     fuzz "${2:-60}"
@@ -266,7 +285,7 @@ case "${1:-}" in
     bench "$@"
     ;;
   *)
-    echo "usage: $0 run | test | build | fuzz [seconds] | bench [--quick]" >&2
+    echo "usage: $0 run | test | test-server [COMMAND...] | build | fuzz [seconds] | bench [--quick]" >&2
     exit 2
     ;;
 esac

@@ -2,7 +2,7 @@
 # server/bench.sh [SECONDS] [CONFIG...] — how many list reads and uploads per
 # second the server answers, on this machine over loopback: for each CONFIG
 # ("sqlite", or "pgN" for run.sh --postgres --instances N; by default sqlite
-# pg1 pg2 pg4) it starts fresh servers on ports LUMIVANE_SERVER_PORT.. (1337),
+# pg1 pg2 pg4) it starts fresh servers on ports LUMIVANE_BENCH_PORT.. (1337),
 # sends list reads (the app's list query, 16 at a time) and then uploads (8 at
 # a time) for SECONDS each (10; at most 60), spread over the processes in
 # turn, prints a table, and stops what it started. Not part of CI. The
@@ -37,9 +37,16 @@
 # each figure and its ratio. Minutes, and some 8 GB for SQLite's file.
 set -euo pipefail
 cd "$(dirname "$0")"
-# Its fresh servers wipe their database: the checkout's own server/.tmp,
-# never an operator's data folder named in this shell.
-unset LUMIVANE_DATA_DIR
+# Its fresh servers wipe their database and take its load: the checkout's
+# own server/.tmp with settings of their own, never what this shell names
+# (it may be an operator's: the players' database in DATABASE_URL, the
+# service's data folder, port and token).
+dropped=$(node tools/own-settings.js)
+if [ -n "$dropped" ]; then
+  echo "bench.sh: not taken from this shell (its servers have settings of their own):" $dropped >&2
+  # shellcheck disable=SC2086 # one name a word
+  unset $dropped
+fi
 large=0 recent=0 scale=0
 if [ "${1:-}" = --large ]; then large=1; shift; fi
 if [ "${1:-}" = --scale ]; then scale=1; shift; fi
@@ -53,7 +60,8 @@ if [ ${#configs[@]} -eq 0 ]; then
   if [ "$scale" = 1 ]; then configs=(sqlite pg1)
   elif [ "$large" = 1 ] || [ "$recent" = 1 ]; then configs=(sqlite pg2); else configs=(sqlite pg1 pg2 pg4); fi
 fi
-PORT=${LUMIVANE_SERVER_PORT:-1337}
+PORT=${LUMIVANE_BENCH_PORT:-1337}
+[[ "$PORT" =~ ^[1-9][0-9]{0,4}$ ]] && [ "$PORT" -le 65526 ] || { echo "LUMIVANE_BENCH_PORT: 1 to 65526" >&2; exit 2; }
 BUILDS=${LUMIVANE_BENCH_BUILDS:-100000}
 [[ "$BUILDS" =~ ^[1-9][0-9]{0,6}$ ]] || { echo "LUMIVANE_BENCH_BUILDS: 1 to 9999999" >&2; exit 2; }
 read -r -a RECENT <<<"${LUMIVANE_BENCH_RECENT:-10000 100000}"
@@ -71,8 +79,8 @@ trap './stop.sh >/dev/null' EXIT
 # The upload limit per client address would cut the upload figures short,
 # and the share of work per address would make the one client here wait: it
 # stands in for many.
-export LUMIVANE_UPLOAD_LIMIT=${LUMIVANE_UPLOAD_LIMIT:-9999999}
-export LUMIVANE_REQUESTS_PER_ADDRESS=${LUMIVANE_REQUESTS_PER_ADDRESS:-0}
+export LUMIVANE_UPLOAD_LIMIT=9999999
+export LUMIVANE_REQUESTS_PER_ADDRESS=0
 
 SCALE=${LUMIVANE_BENCH_SCALE:-2000000}
 [[ "$SCALE" =~ ^[1-9][0-9]{2,6}$ ]] && [ "$SCALE" -gt 100 ] || { echo "LUMIVANE_BENCH_SCALE: 101 to 9999999" >&2; exit 2; }

@@ -37,11 +37,13 @@
 //                               beside the record that the app and the
 //                               share page show (columns as the framework
 //                               names them in the database)
-//   buildFace({ key, verified, official, title, text })
+//   buildFace({ key, verified, official, title, text, created, updated })
 //                               a build as a reader sees it, in one string:
 //                               key its buildKey, title and text the md5 of
 //                               their text in hex (as PostgreSQL's md5) or
-//                               null; faceOf(row) makes it of the values
+//                               null, created and updated its times in
+//                               milliseconds or null; faceOf(row) makes it
+//                               of the values
 //   faceDiff(live, copy)        null for the same face; 'record' for another
 //                               character or record; else the SHOWN names
 //                               that differ
@@ -290,20 +292,39 @@ const buildKey = (character, buildinfo) => crypto.createHash('md5').update(`${ch
 
 // A reader of a share link or of the app's library sees these beside the
 // character and the record: a copy changing one of them changes what the
-// link shows, though it opens the same build.
+// link shows, though it opens the same build. The times by the names the
+// API shows them under.
 const SHOWN = [
   ['verified', 'verified flag'],
   ['official', 'official flag'],
   ['c_ntitle', 'title'],
   ['c_ninfo', 'text'],
+  ['created_at', 'createdAt'],
+  ['updated_at', 'updatedAt'],
 ];
 const md5 = (text) => crypto.createHash('md5').update(text, 'utf8').digest('hex');
 // A flag missing from a copy is the column's default, false; a NULL
 // official reads as false too (the app shows no badge either way).
 const flag = (value) => (value === null || value === undefined || value === false || value === 0 || value === 0n || value === '0' || value === 'f' ? '0' : '1');
 const digestOf = (value) => (value === null || value === undefined ? '-' : value);
-function buildFace({ key, verified, official, title, text }) {
-  return `${key}|${flag(verified)}${flag(official)}|${digestOf(title)}|${digestOf(text)}`;
+// A time as SQLite keeps it (milliseconds, as a number or digits), as a
+// copy's text gives it (any zone) or as a driver reads it (a Date): its
+// milliseconds, so one instant is one value whichever database held it.
+// Text that is no time is its digest, unlike any time.
+function msOf(time) {
+  if (time === null || time === undefined) return null;
+  if (time instanceof Date) return time.getTime();
+  if (typeof time === 'number' || typeof time === 'bigint') return Number(time);
+  if (/^[0-9]{1,15}$/.test(time)) return Number(time);
+  try {
+    return timeMs(timeFromText({ name: 'time' }, time));
+  } catch (e) {
+    if (e instanceof RowFault) return `text ${md5(time)}`;
+    throw e;
+  }
+}
+function buildFace({ key, verified, official, title, text, created = null, updated = null }) {
+  return `${key}|${flag(verified)}${flag(official)}|${digestOf(title)}|${digestOf(text)}|${digestOf(msOf(created))}|${digestOf(msOf(updated))}`;
 }
 const faceOf = (row) =>
   buildFace({
@@ -312,13 +333,15 @@ const faceOf = (row) =>
     official: row.official,
     title: row.c_ntitle === null || row.c_ntitle === undefined ? null : md5(row.c_ntitle),
     text: row.c_ninfo === null || row.c_ninfo === undefined ? null : md5(row.c_ninfo),
+    created: row.created_at,
+    updated: row.updated_at,
   });
 function faceDiff(live, copy) {
   if (live === copy) return null;
   const a = live.split('|');
   const b = copy.split('|');
   if (a[0] !== b[0]) return 'record';
-  const values = (parts) => [parts[1][0], parts[1][1], parts[2], parts[3]];
+  const values = (parts) => [parts[1][0], parts[1][1], ...parts.slice(2)];
   const [x, y] = [values(a), values(b)];
   return SHOWN.filter((_, k) => x[k] !== y[k]).map(([, name]) => name);
 }

@@ -391,7 +391,9 @@ async function checkCopy(source, live) {
 // returned: this look's.
 async function lossesOf(client, schema, copyBuilds, seen = null) {
   const { rows } = await client.query(
-    `SELECT id, md5("character" || ':' || buildinfo) AS key, verified, official, md5(c_ntitle) AS title, md5(c_ninfo) AS text FROM ${quote(schema)}.${quote(BUILDS)} ORDER BY id`,
+    `SELECT id, md5("character" || ':' || buildinfo) AS key, verified, official, md5(c_ntitle) AS title, md5(c_ninfo) AS text,
+       floor(extract(epoch FROM created_at) * 1000)::float8 AS created, floor(extract(epoch FROM updated_at) * 1000)::float8 AS updated
+     FROM ${quote(schema)}.${quote(BUILDS)} ORDER BY id`,
   );
   const ids = new Set(rows.map((r) => r.id));
   return { losses: lossesAmong(rows.map((r) => [r.id, buildFace(r)]), copyBuilds, seen), ids };
@@ -410,7 +412,7 @@ function ownLosses(file, copyBuilds) {
     let losses = lossesAmong([], copyBuilds);
     let top = 0;
     if (columns.has('id')) {
-      const face = ['character', 'buildinfo', 'verified', 'official', 'c_ntitle', 'c_ninfo'].map((c) => (columns.has(c) ? quote(c) : `NULL AS ${quote(c)}`));
+      const face = ['character', 'buildinfo', 'verified', 'official', 'c_ntitle', 'c_ninfo', 'created_at', 'updated_at'].map((c) => (columns.has(c) ? quote(c) : `NULL AS ${quote(c)}`));
       const rows = db.prepare(`SELECT id, ${face.join(', ')} FROM ${quote(BUILDS)} ORDER BY id`);
       function* faces() {
         for (const row of rows.iterate()) yield [row.id, faceOf(row)];

@@ -310,7 +310,7 @@ function readContent(db, copyDb, copyTables, fd) {
 }
 
 // The columns of a build a reader sees (copy-rows.js buildFace).
-const FACE = ['character', 'buildinfo', 'verified', 'official', 'c_ntitle', 'c_ninfo'];
+const FACE = ['character', 'buildinfo', 'verified', 'official', 'c_ntitle', 'c_ninfo', 'created_at', 'updated_at'];
 
 // What the new database (main) would take from the live one: the live
 // builds above `from` it does not hold and those it holds with another

@@ -5,7 +5,7 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const crypto = require('node:crypto');
-const { ID_MAX, idBoundFault, columnOf, fromText, fromSqlite, checkRow, timeMs, buildKey, liveLosses, RowFault } = require('../operator/copy-rows');
+const { ID_MAX, idBoundFault, columnOf, fromText, fromSqlite, checkRow, timeMs, buildKey, liveLosses, RowFault, faceOf, faceDiff } = require('../operator/copy-rows');
 
 const column = (name, type) => columnOf(name, type);
 
@@ -290,4 +290,21 @@ test("the same build is the same character and record; the builds a copy would r
     if (typeof done === 'string') assert.strictEqual(losses.done(), done);
     else assert.match(losses.done(), done);
   }
+});
+
+test("a build's times are one value whichever database or copy gives them, to the millisecond; another is a change of createdAt or updatedAt", () => {
+  const face = (created, updated = null) => faceOf({ character: 'hutao', buildinfo: '{}', verified: 0, official: null, c_ntitle: null, c_ninfo: null, created_at: created, updated_at: updated });
+  // As SQLite keeps it, as PostgreSQL's driver reads it, as a dump or a person writes it.
+  const instant = face(1765000000123);
+  for (const same of [1765000000123n, '1765000000123', new Date(1765000000123), '2025-12-06 05:46:40.123', '2025-12-06 05:46:40.123456', '2025-12-06T05:46:40.123Z', '2025-12-06 06:46:40.123+01', '2025-12-05 23:46:40.123-06:00'])
+    assert.strictEqual(face(same), instant, String(same));
+  // [live created, live updated, copy created, copy updated, what changes]
+  for (const [lc, lu, cc, cu, changed] of [
+    [1765000000123, 1765000000123, 1765000000124, 1765000000123, ['createdAt']],
+    [1765000000123, 1765000000123, '2025-12-06 05:46:40.122', 1765000000123, ['createdAt']],
+    [1765000000123, 1765000000123, 1765000000123, '2025-12-06 05:46:40.123+01', ['updatedAt']],
+    [null, 1765000000123, 1765000000123, null, ['createdAt', 'updatedAt']],
+    [1765000000123, null, 'yesterday', 'tomorrow', ['createdAt', 'updatedAt']],
+  ])
+    assert.deepStrictEqual(faceDiff(face(lc, lu), face(cc, cu)), changed, JSON.stringify([lc, lu, cc, cu]));
 });

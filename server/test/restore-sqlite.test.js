@@ -179,13 +179,14 @@ test("on SQLite another server's copy is restored under the live server's own to
 
   // Both servers handed out 32 to 34, to other builds: the live links would
   // open the copy's, so the restore is refused unless asked, nothing changed.
+  // The demo's builds, seeded at each server's start, have each its times.
   const unasked = await command(dir, 'restore.sh', [copy], shell);
   assert.strictEqual(unasked.status, 1, unasked.stdout);
-  assert.match(unasked.stderr, /: 3 live share links \(ids 32-34\) would open another build: the copy holds those ids with another record\. To restore it all the same, run again with --replace-links; nothing changed$/m);
+  assert.match(unasked.stderr, /: 3 live share links \(ids 32-34\) would open another build: the copy holds those ids with another record; the createdAt of 31 live builds \(ids 1-31\) would change: the copy holds them with another; the updatedAt of 31 live builds \(ids 1-31\) would change: the copy holds them with another\. To restore it all the same, run again with --replace-links; nothing changed$/m);
   assert.deepStrictEqual(await Promise.all(ours.map(opens)), ['ours 1', 'ours 2', 'ours 3']);
   const first = await command(dir, 'restore.sh', ['--replace-links', copy], shell);
   assert.strictEqual(first.status, 0, first.stderr);
-  assert.match(first.stdout, /the next upload takes id 46\n3 live share links \(ids 32-34\) now open the copy's builds \(--replace-links\)\n/);
+  assert.match(first.stdout, /the next upload takes id 46\n3 live share links \(ids 32-34\) now open the copy's builds; changed the createdAt of 31 live builds \(ids 1-31\) to the copy's; changed the updatedAt of 31 live builds \(ids 1-31\) to the copy's \(--replace-links\)\n/);
   // The live server's token at once, and its own row of it.
   const next = await upload('after the first restore');
   assert.strictEqual(next, 46);

@@ -373,7 +373,11 @@ test("another server's copy, secrets of its own: refused while it would change a
 
   const { status, output } = await restore(dump, { LUMIVANE_DATA_DIR: data }, command, ['--replace-links']);
   assert.strictEqual(status, 0, output);
-  assert.match(output, new RegExp(`; removed [0-9]+ live builds? the copy does not hold \\(ids? [^)]*\\); 1 live share link \\(id ${ours}\\) now opens the copy's build \\(--replace-links\\)$`, 'm'));
+  // The demo's builds, seeded at the other server's start, take its times.
+  assert.match(
+    output,
+    new RegExp(`; removed [0-9]+ live builds? the copy does not hold \\(ids? [^)]*\\); 1 live share link \\(id ${ours}\\) now opens the copy's build; changed the createdAt of [0-9]+ live builds \\(ids 1-[^)]*\\) to the copy's; changed the updatedAt of [0-9]+ live builds \\(ids 1-[^)]*\\) to the copy's \\(--replace-links\\)$`, 'm'),
+  );
   const next = nextSaid(output);
   assert.ok(next > Math.max(ours, ...theirs), `the next id ${next}; handed out: ours up to ${ours}, theirs up to ${Math.max(...theirs)}`);
   // The first upload through each process, at once.
@@ -652,9 +656,11 @@ const SHOWN = [
   ['its official flag', 'official = NOT coalesce(official, false)', 'official flag'],
   ['a title given', "c_ntitle = 'Freeze team'", 'title'],
   ['its text in another letter case', "c_ninfo = 'Low ER'", 'text'],
+  ['its date of upload a millisecond later', "created_at = created_at + interval '1 millisecond'", 'createdAt'],
+  ['its date of change a day earlier', "updated_at = updated_at - interval '1 day'", 'updatedAt'],
 ];
 
-test('a copy holding a live build with another verified or official flag, title or text is refused unless asked, naming it, nothing changed; asked, it says what it changed', async (t) => {
+test('a copy holding a live build with another verified or official flag, title, text or time is refused unless asked, naming it, nothing changed; asked, it says what it changed', async (t) => {
   const set = await onCluster(t);
   if (!set) return;
   const { pg, cluster, db, dir } = set;

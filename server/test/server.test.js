@@ -9,7 +9,10 @@ const { installed } = require('./support/installed');
 const { clusterConfig } = require('./support/cluster');
 const { until } = require('./support/until');
 
-const BASE = new URL(process.env.LUMIVANE_TEST_SERVER || 'http://127.0.0.1:1337');
+// Only the server LUMIVANE_TEST_SERVER names: whichever answers on the
+// service's port may be the players' own, and the shell's token its token.
+const NAMED = Boolean(process.env.LUMIVANE_TEST_SERVER);
+const BASE = new URL(process.env.LUMIVANE_TEST_SERVER || 'http://127.0.0.1:1');
 const TOKEN = process.env.LUMIVANE_ACCESS_TOKEN || '';
 const UPLOAD_LIMIT = Number(process.env.LUMIVANE_UPLOAD_LIMIT || 10);
 
@@ -48,7 +51,7 @@ const upload = (token, from, { base, headers = {} } = {}) =>
     base,
   });
 
-let serverUp = null;
+let serverUp = NAMED ? null : false;
 async function requireServer(t) {
   // A server busy beside a loaded machine answers 503 or 429 for a while: asked again after its Retry-After.
   for (let tries = 1; serverUp === null; tries++) {
@@ -57,7 +60,7 @@ async function requireServer(t) {
     else serverUp = r !== null && r.status === 200;
   }
   if (serverUp) return true;
-  if (process.env.CI === 'true') assert.fail(`the REST server does not answer at ${BASE.origin}`);
+  if (process.env.CI === 'true') assert.fail(NAMED ? `the REST server does not answer at ${BASE.origin}` : 'LUMIVANE_TEST_SERVER names no server');
   t.skip("runs in ./dev.sh test, against the REST server it starts (or one of server/run.sh's named by LUMIVANE_TEST_SERVER)");
   return false;
 }

@@ -413,3 +413,34 @@ test('a small machine', async () => {
   );
   for (const [what, after] of left) assert.deepStrictEqual(after, { processes: [], folder: false, account: false }, what);
 });
+
+test("the helpers that start servers and commands leave none of the shell's server or database settings to them, but the named test server's own", () => {
+  const shell = {
+    DATABASE_CLIENT: 'postgres',
+    DATABASE_URL: 'postgres://players:secret@db.example.org/players',
+    LUMIVANE_ACCESS_TOKEN: 'ab'.repeat(64),
+    LUMIVANE_SERVER_PORT: '1337',
+    LUMIVANE_LISTEN_ADDRESS: '0.0.0.0',
+    LUMIVANE_DATA_DIR: '/var/lib/lumivane',
+    LUMIVANE_LOG_BYTES: '131072',
+    LUMIVANE_PROXY_HOPS: '1',
+    // Not a server's: the tests', the install's, the app's.
+    LUMIVANE_TEST_PG_STATE: '/tmp/pg-state',
+    LUMIVANE_SERVER_CACHE: '/var/cache/lumivane-server',
+    LUMIVANE_SHOWCASE_URL: 'http://127.0.0.1:9',
+  };
+  const ofTheTestServer = ['LUMIVANE_ACCESS_TOKEN', 'LUMIVANE_LOG_BYTES', 'LUMIVANE_PROXY_HOPS'];
+  const others = ['LUMIVANE_TEST_PG_STATE', 'LUMIVANE_SERVER_CACHE', 'LUMIVANE_SHOWCASE_URL'];
+  // [helper, LUMIVANE_TEST_SERVER, the names left]
+  const cases = ['installed', 'strapi', 'child', 'cluster', 'own-cluster', 'guide-machine'].flatMap((helper) => [
+    [helper, undefined, others],
+    [helper, 'http://127.0.0.1:1337', [...ofTheTestServer, ...others, 'LUMIVANE_TEST_SERVER']],
+  ]);
+  for (const [helper, named, left] of cases) {
+    const env = { PATH: process.env.PATH, ...shell, ...(named ? { LUMIVANE_TEST_SERVER: named } : {}) };
+    const script = `require(${JSON.stringify(path.join(__dirname, 'support', helper))}); console.log(JSON.stringify(Object.keys(process.env).filter((n) => /^(LUMIVANE|DATABASE)_/.test(n) && n !== 'LUMIVANE_TEST_RUN')))`;
+    const run = spawnSync(process.execPath, ['-e', script], { env, encoding: 'utf8' });
+    assert.strictEqual(run.status, 0, run.stderr);
+    assert.deepStrictEqual(JSON.parse(run.stdout).sort(), [...left].sort(), `${helper}, LUMIVANE_TEST_SERVER ${named}`);
+  }
+});

@@ -26,10 +26,12 @@ int syncGet(const QString &url, QByteArray *body, int timeoutMs)
 TestServer testServer()
 {
     TestServer s;
-    s.url = qEnvironmentVariable("LUMIVANE_TEST_SERVER", QStringLiteral("http://127.0.0.1:1337"));
+    // Only the server named: whichever answers on the service's port may be
+    // the players' own, and the shell's token its token.
+    s.url = qEnvironmentVariable("LUMIVANE_TEST_SERVER");
     s.readUrl = qEnvironmentVariable("LUMIVANE_TEST_SERVER_READ", s.url);
     s.token = qEnvironmentVariable("LUMIVANE_ACCESS_TOKEN");
-    s.running = syncGet(s.url + QStringLiteral("/api/version"), nullptr, 3000) == 200
+    s.running = !s.url.isEmpty() && syncGet(s.url + QStringLiteral("/api/version"), nullptr, 3000) == 200
         && (s.readUrl == s.url || syncGet(s.readUrl + QStringLiteral("/api/version"), nullptr, 3000) == 200);
     return s;
 }

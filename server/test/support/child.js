@@ -6,6 +6,7 @@ const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
 const { spawn } = require('node:child_process');
+require('./own-settings');
 
 // Every process this test file starts, and theirs, carry this in their
 // environment (unless a command clears it), so that what a test leaves

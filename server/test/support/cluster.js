@@ -1,6 +1,7 @@
 // The cluster of run.sh --postgres in a checkout (server/.tmp), as the
 // server's own scripts find it, and a schema of a test's own on it.
 const crypto = require('node:crypto');
+require('./own-settings');
 const { clusterConfig, databaseEnv } = require('../../operator/cluster');
 const { MARKS } = require('../../src/lib/uploads/ids.js');
 const { CLOCK_SCHEMA } = require('../../src/lib/data/clock.js');

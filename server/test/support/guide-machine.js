@@ -14,6 +14,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { spawn, spawnSync } = require('node:child_process');
 const { freePorts } = require('./ports');
+require('./own-settings');
 
 const PUBLIC = 'https://builds.example.org';
 

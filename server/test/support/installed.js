@@ -6,6 +6,7 @@
 // choice not to install.
 const fs = require('node:fs');
 const path = require('node:path');
+require('./own-settings');
 
 const SERVER = path.resolve(__dirname, '..', '..');
 

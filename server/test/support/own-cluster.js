@@ -9,6 +9,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { execFile } = require('node:child_process');
 const { promisify } = require('node:util');
+require('./own-settings');
 
 const run = promisify(execFile);
 

@@ -12,9 +12,9 @@ const { freePort } = require('./ports');
 
 const SERVER = path.resolve(__dirname, '..', '..');
 // The tests' commands and servers keep to the copies' and the checkout's own
-// .tmp, never an operator's data folder named in the shell that runs them;
-// a test that wants a data folder names its own.
-delete process.env.LUMIVANE_DATA_DIR;
+// .tmp, never an operator's data folder named in the shell that runs them
+// (nor its database): a test that wants a data folder names its own.
+require('./own-settings');
 
 // The framework's secrets, new for each server.
 function frameworkSecrets() {
