@@ -47,7 +47,7 @@ _early_unsafe() {
   local owner mode
   read -r owner mode < <(stat -c '%u %a' -- "$1") || { echo "$1 cannot be read"; return 0; }
   if [ "$owner" != 0 ] && [ "$owner" != "$(id -u)" ]; then
-    echo "$1 is $(stat -c %U -- "$1")'s, not $(id -un)'s or root's"
+    echo "$1 is $(stat -c %U -- "$1")'s, not $(id -un)'s$([ "$(id -u)" = 0 ] || echo " or root's")"
   elif (((8#$mode & 8#022) != 0)); then
     echo "$1 may be written by other users (mode $mode)"
   else

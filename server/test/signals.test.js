@@ -302,3 +302,66 @@ test("the early library leaves node's environment: a child starts as any program
     assert.strictEqual(env.LD_PRELOAD, after, before);
   }
 });
+
+// The early library as a start finds it in the package cache: [what is
+// there, a line said, loaded]. One that catches none of the signals
+// (empty, cut short) is built again; one another user could have put there
+// or may change (not this user's or root's, writable by others, in such a
+// folder) is not loaded, said so.
+test("the early library in the package cache: one that does not catch its signals is built again; one another user owns or may write is not loaded", { timeout: 120000 }, async (t) => {
+  const { execFileSync, spawnSync } = require('node:child_process');
+  if (spawnSync('cc', ['--version']).status !== 0) return t.skip('no C compiler');
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-signals-'));
+  t.after(() => fs.rmSync(work, { recursive: true, force: true }));
+  fs.chmodSync(work, 0o755); // nobody reaches the folders below, as a service user would
+  const dir = path.join(work, 'server');
+  for (const file of ['operator/server-node.sh', 'src/lib/process/early-signals.c']) {
+    fs.mkdirSync(path.dirname(path.join(dir, file)), { recursive: true });
+    fs.copyFileSync(path.join(SERVER, file), path.join(dir, file));
+  }
+  const cache = path.join(work, 'cache');
+  fs.mkdirSync(path.join(cache, 'key', 'node_modules'), { recursive: true, mode: 0o700 });
+  fs.chmodSync(cache, 0o700);
+  fs.symlinkSync(path.join(cache, 'key', 'node_modules'), path.join(dir, 'node_modules'));
+  const lib = path.join(cache, `early-signals-${crypto.createHash('sha256').update(fs.readFileSync(path.join(dir, 'src/lib/process/early-signals.c'))).digest('hex').slice(0, 16)}.so`);
+  const start = () => {
+    const out = spawnSync('bash', ['-c', '. operator/server-node.sh && printf %s "$SERVER_PRELOAD"'], { cwd: dir, encoding: 'utf8', env: { ...process.env, LD_PRELOAD: '' } });
+    assert.strictEqual(out.status, 0, out.stderr);
+    return { preload: out.stdout, said: out.stderr };
+  };
+  const first = start();
+  assert.deepStrictEqual(first, { preload: lib, said: '' });
+  const good = fs.readFileSync(lib);
+  const root = process.getuid() === 0;
+  const nobody = root && Number(execFileSync('id', ['-u', 'nobody'], { encoding: 'utf8' }));
+  const REBUILT = `${lib} takes none or not all of the signals (a file cut short or damaged): built again\n`;
+  const NOT_LOADED = ": not loaded: a HUP or USR2 in node's own start (before the server's code runs) may end it\n";
+  const me = os.userInfo().username;
+  // [what is made of the cache, said, loaded]
+  const rows = [
+    [() => fs.writeFileSync(lib, ''), REBUILT, true],
+    [() => fs.writeFileSync(lib, good.subarray(0, 4096)), REBUILT, true],
+    [() => fs.writeFileSync(lib, good.subarray(0, 64)), REBUILT, true],
+    [() => fs.chmodSync(lib, 0o644), '', true],
+    [() => fs.chmodSync(lib, 0o664), `${lib} may be written by other users (mode 664)${NOT_LOADED}`, false],
+    [() => fs.chmodSync(lib, 0o602), `${lib} may be written by other users (mode 602)${NOT_LOADED}`, false],
+    [() => fs.chmodSync(cache, 0o1777), `${cache} may be written by other users (mode 1777)${NOT_LOADED}`, false],
+    ...(root
+      ? [
+          [() => fs.chownSync(lib, nobody, nobody), `${lib} is nobody's, not ${me}'s${NOT_LOADED}`, false],
+          [() => fs.chownSync(cache, nobody, nobody), `${cache} is nobody's, not ${me}'s${NOT_LOADED}`, false],
+        ]
+      : []),
+  ];
+  for (const [make, said, loaded] of rows) {
+    fs.writeFileSync(lib, good, { mode: 0o700 });
+    fs.chmodSync(lib, 0o700);
+    fs.chownSync(lib, process.getuid(), process.getgid());
+    fs.chownSync(cache, process.getuid(), process.getgid());
+    fs.chmodSync(cache, 0o700);
+    make();
+    const what = make.toString();
+    assert.deepStrictEqual(start(), { preload: loaded ? lib : '', said }, what);
+    if (loaded) assert.ok(fs.readFileSync(lib).equals(good), what);
+  }
+});
