@@ -65,7 +65,7 @@ _early_signals() {
   fi
   if [ -e "$lib" ] && ! _early_takes "$lib"; then
     echo "$lib takes none or not all of the signals (a file cut short or damaged): built again" >&2
-    rm -f "$lib"
+    rm -f "$lib" 2>/dev/null || { echo "$lib cannot be removed: not loaded"; return 1; }
   fi
   if [ ! -e "$lib" ] && ! { cc -shared -fPIC -O2 -o "$lib.$$" "$source" 2>/dev/null && _early_takes "$lib.$$" && mv -f "$lib.$$" "$lib"; }; then
     rm -f "$lib.$$"
@@ -85,9 +85,9 @@ fi
 # a descriptor that gives the signal that ended it (SIGBUS...), or nothing
 # when it exited. A shell waits for it, and writes a line naming the signal
 # that ended it into LOG: one no handler can pass (a bus error on a file
-# made immutable, the kernel's SIGKILL) left nothing said. That shell
-# ignores what run.sh ignores and keeps none of its descriptors (the
-# folder's lock is the server's; a caller's pipe would stay open).
+# made immutable, SIGKILL) left nothing said. That shell ignores what
+# run.sh ignores, and holds neither the folder's lock (the server's alone)
+# nor run.sh's output (a caller reading it would wait for it for ever).
 server_background() {
   local log=$1 out=$2
   exec {server_watch}< <(
