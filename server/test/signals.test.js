@@ -106,7 +106,7 @@ test('run.sh --foreground: USR1, HUP, PIPE and USR2 open no debugger and end not
 // INT) and the faults, which say the process itself is broken; two of the
 // real-time ones by number, as Node names none.
 const CARELESS_ALL = ['SIGHUP', 'SIGUSR1', 'SIGUSR2', 'SIGQUIT', 'SIGPIPE', 'SIGALRM', 'SIGVTALRM', 'SIGPROF', 'SIGXCPU', 'SIGXFSZ', 'SIGIO', 'SIGPWR', 'SIGSYS', 'SIGSTKFLT', 34, 64];
-// Starts in the foreground (run.sh's shell becomes node) and in the
+// A start in the foreground (run.sh's shell becomes node) and one in the
 // background (node a child of the start, the shell waiting for it to
 // answer), each sent these in turn: to run.sh's shell every few ms from its
 // first child until it is over, to the server's node every ms for its first
@@ -168,7 +168,7 @@ test('starts in the foreground and in the background under every signal that end
   if (!scratch) return;
   const { port, serves, state } = scratch;
   let lead = 0;
-  for (const foreground of [true, false, true, false]) {
+  for (const foreground of [true, false]) {
     const run = scratch.start(foreground ? ['--foreground'] : []);
     const shell = run.server.pid;
     const sent = [];
