@@ -424,9 +424,9 @@ rm -f "$STATE/server.foreground"
 [ -f "$OUT" ] && mv -f "$OUT" "$OUT.1"
 log_from=$(stat -c %s "$LOG" 2>/dev/null || echo 0)
 echo "---- $(date -u +%Y-%m-%dT%H:%M:%SZ) start on port $PORT" >> "$LOG"
-# Not through nohup, which HUP alone of this start's signals would need (it
-# is ignored already): the library, loaded into nohup too, left each signal
-# at its default across nohup's exec of node.
+# Not through nohup: all it did was ignore HUP, ignored already, and the
+# library, loaded into nohup too, left each signal at its default across
+# nohup's exec of node.
 server_background "$LOG" "$OUT"
 pid=$server_pid
 write_pid "$STATE/server.pid" "$pid"
