@@ -41,10 +41,18 @@
 # applies it).
 # Exits non-zero when the port is taken or the server does not come up.
 set -euo pipefail
-# A hang-up or a log rotator's USR1/USR2 in the start ends nothing: ignored
-# here and in what this runs (node takes them again: operator/server-node.sh).
-trap '' HUP USR1 USR2
+# No signal a careless hand sends ends the start: each whose default ends a
+# process, but the stop signals (TERM, INT) and the faults, is ignored from
+# here on, in this shell and in what it runs, node included until it takes
+# them (operator/server-node.sh). Node keeps the real-time ones ignored.
+# Named, not counted by a command: one that ran first left a moment open.
+trap '' HUP USR1 USR2 QUIT PIPE ALRM VTALRM PROF XCPU XFSZ IO PWR SYS STKFLT RTMIN RTMIN+{1..15} RTMAX-{14..1} RTMAX
 cd "$(dirname "$0")"
+# Each node this start runs would wait for a debugger, for ever.
+if [[ " ${NODE_OPTIONS:-} " =~ [[:space:]](--inspect-(brk|wait)[^[:space:]]*) ]]; then
+  echo "NODE_OPTIONS holds ${BASH_REMATCH[1]}, which has every node this start runs wait for a debugger to attach: not starting (--inspect opens one without waiting)" >&2
+  exit 2
+fi
 # The database, logs and secrets in the data folder are for this user alone.
 umask 077
 HERE=$(pwd)
@@ -452,12 +460,11 @@ rm -f "$STATE/server.foreground"
 [ -f "$OUT" ] && mv -f "$OUT" "$OUT.1"
 log_from=$(stat -c %s "$LOG" 2>/dev/null || echo 0)
 echo "---- $(date -u +%Y-%m-%dT%H:%M:%SZ) start on port $PORT" >> "$LOG"
-LD_PRELOAD=$SERVER_PRELOAD LUMIVANE_LOG_FILE="$LOG" nohup node "${SERVER_NODE[@]}" node_modules/@strapi/strapi/bin/strapi.js start \
-  > "$OUT" 2>&1 < /dev/null &
-pid=$!
-# Its end is told by kill -0 below: not by the shell as well, whose "Aborted"
-# line and command came before the reason.
-disown "$pid"
+# Not through nohup: all it did was ignore HUP, ignored already, and the
+# library, loaded into nohup too, left each signal at its default across
+# nohup's exec of node.
+server_background "$LOG" "$OUT"
+pid=$server_pid
 write_pid "$STATE/server.pid" "$pid"
 echo "$PORT" > "$STATE/server.port"
 
@@ -488,7 +495,8 @@ for _ in $(seq 1 240); do
     if reason=$(out_of_memory "$OUT"); then
       echo "the server ran out of memory while starting ($reason): $memory_advice" >&2
     else
-      echo "the server stopped while starting (log $LOG):" >&2
+      ended=$(server_ended)
+      echo "the server stopped while starting${ended:+, ended by $ended} (log $LOG):" >&2
       start_output >&2 || true
     fi
     rm -f "$STATE/server.pid"

@@ -293,7 +293,7 @@ fi
 
 # ---- the server processes, all at once: they take turns on the database ----
 to_start=()
-declare -A log_from=()
+declare -A log_from=() watch=()
 for port in $(ports); do
   pidfile="$STATE/server-$port.pid"
   if alive "$pidfile"; then
@@ -315,11 +315,9 @@ for port in "${to_start[@]}"; do
   [ -f "$out" ] && mv -f "$out" "$out.1"
   log_from[$port]=$(stat -c %s "$log" 2>/dev/null || echo 0)
   echo "---- $(date -u +%Y-%m-%dT%H:%M:%SZ) start on port $port" >> "$log"
-  LD_PRELOAD=$SERVER_PRELOAD PORT=$port LUMIVANE_LOG_FILE="$log" nohup node "${SERVER_NODE[@]}" node_modules/@strapi/strapi/bin/strapi.js start \
-    > "$out" 2>&1 < /dev/null &
-  write_pid "$STATE/server-$port.pid" $!
-  # Its end is told below, not by the shell too (its "Aborted" line first).
-  disown $!
+  PORT=$port server_background "$log" "$out"
+  write_pid "$STATE/server-$port.pid" "$server_pid"
+  watch[$port]=$server_watch
 done
 
 # Up, and the one answering on its port is the process started here.
@@ -361,7 +359,8 @@ for port in "${to_start[@]}"; do
   if ! kill -0 "$pid" 2>/dev/null && reason=$(out_of_memory "$STATE/server-$port.out"); then
     echo "the server on port $port ran out of memory while starting ($reason): $memory_advice" >&2
   elif ! kill -0 "$pid" 2>/dev/null; then
-    echo "the server on port $port stopped while starting (log $log):" >&2
+    ended=$(server_watch=${watch[$port]} server_ended)
+    echo "the server on port $port stopped while starting${ended:+, ended by $ended} (log $log):" >&2
     start_output "$log" "$STATE/server-$port.out" >&2 || true
   elif curl -fs --connect-timeout 2 --max-time 5 -o /dev/null "http://$REACH_URL_HOST:$port/api/version"; then
     echo "another program answers on port $port, not the server started here (pid $pid): stopping it" >&2

@@ -21,15 +21,55 @@ fi
 # whose default ends a process: SERVER_PRELOAD, node's LD_PRELOAD, loads
 # src/lib/process/early-signals.c (built once per its text into the package
 # cache, with the compiler better-sqlite3's build needs), whose handlers
-# node keeps until the preload takes the signals. Without a compiler, or a
-# cache the user cannot write, said, and the start goes on without.
+# node keeps until the preload takes the signals. run.sh ignores them from
+# its first line, which covers node's exec up to that library. Without a
+# compiler, or a cache the user cannot write, said, and the start goes on
+# without.
 SERVER_PRELOAD=${LD_PRELOAD:-}
+# What the library must catch in a process it is loaded into.
+_early_wanted=0
+for _s in HUP USR2 QUIT ALRM VTALRM PROF XCPU XFSZ IO PWR SYS STKFLT; do
+  _early_wanted=$((_early_wanted | 1 << ($(kill -l "$_s") - 1)))
+done
+# _early_takes LIB — a process LIB is preloaded into catches every one of
+# them (its SigCgt): a file cut short, empty, or of other text loads as
+# nothing, with only the loader's line to say so.
+_early_takes() {
+  local caught
+  caught=$(LD_PRELOAD=$1 grep -m1 '^SigCgt:' /proc/self/status 2>/dev/null) || return 1
+  caught=${caught##*[[:space:]]}
+  [[ "$caught" =~ ^[0-9a-f]+$ ]] && (((16#$caught & _early_wanted) == _early_wanted))
+}
+# _early_unsafe PATH — says why PATH is not to be loaded: not this user's
+# or root's, or writable by another user, who could then put any code into
+# the server (run as root, into root's).
+_early_unsafe() {
+  local owner mode
+  read -r owner mode < <(stat -c '%u %a' -- "$1") || { echo "$1 cannot be read"; return 0; }
+  if [ "$owner" != 0 ] && [ "$owner" != "$(id -u)" ]; then
+    echo "$1 is $(stat -c %U -- "$1")'s, not $(id -un)'s$([ "$(id -u)" = 0 ] || echo " or root's")"
+  elif (((8#$mode & 8#022) != 0)); then
+    echo "$1 may be written by other users (mode $mode)"
+  else
+    return 1
+  fi
+}
 _early_signals() {
-  local source="$_server_dir/src/lib/process/early-signals.c" root lib
-  root=$(readlink -e "$_server_dir/node_modules") && root=$(dirname "$(dirname "$root")") && [[ "$root" != *[[:space:]:]* ]] || return 1
+  local source="$_server_dir/src/lib/process/early-signals.c" root lib why
+  root=$(readlink -e "$_server_dir/node_modules") && root=$(dirname "$(dirname "$root")") && [[ "$root" != *[[:space:]:]* ]] ||
+    { echo "the package cache's path is not known or holds a space or a colon"; return 1; }
   lib="$root/early-signals-$(sha256sum < "$source" | cut -c1-16).so"
-  if [ ! -f "$lib" ] && ! { cc -shared -fPIC -O2 -o "$lib.$$" "$source" 2>/dev/null && mv -f "$lib.$$" "$lib"; }; then
+  if why=$(_early_unsafe "$root") || { [ -e "$lib" ] && why=$(_early_unsafe "$lib"); }; then
+    echo "$why: not loaded"
+    return 1
+  fi
+  if [ -e "$lib" ] && ! _early_takes "$lib"; then
+    echo "$lib takes none or not all of the signals (a file cut short or damaged): built again" >&2
+    rm -f "$lib" 2>/dev/null || { echo "$lib cannot be removed: not loaded"; return 1; }
+  fi
+  if [ ! -e "$lib" ] && ! { cc -shared -fPIC -O2 -o "$lib.$$" "$source" 2>/dev/null && _early_takes "$lib.$$" && mv -f "$lib.$$" "$lib"; }; then
     rm -f "$lib.$$"
+    echo "no C compiler (cc), or no room in the package cache, for src/lib/process/early-signals.c"
     return 1
   fi
   echo "$lib"
@@ -37,16 +77,41 @@ _early_signals() {
 if _early_signals_lib=$(_early_signals); then
   SERVER_PRELOAD="$_early_signals_lib${SERVER_PRELOAD:+ $SERVER_PRELOAD}"
 else
-  echo "no C compiler (cc) or no room in the package cache for src/lib/process/early-signals.c: a HUP or USR2 in node's own start (before the server's code runs) may end it" >&2
+  echo "$_early_signals_lib: a HUP or USR2 in node's own start (before the server's code runs) may end it" >&2
 fi
 
-# Ignored from here on (HUP, USR1 and USR2 from run.sh's first line), so
-# that none ends node between its exec and that library's handlers. The
-# real-time signals end a process by default too, and Node lets no listener
-# take them: ignored here, they stay ignored in node, which resets only the
-# signals below 32.
-# shellcheck disable=SC2046 # one signal number a word
-trap '' HUP USR1 USR2 QUIT ALRM VTALRM PROF XCPU IO PWR SYS STKFLT $(seq "$(kill -l RTMIN)" "$(kill -l RTMAX)")
+# server_background LOG OUT — starts the server process in the background,
+# its log LOG and node's own output OUT; sets server_pid, and server_watch,
+# a descriptor that gives the signal that ended it (SIGBUS...), or nothing
+# when it exited. A shell waits for it, and writes a line naming the signal
+# that ended it into LOG: one no handler can pass (a bus error on a file
+# made immutable, SIGKILL) left nothing said. That shell ignores what
+# run.sh ignores, and holds neither the folder's lock (the server's alone)
+# nor run.sh's output (a caller reading it would wait for it for ever).
+server_background() {
+  local log=$1 out=$2
+  exec {server_watch}< <(
+    exec 2>/dev/null </dev/null
+    LD_PRELOAD=$SERVER_PRELOAD LUMIVANE_LOG_FILE=$log node "${SERVER_NODE[@]}" node_modules/@strapi/strapi/bin/strapi.js start > "$out" 2>&1 &
+    pid=$!
+    exec 7>&-
+    echo "$pid"
+    status=0
+    wait "$pid" || status=$?
+    if [ "$status" -gt 128 ] && signal=$(kill -l "$status"); then
+      echo "---- $(date -u +%Y-%m-%dT%H:%M:%SZ) the server process (pid $pid) ended by SIG$signal" >> "$log"
+      echo "SIG$signal"
+    fi
+  )
+  read -r server_pid <&"$server_watch"
+}
+# server_ended — after the server process has ended, the signal that ended
+# it, or nothing.
+server_ended() {
+  local signal=
+  read -r -t 10 signal <&"$server_watch" || true
+  echo "$signal"
+}
 
 # out_of_memory OUT — succeeds, printing Node's own reason, when the process
 # whose output is OUT ran out of memory: Node then prints V8's trace (some

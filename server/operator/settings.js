@@ -30,6 +30,12 @@ const TOOLS = /^LUMIVANE_(TEST|BENCH|LOAD|FUZZ)(_|$)|^LUMIVANE_(SERVER_URL|WEBSI
 
 class SettingsError extends Error {}
 
+// One variable of a program's environment holds this much, its name and
+// terminating NUL included (Linux's MAX_ARG_STRLEN): a longer setting made
+// every program run.sh then ran fail, "Argument list too long".
+const VARIABLE_MAX = 128 * 1024;
+const TOO_LONG = `a setting longer than a program's environment takes in one variable (${VARIABLE_MAX / 1024} KiB, its name included)`;
+
 // The file read as systemd's EnvironmentFile= reads it (env-file.c), so
 // run.sh and the unit take the same value from the same line: # or ; opens
 // a comment line; a name ends at "=", spaces around it dropped; unquoted, a
@@ -42,8 +48,9 @@ class SettingsError extends Error {}
 // Refused, by the line where the setting begins: a line that is no NAME=,
 // a quote never closed (systemd takes the rest of the file into it), and a
 // comment ending in a backslash (systemd before 254 takes the next line
-// into the comment, later ones do not). A line's number is named, never
-// its text: it may hold a secret.
+// into the comment, later ones do not), and a setting too long for the
+// environment. A line's number is named, never its text: it may hold a
+// secret.
 function assignments(text, file) {
   const entries = [];
   const faults = [];
@@ -60,6 +67,7 @@ function assignments(text, file) {
     if (keySpace >= 0) key = key.slice(0, keySpace);
     if (state === 'value' && valueSpace >= 0) value = value.slice(0, valueSpace);
     if (!NAME.test(key)) fault(from, NOT_A_SETTING);
+    else if (Buffer.byteLength(`${key}=${value}\0`) > VARIABLE_MAX) fault(from, TOO_LONG);
     else entries.push({ name: key, value, line: from });
     state = 'preKey';
   };

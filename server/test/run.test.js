@@ -33,8 +33,13 @@ test('a server that cannot start, or a token it would refuse: run.sh exits non-z
     }
     fs.rmSync(work, { recursive: true, force: true });
   });
-  // [setting that stops the start, what run.sh must show of why]: SQLite
-  // goes through run.sh itself, PostgreSQL through operator/run-shared.sh.
+  // The server's process ends by a signal as it starts (its helpers run on).
+  const bus = path.join(work, 'bus.js');
+  fs.writeFileSync(bus, "if (/strapi\\.js$/.test(process.argv[1] || '')) process.kill(process.pid, 'SIGBUS');\n");
+  const NOT_WAITING = /^NODE_OPTIONS holds (--inspect-brk|--inspect-wait=127\.0\.0\.1:0), which has every node this start runs wait for a debugger to attach: not starting \(--inspect opens one without waiting\)\n$/;
+  // [setting that stops the start, what run.sh must show of why, the line
+  // its log must hold]: SQLite goes through run.sh itself, PostgreSQL
+  // through operator/run-shared.sh.
   const cases = [
     [{ LUMIVANE_UPLOAD_LIMIT: 'abc' }, /the server stopped while starting[^]*LUMIVANE_UPLOAD_LIMIT must be a whole number from 1 to [0-9]+ \(got "abc"\)/],
     [
@@ -54,6 +59,16 @@ test('a server that cannot start, or a token it would refuse: run.sh exits non-z
       { LUMIVANE_ACCESS_TOKEN: '0123456789ABCDEF'.repeat(4), DATABASE_CLIENT: 'postgres', DATABASE_HOST: path.join(work, 'no-cluster'), DATABASE_PASSWORD: 'x' },
       /^LUMIVANE_ACCESS_TOKEN is not usable: 64 characters, not all lower-case hex digits \(lower-case hex, at least 64 digits\): not starting the server[^\n]*\n$/,
     ],
+    // A death by a signal is named, by run.sh and in the log.
+    [{ NODE_OPTIONS: `--require ${bus}` }, /^the server stopped while starting, ended by SIGBUS \(log [^\n]*\/server\.log\):\n/, /^---- [0-9TZ:-]+ the server process \(pid [0-9]+\) ended by SIGBUS$/m],
+    [
+      { NODE_OPTIONS: `--require ${bus}`, DATABASE_CLIENT: 'postgres', DATABASE_HOST: path.join(work, 'no-cluster'), DATABASE_PASSWORD: 'x' },
+      /^the server on port [0-9]+ stopped while starting, ended by SIGBUS \(log [^\n]*\/server-[0-9]+\.log\):\n/,
+      /^---- [0-9TZ:-]+ the server process \(pid [0-9]+\) ended by SIGBUS$/m,
+    ],
+    // A debugger every node of the start would wait for, for ever: refused before any runs.
+    [{ NODE_OPTIONS: '--inspect-brk' }, NOT_WAITING],
+    [{ NODE_OPTIONS: '--max-old-space-size=512 --inspect-wait=127.0.0.1:0', DATABASE_CLIENT: 'postgres', DATABASE_HOST: path.join(work, 'no-cluster'), DATABASE_PASSWORD: 'x' }, NOT_WAITING],
   ];
   const runs = await Promise.all(
     cases.map(async ([setting], n) => {
@@ -65,11 +80,16 @@ test('a server that cannot start, or a token it would refuse: run.sh exits non-z
       return run(dir, env);
     }),
   );
-  cases.forEach(([setting, reason], n) => {
+  cases.forEach(([setting, reason, logged], n) => {
     const { status, stdout, stderr } = runs[n];
     const what = `${JSON.stringify(setting)}:\n${stdout}\n${stderr}`;
     assert.notStrictEqual(status, 0, what);
     assert.match(stderr, reason, what);
+    if (logged) {
+      const state = path.join(work, `server${n}`, '.tmp');
+      const logs = fs.readdirSync(state).filter((f) => /^server(-[0-9]+)?\.log$/.test(f)).map((f) => fs.readFileSync(path.join(state, f), 'utf8'));
+      assert.match(logs.join(''), logged, what);
+    }
     assert.doesNotMatch(stdout, /server up at/, what);
     assert.ok(!`${stdout}${stderr}`.includes(setting.LUMIVANE_ACCESS_TOKEN || 'ab'.repeat(64)), `the token shown: ${what}`);
   });

@@ -43,6 +43,9 @@ test('the settings file: NAME=VALUE lines as systemd reads them; a line it canno
     ['# C:\\path\nLUMIVANE_UPLOAD_LIMIT=25\n# end', [['LUMIVANE_UPLOAD_LIMIT', '25']]],
   ];
   for (const [text, read] of rows) assert.deepStrictEqual([...parseSettings(text, 'settings.env')], read, JSON.stringify(text));
+  const atBound = 's'.repeat(131072 - 'DATABASE_PASSWORD='.length - 1);
+  assert.strictEqual(parseSettings(`DATABASE_PASSWORD=${atBound}\n`, 'settings.env').get('DATABASE_PASSWORD'), atBound);
+  const LONG = "a setting longer than a program's environment takes in one variable (128 KiB, its name included)";
   // [file, the line named]: not a setting of the server, or no NAME=.
   const bad = [
     ['LUMIVANE_UPLOAD_LIMIT=3\nPATH=/tmp/evil\n', 2],
@@ -63,6 +66,11 @@ test('the settings file: NAME=VALUE lines as systemd reads them; a line it canno
     [Buffer.from('TZ=UTC\n\0\n'), 2, 'a NUL byte, for which systemd ignores the whole file'],
     [Buffer.concat([Buffer.from('TZ=UTC\nDATABASE_PASSWORD=secret-value'), Buffer.from([0xc3, 0x28]), Buffer.from('\nLUMIVANE_UPLOAD_LIMIT=9\n')]), 2, 'bytes that are not UTF-8, for which systemd ignores the whole file'],
     [Buffer.concat([Buffer.from('TZ=UTC\nLUMIVANE_UPLOAD_LIMIT=9\n# caf'), Buffer.from([0xe9])]), 3, 'bytes that are not UTF-8, for which systemd ignores the whole file'],
+    // Longer than one variable of a program's environment holds (128 KiB
+    // with its name and NUL): a megabyte, and a byte past the bound, of two
+    // lines at once; one at the bound goes through (below).
+    [`TZ=UTC\n\nDATABASE_PASSWORD=${'s'.repeat(1 << 20)}secret-value\n`, 3, LONG],
+    [`TZ=UTC\nDATABASE_PASSWORD="${'s'.repeat(131072 - 'DATABASE_PASSWORD='.length - 13)}\nsecret-value"\n`, 2, LONG],
   ];
   for (const [file, line, why = 'not a LUMIVANE_ or DATABASE_ setting as NAME=VALUE'] of bad) {
     assert.throws(

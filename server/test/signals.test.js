@@ -59,8 +59,8 @@ async function scratchServer(t) {
   const env = { ...process.env, LUMIVANE_SERVER_CACHE: path.dirname(path.dirname(modules)) };
   for (const name of Object.keys(env)) if (/^(DATABASE_|LUMIVANE_(?!SERVER_CACHE)|NODE_OPTIONS$|LD_PRELOAD$)/.test(name)) delete env[name];
   const serves = () => fetch(`http://127.0.0.1:${port}/api/version`).then((r) => r.status === 200, () => false);
-  const start = () => {
-    const server = spawn('bash', [path.join(dir, 'run.sh'), '--foreground'], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  const start = (args = ['--foreground']) => {
+    const server = spawn('bash', [path.join(dir, 'run.sh'), ...args], { env, stdio: ['ignore', 'pipe', 'pipe'] });
     t.after(() => server.exitCode === null && server.signalCode === null && server.kill('SIGKILL'));
     const run = { server, output: '', over: () => server.exitCode !== null || server.signalCode !== null };
     server.stdout.on('data', (chunk) => (run.output += chunk));
@@ -68,7 +68,7 @@ async function scratchServer(t) {
     run.exited = new Promise((resolve) => server.on('exit', (code, signal) => resolve({ code, signal })));
     return run;
   };
-  return { port, serves, start };
+  return { port, serves, start, state };
 }
 
 test('run.sh --foreground: USR1, HUP, PIPE and USR2 open no debugger and end nothing, each said in the log; TERM and INT end it cleanly (exit 0)', { timeout: 900000 }, async (t) => {
@@ -102,16 +102,23 @@ test('run.sh --foreground: USR1, HUP, PIPE and USR2 open no debugger and end not
   }
 });
 
-// A loop of starts, each sent HUP, USR1 and USR2 in turn every 50 ms from
-// run.sh's first child (past its first line), at the moment its PID runs
-// node, and on for 1.5 s: none ends the start or opens the debugger (node
-// listens on the server's port alone). Without the start's guards the
-// first signal ended run.sh or node (HUP, USR2) or opened the debugger:
-// the first start leads with HUP, the second with USR1, one for each guard
-// (USR2 meets HUP's).
-const STORM = ['SIGHUP', 'SIGUSR1', 'SIGUSR2'];
+// Every signal whose default ends a process, but the stop signals (TERM,
+// INT) and the faults, which say the process itself is broken; two of the
+// real-time ones by number, as Node names none.
+const CARELESS_ALL = ['SIGHUP', 'SIGUSR1', 'SIGUSR2', 'SIGQUIT', 'SIGPIPE', 'SIGALRM', 'SIGVTALRM', 'SIGPROF', 'SIGXCPU', 'SIGXFSZ', 'SIGIO', 'SIGPWR', 'SIGSYS', 'SIGSTKFLT', 34, 64];
+// A start in the foreground (run.sh's shell becomes node) and one in the
+// background (node a child of the start, the shell waiting for it to
+// answer), each sent these in turn: to run.sh's shell every few ms from its
+// first child until it is over, to the server's node every ms for its first
+// 50 ms, then every 50 ms, and to the shell that waits on it, until 1.5 s
+// after node began; each start leads with another. None ends the start or
+// opens the debugger. Without the start's guards the shell died of the first
+// XFSZ, and node of one sent as nohup started it.
 const STORM_MS = 1500;
-const STORM_EVERY_MS = 50;
+const FIRST_MS = 50;
+const FIRST_EVERY_MS = 1;
+const SHELL_EVERY_MS = 5;
+const LATER_EVERY_MS = 50;
 
 const runsNode = (pid) => {
   try {
@@ -120,47 +127,100 @@ const runsNode = (pid) => {
     return false;
   }
 };
-const hasChild = (pid) => {
+const children = (pid) => {
   try {
-    return fs.readFileSync(`/proc/${pid}/task/${pid}/children`, 'utf8').trim() !== '';
+    return fs.readFileSync(`/proc/${pid}/task/${pid}/children`, 'utf8').trim().split(/\s+/).filter(Boolean).map(Number);
+  } catch (e) {
+    return [];
+  }
+};
+const parentOf = (pid) => {
+  try {
+    return Number(/\)\s+\S+\s+([0-9]+)/.exec(fs.readFileSync(`/proc/${pid}/stat`, 'utf8'))[1]);
+  } catch (e) {
+    return undefined;
+  }
+};
+// The server's node among the start's processes: running node, on the framework's entry file.
+function serverNode(shell, foreground) {
+  if (foreground) return runsNode(shell) ? shell : undefined;
+  const seen = [];
+  for (let at = children(shell); at.length; at = at.flatMap(children)) seen.push(...at);
+  return seen.find((pid) => {
+    try {
+      return runsNode(pid) && fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('strapi.js');
+    } catch (e) {
+      return false;
+    }
+  });
+}
+const alive = (pid) => {
+  try {
+    return !/^\S+\s+\(.*\)\s+Z/.test(fs.readFileSync(`/proc/${pid}/stat`, 'utf8'));
   } catch (e) {
     return false;
   }
 };
 
-test("run.sh --foreground started again and again under HUP, USR1 and USR2 from run.sh's first moment through node's: each comes up, no debugger opens", { timeout: 900000 }, async (t) => {
+test('starts in the foreground and in the background under every signal that ends a process, from run.sh\'s first moment through node\'s: each comes up, no debugger opens', { timeout: 900000 }, async (t) => {
   if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite');
   const scratch = await scratchServer(t);
   if (!scratch) return;
-  const { port, serves } = scratch;
-  for (let first = 0; first < 2; first++) {
-    const run = scratch.start();
-    const { server } = run;
+  const { port, serves, state } = scratch;
+  let lead = 0;
+  for (const foreground of [true, false]) {
+    const run = scratch.start(foreground ? ['--foreground'] : []);
+    const shell = run.server.pid;
     const sent = [];
-    let begun = false;
+    let turn = lead;
+    lead += 5;
+    const send = (pid, last) => {
+      const signal = CARELESS_ALL[turn++ % CARELESS_ALL.length];
+      try {
+        process.kill(pid, signal);
+        sent.push(signal);
+      } catch (e) {
+        // gone: the check below says whether it should have been
+      }
+      return Date.now() + last;
+    };
+    let node;
     let nodeAt;
-    let next = 0;
+    let watcher;
+    let nextShell = 0;
+    let nextNode = 0;
     // Looked at every turn of the loop: the moment after node's exec is the one that matters.
-    for (const end = Date.now() + 300000; !run.over() && Date.now() < end; await new Promise((resolve) => setImmediate(resolve))) {
-      if (nodeAt === undefined && runsNode(server.pid)) {
+    for (const end = Date.now() + 300000; Date.now() < end; await new Promise((resolve) => setImmediate(resolve))) {
+      if (node === undefined && (node = serverNode(shell, foreground)) !== undefined) {
         nodeAt = Date.now();
-        next = 0;
+        watcher = foreground ? undefined : parentOf(node);
+        const started = node;
+        t.after(() => alive(started) && process.kill(started, 'SIGKILL'));
       }
       if (nodeAt !== undefined && Date.now() - nodeAt > STORM_MS) break;
-      begun = begun || nodeAt !== undefined || hasChild(server.pid);
-      if (!begun || Date.now() < next) continue;
-      const signal = STORM[(first + sent.length) % STORM.length];
-      server.kill(signal);
-      sent.push(signal);
-      next = Date.now() + STORM_EVERY_MS;
+      if (node === undefined && run.over()) break;
+      const now = Date.now();
+      if (!run.over() && now >= nextShell && (children(shell).length || node !== undefined)) nextShell = send(shell, SHELL_EVERY_MS);
+      if (node === undefined) continue;
+      if (watcher !== undefined && watcher !== shell && now >= nextShell) nextShell = send(watcher, SHELL_EVERY_MS);
+      if (now >= nextNode) nextNode = send(node, now - nodeAt < FIRST_MS ? FIRST_EVERY_MS : LATER_EVERY_MS);
     }
-    const what = () => `start ${first}, sent ${sent.length} (${sent.slice(0, 3).join(' ')}...): ${run.output.slice(-1500)}`;
-    const up = await until(async () => run.over() || (await serves()), 300000);
-    assert.ok(up && !run.over(), what());
-    assert.deepStrictEqual(listeningPorts(server.pid), [port], what());
-    assert.doesNotMatch(run.output, /Debugger listening|opened Node's debugger/, what());
-    server.kill('SIGTERM');
-    assert.deepStrictEqual(await run.exited, { code: 0, signal: null }, what());
+    const log = () => ['server.log', 'server.out'].map((f) => (fs.existsSync(path.join(state, f)) ? fs.readFileSync(path.join(state, f), 'utf8') : '')).join('');
+    const what = () => `${foreground ? 'foreground' : 'background'} start, ${JSON.stringify([run.server.exitCode, run.server.signalCode])}, sent ${sent.length} (${sent.slice(0, 4).join(' ')}...), node ${node}: ${run.output.slice(-1500)}\n${log().slice(-1500)}`;
+    if (node === undefined) await new Promise((resolve) => run.server.on('close', resolve));
+    assert.ok(node !== undefined, what());
+    if (foreground) {
+      assert.ok((await until(async () => run.over() || (await serves()), 300000)) && !run.over(), what());
+    } else {
+      assert.deepStrictEqual(await run.exited, { code: 0, signal: null }, what());
+      assert.match(run.output, new RegExp(`server up at [^\\n]* \\(pid ${node},`), what());
+      assert.ok(alive(node) && (await serves()), what());
+    }
+    assert.deepStrictEqual(listeningPorts(node), [port], what());
+    assert.doesNotMatch(`${run.output}${log()}`, /Debugger listening|opened Node's debugger|ended by SIG/, what());
+    process.kill(node, 'SIGTERM');
+    if (foreground) assert.deepStrictEqual(await run.exited, { code: 0, signal: null }, what());
+    else assert.ok(await until(() => !alive(node), 60000), what());
   }
 });
 
@@ -240,5 +300,68 @@ test("the early library leaves node's environment: a child starts as any program
     const env = before === undefined ? {} : { LD_PRELOAD: before };
     unloadEarly(env);
     assert.strictEqual(env.LD_PRELOAD, after, before);
+  }
+});
+
+// The early library as a start finds it in the package cache: [what is
+// there, a line said, loaded]. One that catches none of the signals
+// (empty, cut short) is built again; one another user could have put there
+// or may change (not this user's or root's, writable by others, in such a
+// folder) is not loaded, said so.
+test("the early library in the package cache: one that does not catch its signals is built again; one another user owns or may write is not loaded", { timeout: 120000 }, async (t) => {
+  const { execFileSync, spawnSync } = require('node:child_process');
+  if (spawnSync('cc', ['--version']).status !== 0) return t.skip('no C compiler');
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-signals-'));
+  t.after(() => fs.rmSync(work, { recursive: true, force: true }));
+  fs.chmodSync(work, 0o755); // nobody reaches the folders below, as a service user would
+  const dir = path.join(work, 'server');
+  for (const file of ['operator/server-node.sh', 'src/lib/process/early-signals.c']) {
+    fs.mkdirSync(path.dirname(path.join(dir, file)), { recursive: true });
+    fs.copyFileSync(path.join(SERVER, file), path.join(dir, file));
+  }
+  const cache = path.join(work, 'cache');
+  fs.mkdirSync(path.join(cache, 'key', 'node_modules'), { recursive: true, mode: 0o700 });
+  fs.chmodSync(cache, 0o700);
+  fs.symlinkSync(path.join(cache, 'key', 'node_modules'), path.join(dir, 'node_modules'));
+  const lib = path.join(cache, `early-signals-${crypto.createHash('sha256').update(fs.readFileSync(path.join(dir, 'src/lib/process/early-signals.c'))).digest('hex').slice(0, 16)}.so`);
+  const start = () => {
+    const out = spawnSync('bash', ['-c', '. operator/server-node.sh && printf %s "$SERVER_PRELOAD"'], { cwd: dir, encoding: 'utf8', env: { ...process.env, LD_PRELOAD: '' } });
+    assert.strictEqual(out.status, 0, out.stderr);
+    return { preload: out.stdout, said: out.stderr };
+  };
+  const first = start();
+  assert.deepStrictEqual(first, { preload: lib, said: '' });
+  const good = fs.readFileSync(lib);
+  const root = process.getuid() === 0;
+  const nobody = root && Number(execFileSync('id', ['-u', 'nobody'], { encoding: 'utf8' }));
+  const REBUILT = `${lib} takes none or not all of the signals (a file cut short or damaged): built again\n`;
+  const NOT_LOADED = ": not loaded: a HUP or USR2 in node's own start (before the server's code runs) may end it\n";
+  const me = os.userInfo().username;
+  // [what is made of the cache, said, loaded]
+  const rows = [
+    [() => fs.writeFileSync(lib, ''), REBUILT, true],
+    [() => fs.writeFileSync(lib, good.subarray(0, 4096)), REBUILT, true],
+    [() => fs.writeFileSync(lib, good.subarray(0, 64)), REBUILT, true],
+    [() => fs.chmodSync(lib, 0o644), '', true],
+    [() => fs.chmodSync(lib, 0o664), `${lib} may be written by other users (mode 664)${NOT_LOADED}`, false],
+    [() => fs.chmodSync(lib, 0o602), `${lib} may be written by other users (mode 602)${NOT_LOADED}`, false],
+    [() => fs.chmodSync(cache, 0o1777), `${cache} may be written by other users (mode 1777)${NOT_LOADED}`, false],
+    ...(root
+      ? [
+          [() => fs.chownSync(lib, nobody, nobody), `${lib} is nobody's, not ${me}'s${NOT_LOADED}`, false],
+          [() => fs.chownSync(cache, nobody, nobody), `${cache} is nobody's, not ${me}'s${NOT_LOADED}`, false],
+        ]
+      : []),
+  ];
+  for (const [make, said, loaded] of rows) {
+    fs.writeFileSync(lib, good, { mode: 0o700 });
+    fs.chmodSync(lib, 0o700);
+    fs.chownSync(lib, process.getuid(), process.getgid());
+    fs.chownSync(cache, process.getuid(), process.getgid());
+    fs.chmodSync(cache, 0o700);
+    make();
+    const what = make.toString();
+    assert.deepStrictEqual(start(), { preload: loaded ? lib : '', said }, what);
+    if (loaded) assert.ok(fs.readFileSync(lib).equals(good), what);
   }
 });

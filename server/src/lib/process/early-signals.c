@@ -4,9 +4,11 @@
  * (signals.js) takes them. Node resets a signal ignored across exec to its
  * default at start, and a tenth of a second or more passes before any of
  * the server's code runs; a handler it keeps (an embedder's, as here).
- * SIGUSR1 is the debugger's (its address cannot be listened on), SIGXFSZ
- * Node ignores itself; the faults (SEGV, BUS, FPE, ILL, TRAP, ABRT) keep
- * their default: a handler would run the process on past them. */
+ * SIGUSR1 is the debugger's (its address cannot be listened on); SIGXFSZ
+ * Node ignores itself once it runs, taken here for the moment before; the
+ * faults (SEGV, BUS, FPE, ILL, TRAP, ABRT) keep their default: a handler
+ * would run the process on past them. operator/server-node.sh checks that
+ * a process this is loaded into catches each of these. */
 #include <signal.h>
 #include <stddef.h>
 #include <string.h>
@@ -18,7 +20,7 @@ static void ignore(int signal, siginfo_t *info, void *context) {
 }
 
 __attribute__((constructor)) static void take_signals(void) {
-  static const int signals[] = {SIGHUP, SIGUSR2, SIGQUIT, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO, SIGPWR, SIGSYS, SIGSTKFLT};
+  static const int signals[] = {SIGHUP, SIGUSR2, SIGQUIT, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO, SIGPWR, SIGSYS, SIGSTKFLT};
   struct sigaction action;
   memset(&action, 0, sizeof action);
   action.sa_sigaction = ignore;
