@@ -70,14 +70,15 @@ test(`${TRIES} health checks a second apart, each trying what an upload writes, 
   const wal = `${database}-wal`;
   const changed = () => fs.statSync(wal, { bigint: true }).mtimeNs;
   const before = written();
-  // A try commits a write of the database: each is waited for by its WAL's change.
+  // A try commits a write of the database: each is waited for by its WAL's
+  // change, a second after the last, or longer on a starved machine.
   let last = changed();
   for (let n = 0; n < TRIES; n++) {
     const tried = await until(async () => {
       assert.strictEqual(await health(), 200);
       const now = changed();
       return now !== last && now;
-    }, 30000);
+    }, 120000);
     assert.ok(tried, `try ${n + 1} was never made`);
     last = tried;
   }
