@@ -53,12 +53,18 @@ test(`${TRIES} health checks a second apart, each trying what an upload writes, 
   const database = path.join(live, 'data.db');
   server = await startServer(t, { DATABASE_FILENAME: database });
   if (!server) return undefined;
+  // A connection the loaded server resets (its bounds on connections) is no answer: null.
   const health = async () => {
-    const res = await fetch(`${server.base}/api/health`);
-    await res.text();
-    return res.status;
+    try {
+      const res = await fetch(`${server.base}/api/health`);
+      await res.text();
+      return res.status;
+    } catch (e) {
+      if (e.name !== 'TypeError') throw e;
+      return null;
+    }
   };
-  assert.strictEqual(await health(), 200);
+  assert.strictEqual(await until(health, 120000), 200);
   // The start's own writes out of the count: its WAL put into the
   // database (and begun again from its start, as once an upload's writes
   // are in), everything on the device.
@@ -75,7 +81,9 @@ test(`${TRIES} health checks a second apart, each trying what an upload writes, 
   let last = changed();
   for (let n = 0; n < TRIES; n++) {
     const tried = await until(async () => {
-      assert.strictEqual(await health(), 200);
+      const status = await health();
+      if (status === null) return false;
+      assert.strictEqual(status, 200);
       const now = changed();
       return now !== last && now;
     }, 120000);
