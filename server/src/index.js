@@ -9,6 +9,7 @@ const { keepIdsAhead } = require('./lib/uploads/ids');
 const { limitStatements, keepJobsAlive } = require('./lib/data/database-down');
 const { storeTimesInUtc, clockNotes } = require('./lib/data/clock');
 const { postgresDurabilityFault } = require('./lib/data/durable');
+const { writtenFiles, attributesFault } = require('./lib/data/attributes');
 const { answerClientError, requestLine } = require('./middlewares/request-log');
 const { stopOnSignals, endIfNotListening } = require('./lib/connections/stopping');
 
@@ -17,6 +18,11 @@ let startupLock = null;
 module.exports = {
   // Runs just before the schema sync; bootstrap runs last, so the lock spans both.
   async register({ strapi }) {
+    // Before the database is opened (bootstrap): an immutable -shm ends the process at its first write.
+    const { client, connection } = strapi.config.get('database.connection');
+    const files = writtenFiles({ databaseFile: client === 'sqlite' ? connection.filename : null, logFile: process.env.LUMIVANE_LOG_FILE });
+    const forbidden = attributesFault(files);
+    if (forbidden) throw new Error(forbidden);
     const hops = proxyHops();
     trustProxies(strapi.server.app, hops);
     const log = (req, status, ms) => strapi.log.http(requestLine(requestClient(req, hops), req.method, req.url, status, ms));

@@ -268,3 +268,31 @@ test('a try writes in the folder and leaves nothing behind; in a folder that can
   assert.strictEqual(open(), before);
   assert.strictEqual(fs.readFileSync(path.join(folder, 'data.db.ids'), 'utf8'), '7\n', 'the mark tried, not written');
 });
+
+test("free room is asked of the filesystem, not written: below an upload's room the try is ENOSPC and writes nothing; root counts the blocks kept for it", (t) => {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-disk-'));
+  t.after(() => fs.rmSync(folder, { recursive: true, force: true }));
+  const root = process.geteuid() === 0;
+  const blocks = disk.ROOM_BYTES / 1024;
+  // [blocks free to all, blocks free to root] of 1 KiB, refused
+  const CASES = [
+    [blocks, blocks, false],
+    [blocks - 1, blocks - 1, true],
+    [blocks - 1, blocks + 5, !root],
+    [blocks + 5, blocks - 1, root],
+  ];
+  for (const [bavail, bfree, refused] of CASES) {
+    const statfs = () => ({ bsize: 1024, bavail, bfree });
+    let wrote = 0;
+    const counted = (fd, bytes, ...rest) => {
+      wrote += 1;
+      return fs.writeSync(fd, bytes, ...rest);
+    };
+    const error = disk.writeError(folder, counted, statfs);
+    assert.strictEqual(error && error.code, refused ? 'ENOSPC' : null, `${bavail} / ${bfree}`);
+    assert.strictEqual(wrote, refused ? 0 : 1, `${bavail} / ${bfree}`);
+    assert.strictEqual(disk.classify(disk.roomError(folder, statfs)) !== null, refused);
+  }
+  assert.strictEqual(disk.roomError(path.join(folder, 'gone')).code, 'ENOENT');
+  assert.deepStrictEqual(fs.readdirSync(folder), []);
+});

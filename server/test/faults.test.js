@@ -133,28 +133,48 @@ test("a data folder its user cannot write under a running server: uploads 503 wi
 // [name, why it cannot be made here or null, make(folder) → undo, what an
 // upload is told, what the health check says]. Health is asked first, before
 // any upload meets the fault: its own tries must find it.
+// The kernel answers calls of this process on files it names with an error
+// (strace's injection) until undone.
+async function injected(calls, error, files) {
+  const strace = spawn('strace', ['-f', '-p', String(process.pid), '-e', `trace=${calls}`, '-e', `inject=${calls}:error=${error}`, ...files.flatMap((file) => ['-P', file]), '-o', '/dev/null'], { stdio: ['ignore', 'ignore', 'pipe'] });
+  let said = '';
+  strace.stderr.on('data', (chunk) => (said += chunk));
+  const ended = new Promise((resolve) => strace.on('exit', resolve));
+  assert.ok(await until(() => /attached/.test(said) || strace.exitCode !== null, 60000), said);
+  assert.strictEqual(strace.exitCode, null, said);
+  return async () => {
+    strace.kill('SIGTERM');
+    await ended;
+  };
+}
+const noStrace = () => (spawnSync('strace', ['-V']).status === 0 ? null : 'no strace');
+const FLUSHES = 'fsync,fdatasync';
+
 const WRITE_FAULTS = [
   [
     // A quota used up, as the kernel answers the server's own writes in its
     // data folder (strace's injection): errno 122, which Node 20 has no name for.
     'a quota used up (EDQUOT)',
-    () => (spawnSync('strace', ['-V']).status === 0 ? null : 'no strace'),
-    async (folder) => {
-      const files = ['data.db', 'data.db-wal', 'data.db.ids', 'data.db.ids.part', `.disk-check-${process.pid}`].flatMap((name) => ['-P', path.join(folder, name)]);
-      const calls = 'write,pwrite64,pwritev,writev';
-      const strace = spawn('strace', ['-f', '-p', String(process.pid), '-e', `trace=${calls}`, '-e', `inject=${calls}:error=EDQUOT`, ...files, '-o', '/dev/null'], { stdio: ['ignore', 'ignore', 'pipe'] });
-      let said = '';
-      strace.stderr.on('data', (chunk) => (said += chunk));
-      const ended = new Promise((resolve) => strace.on('exit', resolve));
-      assert.ok(await until(() => /attached/.test(said) || strace.exitCode !== null, 60000), said);
-      assert.strictEqual(strace.exitCode, null, said);
-      return async () => {
-        strace.kill('SIGTERM');
-        await ended;
-      };
-    },
+    noStrace,
+    (folder) => injected('write,pwrite64,pwritev,writev', 'EDQUOT', ['data.db', 'data.db-wal', 'data.db.ids', 'data.db.ids.part', `.disk-check-${process.pid}`].map((name) => path.join(folder, name))),
     "the disk quota of the server's user is used up: uploads are refused until its quota is raised or room is made",
-    /^the disk quota of the server's user is used up \(EDQUOT, met by the (data folder|database)\): writes fail until its quota is raised or room is made$/,
+    /^the disk quota of the server's user is used up \(EDQUOT, met by the (ids mark|database)\): writes fail until its quota is raised or room is made$/,
+  ],
+  [
+    // The ids mark's new file cannot be flushed, all else can.
+    'the ids mark not flushed (fsync EIO)',
+    noStrace,
+    (folder) => injected(FLUSHES, 'EIO', [path.join(folder, 'data.db.ids.part')]),
+    'the disk cannot be written (an I/O error): uploads are refused until it can be written again',
+    /^the disk cannot be written \(an I\/O error\) \(EIO, met by the ids mark\): writes fail until it can be written again$/,
+  ],
+  [
+    // Nor the folder that the mark's new name is put in.
+    "the ids mark's folder not flushed (fsync EIO)",
+    noStrace,
+    (folder) => injected(FLUSHES, 'EIO', [folder]),
+    'the disk cannot be written (an I/O error): uploads are refused until it can be written again',
+    /^the disk cannot be written \(an I\/O error\) \(EIO, met by the ids mark\): writes fail until it can be written again$/,
   ],
   [
     'the database made immutable (EPERM)',

@@ -345,7 +345,8 @@ test("a log file replaced by a FIFO, then by a link to a device: neither is open
   const read = () => (fs.existsSync(log) && fs.statSync(log).isFile() ? fs.readFileSync(log, 'utf8') : '');
   const lastTick = () => (output.match(/tick [0-9]+ [^\n]*\n/g) || ['']).at(-1);
   const calls = () => (output.match(/call [0-9]+\n/g) || []).length;
-  assert.ok(await until(() => /tick [0-9]+ none\n(.*\n)*tick [0-9]+ none\n/.test(read())), read());
+  // A process started beside busy loops may take most of a minute to load.
+  assert.ok(await until(() => /tick [0-9]+ none\n(.*\n)*tick [0-9]+ none\n/.test(read()), 120000), read());
   // [what takes the log's place, made after the file is removed]
   const rows = [
     ['a FIFO no one reads', () => spawnSync('mkfifo', [log]).status === 0],

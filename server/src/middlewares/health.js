@@ -5,21 +5,27 @@
 // answers 503 with Retry-After; while what an upload writes cannot be written
 // (lib/data/disk.js: a disk full, files it may not write or made immutable,
 // no descriptor left), 503 saying so. Once a second at most it tries what an
-// upload writes: descriptors, the data folder, the ids mark and a committed
-// write of the database itself; a fault an upload met holds until those
-// tries go through (or an upload does), so a folder that takes a write
-// beside a database that takes none is no "up".
+// upload writes, as the upload writes it: descriptors, the data folder's
+// free room, and in one committed write of the database the ids mark
+// written again and flushed with its folder; a fault an upload met holds
+// until those tries go through (or an upload does), so a folder that takes
+// a write beside a database that takes none is no "up". A try writes a few
+// pages (server/MEASUREMENTS.md): a monitor may ask every second.
 const { RELEASE, checkoutCommit } = require('../lib/data/version');
 const disk = require('../lib/data/disk');
 const { outsideRequest } = require('../lib/data/database-down');
 const { refuse } = require('../lib/open/refuse');
 const { databaseFiles } = require('./database-down');
-const { markFile } = require('../lib/uploads/ids');
+const { markFile, readMark, writeMark } = require('../lib/uploads/ids');
 
 // A committed write that changes nothing: SQLite writes no page whose row
 // is set to what it holds, so its sequence's row is moved and moved back
 // inside the transaction; PostgreSQL writes a row set to itself anyway.
-async function writeDatabase(strapi) {
+// SQLite's ids mark (mark) is written again with what it holds, as an upload
+// writes it (a new file flushed, put in place, its folder flushed), inside
+// the write: the database's lock keeps every upload's own write of it out
+// meanwhile. Its failure is named as the mark's (where).
+async function writeDatabase(strapi, mark) {
   const { client, connection } = strapi.config.get('database.connection');
   const knex = strapi.db.connection;
   if (client === 'postgres') {
@@ -28,6 +34,13 @@ async function writeDatabase(strapi) {
   }
   return knex.transaction(async (trx) => {
     await trx.raw("UPDATE sqlite_sequence SET seq = seq + 1 WHERE name = 'dbuilds'");
+    if (mark) {
+      try {
+        writeMark(mark, readMark(mark));
+      } catch (e) {
+        throw Object.assign(e, { where: 'ids mark' });
+      }
+    }
     await trx.raw("UPDATE sqlite_sequence SET seq = seq - 1 WHERE name = 'dbuilds'");
   });
 }
@@ -39,20 +52,16 @@ async function writeDatabase(strapi) {
 async function tries(strapi) {
   const { folder, files } = databaseFiles(strapi);
   const found = (error, where) => (error ? { error, where, folder, files } : null);
-  const sync = [
-    () => found(disk.descriptorsError(), 'server'),
-    () => folder && found(disk.writeError(folder), 'data folder'),
-    () => files.length && found(disk.openError(markFile(files[0])), 'ids mark'),
-  ];
+  const sync = [() => found(disk.descriptorsError(), 'server'), () => folder && found(disk.roomError(folder), 'data folder')];
   for (const one of sync) {
     const failed = one();
     if (failed) return failed;
   }
   try {
-    await outsideRequest(() => writeDatabase(strapi));
+    await outsideRequest(() => writeDatabase(strapi, files.length ? markFile(files[0]) : null));
     return null;
   } catch (e) {
-    return found(e, 'database');
+    return found(e, e.where || 'database');
   }
 }
 

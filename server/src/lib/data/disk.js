@@ -138,16 +138,36 @@ const RETRY_AFTER_S = 30;
 const HOLD_MS = 30000;
 // How often the health check tries what an upload writes, at most.
 const PROBE_EVERY_MS = 1000;
-// What a try writes: room for an upload, its WAL pages and its log line.
-const PROBE_BYTES = 256 * 1024;
+// Free room a folder needs: an upload, its WAL pages and its log line.
+const ROOM_BYTES = 256 * 1024;
+// What a try writes and flushes: a page. Room is asked of the filesystem
+// (statfs), not written: a monitor asking once a second made a write of
+// ROOM_BYTES a second, about 1 GB an hour.
+const PROBE_BYTES = 4096;
 // Descriptors a try opens at once: an upload's, and a few to spare.
 const PROBE_DESCRIPTORS = 4;
 
-// Writes PROBE_BYTES in folder and flushes them: the error the disk met,
-// or null. A nearly full disk, or a file-size limit, takes part of a write
-// without an error: the rest, written again, meets it (a rest taken in part
-// again, or not at all, is a full disk).
-function writeError(folder, writeSync = fs.writeSync) {
+// ENOSPC when folder has less than ROOM_BYTES free for the server's user
+// (root may write into the blocks the filesystem keeps for it), its error
+// when it cannot be asked, or null.
+function roomError(folder, statfs = fs.statfsSync) {
+  try {
+    const s = statfs(folder);
+    const free = (process.geteuid && process.geteuid() === 0 ? s.bfree : s.bavail) * s.bsize;
+    if (free >= ROOM_BYTES) return null;
+    return Object.assign(new Error(`${folder} has ${free} bytes free, below the ${ROOM_BYTES} an upload needs`), { code: 'ENOSPC' });
+  } catch (e) {
+    return e;
+  }
+}
+
+// Room in folder, then PROBE_BYTES written there and flushed: the error the
+// disk met, or null. A nearly full disk, or a file-size limit, takes part
+// of a write without an error: the rest, written again, meets it (a rest
+// taken in part again, or not at all, is a full disk).
+function writeError(folder, writeSync = fs.writeSync, statfs = fs.statfsSync) {
+  const room = roomError(folder, statfs);
+  if (room) return room;
   const file = path.join(folder, `.disk-check-${process.pid}`);
   let fd = null;
   try {
@@ -319,6 +339,7 @@ module.exports = {
   diskWritten,
   logWritten,
   tryWrite,
+  roomError,
   writeError,
   openError,
   descriptorsError,
@@ -327,5 +348,6 @@ module.exports = {
   RETRY_AFTER_S,
   HOLD_MS,
   PROBE_BYTES,
+  ROOM_BYTES,
   PROBE_EVERY_MS,
 };
