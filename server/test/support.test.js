@@ -205,28 +205,29 @@ test("free ports: distinct across processes picking at once, below the range the
   const all = runs.flatMap(({ code, out }) => (assert.strictEqual(code, 0, out), JSON.parse(out)));
   assert.strictEqual(new Set(all).size, all.length, 'no port picked twice');
   assert.ok(all.every((p) => p >= 20000 && p < low), JSON.stringify(all));
-  const pids = new Set(runs.map(({ pid }) => `${pid}\n`));
-  const left = all.filter((p) => {
-    try {
-      return pids.has(fs.readFileSync(path.join(ports.CLAIMS, String(p)), 'utf8'));
-    } catch {
-      return false;
-    }
-  });
-  assert.deepStrictEqual(left, [], 'claims gone with their processes');
+  // Their claims gone with them: each of their ports ours to claim now.
+  const after = await Promise.all(all.map((p) => ports.claim(p)));
+  assert.deepStrictEqual(all.filter((p, i) => !after[i]), [], 'claims gone with their processes');
 
-  const [port, spare] = await ports.freePorts(2);
-  assert.ok(fs.readFileSync(path.join(ports.CLAIMS, String(port)), 'utf8').startsWith(`${process.pid}\n`));
-  assert.strictEqual(ports.claim(port), false, 'a live claim, ours, kept');
-  const other = spawn('sleep', ['600']);
-  t.after(() => other.kill());
-  const gone = spawnSync('true').pid;
-  for (const [owner, taken] of [[other.pid, false], [gone, true], ['not a pid', false]]) {
-    const file = path.join(ports.CLAIMS, String(spare));
-    fs.writeFileSync(file, `${owner}\n`);
-    assert.strictEqual(ports.claim(spare), taken, `a claim of ${owner}`);
-    assert.strictEqual(fs.readFileSync(file, 'utf8'), taken ? `${process.pid}\n` : `${owner}\n`);
-    fs.unlinkSync(file);
+  const [port] = await ports.freePorts(1);
+  assert.strictEqual(await ports.claim(port), false, 'a live claim, ours, kept');
+  // Another process's claim holds while it lives, whatever its TMPDIR, and
+  // goes when it is killed outright.
+  const spare = port + 1;
+  const holder = spawn(process.execPath, ['-e', `require(${JSON.stringify(require.resolve('./support/ports'))}).claim(${spare}).then((ok) => { console.log(ok); process.stdin.resume(); })`], {
+    env: { ...process.env, TMPDIR: scratch(t, 'other-tmp') },
+    stdio: ['pipe', 'pipe', 'inherit'],
+  });
+  t.after(() => holder.kill('SIGKILL'));
+  const said = await new Promise((resolve) => holder.stdout.once('data', (d) => resolve(String(d).trim())));
+  if (said === 'true') {
+    assert.strictEqual(await ports.claim(spare), false, 'a live claim of another process');
+    holder.kill('SIGKILL');
+    await new Promise((resolve) => holder.once('close', resolve));
+    assert.strictEqual(await ports.claim(spare), true, 'the claim of a killed process');
+  } else {
+    // Claimed by some other test meanwhile: then ours fails too.
+    assert.strictEqual(await ports.claim(spare), false);
   }
   const listener = require('node:net').createServer();
   await new Promise((resolve) => listener.listen(port, '127.0.0.1', resolve));
