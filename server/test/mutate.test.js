@@ -212,7 +212,7 @@ test("a mutant the first ring let through is said unfinished, not caught, when a
   assert.deepStrictEqual({ ...note, runs: [] }, { survived: true, reached: true, unfinished: true, runs: [] });
 });
 
-test("a mutant's verdict is kept for the next run of the same code and tests, and given again without a run; an unfinished one is not kept", { timeout: 120000 }, async (t) => {
+test("a mutant's verdict is kept for the next run of the same code and tests, and given again without a run; an unfinished one is not kept, and one no test of a pass cut short reached is unfinished", { timeout: 120000 }, async (t) => {
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-mutate-kept-'));
   t.after(() => fs.rmSync(scratch, { recursive: true, force: true }));
   fs.mkdirSync(path.join(scratch, 'notes'));
@@ -241,6 +241,10 @@ test("a mutant's verdict is kept for the next run of the same code and tests, an
   fs.writeFileSync(file, "require('node:test')('catches', () => {});\n");
   assert.deepStrictEqual(await runMutant(3, Date.now() + 60000), { status: 1, note: { caught: `${file}: catches` }, runs: 0 });
   assert.deepStrictEqual(await runMutant(4, Date.now() + 60000), { status: 0, note: { survived: true, reached: true }, runs: 1 });
+  // Reached by no test of a pass cut short: unfinished, not "not reached".
+  fs.writeFileSync(path.join(scratch, 'ring-0.json'), JSON.stringify({ files: { [file]: { ...ring(3).files[file], unfinished: ['later'] } }, covers: {} }));
+  assert.deepStrictEqual(await runMutant(5, Date.now() + 60000), { status: 0, note: { survived: true, reached: false, unfinished: true }, runs: 0 });
+  assert.deepStrictEqual(fs.readdirSync(verdicts).sort(), ['3.json', '4.json']);
 });
 
 test("a run's temporary files go to the run's scratch folder, so a run ended at its first failure leaves nothing in the machine's", async (t) => {
