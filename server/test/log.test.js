@@ -346,6 +346,13 @@ test("a log file replaced by a FIFO, then by a link to a device: neither is open
   const read = () => (fs.existsSync(log) && fs.statSync(log).isFile() ? fs.readFileSync(log, 'utf8') : '');
   const lastTick = () => (output.match(/tick [0-9]+ [^\n]*\n/g) || ['']).at(-1);
   const tickNumber = () => Number((/tick ([0-9]+)/.exec(lastTick()) || [0, 0])[1]);
+  // What the process does within a second or so, failed once its ticks,
+  // every 3 ms at most, went on for 5000 (15 s and more of its own time) without it.
+  const byTicks = async (check, what) => {
+    const from = tickNumber();
+    await working(() => check() || tickNumber() > from + 5000, what);
+    assert.ok(check(), `${what}: ${lastTick()}`);
+  };
   const calls = () => (output.match(/call [0-9]+\n/g) || []).length;
   // Each step waited for while the process works: it loads and ticks slowly beside busy loops.
   const working = (check, what) => whileWorking(child.pid, check, () => `${what}: ${lastTick()} ${read().slice(-200)}`);
@@ -361,18 +368,14 @@ test("a log file replaced by a FIFO, then by a link to a device: neither is open
   for (const [what, make] of rows) {
     fs.rmSync(log);
     assert.ok(make(), what);
-    await working(() => / NOT_A_FILE log\n$/.test(lastTick()), what);
+    await byTicks(() => / NOT_A_FILE log\n$/.test(lastTick()), what);
     // A blocked open holds a thread of the pool each time it is tried
     // (once a second): five calls after, four opens would have held them all.
-    // Stopped: no five calls while the ticks, every 3 ms at most, went on
-    // for 5000 (15 s and more of the process's own time).
     const before = calls();
-    const ticked = tickNumber();
-    await working(() => calls() >= before + 5 || tickNumber() > ticked + 5000, what);
-    assert.ok(calls() >= before + 5, `${what}: the process's file calls stopped`);
+    await byTicks(() => calls() >= before + 5, `${what}: the process's file calls stopped`);
     assert.ok(/ NOT_A_FILE log\n$/.test(lastTick()), `${what}: ${lastTick()}`);
     fs.rmSync(log);
-    await working(() => / none\n$/.test(lastTick()) && /tick [0-9]+ none\n$/.test(read()), what);
+    await byTicks(() => / none\n$/.test(lastTick()) && /tick [0-9]+ none\n$/.test(read()), what);
     assert.ok(fs.lstatSync(log).isFile(), what);
   }
   assert.strictEqual(child.exitCode, null, output.slice(-500));
