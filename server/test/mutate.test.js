@@ -212,7 +212,7 @@ test("a mutant the first ring let through is said unfinished, not caught, when a
   assert.deepStrictEqual({ ...note, runs: [] }, { survived: true, reached: true, unfinished: true, runs: [] });
 });
 
-test("a mutant's verdict is kept for the next run of the same code and tests, and given again without a run; an unfinished one is not kept, and one no test of a pass cut short reached is unfinished", { timeout: 120000 }, async (t) => {
+test("a mutant's verdict is kept for the next run of the same code and tests, and given again without a run; an unfinished one is not kept, and one no test of a pass cut short reached is unfinished", async (t) => {
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-mutate-kept-'));
   t.after(() => fs.rmSync(scratch, { recursive: true, force: true }));
   fs.mkdirSync(path.join(scratch, 'notes'));
