@@ -106,6 +106,14 @@ test('a bare start leaves a new database empty; --demo seeds only a database tha
   const opened = (await get('/api/dbuilds/1')).data.attributes;
   assert.deepStrictEqual([opened.character, JSON.parse(opened.buildinfo).note], ['ganyu', "a player's"]);
   assert.strictEqual(await upload('xiao'), 2);
+  // Over a running server the refusal comes before the stop: the players'
+  // server goes on answering, the same process, its builds as they were.
+  const serving = fs.readFileSync(path.join(dir, '.tmp', 'server.pid'), 'utf8');
+  const restart = await command(dir, 'run.sh', ['--restart', '--fresh'], env);
+  assert.strictEqual(restart.status, 1, `${restart.stdout}${restart.stderr}`);
+  assert.deepStrictEqual(await seen().catch((e) => `${e.cause ? e.cause.code : e.message}: ${restart.stderr}`), { videos: [], builds: [1, 2], version: RELEASE });
+  assert.strictEqual(fs.readFileSync(path.join(dir, '.tmp', 'server.pid'), 'utf8'), serving);
+  assert.match(restart.stderr, /^run\.sh --fresh would remove the 2 builds \(ids 1-2\) this database holds, .* Nothing changed$/m);
   // Given the flag, it says what it removed.
   await crash();
   const fresh = await run('run.sh', '--fresh', '--replace-links');

@@ -196,6 +196,41 @@ test("the disk a power cut leaves right after run.sh's first start, run.sh --pos
   assertWhole(asCut(sqliteFolder, path.join(after, 'sqlite'), ['database', 'data.db.moved-to-postgres', ...cluster]), 'the move');
 });
 
+// Each setting off alone is the case an operator meets (one line of
+// postgresql.conf, one ALTER SYSTEM), each read as SHOW gives it.
+test('the durability check on PostgreSQL refuses each of fsync, synchronous_commit and full_page_writes off alone, naming it alone; a commit waiting on the local flush or more passes', async () => {
+  const { postgresDurabilityFault } = require('../src/lib/data/durable');
+  const DURABLE = { fsync: 'on', synchronous_commit: 'on', full_page_writes: 'on' };
+  // [settings changed from durable, the names the refusal gives, or null]
+  const rows = [
+    [{}, null],
+    [{ fsync: 'off' }, ['fsync off']],
+    [{ synchronous_commit: 'off' }, ['synchronous_commit off']],
+    [{ full_page_writes: 'off' }, ['full_page_writes off']],
+    [{ synchronous_commit: 'local' }, null],
+    [{ synchronous_commit: 'remote_write' }, null],
+    [{ synchronous_commit: 'remote_apply' }, null],
+    [{ fsync: 'off', full_page_writes: 'off' }, ['fsync off', 'full_page_writes off']],
+  ];
+  for (const [changed, refused] of rows) {
+    const settings = { ...DURABLE, ...changed };
+    const asked = [];
+    const fault = await postgresDurabilityFault(async (sql) => {
+      asked.push(sql);
+      const name = /^SHOW ([a-z_]+)$/.exec(sql)[1];
+      return [{ [name]: settings[name] }];
+    });
+    const label = JSON.stringify(changed);
+    assert.deepStrictEqual(asked.sort(), ['SHOW fsync', 'SHOW full_page_writes', 'SHOW synchronous_commit'], label);
+    if (!refused) {
+      assert.strictEqual(fault, null, label);
+      continue;
+    }
+    assert.ok(fault, `${label}: not refused`);
+    assert.ok(fault.startsWith(`PostgreSQL runs with ${refused.join(', ')}: an upload answered 200 could be lost at a power cut, so the server does not start on it. Turn ${refused.map((r) => r.split(' ')[0]).join(', ')} on again `), `${label}: ${fault}`);
+  }
+});
+
 test('a start on PostgreSQL refuses a cluster or a role that turns fsync or synchronous_commit off, naming them; run.sh keeps them on over postgresql.conf', async (t) => {
   if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite: a cluster of its own');
   if (process.getuid() !== 0) return t.skip("runs as root (run.sh runs its cluster as the postgres user then): ./dev.sh test as root, as in CI");

@@ -13,6 +13,7 @@ const { spawn, spawnSync } = require('node:child_process');
 const { installed } = require('./support/installed');
 const { frameworkSecrets, startServer, copyServer, freePort, runCommand, uploadNote, SERVER } = require('./support/strapi');
 const { until } = require('./support/until');
+const { whileWorking } = require('./support/working');
 const { endedAtEnd } = require('./support/child');
 const { smallDisk } = require('./support/small-disk');
 
@@ -362,8 +363,10 @@ test('run.sh --foreground: SIGHUP under load is ignored and said, every request 
   const copy = await serverCopy(t, { LUMIVANE_UPLOAD_LIMIT: '9999', LUMIVANE_REQUESTS_PER_ADDRESS: '0', LUMIVANE_REQUESTS_AT_ONCE: '0' });
   if (!copy) return;
   const server = child(t, 'bash', [path.join(copy.dir, 'run.sh'), '--foreground'], { env: copy.env });
-  const up = await until(async () => server.c.exitCode !== null || (await fetch(`${copy.base}/api/version`).then((r) => r.ok, () => false)), 300000);
-  assert.ok(up && server.c.exitCode === null, server.output().slice(-800));
+  // Its start and every step below waited for while the server works: beside busy loops a fixed wait is too short.
+  const working = (check) => whileWorking(server.c.pid, check, () => server.output().slice(-800));
+  await working(async () => server.c.exitCode !== null || (await fetch(`${copy.base}/api/version`).then((r) => r.ok, () => false)));
+  assert.strictEqual(server.c.exitCode, null, server.output().slice(-800));
 
   // Readers and uploaders until three hang-ups have come and gone.
   let hangUps = 0;
@@ -380,20 +383,20 @@ test('run.sh --foreground: SIGHUP under load is ignored and said, every request 
   const loads = [0, 1, 2, 3].map(load);
   for (; hangUps < 3; hangUps++) {
     const before = answered.length;
-    assert.ok(await until(() => answered.length > before + 20), 'the load goes on');
+    await working(() => answered.length > before + 20);
     server.c.kill('SIGHUP');
   }
   await Promise.all(loads);
   assert.deepStrictEqual([...new Set(answered)], [...new Set(answered)].filter((s) => s === 200), JSON.stringify(answered.filter((s) => s !== 200).slice(0, 5)));
   assert.strictEqual(server.c.exitCode, null, server.output().slice(-800));
-  assert.ok(await until(() => (server.output().match(/SIGHUP: ignored, the server goes on/g) || []).length === 3), server.output().slice(-800));
+  await working(() => (server.output().match(/SIGHUP: ignored, the server goes on/g) || []).length === 3);
 
   const stored = await uploadNote(copy.base, copy.token, 'named');
   assert.strictEqual(stored.status, 200, stored.text);
   const token = copy.token;
   for (const url of [`/build.html?id=${stored.id}&t=${token}`, `/api/${token.slice(5, 60)}`, `/api/dbuilds?key=${token.toUpperCase()}`]) await fetch(`${copy.base}${url}`);
   await fetch(`${copy.base}/api/version?last=1`);
-  assert.ok(await until(() => server.output().includes('GET /api/version?last=…')), server.output().slice(-800));
+  await working(() => server.output().includes('GET /api/version?last=…'));
   const log = server.output();
   assert.match(log, new RegExp(`POST /api/dbuilds/ build ${stored.id} \\([0-9]+ ms\\) 200`));
   for (let i = 0; i + 8 <= token.length; i++) assert.ok(!log.toLowerCase().includes(token.slice(i, i + 8)), `a run of the token at ${i} is in the log`);
@@ -406,8 +409,10 @@ test('run.sh --foreground given a file-size limit as it runs (a unit\'s LimitFSI
   const copy = await serverCopy(t, { LUMIVANE_UPLOAD_LIMIT: '9999' });
   if (!copy) return;
   const server = child(t, 'bash', [path.join(copy.dir, 'run.sh'), '--foreground'], { env: copy.env });
-  const up = await until(async () => server.c.exitCode !== null || (await fetch(`${copy.base}/api/version`).then((r) => r.ok, () => false)), 300000);
-  assert.ok(up && server.c.exitCode === null, server.output().slice(-800));
+  // Its start and every step below waited for while the server works: beside busy loops a fixed wait is too short.
+  const working = (check) => whileWorking(server.c.pid, check, () => server.output().slice(-800));
+  await working(async () => server.c.exitCode !== null || (await fetch(`${copy.base}/api/version`).then((r) => r.ok, () => false)));
+  assert.strictEqual(server.c.exitCode, null, server.output().slice(-800));
   assert.strictEqual((await uploadNote(copy.base, copy.token, 'before')).status, 200);
   // run.sh --foreground ends in the server's own process. A byte: below
   // every file it writes, the database's, the ids mark's and the log's.
@@ -417,16 +422,15 @@ test('run.sh --foreground given a file-size limit as it runs (a unit\'s LimitFSI
   for (let n = 0; n < 6; n++) answers.push(await uploadNote(copy.base, copy.token, `limited ${n}`));
   assert.deepStrictEqual(answers.map((a) => a.status), [503, 503, 503, 503, 503, 503], answers.map((a) => a.text).join('\n'));
   assert.match(JSON.parse(answers[0].text).error.message, /^a file is larger than the server may write \(a file-size limit: ulimit -f, LimitFSIZE\): uploads are refused until the limit is raised$/);
-  const health = await until(async () => {
+  const health = await working(async () => {
     const h = await get(copy.base, '/api/health');
     return h.status === 503 && h;
-  }, 60000);
-  assert.ok(health, 'the health check found no fault');
+  });
   assert.match(JSON.parse(health.text).error.message, /^a file is larger than the server may write \(a file-size limit: ulimit -f, LimitFSIZE\) \((SQLITE_IOERR_WRITE: |SQLITE_FULL: )?EFBIG, met by the (database|data folder|log)\): writes fail until the limit is raised$/);
   assert.strictEqual(server.c.exitCode, null, server.output().slice(-800));
 
   assert.strictEqual(limit('unlimited').status, 0);
-  assert.ok(await until(async () => (await get(copy.base, '/api/health')).status === 200, 60000), 'the health check 200 once the limit is raised');
+  await working(async () => (await get(copy.base, '/api/health')).status === 200);
   assert.strictEqual((await uploadNote(copy.base, copy.token, 'after')).status, 200);
   server.c.kill('SIGTERM');
   assert.deepStrictEqual(await server.exited, { code: 0, signal: null }, server.output().slice(-800));

@@ -11,6 +11,7 @@ const { spawn, spawnSync } = require('node:child_process');
 const { installed } = require('./support/installed');
 const { smallDisk } = require('./support/small-disk');
 const { until } = require('./support/until');
+const { whileWorking } = require('./support/working');
 
 const SERVER = path.resolve(__dirname, '..');
 
@@ -344,25 +345,37 @@ test("a log file replaced by a FIFO, then by a link to a device: neither is open
   t.after(() => child.kill('SIGKILL'));
   const read = () => (fs.existsSync(log) && fs.statSync(log).isFile() ? fs.readFileSync(log, 'utf8') : '');
   const lastTick = () => (output.match(/tick [0-9]+ [^\n]*\n/g) || ['']).at(-1);
+  const tickNumber = () => Number((/tick ([0-9]+)/.exec(lastTick()) || [0, 0])[1]);
+  // What the process does within a second or so, failed once its ticks,
+  // every 3 ms at most, went on for 5000 (15 s and more of its own time) without it.
+  const byTicks = async (check, what) => {
+    const from = tickNumber();
+    await working(() => check() || tickNumber() > from + 5000, what);
+    assert.ok(check(), `${what}: ${lastTick()}`);
+  };
   const calls = () => (output.match(/call [0-9]+\n/g) || []).length;
-  // A process started beside busy loops may take most of a minute to load.
-  assert.ok(await until(() => /tick [0-9]+ none\n(.*\n)*tick [0-9]+ none\n/.test(read()), 120000), read());
-  // [what takes the log's place, made after the file is removed]
+  // Each step waited for while the process works: it loads and ticks slowly beside busy loops.
+  const working = (check, what) => whileWorking(child.pid, check, () => `${what}: ${lastTick()} ${read().slice(-200)}`);
+  await working(() => /tick [0-9]+ none\n(.*\n)*tick [0-9]+ none\n/.test(read()), 'the first ticks');
+  // [what takes the log's place, made after the file is removed]: made
+  // beside it and moved in, as the process may have begun a new file
+  // meanwhile (beside busy loops, a mkfifo takes seconds to start).
+  const placed = (make) => make(`${log}.new`) && (fs.renameSync(`${log}.new`, log), true);
   const rows = [
-    ['a FIFO no one reads', () => spawnSync('mkfifo', [log]).status === 0],
-    ['a link to /dev/full', () => fs.symlinkSync('/dev/full', log) === undefined],
+    ['a FIFO no one reads', () => placed((at) => spawnSync('mkfifo', [at]).status === 0)],
+    ['a link to /dev/full', () => placed((at) => fs.symlinkSync('/dev/full', at) === undefined)],
   ];
   for (const [what, make] of rows) {
     fs.rmSync(log);
     assert.ok(make(), what);
-    assert.ok(await until(() => / NOT_A_FILE log\n$/.test(lastTick()), 60000), `${what}: ${lastTick()}`);
+    await byTicks(() => / NOT_A_FILE log\n$/.test(lastTick()), what);
     // A blocked open holds a thread of the pool each time it is tried
     // (once a second): five calls after, four opens would have held them all.
     const before = calls();
-    assert.ok(await until(() => calls() >= before + 5, 60000), `${what}: the process's file calls stopped`);
+    await byTicks(() => calls() >= before + 5, `${what}: the process's file calls stopped`);
     assert.ok(/ NOT_A_FILE log\n$/.test(lastTick()), `${what}: ${lastTick()}`);
     fs.rmSync(log);
-    assert.ok(await until(() => / none\n$/.test(lastTick()) && /tick [0-9]+ none\n$/.test(read()), 60000), `${what}: ${lastTick()} ${read().slice(-200)}`);
+    await byTicks(() => / none\n$/.test(lastTick()) && /tick [0-9]+ none\n$/.test(read()), what);
     assert.ok(fs.lstatSync(log).isFile(), what);
   }
   assert.strictEqual(child.exitCode, null, output.slice(-500));
@@ -396,20 +409,21 @@ test("the log on a full disk, moved there by a link: the process goes on, its he
   try {
     // Longer than the end of a torn entry is looked for. The process logs
     // a few hundred lines a second at rest, a few dozen beside busy loops:
-    // each wait below is for lines it writes, bounded far past that.
-    assert.ok(await until(() => fs.existsSync(log) && fs.statSync(log).size > 40000, 120000), output.slice(-500));
+    // each wait below is for lines it writes, while it works.
+    const working = (check, what) => whileWorking(child.pid, check, () => `${what}: ${output.slice(-500)}`);
+    await working(() => fs.existsSync(log) && fs.statSync(log).size > 40000, 'the first lines');
     for (let spell = 1; spell <= 2; spell++) {
       const before = output.length;
       disk.fill(0);
-      assert.ok(await until(() => output.slice(before).includes('ENOSPC log'), 120000), `no fault seen: ${output.slice(-300)}`);
+      await working(() => output.slice(before).includes('ENOSPC log'), 'no fault seen');
       const from = before + output.slice(before).indexOf('ENOSPC log');
-      assert.ok(await until(() => output.length > from + 3000, 120000), 'it goes on');
+      await working(() => output.length > from + 3000, 'it goes on');
       assert.strictEqual(child.exitCode, null, output.slice(-500));
       // Tried where the file is, the fault holds for as long as the disk is full.
       const whileFull = output.slice(from, output.lastIndexOf('\n'));
       assert.doesNotMatch(whileFull, / none p/, 'the fault ended while the disk was full');
       disk.free();
-      assert.ok(await until(() => notes() === spell && /tick [0-9]+ none p+\n$/.test(fs.readFileSync(log, 'utf8')), 120000), fs.readFileSync(log, 'utf8').slice(-500));
+      await working(() => notes() === spell && /tick [0-9]+ none p+\n$/.test(fs.readFileSync(log, 'utf8')), `spell ${spell}: ${fs.readFileSync(log, 'utf8').slice(-500)}`);
     }
     // Every line whole: a numbered entry or a note, which counts the entries
     // missing before it and no others.

@@ -51,7 +51,7 @@ function cov(...ids) {
   for (const id of ids) c.static[id] = (c.static[id] || 0) + 1;
 }
 cov('0');
-module.exports = { first: () => cov('1'), second: () => cov('2'), third: () => cov('3', '1') };
+module.exports = { first: () => cov('1'), second: () => cov('2'), third: () => cov('3', '1'), fourth: () => cov('4') };
 `,
   );
   const file = path.join(dir, 'code.test.js');
@@ -59,11 +59,19 @@ module.exports = { first: () => cov('1'), second: () => cov('2'), third: () => c
     file,
     `const test = require('node:test');
 const assert = require('node:assert');
-const { spawnSync } = require('node:child_process');
+const { spawn, spawnSync } = require('node:child_process');
 const code = require(${JSON.stringify(code)});
 test('first (runs one)', () => code.first());
 test('second, in a child', () => {
   assert.strictEqual(spawnSync(process.execPath, ['-e', 'require(' + JSON.stringify(${JSON.stringify(code)}) + ').second()']).status, 0);
+});
+// As a test starts a server: its settings cleared, in a session of its
+// own, killed outright once it has run the code.
+test('fourth, in a server', async () => {
+  const env = Object.fromEntries(Object.entries(process.env).filter(([name]) => !/^(LUMIVANE_|NODE_OPTIONS$)/.test(name)));
+  const server = spawn(process.execPath, ['-e', 'require(' + JSON.stringify(${JSON.stringify(code)}) + ').fourth(); console.log("ran"); setInterval(() => {}, 1000)'], { env, detached: true, stdio: ['ignore', 'pipe', 'ignore'] });
+  await new Promise((resolve) => server.stdout.once('data', resolve));
+  process.kill(server.pid, 'SIGKILL');
 });
 test('third, failing', () => {
   code.third();
@@ -76,10 +84,10 @@ test('skipped without a cluster', (t) => t.skip("runs in dev.sh's pass"));
   const { files, covers } = await coveragePass([file], dir);
   assert.deepStrictEqual(
     Object.fromEntries(Object.entries(covers).map(([id, byFile]) => [id, byFile[file].sort()])),
-    { 0: ['', 'second, in a child'], 1: ['first (runs one)'], 2: ['second, in a child'] },
+    { 0: ['', 'fourth, in a server', 'second, in a child'], 1: ['first (runs one)'], 2: ['second, in a child'], 4: ['fourth, in a server'] },
   );
   assert.deepStrictEqual(files[file].failing, ['third, failing']);
-  assert.deepStrictEqual(Object.keys(files[file].tests).sort(), ['first (runs one)', 'second, in a child']);
+  assert.deepStrictEqual(Object.keys(files[file].tests).sort(), ['first (runs one)', 'fourth, in a server', 'second, in a child']);
   // Said at the end with why: the mutants only they reach are not tried.
   assert.deepStrictEqual(files[file].skipped, { skipped: '', 'skipped without a cluster': "runs in dev.sh's pass" });
 });
@@ -192,7 +200,7 @@ test("a mutant the first ring let through is said unfinished, not caught, when a
   fs.writeFileSync(path.join(scratch, 'plan.json'), JSON.stringify({ rings: [[], [slow]], files: [], runsBy: Date.now() + 3000, cache: null }));
   fs.writeFileSync(path.join(scratch, 'ring-0.json'), JSON.stringify({ files: {}, covers: {} }));
   fs.writeFileSync(path.join(scratch, 'ring-1.json'), JSON.stringify({ files: { [slow]: { tests: { hangs: 10 }, failing: [], start: 0, ms: 10 } }, covers: { 7: { [slow]: ['hangs'] } } }));
-  const env = { ...process.env, LUMIVANE_MUTATE_SCRATCH: scratch, __STRYKER_ACTIVE_MUTANT__: '7' };
+  const env = { ...process.env, __LUMIVANE_MUTATE_SCRATCH__: scratch, __STRYKER_ACTIVE_MUTANT__: '7' };
   delete env.LUMIVANE_MUTATE_MODULES;
   delete env.NODE_TEST_CONTEXT;
   const status = await new Promise((resolve) => {
@@ -204,6 +212,41 @@ test("a mutant the first ring let through is said unfinished, not caught, when a
   assert.deepStrictEqual({ ...note, runs: [] }, { survived: true, reached: true, unfinished: true, runs: [] });
 });
 
+test("a mutant's verdict is kept for the next run of the same code and tests, and given again without a run; an unfinished one is not kept, and one no test of a pass cut short reached is unfinished", async (t) => {
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-mutate-kept-'));
+  t.after(() => fs.rmSync(scratch, { recursive: true, force: true }));
+  fs.mkdirSync(path.join(scratch, 'notes'));
+  const file = path.join(scratch, 'catches.test.js');
+  const verdicts = path.join(scratch, 'verdicts');
+  const ring = (id) => ({ files: { [file]: { tests: { catches: 10 }, failing: [], start: 0, ms: 10 } }, covers: { [id]: { [file]: ['catches'] } } });
+  fs.writeFileSync(path.join(scratch, 'ring-0.json'), JSON.stringify({ files: ring(3).files, covers: { ...ring(3).covers, ...ring(4).covers } }));
+  const runMutant = async (id, runsBy) => {
+    fs.writeFileSync(path.join(scratch, 'plan.json'), JSON.stringify({ rings: [[file]], files: [], runsBy, verdicts, cache: { dir: path.join(scratch, 'cache'), keys: {}, fresh: false } }));
+    const env = { ...process.env, __LUMIVANE_MUTATE_SCRATCH__: scratch, __STRYKER_ACTIVE_MUTANT__: String(id) };
+    delete env.LUMIVANE_MUTATE_MODULES;
+    delete env.NODE_TEST_CONTEXT;
+    const status = await new Promise((resolve) => {
+      const child = require('node:child_process').spawn(process.execPath, [path.join(__dirname, '..', 'tools', 'mutate.js'), '--run-tests'], { cwd: scratch, env, stdio: 'ignore' });
+      child.on('close', resolve);
+    });
+    const { runs, ...note } = JSON.parse(fs.readFileSync(path.join(scratch, 'notes', `${id}.json`), 'utf8'));
+    return { status, note, runs: runs.length };
+  };
+  fs.writeFileSync(file, "require('node:test')('catches', () => { throw new Error('the slip'); });\n");
+  assert.deepStrictEqual(await runMutant(3, Date.now() + 60000), { status: 1, note: { caught: `${file}: catches` }, runs: 1 });
+  // Past the run's bound: unfinished, and not kept.
+  assert.deepStrictEqual(await runMutant(4, Date.now() - 1), { status: 0, note: { survived: true, reached: true, unfinished: true }, runs: 0 });
+  assert.deepStrictEqual(fs.readdirSync(verdicts), ['3.json']);
+  // The next run: the kept verdict, no run of the test (which would pass now).
+  fs.writeFileSync(file, "require('node:test')('catches', () => {});\n");
+  assert.deepStrictEqual(await runMutant(3, Date.now() + 60000), { status: 1, note: { caught: `${file}: catches` }, runs: 0 });
+  assert.deepStrictEqual(await runMutant(4, Date.now() + 60000), { status: 0, note: { survived: true, reached: true }, runs: 1 });
+  // Reached by no test of a pass cut short: unfinished, not "not reached".
+  fs.writeFileSync(path.join(scratch, 'ring-0.json'), JSON.stringify({ files: { [file]: { ...ring(3).files[file], unfinished: ['later'] } }, covers: {} }));
+  assert.deepStrictEqual(await runMutant(5, Date.now() + 60000), { status: 0, note: { survived: true, reached: false, unfinished: true }, runs: 0 });
+  assert.deepStrictEqual(fs.readdirSync(verdicts).sort(), ['3.json', '4.json']);
+});
+
 test("a run's temporary files go to the run's scratch folder, so a run ended at its first failure leaves nothing in the machine's", async (t) => {
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-mutate-tmp-'));
   t.after(() => fs.rmSync(scratch, { recursive: true, force: true }));
@@ -211,7 +254,7 @@ test("a run's temporary files go to the run's scratch folder, so a run ended at 
   const name = `lumivane-mutate-left-${process.pid}`;
   const file = path.join(scratch, 'leaves.test.js');
   fs.writeFileSync(file, `const test = require('node:test');\nconst fs = require('node:fs');\nconst os = require('node:os');\ntest('leaves a folder, then fails', () => { fs.mkdirSync(require('node:path').join(os.tmpdir(), ${JSON.stringify(name)})); throw new Error('as the code is'); });\n`);
-  const run = await runTestFile(file, { env: { ...process.env, LUMIVANE_MUTATE_SCRATCH: scratch } });
+  const run = await runTestFile(file, { env: { ...process.env, __LUMIVANE_MUTATE_SCRATCH__: scratch } });
   assert.strictEqual(run.caught, 'leaves a folder, then fails');
   assert.ok(fs.existsSync(path.join(scratch, 'tmp', name)));
   assert.ok(!fs.existsSync(path.join(os.tmpdir(), name)));
@@ -227,7 +270,9 @@ test("a mutant's run ended at its first failing test ends what the test started 
     `const test = require('node:test');
 const { spawn } = require('node:child_process');
 test('starts a server, then fails', () => {
-  const server = spawn(process.execPath, ['-e', 'setInterval(() => {}, 1000)'], { detached: true, stdio: 'ignore' });
+  // Its settings cleared, as a test clears them for the server it starts.
+  const env = Object.fromEntries(Object.entries(process.env).filter(([name]) => !name.startsWith('LUMIVANE_')));
+  const server = spawn(process.execPath, ['-e', 'setInterval(() => {}, 1000)'], { env, detached: true, stdio: 'ignore' });
   require('node:fs').writeFileSync(${JSON.stringify(pidFile)}, String(server.pid));
   throw new Error('a slip caught');
 });
@@ -251,7 +296,7 @@ test('never reached', () => new Promise(() => {}));
   assert.strictEqual(await until(() => !alive(pid)), true, 'the server the test started is still running');
 });
 
-test('a survivor is said with its place, its mutator, the code as it is and what took its place; killed ones are not said', () => {
+test('a survivor is said with its place, its mutator, the code as it is and what took its place; killed and unfinished ones are not said among them', () => {
   const source = "const a = 1;\nif (x.length !== 1 || x[0] !== 'ok') fail();\n";
   const at = (line, column, endColumn) => ({ start: { line, column }, end: { line, column: endColumn } });
   const report = {
@@ -262,6 +307,7 @@ test('a survivor is said with its place, its mutator, the code as it is and what
           { mutatorName: 'LogicalOperator', replacement: "x.length !== 1 && x[0] !== 'ok'", location: at(2, 5, 36), status: 'Survived' },
           { mutatorName: 'NumericLiteral', replacement: '0', location: at(1, 11, 12), status: 'Killed' },
           { mutatorName: 'BlockStatement', replacement: '{}', location: at(1, 1, 13), status: 'NoCoverage' },
+          { mutatorName: 'EqualityOperator', replacement: 'x.length === 1', location: at(2, 5, 19), status: 'Unfinished' },
         ],
       },
     },
@@ -270,4 +316,6 @@ test('a survivor is said with its place, its mutator, the code as it is and what
     'operator/backup.js:1:1  BlockStatement (not reached)\n    const a = 1;\n    → {}',
     "operator/backup.js:2:5  LogicalOperator\n    x.length !== 1 || x[0] !== 'ok'\n    → x.length !== 1 && x[0] !== 'ok'",
   ]);
+  // Not tried by all its tests: apart, neither caught nor survived.
+  assert.deepStrictEqual(survivorsOf(report, ['Unfinished']), ['operator/backup.js:2:5  EqualityOperator\n    x.length !== 1\n    → x.length === 1']);
 });

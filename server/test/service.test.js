@@ -14,6 +14,7 @@ const { installed } = require('./support/installed');
 const { endedAtEnd } = require('./support/child');
 const { copyServer, freePort, runCommand, uploadNote, SERVER } = require('./support/strapi');
 const { until } = require('./support/until');
+const { whileWorking } = require('./support/working');
 
 // A copy with its settings file; the environment without the server's settings.
 async function serverCopy(t, settings) {
@@ -66,50 +67,9 @@ function foreground(t, copy) {
   return { child, exited, output: () => output };
 }
 
-// The processor time (s) taken by pid and the processes under it, those it
-// has waited for included.
-function cpuOfTree(pid) {
-  const stats = new Map();
-  for (const name of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const fields = fs.readFileSync(`/proc/${name}/stat`, 'utf8').replace(/^.*\) /s, '').split(' ');
-      stats.set(Number(name), { parent: Number(fields[1]), ticks: [11, 12, 13, 14].reduce((sum, i) => sum + Number(fields[i]), 0) });
-    } catch (e) {
-      // gone meanwhile
-    }
-  }
-  let ticks = 0;
-  const under = new Set([pid]);
-  for (let grew = true; grew; ) {
-    grew = false;
-    for (const [other, { parent }] of stats) {
-      if (under.has(parent) && !under.has(other)) {
-        under.add(other);
-        grew = true;
-      }
-    }
-  }
-  for (const one of under) ticks += stats.get(one)?.ticks || 0;
-  return ticks / 100;
-}
-
-// A start takes some 30 s of processor time (run.sh's checks and the
-// framework's load); on a machine where the test gets a sliver of a core
-// beside busy processes that is many minutes. So the start is waited for
-// while it works: it fails once it has taken no processor time for two
-// minutes (hung), or after 20 minutes in all.
+// A start is waited for while it works (test/support/working.js).
 async function up(copy, run) {
-  let cpu = -1;
-  let movedAt = Date.now();
-  const endAt = Date.now() + 20 * 60000;
-  for (;;) {
-    if ((await answers(copy.base)) || run.child.exitCode !== null) break;
-    const now = cpuOfTree(run.child.pid);
-    if (now !== cpu) [cpu, movedAt] = [now, Date.now()];
-    assert.ok(Date.now() - movedAt < 120000 && Date.now() < endAt, `not up, ${cpu} s of processor time taken, none for ${Math.round((Date.now() - movedAt) / 1000)} s: ${run.output()}`);
-    await new Promise((resolve) => setTimeout(resolve, 500));
-  }
+  await whileWorking(run.child.pid, async () => (await answers(copy.base)) || run.child.exitCode !== null, () => `not up: ${run.output()}`);
   assert.strictEqual(run.child.exitCode, null, `not up: ${run.output()}`);
 }
 

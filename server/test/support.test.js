@@ -3,7 +3,8 @@
 // error taken for packages not installed, a child's line waited for after
 // the child ended or said before it was asked, a wait that returns early or
 // late, a process left running by a test that failed or taken for one that
-// is, a command's output cut at its exit.
+// is, or one that outlived its kills let pass, a command's output cut at its
+// exit, a timer's jitter counted as a stall.
 const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
@@ -110,6 +111,63 @@ test('starts a server, then fails', async (t) => {
   assert.strictEqual(running(), false, `pid ${pid} (sleep 600) runs on after its test`);
 });
 
+test('a process that outlives its kills fails its test, naming it, though the test passed', async (t) => {
+  const dir = scratch(t, 'outlives');
+  const file = path.join(dir, 'outlives.test.js');
+  // A kill that does not end it, as for a process stuck in the kernel: the
+  // fixture's own kill passes over it.
+  fs.writeFileSync(
+    file,
+    `const test = require('node:test');
+const { spawn } = require('node:child_process');
+const { endedAtEnd } = require(${JSON.stringify(path.join(__dirname, 'support/child.js'))});
+test('leaves one that will not die', (t) => {
+  endedAtEnd(t);
+  const stuck = spawn('sleep', ['600'], { stdio: 'ignore' });
+  stuck.unref();
+  console.log('stuck ' + stuck.pid);
+  const kill = process.kill;
+  process.kill = (pid, signal) => (pid === stuck.pid ? true : kill.call(process, pid, signal));
+});
+`,
+  );
+  const run = await nodeTest(file, process.env);
+  const pid = Number((/stuck ([0-9]+)/.exec(run.out) || [])[1]);
+  t.after(() => {
+    try {
+      if (pid) process.kill(pid, 'SIGKILL');
+    } catch (e) {
+      // gone
+    }
+  });
+  assert.ok(pid, run.out);
+  assert.match(run.out, /^not ok 1 - leaves one that will not die$/m);
+  assert.match(run.out, new RegExp(`processes left running: ${pid}\\b`));
+});
+
+test("loopDelays: a stall counts in full, a timer late by less than the interval not at all, nor a stall outside the window; one still under way counts up to now", (t) => {
+  const { loopDelays } = require('./support/lateness');
+  t.mock.timers.enable({ apis: ['setInterval', 'setImmediate', 'Date'], now: 1000000 });
+  const delays = loopDelays(t, 20);
+  // The clock moved by `ms`, then the timers due by then fired.
+  const after = (ms) => {
+    t.mock.timers.setTime(Date.now() + ms);
+    t.mock.timers.tick(0);
+  };
+  const start = Date.now();
+  for (let i = 0; i < 30; i++) after(33);
+  const jittered = Date.now();
+  after(350);
+  const stalled = Date.now();
+  for (let i = 0; i < 5; i++) after(21);
+  const quiet = Date.now();
+  t.mock.timers.setTime(quiet + 200);
+  assert.deepStrictEqual(
+    [delays(start, jittered).late, delays(start, stalled).late, delays(jittered + 1, quiet).late, delays(stalled + 1, quiet).late, delays(quiet, quiet + 200).late],
+    [0, 330, 330, 0, 180],
+  );
+});
+
 test("runCommand's bound ends a command whose subshell waits on a lock, its output kept", async (t) => {
   const dir = scratch(t, 'command');
   const lock = path.join(dir, 'lock');
@@ -147,28 +205,29 @@ test("free ports: distinct across processes picking at once, below the range the
   const all = runs.flatMap(({ code, out }) => (assert.strictEqual(code, 0, out), JSON.parse(out)));
   assert.strictEqual(new Set(all).size, all.length, 'no port picked twice');
   assert.ok(all.every((p) => p >= 20000 && p < low), JSON.stringify(all));
-  const pids = new Set(runs.map(({ pid }) => `${pid}\n`));
-  const left = all.filter((p) => {
-    try {
-      return pids.has(fs.readFileSync(path.join(ports.CLAIMS, String(p)), 'utf8'));
-    } catch {
-      return false;
-    }
-  });
-  assert.deepStrictEqual(left, [], 'claims gone with their processes');
+  // Their claims gone with them: each of their ports ours to claim now.
+  const after = await Promise.all(all.map((p) => ports.claim(p)));
+  assert.deepStrictEqual(all.filter((p, i) => !after[i]), [], 'claims gone with their processes');
 
-  const [port, spare] = await ports.freePorts(2);
-  assert.ok(fs.readFileSync(path.join(ports.CLAIMS, String(port)), 'utf8').startsWith(`${process.pid}\n`));
-  assert.strictEqual(ports.claim(port), false, 'a live claim, ours, kept');
-  const other = spawn('sleep', ['600']);
-  t.after(() => other.kill());
-  const gone = spawnSync('true').pid;
-  for (const [owner, taken] of [[other.pid, false], [gone, true], ['not a pid', false]]) {
-    const file = path.join(ports.CLAIMS, String(spare));
-    fs.writeFileSync(file, `${owner}\n`);
-    assert.strictEqual(ports.claim(spare), taken, `a claim of ${owner}`);
-    assert.strictEqual(fs.readFileSync(file, 'utf8'), taken ? `${process.pid}\n` : `${owner}\n`);
-    fs.unlinkSync(file);
+  const [port] = await ports.freePorts(1);
+  assert.strictEqual(await ports.claim(port), false, 'a live claim, ours, kept');
+  // Another process's claim holds while it lives, whatever its TMPDIR, and
+  // goes when it is killed outright.
+  const spare = port + 1;
+  const holder = spawn(process.execPath, ['-e', `require(${JSON.stringify(require.resolve('./support/ports'))}).claim(${spare}).then((ok) => { console.log(ok); process.stdin.resume(); })`], {
+    env: { ...process.env, TMPDIR: scratch(t, 'other-tmp') },
+    stdio: ['pipe', 'pipe', 'inherit'],
+  });
+  t.after(() => holder.kill('SIGKILL'));
+  const said = await new Promise((resolve) => holder.stdout.once('data', (d) => resolve(String(d).trim())));
+  if (said === 'true') {
+    assert.strictEqual(await ports.claim(spare), false, 'a live claim of another process');
+    holder.kill('SIGKILL');
+    await new Promise((resolve) => holder.once('close', resolve));
+    assert.strictEqual(await ports.claim(spare), true, 'the claim of a killed process');
+  } else {
+    // Claimed by some other test meanwhile: then ours fails too.
+    assert.strictEqual(await ports.claim(spare), false);
   }
   const listener = require('node:net').createServer();
   await new Promise((resolve) => listener.listen(port, '127.0.0.1', resolve));

@@ -28,11 +28,21 @@ const JOBS = Number(process.env.LUMIVANE_MUTATE_JOBS || 4);
 // How long after the start the later rings' pass (the tests that start a
 // server) may go on: past it, the mutants that survived the first ring are
 // tried on what it covered by then.
-const LATER_MINUTES = Number(process.env.LUMIVANE_MUTATE_LATER_MINUTES || 8);
-// And how long after the start a mutant's runs of them may go on: past it a
-// mutant the first ring let through is said as not tried by all of them
-// (a survivor of the first ring, unfinished), not held until they are done.
-const MINUTES = Number(process.env.LUMIVANE_MUTATE_MINUTES || 12);
+const LATER_MINUTES = Number(process.env.LUMIVANE_MUTATE_LATER_MINUTES || 7);
+// And how long after the start the mutants' runs may go on: past it a
+// mutant not tried by all the tests that reach it is said unfinished, apart
+// from the survivors, and the next run of the same code and tests goes on
+// with those alone (the verdicts reached are kept).
+const MINUTES = Number(process.env.LUMIVANE_MUTATE_MINUTES || 10);
+
+// What a test's processes carry for this check, named as StrykerJS's own
+// active mutant is (__STRYKER_ACTIVE_MUTANT__), not as the LUMIVANE_
+// settings a test clears for the server it starts: every process a mutant
+// is active in notes the code it runs, and is found again to be ended.
+const COVER_ENV = '__LUMIVANE_MUTATE_COVER__';
+const TEST_ENV = '__LUMIVANE_MUTATE_TEST__';
+const RUN_ENV = '__LUMIVANE_MUTATE_RUN__';
+const SCRATCH_ENV = '__LUMIVANE_MUTATE_SCRATCH__';
 
 const rel = (file) => path.relative(SERVER, file).split(path.sep).join('/');
 const isCode = (file) => /\.js$/.test(file) && !/^(test|tools|node_modules|public)\//.test(file) && !file.startsWith('..');
@@ -184,7 +194,7 @@ function stryker() {
 // ---- which tests reach which mutant: a pass of each ring's tests ----
 //
 // Each mutated file, in the sandbox, loads this one first (see sandboxed());
-// in a coverage pass (LUMIVANE_MUTATE_COVER set) cover() notes, in every
+// in a coverage pass (COVER_ENV set) cover() notes, in every
 // process that loads it, each mutant's code as it is first run by a test:
 // the test running in that process (its name passed on to the processes it
 // starts, through the environment), '' outside any. StrykerJS's
@@ -197,7 +207,7 @@ const NAMESPACE = '__stryker__';
 const CURRENT = '__lumivaneMutateTest';
 
 function cover(loaded = null) {
-  const dir = process.env.LUMIVANE_MUTATE_COVER;
+  const dir = process.env[COVER_ENV];
   if (!dir) return;
   // A mutated file loaded, by the test under way: a test that never loads
   // one reaches none of its mutants whatever it holds (see coverKey()).
@@ -205,7 +215,7 @@ function cover(loaded = null) {
     if (loaded) globalThis.__lumivaneMutateNote(`@${loaded}`);
     return;
   }
-  globalThis[CURRENT] = process.env.LUMIVANE_MUTATE_TEST || '';
+  globalThis[CURRENT] = process.env[TEST_ENV] || '';
   const ns = globalThis[NAMESPACE] || (globalThis[NAMESPACE] = {});
   const out = path.join(dir, `${process.pid}.tsv`);
   const seen = new Set();
@@ -213,7 +223,11 @@ function cover(loaded = null) {
     const key = `${globalThis[CURRENT]}\t${String(id)}`;
     if (seen.has(key)) return;
     seen.add(key);
-    fs.appendFileSync(out, `${key}\n`);
+    try {
+      fs.appendFileSync(out, `${key}\n`);
+    } catch (e) {
+      // a process of a user the folder is not open to: its code runs on
+    }
   };
   globalThis.__lumivaneMutateNote = note;
   if (loaded) note(`@${loaded}`);
@@ -238,7 +252,7 @@ function cover(loaded = null) {
     if (!wrapped) {
       const mark = (name) => {
         globalThis[CURRENT] = String(name);
-        process.env.LUMIVANE_MUTATE_TEST = String(name);
+        process.env[TEST_ENV] = String(name);
       };
       const wrap = (name, fn) =>
         fn.length >= 2
@@ -314,10 +328,10 @@ function runTestFile(file, { names = null, extra = [], ms = 0, env = process.env
     // The file run directly, not under a node --test of its own: one process
     // fewer a run, which on a loaded machine is most of a quick file's time.
     const args = ['--test-reporter=tap', ...(names || []).map(pattern), ...extra, file];
-    const own = { ...env, LUMIVANE_MUTATE_RUN: `${process.pid}-${(runs += 1)}` };
+    const own = { ...env, [RUN_ENV]: `${process.pid}-${(runs += 1)}` };
     // A run ended at its first failure never runs its cleanup: what its
     // tests make in the temporary folder goes with the scratch folder.
-    if (env.LUMIVANE_MUTATE_SCRATCH) own.TMPDIR = path.join(env.LUMIVANE_MUTATE_SCRATCH, 'tmp');
+    if (env[SCRATCH_ENV]) own.TMPDIR = path.join(env[SCRATCH_ENV], 'tmp');
     delete own.NODE_TEST_CONTEXT;
     const started = Date.now();
     const child = spawn(process.execPath, args, { detached: true, env: own, stdio: ['ignore', 'pipe', 'ignore'] });
@@ -335,7 +349,7 @@ function runTestFile(file, { names = null, extra = [], ms = 0, env = process.env
       } catch (e) {
         // already gone
       }
-      endMarked(`LUMIVANE_MUTATE_RUN=${own.LUMIVANE_MUTATE_RUN}`);
+      endMarked(`${RUN_ENV}=${own[RUN_ENV]}`);
     };
     const timer = ms ? setTimeout(() => ((timeout = true), end()), ms) : null;
     child.stdout.on('data', (chunk) => {
@@ -359,7 +373,7 @@ function runTestFile(file, { names = null, extra = [], ms = 0, env = process.env
       running.delete(child.pid);
       if (timer) clearTimeout(timer);
       // What a killed test started and had not ended yet.
-      if (ended) endMarked(`LUMIVANE_MUTATE_RUN=${own.LUMIVANE_MUTATE_RUN}`);
+      if (ended) endMarked(`${RUN_ENV}=${own[RUN_ENV]}`);
       if (!caught && !timeout && status) caught = '(the file itself)';
       resolve({ caught, timeout, ms: Date.now() - started, tests });
     });
@@ -404,7 +418,7 @@ const NO_TEST = '--test-name-pattern=^lumivane: no such test$';
 async function coveragePass(tests, scratch, cache = null, deadline = Infinity) {
   const env = { ...process.env, NODE_OPTIONS: `${process.env.NODE_OPTIONS || ''} --require ${__filename}`.trim() };
   delete env.__STRYKER_ACTIVE_MUTANT__;
-  delete env.LUMIVANE_MUTATE_TEST;
+  delete env[TEST_ENV];
   const kept = (file, n = 0) => cache && cache.keys[file] && path.join(cache.dir, `${cache.keys[file][n]}.json`);
   const passes = {};
   for (const file of tests) {
@@ -442,9 +456,11 @@ async function coveragePass(tests, scratch, cache = null, deadline = Infinity) {
       const pass = passes[file];
       const dir = path.join(scratch, 'cover', `${process.pid}-${i}`);
       fs.mkdirSync(dir, { recursive: true });
+      // A server a test runs as a user of its own notes here too.
+      fs.chmodSync(dir, 0o1777);
       const left = deadline - Date.now();
       if (left <= 0) return pass.unfinished.push(name);
-      const run = await runTestFile(file, { names: [name], ms: Math.min(COVER_BOUND, left), env: { ...env, LUMIVANE_MUTATE_COVER: dir } });
+      const run = await runTestFile(file, { names: [name], ms: Math.min(COVER_BOUND, left), env: { ...env, [COVER_ENV]: dir } });
       const result = run.tests[name];
       if (run.timeout && left < COVER_BOUND) return pass.unfinished.push(name);
       if (run.timeout) pass.timeout = true;
@@ -665,7 +681,7 @@ async function verified(plan, scratch, run) {
 // StrykerJS's command: with no mutant active the first ring's coverage
 // pass, with one the runs that reach it, ring by ring, until one fails.
 async function runTests() {
-  const scratch = process.env.LUMIVANE_MUTATE_SCRATCH;
+  const scratch = process.env[SCRATCH_ENV];
   const plan = JSON.parse(read(path.join(scratch, 'plan.json')));
   // In the sandbox, the server's packages linked first: StrykerJS links
   // only a node_modules that is a folder, and run.sh's is a link into its cache.
@@ -691,20 +707,43 @@ async function runTests() {
     await coverage(plan, 0, scratch);
     return 0;
   }
+  // A verdict an earlier run of the same code and tests reached: kept.
+  const kept = plan.verdicts && path.join(plan.verdicts, `${id}.json`);
+  if (kept && !plan.cache.fresh && fs.existsSync(kept)) {
+    try {
+      const { status, what } = JSON.parse(read(kept));
+      fs.writeFileSync(noteOf(scratch, id), JSON.stringify({ ...what, runs: [] }));
+      return status;
+    } catch (e) {
+      // torn: tried again
+    }
+  }
   // What the mutant's runs took, by test file, for the summary at the end.
   const runs = [];
-  const note = (what) => fs.writeFileSync(noteOf(scratch, id), JSON.stringify({ ...what, runs }));
+  const settle = (what, status) => {
+    fs.writeFileSync(noteOf(scratch, id), JSON.stringify({ ...what, runs }));
+    if (kept && !what.unfinished) {
+      fs.mkdirSync(plan.verdicts, { recursive: true });
+      fs.writeFileSync(`${kept}.${process.pid}`, JSON.stringify({ status, what }));
+      fs.renameSync(`${kept}.${process.pid}`, kept);
+    }
+    return status;
+  };
+  const note = (what) => settle(what, 0);
   let reached = false;
+  // A pass that did not run all its tests cannot say a mutant is reached by none.
+  let passCut = false;
   for (let r = 0; r < plan.rings.length; r++) {
     const ring = await coverage(plan, r, scratch);
     const wanted = runsFor(id, ring);
     reached = reached || wanted.length > 0;
-    // A later ring's runs end at the run's bound (plan.runsBy): the mutant
-    // then said unfinished, never caught by it.
+    passCut = passCut || Object.values(ring.files).some((f) => f.unfinished && f.unfinished.length);
+    // The runs end at the run's bound (plan.runsBy): the mutant then said
+    // unfinished, never caught by it.
     let cut = false;
     const later = (file, opts) =>
       inSlot(scratch, async () => {
-        const left = r ? plan.runsBy - Date.now() : Infinity;
+        const left = plan.runsBy - Date.now();
         if (left <= 0) return (cut = true), { caught: null, timeout: false, ms: 0 };
         const done = await runTestFile(file, { ...opts, ms: Math.min(opts.ms, left) });
         if (done.timeout && left < opts.ms) cut = true;
@@ -740,12 +779,12 @@ async function runTests() {
           runs.push([run.file, done.ms]);
         }
       }
-      if (done.timeout) return note({ timeout: run.file, ms }), 1;
-      if (done.caught) return note({ caught: `${run.file}: ${done.caught}` }), 1;
+      if (done.timeout) return settle({ timeout: run.file, ms }, 1);
+      if (done.caught) return settle({ caught: `${run.file}: ${done.caught}` }, 1);
     }
   }
-  note({ survived: true, reached });
-  return 0;
+  if (!reached && passCut) return note({ survived: true, reached, unfinished: true });
+  return note({ survived: true, reached });
 }
 
 // The later rings' coverage, in a process of its own; stopped (SIGTERM)
@@ -763,7 +802,7 @@ async function coverRings() {
       process.exit(1);
     });
   }
-  const scratch = process.env.LUMIVANE_MUTATE_SCRATCH;
+  const scratch = process.env[SCRATCH_ENV];
   const plan = JSON.parse(read(path.join(scratch, 'plan.json')));
   for (let r = 1; r < plan.rings.length; r++) await coverage(plan, r, scratch);
 }
@@ -799,11 +838,13 @@ function saidMutant(file, source, m, how = '') {
   return `${file}:${start.line}:${start.column}  ${m.mutatorName}${how}\n    ${cut(original)}\n    → ${cut(m.replacement || '')}`;
 }
 
-function survivorsOf(report) {
+// The survivors said, or with statuses ['Unfinished'] the mutants not tried
+// by all their tests: never among the survivors.
+function survivorsOf(report, statuses = ['Survived', 'NoCoverage']) {
   const lines = [];
   for (const [file, { source, mutants }] of Object.entries(report.files)) {
-    for (const m of mutants.filter((x) => ['Survived', 'NoCoverage', 'Unfinished'].includes(x.status)).sort((a, b) => a.location.start.line - b.location.start.line || a.location.start.column - b.location.start.column)) {
-      lines.push(saidMutant(file, source, m, { NoCoverage: ' (not reached)', Unfinished: ' (later rings unfinished)' }[m.status] || ''));
+    for (const m of mutants.filter((x) => statuses.includes(x.status)).sort((a, b) => a.location.start.line - b.location.start.line || a.location.start.column - b.location.start.column)) {
+      lines.push(saidMutant(file, source, m, { NoCoverage: ' (not reached)' }[m.status] || ''));
     }
   }
   return lines;
@@ -821,7 +862,7 @@ class SaidAsFound {
 
   onMutantTested(result) {
     this.tested += 1;
-    const scratch = process.env.LUMIVANE_MUTATE_SCRATCH;
+    const scratch = process.env[SCRATCH_ENV];
     const file = rel(path.resolve(SERVER, result.fileName));
     if (!this.sources.has(file)) this.sources.set(file, read(path.join(SERVER, file)));
     let note = {};
@@ -831,14 +872,15 @@ class SaidAsFound {
       // none: StrykerJS's own verdict
     }
     const at = `[${this.tested}]`;
-    const how = note.reached === false ? ' (not reached)' : note.unfinished ? ` (its later rings' runs not done within ${MINUTES} min)` : '';
+    if (result.status === 'Survived' && note.unfinished) return;
+    const how = note.reached === false ? ' (not reached)' : '';
     if (result.status === 'Survived') console.log(`${at} survived: ${saidMutant(file, this.sources.get(file), result, how)}`);
     else if (note.timeout || result.status === 'Timeout') console.log(`${at} caught by its time bound (${note.timeout ? `${note.timeout} past ${Math.round(note.ms / 1000)} s` : "StrykerJS's"}): ${saidMutant(file, this.sources.get(file), result)}`);
   }
 }
 
 SaidAsFound.prototype.wrapUp = function wrapUp() {
-  stopCoverRings(process.env.LUMIVANE_MUTATE_SCRATCH);
+  stopCoverRings(process.env[SCRATCH_ENV]);
 };
 
 const strykerPlugins = [{ kind: 'Reporter', name: 'lumivane-said', injectableClass: SaidAsFound }];
@@ -855,7 +897,11 @@ function mutate(parts, rings, bin, fresh = false) {
     const keys = {};
     const contents = new Map();
     for (const test of rings.flat()) keys[test] = coverKey(files, parts, test, contents);
-    fs.writeFileSync(path.join(scratch, 'plan.json'), JSON.stringify({ rings, files, laterBy: Date.now() + LATER_MINUTES * 60000, runsBy: Date.now() + MINUTES * 60000, cache: { dir: path.join(CACHE, 'coverage'), keys, fresh } }));
+    // The mutants' verdicts, kept under what they rest on: StrykerJS (a
+    // mutant's number is its place in its list), the rings, and each test
+    // file's pass key (the mutated files and lines, the tests and all they load).
+    const verdicts = path.join(CACHE, 'verdicts', require('crypto').createHash('sha256').update(JSON.stringify([STRYKER_VERSION, rings, keys, String(runTests)])).digest('hex').slice(0, 40));
+    fs.writeFileSync(path.join(scratch, 'plan.json'), JSON.stringify({ rings, files, laterBy: Date.now() + LATER_MINUTES * 60000, runsBy: Date.now() + MINUTES * 60000, verdicts, cache: { dir: path.join(CACHE, 'coverage'), keys, fresh } }));
     const report = path.join(scratch, 'report.json');
     const config = path.join(scratch, 'stryker.config.json');
     fs.writeFileSync(
@@ -880,7 +926,7 @@ function mutate(parts, rings, bin, fresh = false) {
       }),
     );
     const modules = fs.existsSync(path.join(SERVER, 'node_modules')) ? fs.realpathSync(path.join(SERVER, 'node_modules')) : '';
-    const env = { ...process.env, LUMIVANE_MUTATE_MODULES: modules, LUMIVANE_MUTATE_SCRATCH: scratch };
+    const env = { ...process.env, LUMIVANE_MUTATE_MODULES: modules, [SCRATCH_ENV]: scratch };
     const run = spawnSync(process.execPath, [bin, 'run', config], { cwd: SERVER, env, stdio: ['ignore', 'inherit', 'inherit'] });
     if (run.signal || run.status === 130) return { stopped: run.signal || 'SIGINT' };
     if (run.status !== 0 || !fs.existsSync(report)) return { failed: `StrykerJS exited ${run.status}` };
@@ -895,11 +941,11 @@ function mutate(parts, rings, bin, fresh = false) {
       } catch (e) {
         // StrykerJS's own verdict
       }
-      if (m.status === 'Survived' && note.reached === false) m.status = 'NoCoverage';
       if (m.status === 'Survived' && note.unfinished) {
         m.status = 'Unfinished';
         unfinished += 1;
       }
+      if (m.status === 'Survived' && note.reached === false) m.status = 'NoCoverage';
       if (note.timeout || m.status === 'Timeout') timeouts += 1;
     }
     // Where the time went: each test file's coverage pass (or the cache),
@@ -933,11 +979,14 @@ function mutate(parts, rings, bin, fresh = false) {
       }
     }
     const byFile = {};
-    for (const [file, { mutants }] of Object.entries(json.files)) byFile[rel(path.resolve(SERVER, file))] = { survivors: survivorsOf({ files: { [file]: json.files[file] } }), total: mutants.length };
+    for (const [file, { mutants }] of Object.entries(json.files)) {
+      const one = { files: { [file]: json.files[file] } };
+      byFile[rel(path.resolve(SERVER, file))] = { survivors: survivorsOf(one), unfinished: survivorsOf(one, ['Unfinished']), total: mutants.length };
+    }
     return { byFile, timeouts, unfinished, left, passes };
   } finally {
     stopCoverRings(scratch);
-    endMarked(`LUMIVANE_MUTATE_SCRATCH=${scratch}`);
+    endMarked(`${SCRATCH_ENV}=${scratch}`);
     fs.rmSync(scratch, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
   }
 }
@@ -1004,11 +1053,11 @@ function main(argv) {
   }
   const minutes = ((Date.now() - started) / 60000).toFixed(1);
   for (const [file] of tried) {
-    const { survivors = [], total = 0 } = result.byFile[file] || {};
-    const open = survivors.filter((x) => x.includes(' (later rings unfinished)')).length;
-    said.push(`${file}: ${survivors.length} of ${total} mutants survived${open ? ` (${open} of them with their later rings unfinished)` : ''}${survivors.length ? ':' : ''}`, ...survivors.map((x) => `  ${x}`));
+    const { survivors = [], unfinished = [], total = 0 } = result.byFile[file] || {};
+    said.push(`${file}: ${survivors.length} of ${total} mutants survived${survivors.length ? ':' : ''}`, ...survivors.map((x) => `  ${x}`));
+    if (unfinished.length) said.push(`${file}: ${unfinished.length} of ${total} mutants unfinished, neither caught nor survived:`, ...unfinished.map((x) => `  ${x}`));
   }
-  if (result.unfinished) said.push(`${result.unfinished} mutants let through by the first ring were not tried by all their later rings' tests within ${MINUTES} min (LUMIVANE_MUTATE_MINUTES): marked "later rings unfinished"; run again (the coverage passes are kept) or name their tests with --tests`);
+  if (result.unfinished) said.push(`${result.unfinished} mutants were not tried by all the tests that reach them within ${MINUTES} min (LUMIVANE_MUTATE_MINUTES): the same command again goes on with those alone (the verdicts reached and the coverage passes are kept), or name their tests with --tests`);
   said.push(`${minutes} min, load ${os.loadavg()[0].toFixed(0)} at the end; ${result.timeouts} caught by a time bound`, ...result.left.map((x) => `  ${x}`), `  time: ${result.passes.join('; ')}`);
   console.log(`\n${said.join('\n')}`);
   return 0;
@@ -1018,6 +1067,6 @@ if (require.main === module) {
   if (process.argv[2] === '--run-tests') runTests().then((status) => (process.exitCode = status));
   else if (process.argv[2] === '--cover-rings') coverRings();
   else process.exitCode = main(process.argv.slice(2));
-} else if (process.env.LUMIVANE_MUTATE_COVER) cover();
+} else if (process.env[COVER_ENV]) cover();
 
 module.exports = { testsOf, ringsOf, survivorsOf, runsFor, coveragePass, coverKey, runTestFile, cover, strykerPlugins };
