@@ -21,56 +21,21 @@ const { spawnSync } = require('node:child_process');
 const { installed } = require('./support/installed');
 const { startServer, copyServer, freePort, runCommand, SERVER } = require('./support/strapi');
 const { endedAtEnd } = require('./support/child');
+const { powerCutDisk } = require('./support/power-cut');
 
 const UPLOADS = 24;
 
-function sh(command, args) {
-  const done = spawnSync(command, args, { encoding: 'utf8' });
-  if (done.status !== 0) throw new Error(`${command} ${args.join(' ')}: ${(done.stderr || String(done.error)).trim()}`);
-  return done.stdout.trim();
-}
-
-// An ext4 filesystem in image, mounted at dir over a loop device; its
-// unmount and detach put on undo, which the test runs last to first.
-function mountImage(undo, image, dir, { make, options = [] }) {
-  const device = sh('losetup', ['-f', '--show', image]);
-  undo.push(() => spawnSync('losetup', ['-d', device]));
-  // Its tables written now, not by the kernel in the background while the test reads the device.
-  if (make) sh('mkfs.ext4', ['-q', '-E', 'lazy_itable_init=0,lazy_journal_init=0', device]);
-  fs.mkdirSync(dir, { recursive: true });
-  sh('mount', [...options, device, dir]);
-  // Lazily when still busy: the device then goes once the mount lets go of it.
-  undo.push(() => spawnSync('umount', [dir]).status === 0 || spawnSync('umount', ['-l', dir]));
-  return device;
-}
-
 test('a power cut keeps every upload answered 200, and the ids mark at least the highest id handed out', async (t) => {
-  if (process.getuid() !== 0) return t.skip('the power cut needs root, for a loop device and a mount');
-  const probe = spawnSync('losetup', ['-f'], { encoding: 'utf8' });
-  if (probe.status !== 0 || !fs.existsSync('/dev/loop-control')) return t.skip(`the power cut needs a loop device, and there is none here (${(probe.stderr || String(probe.error)).trim()})`);
-  if (spawnSync('mkfs.ext4', ['-V']).status !== 0) return t.skip("the power cut needs mkfs.ext4 (Debian's e2fsprogs)");
   const Database = installed(t, () => require('better-sqlite3'));
   if (!Database) return;
   const { readMark, markFile } = require('../src/lib/uploads/ids');
   let server = null;
-  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-power-'));
-  const undo = [() => fs.rmSync(work, { recursive: true, force: true })];
   t.after(async () => {
     if (server) await server.stop();
-    while (undo.length) undo.pop()();
   });
-  const disk = path.join(work, 'disk.img');
-  fs.closeSync(fs.openSync(disk, 'w'));
-  fs.truncateSync(disk, 96 << 20);
-  const live = path.join(work, 'live');
-  // Without ext4's own rescue of a file renamed over another unflushed
-  // (auto_da_alloc), which other filesystems do not have.
-  let device;
-  try {
-    device = mountImage(undo, disk, live, { make: true, options: ['-o', 'noauto_da_alloc'] });
-  } catch (e) {
-    return t.skip(`the power cut needs a filesystem on a loop device, which cannot be made here (${e.message})`);
-  }
+  const disk = powerCutDisk(t, { megabytes: 96 });
+  if (!disk) return;
+  const live = disk.dir;
   const database = path.join(live, 'data.db');
   server = await startServer(t, { DATABASE_FILENAME: database });
   if (!server) return;
@@ -81,12 +46,8 @@ test('a power cut keeps every upload answered 200, and the ids mark at least the
     acknowledged.set(await server.upload('ayaka', JSON.stringify({ character: 'ayaka', weaponref: n, note })), note);
   }
   // The cut: the device as it is this instant, the server running, nothing flushed first.
-  const cut = path.join(work, 'cut.img');
-  sh('dd', [`if=${device}`, `of=${cut}`, 'bs=1M', 'iflag=direct', 'status=none']);
+  const after = disk.cut();
   await server.stop();
-
-  const after = path.join(work, 'after');
-  mountImage(undo, cut, after, { make: false });
   const copy = path.join(after, 'data.db');
   assert.ok(fs.existsSync(copy), 'the database file itself was lost');
   const db = new Database(copy);
@@ -102,19 +63,6 @@ test('a power cut keeps every upload answered 200, and the ids mark at least the
   const mark = readMark(markFile(copy));
   assert.ok(mark >= highest, `the ids mark on the disk is ${mark}, below ${highest} handed out: a start after the cut hands those ids out again`);
 });
-
-// What a power cut leaves this instant: the device read with O_DIRECT (the
-// page cache's unwritten part is lost), mounted at a folder of its own
-// (ext4 replays its journal, as the next boot does).
-let cuts = 0;
-function powerCut(undo, device, work) {
-  cuts += 1;
-  const image = path.join(work, `cut-${cuts}.img`);
-  sh('dd', [`if=${device}`, `of=${image}`, 'bs=1M', 'iflag=direct', 'status=none']);
-  const dir = path.join(work, `after-${cuts}`);
-  mountImage(undo, image, dir, { make: false });
-  return dir;
-}
 
 // Each file (relative to the data folder) as it is live and on the disk
 // after the cut: { file: [live, after] }, absent as null.
@@ -133,50 +81,39 @@ function assertWhole(cut, what) {
 
 test("the disk a power cut leaves right after run.sh's first start, run.sh --postgres's first start and the move into PostgreSQL holds every file a later start reads, whole", async (t) => {
   if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite: clusters of its own');
-  if (process.getuid() !== 0) return t.skip('the power cut needs root, for a loop device and a mount');
-  const probe = spawnSync('losetup', ['-f'], { encoding: 'utf8' });
-  if (probe.status !== 0 || !fs.existsSync('/dev/loop-control')) return t.skip(`the power cut needs a loop device, and there is none here (${(probe.stderr || String(probe.error)).trim()})`);
-  if (spawnSync('mkfs.ext4', ['-V']).status !== 0) return t.skip("the power cut needs mkfs.ext4 (Debian's e2fsprogs)");
   const bin = (spawnSync('sh', ['-c', 'ls -d /usr/lib/postgresql/*/bin | sort -V | tail -1'], { encoding: 'utf8' }).stdout || '').trim();
   if (!bin || !fs.existsSync(path.join(bin, 'pg_ctl'))) return t.skip("no PostgreSQL server programs (Debian's postgresql package)");
   const modules = installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')));
   if (!modules) return;
-  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-power-'));
+  let sqliteFolder = null;
+  let postgresFolder = null;
+  const [port, pgPort] = [await freePort(), await freePort()];
+  let run = null;
+  // Before the disk's own clean-up: what runs on it stopped first.
+  t.after(async () => {
+    for (const folder of [sqliteFolder, postgresFolder]) if (folder && fs.existsSync(folder)) await run(folder, 'stop.sh', [], pgPort);
+  });
   // The postgres user passes through to the clusters on the disk.
-  fs.chmodSync(work, 0o711);
-  const undo = [() => fs.rmSync(work, { recursive: true, force: true })];
+  const disk = powerCutDisk(t, { megabytes: 384, open: true });
+  if (!disk) return;
+  const { work } = disk;
+  const live = disk.dir;
   const dir = path.join(work, 'server');
   copyServer(dir);
-  const disk = path.join(work, 'disk.img');
-  fs.closeSync(fs.openSync(disk, 'w'));
-  fs.truncateSync(disk, 384 << 20);
-  const live = path.join(work, 'live');
-  let device;
-  try {
-    device = mountImage(undo, disk, live, { make: true, options: ['-o', 'noauto_da_alloc'] });
-  } catch (e) {
-    fs.rmSync(work, { recursive: true, force: true });
-    return t.skip(`the power cut needs a filesystem on a loop device, which cannot be made here (${e.message})`);
-  }
   const env = { ...process.env, LUMIVANE_SERVER_CACHE: path.dirname(path.dirname(modules)) };
   for (const name of Object.keys(env)) if (/^(DATABASE_|LUMIVANE_(?!SERVER_CACHE))/.test(name)) delete env[name];
-  const sqliteFolder = path.join(live, 'sqlite');
-  const postgresFolder = path.join(live, 'postgres');
-  const [port, pgPort] = [await freePort(), await freePort()];
-  const run = async (folder, name, args, at = port) => runCommand(dir, name, args, { ...env, LUMIVANE_DATA_DIR: folder, LUMIVANE_SERVER_PORT: String(at) }, { ms: 300000 });
-  t.after(async () => {
-    for (const folder of [sqliteFolder, postgresFolder]) if (fs.existsSync(folder)) await run(folder, 'stop.sh', [], pgPort);
-    while (undo.length) undo.pop()();
-  });
+  sqliteFolder = path.join(live, 'sqlite');
+  postgresFolder = path.join(live, 'postgres');
+  run = async (folder, name, args, at = port) => runCommand(dir, name, args, { ...env, LUMIVANE_DATA_DIR: folder, LUMIVANE_SERVER_PORT: String(at) }, { ms: 300000 });
   endedAtEnd(t, work);
   const ran = (done, what) => assert.strictEqual(done.status, 0, `${what}: ${done.stderr}${done.stdout}`);
 
   ran(await run(sqliteFolder, 'run.sh', []), 'run.sh');
-  let after = powerCut(undo, device, work);
+  let after = disk.cut();
   assertWhole(asCut(sqliteFolder, path.join(after, 'sqlite'), ['access-token', 'server.settings']), "run.sh's first start");
 
   ran(await run(postgresFolder, 'run.sh', ['--postgres'], pgPort), 'run.sh --postgres');
-  after = powerCut(undo, device, work);
+  after = disk.cut();
   // On the disk under test, not in the postgres user's home.
   assert.ok(!fs.existsSync(path.join(postgresFolder, 'pg', 'cluster-home')), 'the cluster went to the postgres user\'s home');
   const cluster = ['postgresql.conf', 'pg_hba.conf', 'lumivane.conf'].map((name) => `pg/data/${name}`);
@@ -190,7 +127,7 @@ test("the disk a power cut leaves right after run.sh's first start, run.sh --pos
   const copy = path.join(work, 'move.db');
   ran(await run(sqliteFolder, 'backup.sh', [copy]), 'backup.sh');
   ran(await run(sqliteFolder, 'restore.sh', ['--postgres', copy], pgPort), 'the move');
-  after = powerCut(undo, device, work);
+  after = disk.cut();
   const names = (folder) => fs.readdirSync(folder).filter((name) => name === 'database' || name.startsWith('data.db')).sort();
   assert.deepStrictEqual(names(path.join(after, 'sqlite')), names(sqliteFolder), 'the move: its renames on the disk');
   assertWhole(asCut(sqliteFolder, path.join(after, 'sqlite'), ['database', 'data.db.moved-to-postgres', ...cluster]), 'the move');

@@ -7,11 +7,11 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
 const { startServer } = require('./support/strapi');
 const { until } = require('./support/until');
+const { powerCutDisk } = require('./support/power-cut');
 
 const TRIES = 60;
 // What TRIES a second apart may write, all told.
@@ -24,32 +24,15 @@ function sh(command, args) {
 }
 
 test(`${TRIES} health checks a second apart, each trying what an upload writes, write at most ${MOST_BYTES / 1e6} MB to the disk`, async (t) => {
-  if (process.getuid() !== 0) return t.skip('counting a disk\'s writes needs root, for a loop device and a mount');
-  const probe = spawnSync('losetup', ['-f'], { encoding: 'utf8' });
-  if (probe.status !== 0 || !fs.existsSync('/dev/loop-control')) return t.skip(`no loop device here (${(probe.stderr || String(probe.error)).trim()})`);
-  if (spawnSync('mkfs.ext4', ['-V']).status !== 0) return t.skip("no mkfs.ext4 (Debian's e2fsprogs)");
-  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-health-'));
-  const undo = [() => fs.rmSync(work, { recursive: true, force: true })];
   let server = null;
   t.after(async () => {
     if (server) await server.stop();
-    while (undo.length) undo.pop()();
   });
-  const image = path.join(work, 'disk.img');
-  fs.closeSync(fs.openSync(image, 'w'));
-  fs.truncateSync(image, 96 << 20);
-  const device = sh('losetup', ['-f', '--show', image]);
-  undo.push(() => spawnSync('losetup', ['-d', device]));
-  const live = path.join(work, 'live');
-  try {
-    // Its tables written now, not by the kernel in the background while the writes are counted.
-    sh('mkfs.ext4', ['-q', '-E', 'lazy_itable_init=0,lazy_journal_init=0', device]);
-    fs.mkdirSync(live);
-    sh('mount', [device, live]);
-  } catch (e) {
-    return t.skip(`a filesystem on a loop device cannot be made here (${e.message})`);
-  }
-  undo.push(() => spawnSync('umount', [live]).status === 0 || spawnSync('umount', ['-l', live]));
+  // Mounted as ext4 is by default: the writes counted are those a machine's disk gets.
+  const disk = powerCutDisk(t, { megabytes: 96, mount: [] });
+  if (!disk) return undefined;
+  const { device } = disk;
+  const live = disk.dir;
   const database = path.join(live, 'data.db');
   server = await startServer(t, { DATABASE_FILENAME: database });
   if (!server) return undefined;

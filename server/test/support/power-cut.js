@@ -34,10 +34,14 @@ function mountImage(undo, image, dir, { make, options = [] }) {
   return device;
 }
 
-// { dir, cut } or null with the test skipped where no such disk can be made.
-// dir is the disk's mounted folder; cut() returns the folder the disk's copy
-// is mounted at, as it was at that instant.
-function powerCutDisk(t, megabytes = 64) {
+// { dir, cut, device, work } or null with the test skipped where no such
+// disk can be made. dir is the disk's mounted folder; cut() returns the
+// folder the disk's copy is mounted at, as it was at that instant; work is
+// the test's own folder, removed with the disk when the test ends (its
+// t.after hooks run first to last: one that stops what writes on the disk
+// goes before this call). mount: the mount's options; open: work passable
+// by other users (the postgres user to a cluster on the disk).
+function powerCutDisk(t, { megabytes = 64, mount = ['-o', 'noauto_da_alloc,commit=600'], open = false } = {}) {
   const skip = (why) => {
     t.skip(why);
     return null;
@@ -47,6 +51,7 @@ function powerCutDisk(t, megabytes = 64) {
   if (probe.status !== 0 || !fs.existsSync('/dev/loop-control')) return skip(`the power cut needs a loop device, and there is none here (${(probe.stderr || String(probe.error)).trim()})`);
   if (spawnSync('mkfs.ext4', ['-V']).status !== 0) return skip("the power cut needs mkfs.ext4 (Debian's e2fsprogs)");
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-power-'));
+  if (open) fs.chmodSync(work, 0o711);
   const undo = [() => fs.rmSync(work, { recursive: true, force: true })];
   t.after(() => {
     while (undo.length) undo.pop()();
@@ -57,7 +62,7 @@ function powerCutDisk(t, megabytes = 64) {
   const dir = path.join(work, 'live');
   let device;
   try {
-    device = mountImage(undo, image, dir, { make: true, options: ['-o', 'noauto_da_alloc,commit=600'] });
+    device = mountImage(undo, image, dir, { make: true, options: mount });
   } catch (e) {
     return skip(`the power cut needs a filesystem on a loop device, which cannot be made here (${e.message})`);
   }
@@ -70,7 +75,7 @@ function powerCutDisk(t, megabytes = 64) {
     mountImage(undo, copy, after, { make: false });
     return after;
   };
-  return { dir, cut };
+  return { dir, cut, device, work };
 }
 
-module.exports = { powerCutDisk, mountImage };
+module.exports = { powerCutDisk };
