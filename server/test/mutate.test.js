@@ -15,7 +15,7 @@ test('a file is tried against the tests that require it, name it for a child pro
   const rows = [
     ['src/lib/connections/stopping.js', 'test/stopping.test.js', ['test/stop.test.js'], ['test/copy-text.test.js']],
     // Loaded by the framework alone: by a server in the test's process, and by run.sh's.
-    ['src/middlewares/health.js', 'test/backup.test.js', ['test/restore-sqlite.test.js'], ['test/copy-text.test.js', 'test/stopping.test.js']],
+    ['src/middlewares/health.js', 'test/health.test.js', ['test/backup.test.js', 'test/restore-sqlite.test.js'], ['test/copy-text.test.js', 'test/stopping.test.js']],
     ['operator/backup.js', 'test/backup.test.js', ['test/restore-sqlite.test.js'], ['test/stopping.test.js', 'test/gate.test.js']],
     ['operator/content.js', 'test/content.test.js', ['test/demo.test.js'], ['test/backup.test.js']],
     // A preload that run.sh's node flags name (operator/server-node.sh).

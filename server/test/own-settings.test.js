@@ -71,6 +71,15 @@ function prepare(t) {
 
 const said = (run) => `exit ${run.status}\n${run.stdout}\n${run.stderr}`;
 
+// Every one of the operator's names said as dropped; the shell running the
+// tests may have exported more of them (dev.sh hands its log cap down).
+function assertDropped(run, names) {
+  const line = /not taken from this shell[^:\n]*: ([^\n]*)/.exec(run.stderr);
+  assert.ok(line, said(run));
+  const dropped = line[1].split(' ');
+  assert.deepStrictEqual(names.filter((name) => !dropped.includes(name)), [], said(run));
+}
+
 test("dev.sh's test server: its own port, token and database, whatever the shell exports; stopped after", async (t) => {
   const at = prepare(t);
   if (!at) return;
@@ -94,7 +103,7 @@ test("dev.sh's test server: its own port, token and database, whatever the shell
   const seen = JSON.parse(run.stdout.trim().split('\n').pop());
   assert.deepStrictEqual({ base: seen.base, names: seen.names, status: seen.status }, { base: `http://127.0.0.1:${port}`, names: [], status: 200 }, said(run));
   assert.notStrictEqual(seen.token, operator.token);
-  assert.match(run.stderr, /not taken from this shell[^\n]*DATABASE_CLIENT DATABASE_HOST DATABASE_PASSWORD DATABASE_PORT DATABASE_URL LUMIVANE_ACCESS_TOKEN LUMIVANE_SERVER_PORT/);
+  assertDropped(run, ['DATABASE_CLIENT', 'DATABASE_HOST', 'DATABASE_PASSWORD', 'DATABASE_PORT', 'DATABASE_URL', 'LUMIVANE_ACCESS_TOKEN', 'LUMIVANE_SERVER_PORT']);
   assert.ok(!run.stderr.includes('secret') && !run.stderr.includes(operator.token), 'a value said');
   operator.untouched('dev.sh');
   // The server it started is stopped once the command is over.
@@ -112,7 +121,7 @@ test('bench.sh: its fresh server on its own settings; the operator database, ser
   // Its row: list reads and uploads answered, every one a 200.
   const row = /^\| SQLite \| 1 \| ([0-9.]+) \| [^|]+\| ([0-9.]+) \| [^|]+\| none \|$/m.exec(run.stdout);
   assert.ok(row && Number(row[1]) > 0 && Number(row[2]) > 0, said(run));
-  assert.match(run.stderr, /not taken from this shell[^\n]*DATABASE_URL[^\n]*LUMIVANE_ACCESS_TOKEN LUMIVANE_DATA_DIR LUMIVANE_SERVER_PORT/);
+  assertDropped(run, ['DATABASE_URL', 'LUMIVANE_ACCESS_TOKEN', 'LUMIVANE_DATA_DIR', 'LUMIVANE_SERVER_PORT']);
   operator.untouched('bench.sh');
   await assert.rejects(fetch(`http://127.0.0.1:${port}/api/version`));
 });
