@@ -25,7 +25,13 @@ STATE=$(data_dir "$PWD") || exit 2
 owner_fault stop.sh "$STATE" "the data folder" || exit 1
 
 # Alive and not a zombie: a killed daemon may wait a while to be reaped.
-running() { [ -r "/proc/$1/stat" ] && [ "$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -c1)" != Z ]; }
+# One read of its state: a zombie reaped between a look at the file and its
+# read would be taken for a live process (its state read as nothing).
+running() {
+  local state
+  state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -c1) || true
+  [ -n "$state" ] && [ "$state" != Z ]
+}
 
 # stop_pid FILE SIGNAL SECONDS WHAT: signal, wait, then end it for good;
 # says what it found. found=1 when FILE is there; unreadable=1 when it
