@@ -33,6 +33,23 @@ running() {
   [ -n "$state" ] && [ "$state" != Z ]
 }
 
+# gone_within PID SECONDS: waits for it to end; false if it still runs.
+gone_within() {
+  for _ in $(seq 1 $(($2 * 4))); do
+    running "$1" || return 0
+    sleep 0.25
+  done
+  ! running "$1"
+}
+
+# killed PID SECONDS WHAT: one that outlived its signal, ended for good and
+# gone before the folder's lock is looked at, which it holds until then.
+killed() {
+  kill -9 "$1" 2>/dev/null || true
+  gone_within "$1" 5 || true
+  echo "$3 (pid $1) did not stop within $2 s: killed"
+}
+
 # stop_pid FILE SIGNAL SECONDS WHAT: signal, wait, then end it for good;
 # says what it found. found=1 when FILE is there; unreadable=1 when it
 # cannot be read (another user's), or is no PID file to read (a symlink,
@@ -63,18 +80,9 @@ stop_pid() {
     return 0
   fi
   kill "-$signal" "$pid" 2>/dev/null || true
-  for _ in $(seq 1 $((seconds * 4))); do
-    running "$pid" || break
-    sleep 0.25
-  done
+  gone_within "$pid" "$seconds" || true
   if [ "$(pid_state "$PWD" "$file")" = ours ]; then
-    kill -9 "$pid" 2>/dev/null || true
-    # Gone before the folder's lock is looked at, which it holds until then.
-    for _ in $(seq 1 20); do
-      running "$pid" || break
-      sleep 0.25
-    done
-    echo "$what (pid $pid) did not stop within $seconds s: killed"
+    killed "$pid" "$seconds" "$what"
   fi
   rm -f "$file"
   echo "$what stopped"
@@ -107,18 +115,7 @@ stop_unnamed() {
     [ -n "$pid" ] || continue
     found=1
     kill "-$3" "$pid" 2>/dev/null || true
-    for _ in $(seq 1 $(($4 * 4))); do
-      running "$pid" || break
-      sleep 0.25
-    done
-    if running "$pid"; then
-      kill -9 "$pid" 2>/dev/null || true
-      for _ in $(seq 1 20); do
-        running "$pid" || break
-        sleep 0.25
-      done
-      echo "$5 (pid $pid) did not stop within $4 s: killed"
-    fi
+    gone_within "$pid" "$4" || killed "$pid" "$4" "$5"
     echo "$5 (pid $pid), which no PID file here named ($files), stopped"
   done < <(folder_holders "$STATE" "$1" | awk -F'\t' -v kind="$2" '$2 == kind')
 }

@@ -11,6 +11,7 @@
 // pg_dump, whose locks no upload or read waits for, then pg_restore --list.
 const fs = require('fs');
 const path = require('path');
+const { flush: sync } = require('./whole');
 const { spawn, spawnSync } = require('child_process');
 const { pipeline } = require('stream/promises');
 const { serverDatabase } = require('./cluster');
@@ -44,15 +45,6 @@ function databaseSettings(localCluster) {
 const partBeside = (target, what = 'part') => path.join(path.dirname(target), `.${path.basename(target)}.${what}-${process.pid}`);
 const sqliteFiles = (file) => [file, `${file}-journal`, `${file}-wal`, `${file}-shm`];
 const removeAll = (files) => files.forEach((f) => fs.rmSync(f, { force: true }));
-
-function sync(file, flags = 'r') {
-  const fd = fs.openSync(file, flags);
-  try {
-    fs.fsyncSync(fd);
-  } finally {
-    fs.closeSync(fd);
-  }
-}
 
 // Made by this process alone (never one already there) and private.
 function createPrivate(file) {

@@ -167,3 +167,27 @@ test('stop.sh stops the server holding the data folder\'s lock whichever checkou
     });
   }
 });
+
+// A server that outlives stop.sh's wait (a hung process, TERM never acted
+// on) is killed and said so, whether its PID file names it or is lost; the
+// stop then goes on as for one that ended.
+test('stop.sh kills a server that outlives its wait, named by its PID file or not, says so, and goes on', { timeout: 240000 }, async (t) => {
+  const DEAF = `${STAND_IN}\nprocess.removeAllListeners('SIGTERM'); process.on('SIGTERM', () => console.log('TERM not acted on'));`;
+  const rows = [
+    ['named by its PID file', true, (pid) => `server (pid ${pid}) did not stop within 25 s: killed\nserver stopped\n`],
+    ['its PID file lost', false, (pid) => `server (pid ${pid}) did not stop within 25 s: killed\nserver (pid ${pid}), which no PID file here named (server.lock open), stopped\n`],
+  ];
+  for (const [label, named, said] of rows) {
+    await t.test(label, async (t) => {
+      const state = dataFolder(t);
+      const server = watchedChild(t, ['-e', DEAF, ENTRY, STOPPING, path.join(state, 'server.lock'), FOLDER_LOCK], { cwd: SERVER }, 'the stand-in');
+      await server.heard('port ');
+      const pid = server.child.pid;
+      if (named) fs.writeFileSync(path.join(state, 'server.pid'), `${pid}\n`);
+      const stopped = await stop(state);
+      assert.deepStrictEqual(stopped, { status: 0, stdout: said(pid), stderr: '' }, server.out());
+      assert.match(server.out(), /TERM not acted on/);
+      assert.deepStrictEqual(await server.ended, { code: null, signal: 'SIGKILL' });
+    });
+  }
+});
