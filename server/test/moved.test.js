@@ -396,7 +396,7 @@ test("the guide's move in a data folder of its own: then bare commands act on Po
   // A move while the SQLite server still takes uploads sets nothing aside.
   const early = await command(env, 'restore.sh', ['--postgres', move]);
   assert.strictEqual(early.status, 1, said(early));
-  assert.match(early.stderr, /the SQLite server of this data folder .* still runs: stop it first \(server\/stop\.sh --sqlite\)/);
+  assert.match(early.stderr, /the SQLite server of this data folder .* still runs \(pid [0-9]+\): stop it first \(server\/stop\.sh --sqlite\)/);
   assert.ok(fs.existsSync(path.join(data, 'data.db')) && !fs.existsSync(path.join(data, 'database')), 'the live file kept, no record');
 
   // The guide's move from yesterday's copy, not one made once the server
