@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# server/restore.sh [--postgres] [--replace-links] FILE — puts a copy written by backup.sh back
+# server/restore.sh [--postgres] [--replace-links] [--lost-machine] FILE — puts a copy written by backup.sh back
 # into the database run.sh uses (its data folder LUMIVANE_DATA_DIR, else
 # server/.tmp): with --postgres run.sh's own cluster, with
 # DATABASE_CLIENT=postgres (DATABASE_URL or DATABASE_HOST/...) one run
@@ -8,7 +8,9 @@
 # (operator/restore-sqlite.sh). The copy's content (builds, videos, version)
 # replaces the server's; its own tables and token stay. A copy that would
 # remove a live build (one it does not hold) or give a live share link
-# another build is refused unless --replace-links. With --postgres an
+# another build is refused unless --replace-links. --lost-machine: the
+# copy is all that is left of a machine that took uploads after it, whose
+# ids are skipped so that their share links open nothing. With --postgres an
 # SQLite copy is moved into PostgreSQL; moved into run.sh's cluster, the
 # data folder serves PostgreSQL from then on (operator/moved.js).
 set -euo pipefail

@@ -12,6 +12,12 @@
 //                               `highest` is refused, or null
 //   markRaised(mark, live)      what a restore says when the copy took the
 //                               highest id handed out from live to mark, or ''
+//   lostIds(top, times, now)    a lost machine's copy (restore.sh
+//                               --lost-machine): the highest id that machine
+//                               may have handed out after the copy, whose
+//                               highest is top and whose builds were made at
+//                               times (milliseconds; null for none)
+//   lostSaid(next, from, to)    what such a restore says of the ids it skipped
 //   columnOf(name, type)        { name, kind, length } for a live column of that
 //                               declared type (PostgreSQL's data_type or
 //                               SQLite's), or null for a type no restore takes
@@ -88,6 +94,32 @@ const said = (value) => {
 function markRaised(mark, live) {
   if (!(mark > live)) return '';
   return `the copy's ids raised the highest id handed out from ${live} to ${mark} for good, which leaves ${ID_MAX - mark} ids below the bound ${ID_MAX} for uploads`;
+}
+
+// The copy is all that is left of a machine that went on taking uploads
+// after it: their ids are unknown, and handed out again here a lost
+// build's share link would open another player's build. So the ids it may
+// have handed out are skipped: as many as the most uploads the copy holds
+// in any 24 hours, for each 24 hours since its newest build (the daily
+// copies may have failed for days before the loss), and never fewer than
+// LOST_LEAST (a young server's history says little of its busiest day).
+// Skipped ids cost nothing but a gap; the bound's room is kept.
+const DAY_MS = 86400000;
+const LOST_LEAST = 1000;
+function lostIds(top, times, now = Date.now()) {
+  const made = Float64Array.from(times.filter((t) => typeof t === 'number' && Number.isFinite(t))).sort();
+  let busiest = 0;
+  for (let first = 0, last = 0; last < made.length; last++) {
+    while (made[last] - made[first] >= DAY_MS) first++;
+    busiest = Math.max(busiest, last - first + 1);
+  }
+  const days = made.length ? Math.max(1, Math.ceil((now - made[made.length - 1]) / DAY_MS)) : 1;
+  return Math.max(top, Math.min(top + Math.max(LOST_LEAST, busiest * days), ID_MAX - ID_ROOM));
+}
+
+function lostSaid(next, from, to) {
+  if (to < from) return `next id ${next}: past every id the lost machine may have handed out (up to ${to})`;
+  return `next id ${next}: ids ${from}-${to} skipped, as the lost machine may have handed them out`;
 }
 
 function idBoundFault(highest, what) {
@@ -415,4 +447,4 @@ function lossesAmong(liveFaces, copyFaces, seen = null) {
   return liveLosses(removed, changed, late, altered);
 }
 
-module.exports = { ID_MAX, ID_ROOM, RowFault, CopyFault, idBoundFault, markRaised, columnOf, fromText, fromSqlite, rowFault, checkRow, timeMs, buildKey, SHOWN, buildFace, faceOf, faceDiff, idRanges, liveLosses, lossesAmong };
+module.exports = { ID_MAX, ID_ROOM, RowFault, CopyFault, idBoundFault, markRaised, lostIds, lostSaid, columnOf, fromText, fromSqlite, rowFault, checkRow, timeMs, buildKey, SHOWN, buildFace, faceOf, faceDiff, idRanges, liveLosses, lossesAmong };

@@ -38,7 +38,9 @@
 // - the lists' totals counted from the builds (src/lib/lists/build-lists.js)
 //   and the id sequence moved past every id handed out by either server
 //   (src/lib/uploads/ids.js), so no upload after the commit sees the
-//   restored tables without them.
+//   restored tables without them; with --lost-machine past the ids the
+//   machine the copy came from may have handed out after it too
+//   (copy-rows.js lostIds).
 // Any failure rolls it all back; so does this process ending (its session
 // ends with it, the transaction never committed).
 const crypto = require('crypto');
@@ -50,10 +52,10 @@ const { MARKS, readMark, markFile } = require('../src/lib/uploads/ids');
 const { env, serverDatabase } = require('./cluster');
 const { postgresProgram } = require('./libpq');
 const { CONTENT, COUNTS, BUILDS, CREATORS, asFound, copyFaults, sqliteTables, dumpTables, dumpContent, said } = require('./copy-check');
-const { CopyFault, idBoundFault, markRaised, columnOf, fromText, fromSqlite, checkRow, faceOf, buildFace, lossesAmong } = require('./copy-rows');
+const { CopyFault, idBoundFault, markRaised, lostIds, lostSaid, columnOf, fromText, fromSqlite, checkRow, timeMs, faceOf, buildFace, lossesAmong } = require('./copy-rows');
 const { readRow, readHeader, isEnd, isBetween, lines } = require('./copy-text');
 
-const USAGE = `usage: server/operator/restore-postgres.sh [--postgres] [--replace-links] FILE
+const USAGE = `usage: server/operator/restore-postgres.sh [--postgres] [--replace-links] [--lost-machine] FILE
 FILE is a copy written by server/backup.sh: a PostgreSQL dump, or an SQLite
 copy to move into PostgreSQL (its id mark is read from FILE.ids when there);
 the database is run.sh's own cluster with --postgres, else the one
@@ -61,7 +63,9 @@ DATABASE_URL or DATABASE_HOST/PORT/NAME/USERNAME/PASSWORD name.
 --replace-links restores a copy that would remove a live build (one it
 does not hold) or holds a live build's id with another record (that share
 link then opens nothing, or the copy's build); without it such a copy is
-refused.`;
+refused. --lost-machine: FILE is all that is left of a machine that took
+uploads after it; the ids it may have handed out since are skipped, so
+their share links open nothing here.`;
 
 // How long one round waits for the builds' table, then for the others
 // (an upload holds the builds for milliseconds), and how long the restore
@@ -358,6 +362,7 @@ async function checkCopy(source, live) {
   }
   const builds = new Map();
   const others = new Map();
+  const made = [];
   let highest = 0;
   const { mark, digest } = await readCopy(source, live, (plan, values) => {
     if (!values) return null;
@@ -368,6 +373,7 @@ async function checkCopy(source, live) {
       plan.columns.forEach((c, k) => (named[c.name] = values[k]));
       builds.set(id, faceOf(named));
       if (id > highest) highest = id;
+      if (typeof named.created_at === 'string') made.push(timeMs(named.created_at));
     } else {
       if (!others.has(plan.table)) others.set(plan.table, new Set());
       const ids = others.get(plan.table);
@@ -381,7 +387,7 @@ async function checkCopy(source, live) {
   const bound = idBoundFault(Math.max(highest, mark), highest >= mark ? `its table ${BUILDS}` : `its builds' id sequence (or mark)`);
   if (bound) throw new CopyFault(bound);
   builds.highest = highest;
-  return { builds, mark, digest };
+  return { builds, mark, digest, made };
 }
 
 // What the copy would take from the live server: every live build the
@@ -615,14 +621,15 @@ async function restoreOnce(client, source, live, schema, tables, checked, replac
     const { mark, digest } = await readCopy(source, live, rows.take, false);
     await rows.done();
     if (digest !== checked.digest) throw new CopyFault('the copy changed while it was restored');
-    for (const statement of afterwards(tables, schema, Math.max(mark, checked.own ? checked.own.mark : 0))) await client.query(statement);
+    const copyMark = Math.max(mark, checked.own ? checked.own.mark : 0);
+    for (const statement of afterwards(tables, schema, Math.max(copyMark, checked.lostTop))) await client.query(statement);
     const count = (name) => (tables.includes(name) ? `(SELECT count(*) FROM ${quote(schema)}.${quote(name)})` : '-1');
     const { rows: said } = await client.query(
       `SELECT ${count(BUILDS)}::bigint AS builds, ${count('d_videos')}::bigint AS videos, (SELECT last_id + 1 FROM ${MARKS}.handed_out WHERE table_name = $1) AS next`,
       [`${schema}.${BUILDS}`],
     );
     await client.query('COMMIT');
-    return { ...said[0], losses, liveMark };
+    return { ...said[0], losses, liveMark, before: Math.max(liveMark, copyMark, checked.builds.highest) };
   } catch (e) {
     await client.query('ROLLBACK').catch(() => {});
     throw e;
@@ -630,11 +637,12 @@ async function restoreOnce(client, source, live, schema, tables, checked, replac
 }
 
 function parseArgs(args) {
-  const flags = { localCluster: false, replaceLinks: false };
+  const flags = { localCluster: false, replaceLinks: false, lostMachine: false };
   const rest = [];
   for (const arg of args) {
     if (arg === '--postgres') flags.localCluster = true;
     else if (arg === '--replace-links') flags.replaceLinks = true;
+    else if (arg === '--lost-machine') flags.lostMachine = true;
     else rest.push(arg);
   }
   if (rest.length !== 1 || rest[0].startsWith('-')) throw new Refused(USAGE);
@@ -642,7 +650,7 @@ function parseArgs(args) {
 }
 
 async function main(args) {
-  const { localCluster, replaceLinks, file } = parseArgs(args);
+  const { localCluster, replaceLinks, lostMachine, file } = parseArgs(args);
   if (!fs.existsSync(file) || !fs.statSync(file).isFile()) throw new Refused(`no such file: ${file}`);
   const state = require('./data-dir').dataDir();
   const move = require('./moved').beforeRestore(state, file, localCluster, (why) => new Refused(why));
@@ -674,6 +682,7 @@ async function main(args) {
     let checked;
     try {
       checked = await checkCopy(source, live);
+      checked.lostTop = lostMachine ? lostIds(Math.max(checked.mark, checked.builds.highest), checked.made) : 0;
       const first = await lossesOf(client, schema, checked.builds);
       checked.liveIds = first.ids;
       if (first.losses.count && !replaceLinks) throw new CopyFault(first.losses.fault());
@@ -697,7 +706,8 @@ async function main(args) {
         const raised = result.liveMark > 0 && markRaised(Number(result.next) - 1, result.liveMark);
         const next = raised ? `${result.next} (${raised})` : result.next;
         move.done();
-        return `restored ${result.builds} builds${kept} from ${file} in ${((Date.now() - started) / 1000).toFixed(1)} s; the next upload takes id ${next}${replaced}`;
+        const lost = lostMachine ? `\n${lostSaid(Number(result.next), result.before + 1, checked.lostTop)}` : '';
+        return `restored ${result.builds} builds${kept} from ${file} in ${((Date.now() - started) / 1000).toFixed(1)} s; the next upload takes id ${next}${replaced}${lost}`;
       } catch (e) {
         if (e.code === DEADLOCK && n < TRIES) {
           console.error(`the restore met a deadlock and changed nothing: trying again (${n + 1} of ${TRIES})`);

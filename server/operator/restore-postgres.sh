@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# server/operator/restore-postgres.sh [--postgres] [--replace-links] FILE — puts the content of
+# server/operator/restore-postgres.sh [--postgres] [--replace-links] [--lost-machine] FILE — puts the content of
 # a copy written by server/backup.sh (a dump, or an SQLite copy to move)
 # into run.sh's cluster (--postgres) or the PostgreSQL database the server's
 # DATABASE_* settings name, beside its running processes: the copy's rows

@@ -34,7 +34,9 @@
 // The id mark (data.db.ids) is kept and raised to every id either database
 // handed out (the copy's own mark given beside it as FILE.ids), and the
 // builds' sequence set to it, so no id is handed out twice
-// (src/lib/uploads/ids.js).
+// (src/lib/uploads/ids.js). With --lost-machine the copy is all that is left
+// of a machine that went on taking uploads: the mark goes past the ids it
+// may have handed out since (copy-rows.js lostIds).
 //
 // A restore killed outright leaves its new database (.data.db.restore-PID)
 // beside data.db; the next restore, or the next start (run.sh, by
@@ -49,19 +51,22 @@ const { Refused, STATE, SERVER, STEP_BYTES, databaseSettings, createPrivate, put
 const { readMark, writeMark, markFile } = require('../src/lib/uploads/ids');
 const { sqliteStatements } = require('../src/lib/lists/build-lists');
 const { CONTENT, COUNTS, BUILDS, CREATORS, asFound, copyFaults, sqliteTables, said } = require('./copy-check');
-const { CopyFault, idBoundFault, markRaised, columnOf, fromSqlite, checkRow, timeMs, faceOf, faceDiff, liveLosses } = require('./copy-rows');
+const { CopyFault, idBoundFault, markRaised, lostIds, lostSaid, columnOf, fromSqlite, checkRow, timeMs, faceOf, faceDiff, liveLosses } = require('./copy-rows');
 const { restartEnvironment, SettingsError } = require('./settings');
 const { takeLock, lockHolders } = require('./folder-lock');
 const { folderHolders, described } = require('./holders');
 
 const REPLACE_LINKS = '--replace-links';
-const USAGE = `usage: server/restore.sh [${REPLACE_LINKS}] FILE
+const LOST_MACHINE = '--lost-machine';
+const USAGE = `usage: server/restore.sh [${REPLACE_LINKS}] [${LOST_MACHINE}] FILE
 Puts the content of FILE, a copy made by server/backup.sh, in place of the
 content of data.db in the data folder (LUMIVANE_DATA_DIR, server/.tmp by
 default); a running server is stopped and started again. A copy that would
 remove a live build (one it does not hold) or hold a live build's id with
 another record is refused unless ${REPLACE_LINKS} is given: that build's
-share link then opens nothing, or the copy's build.`;
+share link then opens nothing, or the copy's build. ${LOST_MACHINE}: FILE is
+all that is left of a machine that took uploads after it; the ids it may
+have handed out since are skipped, so their share links open nothing here.`;
 
 const quote = (name) => `"${name.replace(/"/g, '""')}"`;
 
@@ -256,11 +261,13 @@ const stored = (column, value) => {
 // The copy's content tables into db (made with the live definitions), each
 // row checked; the files flushed in steps as backup.sh writes its copy, so
 // the server's own commits meanwhile do not wait behind one large flush.
-// Returns the copy's count of builds and its highest build id.
+// Returns the copy's count of builds, its highest build id and when its
+// builds were made.
 function readContent(db, copyDb, copyTables, fd) {
   const live = sqliteTables(db);
   let builds = 0;
   let top = 0;
+  const made = [];
   let bytes = 0;
   const step = () => {
     db.exec('COMMIT');
@@ -279,6 +286,7 @@ function readContent(db, copyDb, copyTables, fd) {
       return column;
     });
     const id = names.indexOf('id');
+    const created = columns.findIndex((c) => c.name === 'created_at' && c.kind === 'time');
     const insert = db.prepare(`INSERT INTO main.${quote(table)} (${names.map(quote).join(', ')}) VALUES (${names.map(() => '?').join(', ')})`);
     const rows = copyDb.prepare(`SELECT ${names.map(quote).join(', ')} FROM ${quote(table)}`).raw(true);
     for (const raw of rows.iterate()) {
@@ -294,6 +302,7 @@ function readContent(db, copyDb, copyTables, fd) {
         if (fault) throw new Refused(fault);
         top = Math.max(top, values[id]);
         builds += 1;
+        if (created >= 0 && values[created] !== null) made.push(timeMs(values[created]));
       }
       try {
         insert.run(values.map((v, k) => stored(columns[k], v)));
@@ -306,7 +315,7 @@ function readContent(db, copyDb, copyTables, fd) {
     }
   }
   db.exec('COMMIT');
-  return { builds, top };
+  return { builds, top, made };
 }
 
 // The columns of a build a reader sees (copy-rows.js buildFace).
@@ -375,7 +384,7 @@ function lossesSince(db, schema, first) {
 // Before the server is touched: the new database at part, the live
 // definitions, the copy's rows, the lists' totals counted from its builds.
 // Refused, with the part removed by the caller, at the first fault.
-function makeFromCopy(part, copy, database, replaceLinks) {
+function makeFromCopy(part, copy, database, replaceLinks, lostMachine) {
   if (!fs.existsSync(database)) throw new Refused(`no database at ${database} to know the server's tables by: start the server once (server/run.sh), then restore`);
   const Database = require('better-sqlite3');
   let copyDb;
@@ -419,7 +428,8 @@ function makeFromCopy(part, copy, database, replaceLinks) {
     fs.fdatasyncSync(fd);
     const first = lossesIn(db, 'live');
     if (first.losses.count && !replaceLinks) throw new Refused(first.losses.fault(REPLACE_LINKS));
-    return { builds: read.builds, copyMark: Math.max(marked, read.top), definitions, first };
+    const copyMark = Math.max(marked, read.top);
+    return { builds: read.builds, copyMark, lostTop: lostMachine ? lostIds(copyMark, read.made) : 0, definitions, first };
   } finally {
     fs.closeSync(fd);
     db.close();
@@ -476,7 +486,7 @@ function takeServersOwn(part, database, made, mark, replaceLinks) {
   }
 }
 
-function restoreSqlite(database, file, replaceLinks) {
+function restoreSqlite(database, file, replaceLinks, lostMachine) {
   const copy = path.resolve(file);
   if (!fs.existsSync(copy) || !fs.statSync(copy).isFile()) throw new Refused(`no file ${copy}`);
   if (sqliteFiles(database).concat(markFile(database)).some((f) => fs.existsSync(f) && fs.realpathSync(f) === fs.realpathSync(copy))) throw new Refused(`${copy} is the live database's own file`);
@@ -489,7 +499,7 @@ function restoreSqlite(database, file, replaceLinks) {
   const leaveCopy = asFound(copy);
   try {
     createPrivate(part);
-    made = makeFromCopy(part, copy, database, replaceLinks);
+    made = makeFromCopy(part, copy, database, replaceLinks, lostMachine);
   } catch (e) {
     leaveCopy();
     removeAll(sqliteFiles(part));
@@ -552,12 +562,14 @@ function restoreSqlite(database, file, replaceLinks) {
   const ignore = () => console.error('restoring: the signal is taken once the server runs again');
   for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) process.on(signal, ignore);
   let mark;
+  let before;
   let liveMark = 0;
   let losses;
   let swapError = null;
   try {
     liveMark = keepMark(database);
-    mark = Math.max(liveMark, made.copyMark);
+    before = Math.max(liveMark, made.copyMark);
+    mark = Math.max(before, made.lostTop);
     losses = takeServersOwn(part, database, made, mark, replaceLinks);
     writeMark(markFile(database), mark);
     removeAll(sqliteFiles(database).slice(1));
@@ -574,6 +586,7 @@ function restoreSqlite(database, file, replaceLinks) {
     if (losses.count) lines.push(losses.done(REPLACE_LINKS));
     // Said only past the live server's own ids: a first restore into an empty one starts where the copy left off.
     if (liveMark > 0 && markRaised(mark, liveMark)) lines.push(markRaised(mark, liveMark));
+    if (lostMachine) lines.push(lostSaid(mark + 1, before + 1, made.lostTop));
   }
   if (server) {
     restartWatched(database);
@@ -669,10 +682,11 @@ function restartAfter(restorePid, serverPid, database) {
 
 function restore(argv) {
   const replaceLinks = argv.includes(REPLACE_LINKS);
+  const lostMachine = argv.includes(LOST_MACHINE);
   if (argv[0] === '--leftovers' && argv.length === 1) return leftovers();
   if (argv[0] === '--restart-after' && argv.length === 4) return restartAfter(argv[1], Number(argv[2]), argv[3]);
   const { help, localCluster, file } = parseArgs(
-    argv.filter((a) => a !== REPLACE_LINKS),
+    argv.filter((a) => a !== REPLACE_LINKS && a !== LOST_MACHINE),
     USAGE,
   );
   if (help) return USAGE;
@@ -680,7 +694,7 @@ function restore(argv) {
   const database = sqliteDatabase();
   const lock = holdRestoreLock(path.dirname(database));
   try {
-    return restoreSqlite(database, file, replaceLinks);
+    return restoreSqlite(database, file, replaceLinks, lostMachine);
   } finally {
     lock.close();
   }

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# server/operator/restore-sqlite.sh [--replace-links] FILE — puts the content
+# server/operator/restore-sqlite.sh [--replace-links] [--lost-machine] FILE — puts the content
 # of a copy written by server/backup.sh in place of data.db's in the data
 # folder: its rows read into a new file made from the live database's own
 # definitions and checked first, then a running server stopped, the new file

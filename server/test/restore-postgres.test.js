@@ -12,13 +12,15 @@ const os = require('node:os');
 const path = require('node:path');
 const { spawn } = require('node:child_process');
 const { ownCluster } = require('./support/own-cluster');
+const { startServer } = require('./support/strapi');
+const { until } = require('./support/until');
 
 const SCRIPT = path.join(__dirname, '..', 'operator', 'restore-postgres.sh');
 const BUILDS = "(id serial PRIMARY KEY, character varchar(255), buildinfo text)";
 
-function restore(file, env) {
+function restore(file, env, flags = []) {
   return new Promise((resolve) => {
-    const child = spawn(SCRIPT, [file], { env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
+    const child = spawn(SCRIPT, [...flags, file], { env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
     let output = '';
     child.stdout.on('data', (d) => (output += d));
     child.stderr.on('data', (d) => (output += d));
@@ -87,4 +89,59 @@ test("a dump whose rows are not the server's kind is refused as its rows are rea
     assert.match(output, says, name);
     assert.strictEqual(await live(), before, name);
   }
+});
+
+// A lost machine: its dump all that is left, restored beside the new
+// machine's running server (started once on an empty database). The
+// dump's builds came on three days, the busiest 1,500 (its newest 3 hours
+// old); the lost machine went on handing out ids after it.
+test("a lost machine's dump restored with --lost-machine beside the running server: its builds open, the ids the lost machine may have handed out since answer 404, and the next upload takes the id past them", async (t) => {
+  const cluster = await ownCluster(t);
+  if (!cluster) return;
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-restore-lost-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const settings = (name) => ({
+    DATABASE_CLIENT: 'postgres',
+    DATABASE_HOST: cluster.host,
+    DATABASE_PORT: String(cluster.port),
+    DATABASE_NAME: name,
+    DATABASE_USERNAME: cluster.user,
+    DATABASE_PASSWORD: 'unused',
+    LUMIVANE_SEED: '0',
+  });
+  // The server starts only on a cluster that flushes its commits.
+  await cluster.psql('postgres', 'ALTER SYSTEM SET fsync = on');
+  await cluster.psql('postgres', 'SELECT pg_reload_conf()');
+  assert.ok(await until(async () => (await cluster.psql('postgres', 'SHOW fsync')).stdout.trim() === 'on', 30000), 'fsync on after the reload');
+  // The lost machine's database: the server's tables, made by its start, then its builds.
+  await cluster.psql('postgres', 'CREATE DATABASE lost');
+  const lost = await startServer(t, settings('lost'));
+  if (!lost) return;
+  await lost.stop();
+  let top = 0;
+  for (const [count, hours] of [[1200, 55], [1500, 30], [900, 3]]) {
+    await cluster.psql(
+      'lost',
+      `INSERT INTO dbuilds (id, character, buildinfo, verified, created_at, updated_at)
+       SELECT n, 'ayaka', json_build_object('note', 'copy ' || n)::text, false, t, t
+       FROM generate_series(${top + 1}, ${top + count}) n, LATERAL (SELECT (now() AT TIME ZONE 'UTC') - interval '${hours} hours' + (n - ${top + 1}) * interval '1 second' AS t) s`,
+    );
+    top += count;
+  }
+  await cluster.psql('lost', `SELECT setval(pg_get_serial_sequence('dbuilds', 'id'), ${top})`);
+  const dump = path.join(dir, 'lumivane.dump');
+  await cluster.dump('lost', dump);
+
+  await cluster.psql('postgres', 'CREATE DATABASE found');
+  const found = await startServer(t, settings('found'));
+  const { status, output } = await restore(dump, settings('found'), ['--lost-machine']);
+  assert.strictEqual(status, 0, output);
+  assert.match(output, new RegExp(`^restored ${top} builds .*; the next upload takes id ${top + 1501}\\nnext id ${top + 1501}: ids ${top + 1}-${top + 1500} skipped, as the lost machine may have handed them out$`, 'm'));
+  const next = await found.upload('ayaka', JSON.stringify({ note: 'uploaded on the new machine' }));
+  assert.strictEqual(next, top + 1501);
+  const opens = async (id) => {
+    const res = await fetch(`${found.base}/api/dbuilds/${id}`);
+    return res.status === 200 ? JSON.parse((await res.json()).data.attributes.buildinfo).note : res.status;
+  };
+  assert.deepStrictEqual(await Promise.all([1, top, top + 1, top + 750, top + 1500, next].map(opens)), ['copy 1', `copy ${top}`, 404, 404, 404, 'uploaded on the new machine']);
 });

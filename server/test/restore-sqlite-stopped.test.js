@@ -174,6 +174,62 @@ test('the next id after a restore is above every id either database handed out: 
   }
 });
 
+const HOUR = 3600000;
+
+// A copy whose builds were uploaded in batches: [count, hours before now]
+// each, a second apart from there; ids from 1. Returns the highest.
+function uploadedIn(file, batches, now = Date.now()) {
+  const Database = require('better-sqlite3');
+  database(file);
+  const db = new Database(file);
+  try {
+    const insert = db.prepare("INSERT INTO dbuilds (id, character, buildinfo, verified, created_at, updated_at) VALUES (?, 'keqing', ?, 0, ?, ?)");
+    let id = 0;
+    db.transaction(() => {
+      for (const [count, ago] of batches)
+        for (let k = 0; k < count; k++) {
+          id += 1;
+          const at = now - ago * HOUR + k * 1000;
+          insert.run(id, `{"n":${id}}`, at, at);
+        }
+    })();
+    return id;
+  } finally {
+    db.close();
+  }
+}
+
+test("a lost machine's copy: the next id skips the copy's most uploads in any 24 hours, for each 24 hours since its newest build, a thousand at least; a restore without --lost-machine skips none, and the same one again no more", (t) => {
+  if (!installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')))) return;
+  // [what, the copy's batches, the flags, the ids skipped]
+  const LOST = ['--lost-machine'];
+  const cases = [
+    ['three days, the busiest the middle one', [[1300, 58], [1700, 30], [1100, 2]], LOST, 1700],
+    ['fewer than a thousand on every day', [[40, 30], [25, 3]], LOST, 1000],
+    ['two batches 12 hours apart: one 24 hours', [[800, 20], [900, 8]], LOST, 1700],
+    ['the newest build 60 hours old: three times the busiest', [[1200, 60]], LOST, 3600],
+    ['an ordinary restore', [[1300, 58], [1700, 30], [1100, 2]], [], 0],
+  ];
+  for (const [what, batches, flags, skipped] of cases) {
+    const state = dataFolder(t, '');
+    const copy = path.join(state, 'copy.db');
+    const top = uploadedIn(copy, batches);
+    const next = top + skipped + 1;
+    const restored = restore(state, [...flags, copy]);
+    assert.strictEqual(restored.status, 0, `${what}: ${restored.stderr}`);
+    assert.match(restored.stdout, new RegExp(`^restored ${top} builds from .*; the next upload takes id ${next}\n`), what);
+    if (skipped) assert.match(restored.stdout, new RegExp(`\nnext id ${next}: ids ${top + 1}-${top + skipped} skipped, as the lost machine may have handed them out\n`), what);
+    else assert.doesNotMatch(restored.stdout, /skipped|lost machine/, what);
+    assert.strictEqual(fs.readFileSync(path.join(state, 'data.db.ids'), 'utf8'), `${next - 1}\n`, what);
+    assert.deepStrictEqual(read(path.join(state, 'data.db'), "SELECT seq FROM sqlite_sequence WHERE name = 'dbuilds'"), [{ seq: next - 1 }], what);
+    if (!skipped) continue;
+    // Run again (a block pasted twice): the ids stay skipped, none more.
+    const again = restore(state, [...flags, copy]);
+    assert.strictEqual(again.status, 0, `${what}, again: ${again.stderr}`);
+    assert.match(again.stdout, new RegExp(`the next upload takes id ${next}\nnext id ${next}: past every id the lost machine may have handed out \\(up to ${next - 1}\\)\n`), what);
+  }
+});
+
 // Live: builds 1 to 3, then 4 to 8 uploaded after the server's own backup.
 const builds = (ids, change = {}) => ids.map((id) => (change[id] || build)(id, ['keqing', 'hutao', 'ayaka'][id % 3], `build ${id}`, 0)).join('');
 

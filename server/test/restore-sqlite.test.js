@@ -28,8 +28,8 @@ const command = (dir, name, args, env) => runCommand(dir, name, args, env, { cwd
 // in its settings file and its port in the environment; restore.sh and
 // backup.sh are run from another shell (shell), without the server's port:
 // the restart takes the settings the server ran with. With the demo's 31
-// builds (ids 1 to 31).
-async function liveServer(t, modules) {
+// builds (ids 1 to 31), unless demo is false.
+async function liveServer(t, modules, { demo = true } = {}) {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-restore-'));
   const dir = path.join(work, 'server');
   copyServer(dir);
@@ -44,7 +44,7 @@ async function liveServer(t, modules) {
   fs.mkdirSync(path.join(dir, '.tmp'), { mode: 0o700 });
   fs.writeFileSync(path.join(dir, '.tmp', 'settings.env'), `# the server's\nLUMIVANE_ACCESS_TOKEN=${token}\n`, { mode: 0o600 });
   // With the demo: its builds take ids 1 to 31, as a copy's do.
-  const started = await command(dir, 'run.sh', ['--demo'], env);
+  const started = await command(dir, 'run.sh', demo ? ['--demo'] : [], env);
   assert.strictEqual(started.status, 0, started.stderr);
   const { LUMIVANE_SERVER_PORT, ...shell } = env;
   const base = `http://127.0.0.1:${port}`;
@@ -427,6 +427,42 @@ test("on SQLite a crafted copy gives rows only: restored under the server's own 
     ours = live();
   }
   assert.strictEqual(await upload('at the end'), highest + 1);
+});
+
+// A lost machine: the new machine's server started once on an empty
+// database, then the lost one's daily copy restored into it. The copy's
+// builds came on three days, the busiest 1,500 (its newest 3 hours old);
+// the lost machine went on handing out ids after it.
+test("on SQLite a lost machine's copy restored with --lost-machine: its builds open, the ids the lost machine may have handed out since answer 404, and the next upload takes the id past them", async (t) => {
+  if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite');
+  const modules = installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')));
+  if (!modules) return;
+  const Database = require('better-sqlite3');
+  const { work, dir, shell, upload, opens } = await liveServer(t, modules, { demo: false });
+  // The server's own tables, its backup of them, holding the lost machine's builds.
+  const copy = path.join(work, 'lumivane.db');
+  const backedUp = await command(dir, 'backup.sh', [copy], shell);
+  assert.strictEqual(backedUp.status, 0, backedUp.stderr);
+  const db = new Database(copy);
+  const insert = db.prepare("INSERT INTO dbuilds (id, character, buildinfo, verified, created_at, updated_at) VALUES (?, 'ayaka', ?, 0, ?, ?)");
+  const now = Date.now();
+  let top = 0;
+  db.transaction(() => {
+    for (const [count, hours] of [[1200, 55], [1500, 30], [900, 3]])
+      for (let k = 0; k < count; k++) {
+        top += 1;
+        const at = now - hours * 3600000 + k * 1000;
+        insert.run(top, JSON.stringify({ note: `copy ${top}` }), at, at);
+      }
+  })();
+  db.close();
+
+  const restored = await command(dir, 'restore.sh', ['--lost-machine', copy], shell);
+  assert.strictEqual(restored.status, 0, restored.stderr);
+  assert.match(restored.stdout, new RegExp(`\\nnext id ${top + 1501}: ids ${top + 1}-${top + 1500} skipped, as the lost machine may have handed them out\\n`));
+  const next = await upload('uploaded on the new machine');
+  assert.strictEqual(next, top + 1501);
+  assert.deepStrictEqual(await Promise.all([1, top, top + 1, top + 750, top + 1500, next].map(opens)), ['copy 1', `copy ${top}`, 404, 404, 404, 'uploaded on the new machine']);
 });
 
 // The processes whose parent is pid, by their command lines.
