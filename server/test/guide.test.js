@@ -798,6 +798,8 @@ async function lostMachine(t, ctx, { postgres, older }) {
   const next = await uploadNote(found.base, token, 'on the machine restored');
   assert.strictEqual(next.status, 200, next.text);
   assert.ok(next.id > builds.at(-1).id, `the next id ${next.id} is above the lost machine's ${builds.at(-1).id}`);
+  // A lost upload's link opens nothing, never the build uploaded here since.
+  for (const g of gone) assert.strictEqual(await build(found.base, g.id), 404, `the lost upload's id ${g.id} after an upload here (id ${next.id})`);
 }
 
 // Day one's machine block as an older guide had it: the service user's

@@ -123,7 +123,7 @@ test("a lost machine's dump restored with --lost-machine beside the running serv
     await cluster.psql(
       'lost',
       `INSERT INTO dbuilds (id, character, buildinfo, verified, created_at, updated_at)
-       SELECT n, 'ayaka', json_build_object('note', 'copy ' || n)::text, false, t, t
+       SELECT n, 'ayaka', json_build_object('note', 'copy ' || n)::text, false, t, (now() AT TIME ZONE 'UTC') - interval '1 hour'
        FROM generate_series(${top + 1}, ${top + count}) n, LATERAL (SELECT (now() AT TIME ZONE 'UTC') - interval '${hours} hours' + (n - ${top + 1}) * interval '1 second' AS t) s`,
     );
     top += count;

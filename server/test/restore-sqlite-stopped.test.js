@@ -190,7 +190,8 @@ function uploadedIn(file, batches, now = Date.now()) {
         for (let k = 0; k < count; k++) {
           id += 1;
           const at = now - ago * HOUR + k * 1000;
-          insert.run(id, `{"n":${id}}`, at, at);
+          // Changed since (made verified, say): the upload's time is its creation's.
+          insert.run(id, `{"n":${id}}`, at, now - HOUR + id);
         }
     })();
     return id;
