@@ -354,8 +354,9 @@ async function readCopy(source, live, take, upload = true) {
 }
 
 // The first reading: every row checked, ids twice or past the bound
-// refused, and what each build id holds (its key) kept for the links.
-async function checkCopy(source, live) {
+// refused, and what each build id holds (its key) kept for the links;
+// with times, when each build was made.
+async function checkCopy(source, live, times = false) {
   if (source.given) {
     const bound = idBoundFault(source.given.mark, source.given.what);
     if (bound) throw new CopyFault(bound);
@@ -373,7 +374,7 @@ async function checkCopy(source, live) {
       plan.columns.forEach((c, k) => (named[c.name] = values[k]));
       builds.set(id, faceOf(named));
       if (id > highest) highest = id;
-      if (typeof named.created_at === 'string') made.push(timeMs(named.created_at));
+      if (times && typeof named.created_at === 'string') made.push(timeMs(named.created_at));
     } else {
       if (!others.has(plan.table)) others.set(plan.table, new Set());
       const ids = others.get(plan.table);
@@ -681,7 +682,7 @@ async function main(args) {
     const started = Date.now();
     let checked;
     try {
-      checked = await checkCopy(source, live);
+      checked = await checkCopy(source, live, lostMachine);
       checked.lostTop = lostMachine ? lostIds(Math.max(checked.mark, checked.builds.highest), checked.made) : 0;
       const first = await lossesOf(client, schema, checked.builds);
       checked.liveIds = first.ids;

@@ -261,9 +261,9 @@ const stored = (column, value) => {
 // The copy's content tables into db (made with the live definitions), each
 // row checked; the files flushed in steps as backup.sh writes its copy, so
 // the server's own commits meanwhile do not wait behind one large flush.
-// Returns the copy's count of builds, its highest build id and when its
-// builds were made.
-function readContent(db, copyDb, copyTables, fd) {
+// Returns the copy's count of builds, its highest build id and (asked by
+// times) when its builds were made.
+function readContent(db, copyDb, copyTables, fd, times) {
   const live = sqliteTables(db);
   let builds = 0;
   let top = 0;
@@ -286,7 +286,7 @@ function readContent(db, copyDb, copyTables, fd) {
       return column;
     });
     const id = names.indexOf('id');
-    const created = columns.findIndex((c) => c.name === 'created_at' && c.kind === 'time');
+    const created = times ? columns.findIndex((c) => c.name === 'created_at' && c.kind === 'time') : -1;
     const insert = db.prepare(`INSERT INTO main.${quote(table)} (${names.map(quote).join(', ')}) VALUES (${names.map(() => '?').join(', ')})`);
     const rows = copyDb.prepare(`SELECT ${names.map(quote).join(', ')} FROM ${quote(table)}`).raw(true);
     for (const raw of rows.iterate()) {
@@ -414,7 +414,7 @@ function makeFromCopy(part, copy, database, replaceLinks, lostMachine) {
     })();
     let read;
     try {
-      read = readContent(db, copyDb, copyTables, fd);
+      read = readContent(db, copyDb, copyTables, fd, lostMachine);
     } catch (e) {
       if (db.inTransaction) db.exec('ROLLBACK');
       if (e instanceof Refused || !/^SQLITE_(CORRUPT|NOTADB|IOERR)/.test(e.code || '')) throw e;
