@@ -16,7 +16,7 @@
 //                               --lost-machine): the highest id that machine
 //                               may have handed out after the copy, whose
 //                               highest is top and whose builds were made at
-//                               times (milliseconds; null for none)
+//                               times (milliseconds)
 //   lostSaid(next, from, to)    what such a restore says of the ids it skipped
 //   columnOf(name, type)        { name, kind, length } for a live column of that
 //                               declared type (PostgreSQL's data_type or
@@ -107,7 +107,7 @@ function markRaised(mark, live) {
 const DAY_MS = 86400000;
 const LOST_LEAST = 1000;
 function lostIds(top, times, now = Date.now()) {
-  const made = Float64Array.from(times.filter((t) => typeof t === 'number' && Number.isFinite(t))).sort();
+  const made = Float64Array.from(times).sort();
   let busiest = 0;
   for (let first = 0, last = 0; last < made.length; last++) {
     while (made[last] - made[first] >= DAY_MS) first++;

@@ -202,23 +202,28 @@ function uploadedIn(file, batches, now = Date.now()) {
 
 test("a lost machine's copy: the next id skips the copy's most uploads in any 24 hours, for each 24 hours since its newest build, a thousand at least; a restore without --lost-machine skips none, and the same one again no more", (t) => {
   if (!installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')))) return;
-  // [what, the copy's batches, the flags, the ids skipped]
+  // [what, the copy's batches, the flags, the ids skipped, its mark beside it]
   const LOST = ['--lost-machine'];
   const cases = [
-    ['three days, the busiest the middle one', [[1300, 58], [1700, 30], [1100, 2]], LOST, 1700],
+    // Its ids in another order than its times (a copy of another server's, restored).
+    ['three days, the busiest the middle one', [[1700, 30], [1300, 58], [1100, 2]], LOST, 1700],
     ['fewer than a thousand on every day', [[40, 30], [25, 3]], LOST, 1000],
     ['two batches 12 hours apart: one 24 hours', [[800, 20], [900, 8]], LOST, 1700],
     ['the newest build 60 hours old: three times the busiest', [[1200, 60]], LOST, 3600],
     ['an ordinary restore', [[1300, 58], [1700, 30], [1100, 2]], [], 0],
+    // The bound's room is kept: only the ids up to it skipped.
+    ['a mark 500 ids from the room below the bound', [[10, 3]], LOST, 500, 2146483147],
   ];
-  for (const [what, batches, flags, skipped] of cases) {
+  for (const [what, batches, flags, skipped, mark] of cases) {
     const state = dataFolder(t, '');
     const copy = path.join(state, 'copy.db');
-    const top = uploadedIn(copy, batches);
+    const count = uploadedIn(copy, batches);
+    const top = mark || count;
+    if (mark) fs.writeFileSync(`${copy}.ids`, `${mark}\n`);
     const next = top + skipped + 1;
     const restored = restore(state, [...flags, copy]);
     assert.strictEqual(restored.status, 0, `${what}: ${restored.stderr}`);
-    assert.match(restored.stdout, new RegExp(`^restored ${top} builds from .*; the next upload takes id ${next}\n`), what);
+    assert.match(restored.stdout, new RegExp(`^restored ${count} builds from .*; the next upload takes id ${next}\n`), what);
     if (skipped) assert.match(restored.stdout, new RegExp(`\nnext id ${next}: ids ${top + 1}-${top + skipped} skipped, as the lost machine may have handed them out\n`), what);
     else assert.doesNotMatch(restored.stdout, /skipped|lost machine/, what);
     assert.strictEqual(fs.readFileSync(path.join(state, 'data.db.ids'), 'utf8'), `${next - 1}\n`, what);
