@@ -105,7 +105,8 @@
     if (marks.length) out.push(`<p class="marks">${marks.join(' ')}</p>`);
     if (a.CNtitle) out.push(`<h2>${escapeHtml(a.CNtitle)}</h2>`);
     if (a.CNinfo) out.push(`<p class="info">${escapeHtml(a.CNinfo)}</p>`);
-    if (typeof a.buildinfo === 'string') {
+    // Only a record the app can read is worth its "Paste Build".
+    if (readable) {
       const hint = escapeHtml(tr('Then press %1 in the app.')).replace('%1', `<b>${e('Paste Build')}</b>`);
       out.push(`<div class="copy"><button type="button" id="copy-build">${e('Copy build')}</button> <span class="hint">${hint}</span>` +
         `<p id="copy-status" class="note" role="status"></p></div>`);
@@ -121,17 +122,18 @@
 
     const titles = t.titles || {};
     const titleOf = (key, fallback) => (titles[key] ? e(titles[key].k) : e(fallback));
-    const characterRows = cardRows(t.characterCard);
-    out.push(section(titleOf('character', 'Character'), characterRows));
+    const cards = [];
+    cards.push(section(titleOf('character', 'Character'), cardRows(t.characterCard)));
 
     const weaponRows = [];
     if (has('weapon')) weaponRows.push(row(`<b>${named(t.weapons, take('weapon'))}</b>`));
     weaponRows.push(...cardRows(t.weaponCard));
-    out.push(section(titleOf('weapon', 'Weapon'), weaponRows));
+    cards.push(section(titleOf('weapon', 'Weapon'), weaponRows));
 
     const artifactRows = [];
     for (const slot of ['artifactAselect', 'artifactBselect']) if (has(slot)) artifactRows.push(row(`<b>${named(t.sets, take(slot))}</b>`));
-    out.push(section(titleOf('artifact', 'Artifact'), artifactRows));
+    cards.push(section(titleOf('artifact', 'Artifact'), artifactRows));
+    if (cards.some(Boolean)) out.push(`<div class="cards">${cards.join('')}</div>`);
 
     const pieceLabels = t.pieceLabels || {};
     const pieces = [];
@@ -161,8 +163,10 @@
     });
     if (pieces.length) out.push(`<section class="pieces">${pieces.join('')}</section>`);
 
-    // The tiles: each group shown when one of its switches is on (a group
-    // without switches always), with the values that stand beside them.
+    // The tiles: a switch shows when it is on, and a value beside switches
+    // when one of the switches just before it is on (Bennet's burst level
+    // with his burst or his first constellation); a tile's values without
+    // switches (the enemy) always show, a line each.
     for (const tile of t.tiles || []) {
       for (const group of tile.groups || []) for (const c of group.controls || []) used.add(c.key);
       if (tile.character && character !== tile.character) continue;
@@ -174,15 +178,21 @@
           continue;
         }
         const present = group.controls.filter((c) => has(c.key));
-        const flags = present.filter((c) => c.kind === 'flag');
-        if (flags.length && !flags.some((c) => record[c.key] === true)) continue;
-        if (!present.length) continue;
+        const switched = present.some((c) => c.kind === 'flag');
         const parts = [];
+        let runOn = !switched;
+        let afterValue = false;
         for (const c of present) {
           if (c.kind === 'flag') {
-            if (record[c.key] === true) parts.push(`<span class="chip">${label(c.label, c.key)}</span>`);
+            if (afterValue) runOn = false;
+            afterValue = false;
+            if (record[c.key] !== true) continue;
+            runOn = true;
+            parts.push(`<span class="chip">${label(c.label, c.key)}</span>`);
             continue;
           }
+          afterValue = true;
+          if (!runOn) continue;
           const v = record[c.key];
           const shown = c.items && Object.prototype.hasOwnProperty.call(c.items, String(v)) ? label(c.items[String(v)]) : null;
           const text = label(c.label, c.key);
@@ -190,11 +200,13 @@
           else if (c.label.some((p) => p.f === c.key)) parts.push(text);
           else parts.push(`${text} ${escapeHtml(number(c.key, v))}`);
         }
+        if (!parts.length) continue;
         if (heading !== null) {
           rows.push(`<li class="sub">${heading}</li>`);
           heading = null;
         }
-        rows.push(row(parts.join(' · ')));
+        if (switched) rows.push(row(parts.join(' · ')));
+        else rows.push(...parts.map(row));
       }
       out.push(section(e(tile.title.k), rows));
     }

@@ -78,8 +78,10 @@ test('a shared build reads in the app\'s names and labels, in the browser\'s lan
     await page.load(`${s.server.base}/build.html?id=${s.ids.whole}`, READY);
     const seen = await text(page);
     for (const words of shown) assert.ok(seen.includes(words), `${language}: "${words}" not in:\n${seen}`);
-    // The record's keys and ids stay out of sight; a switched-off sub stat too.
-    for (const raw of [/\bhoma\b/, /\bwitch\b/, /stat\d/, /artifact[AB]select/, /bennetq/, /manual/, /enemy(lv|type)/, /Other values/, /9\.7/])
+    // The record's keys and ids stay out of sight; so do what is switched
+    // off: a sub stat, and the team-mates not in the team with their levels.
+    for (const raw of [/\bhoma\b/, /\bwitch\b/, /stat\d/, /artifact[AB]select/, /bennetq/, /manual/, /enemy(lv|type)/, /Other values/, /9\.7/,
+      /Shenhe|Kujo|申鹤|九条/, /Bonus atk|Crit Rate|额外攻击力/])
       assert.doesNotMatch(seen, raw, `${language}: ${raw} in:\n${seen}`);
     // Nothing wider than the phone.
     assert.ok(await page.evaluate('document.documentElement.scrollWidth <= 412'), language);
@@ -98,8 +100,9 @@ test('a record the tables do not know, or cannot be read, shows what it can', as
 
   await page.load(`${s.server.base}/build.html?id=${s.ids.broken}`, READY);
   seen = await text(page);
-  for (const words of ['Xiao', "The rest of this build's record cannot be read.", 'Copy build'])
+  for (const words of ['Xiao', "The rest of this build's record cannot be read."])
     assert.ok(seen.includes(words), `"${words}" not in:\n${seen}`);
+  assert.strictEqual(await page.evaluate("document.getElementById('copy-build')"), null);
 });
 
 test('no markup of a build reaches the page as markup', async (t) => {
@@ -116,7 +119,7 @@ test('no markup of a build reaches the page as markup', async (t) => {
 test('"Copy build" puts the stored record on the clipboard, and says when it could not', async (t) => {
   const s = await setUp(t);
   if (!s) return;
-  for (const [id, stored] of [[s.ids.whole, WHOLE], [s.ids.broken, '{"character":"xiao","level":9']]) {
+  for (const [id, stored] of [[s.ids.whole, WHOLE], [s.ids.unknown, UNKNOWN]]) {
     const page = await s.browser.page({ width: 412, height: 915, language: 'en' });
     await s.browser.send('Browser.grantPermissions', { origin: s.server.base, browserContextId: page.browserContextId,
       permissions: ['clipboardReadWrite', 'clipboardSanitizedWrite'] });

@@ -34,14 +34,28 @@ async function openBrowser(t) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-chromium-'));
   const child = spawn(exe, ['--headless=new', '--remote-debugging-pipe', '--no-sandbox', '--disable-gpu', '--no-first-run',
     '--no-default-browser-check', '--disable-extensions', '--disable-background-networking', `--user-data-dir=${profile}`, 'about:blank'],
-  { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
+  { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'], detached: true });
   let stderr = '';
   child.stderr.on('data', (chunk) => (stderr = (stderr + chunk).slice(-4000)));
   const exited = new Promise((resolve) => child.on('exit', resolve));
+  // Its helpers (renderers, the zygote) are of its process group: they go
+  // with it, and write no more into the profile as it is removed.
   t.after(async () => {
-    child.kill('SIGKILL');
+    try {
+      process.kill(-child.pid, 'SIGKILL');
+    } catch (e) {
+      // gone already
+    }
     await exited;
-    fs.rmSync(profile, { recursive: true, force: true });
+    await until(() => {
+      try {
+        process.kill(-child.pid, 0);
+        return false;
+      } catch (e) {
+        return true;
+      }
+    }, 10000);
+    fs.rmSync(profile, { recursive: true, force: true, maxRetries: 5 });
   });
 
   let nextId = 1;
