@@ -83,8 +83,9 @@ test('a shared build reads in the app\'s names and labels, in the browser\'s lan
     for (const raw of [/\bhoma\b/, /\bwitch\b/, /stat\d/, /artifact[AB]select/, /bennetq/, /manual/, /enemy(lv|type)/, /Other values/, /9\.7/,
       /Shenhe|Kujo|申鹤|九条/, /Bonus atk|Crit Rate|额外攻击力/])
       assert.doesNotMatch(seen, raw, `${language}: ${raw} in:\n${seen}`);
-    // Nothing wider than the phone.
+    // Nothing wider than the phone, and nothing the browser refused.
     assert.ok(await page.evaluate('document.documentElement.scrollWidth <= 412'), language);
+    assert.deepStrictEqual(page.complaints, [], language);
   }
 });
 

@@ -103,8 +103,21 @@ async function openBrowser(t) {
     const { targetId } = await send('Target.createTarget', { url: 'about:blank', browserContextId });
     const { sessionId } = await send('Target.attachToTarget', { targetId, flatten: true });
     const call = (method, params) => send(method, params, sessionId);
+    // What the page's console and scripts complain of (a script the
+    // site's policy refused, an exception), for the test to read.
+    const complaints = [];
+    listeners.add((message) => {
+      if (message.sessionId !== sessionId) return;
+      if (message.method === 'Runtime.exceptionThrown') complaints.push(JSON.stringify(message.params.exceptionDetails));
+      // The browser's own ask for an icon the site has none of aside.
+      const { entry } = message.params;
+      if (message.method === 'Log.entryAdded' && entry.level === 'error' && !/\/favicon\.ico$/.test(entry.url || ''))
+        complaints.push(`${entry.text} ${entry.url || ''}`);
+      if (message.method === 'Runtime.consoleAPICalled' && message.params.type === 'error') complaints.push(JSON.stringify(message.params.args));
+    });
     await call('Page.enable');
     await call('Runtime.enable');
+    await call('Log.enable');
     await call('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 1, mobile: width < 600 });
     await call('Emulation.setFocusEmulationEnabled', { enabled: true });
     const { userAgent } = await send('Browser.getVersion');
@@ -117,6 +130,7 @@ async function openBrowser(t) {
     };
     return {
       browserContextId,
+      complaints,
       evaluate,
       async load(url, ready) {
         const loaded = once('Page.loadEventFired', sessionId);
