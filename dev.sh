@@ -31,6 +31,8 @@ PACKAGES=(
   # and cut the power under a disk of their own (losetup, mkfs.ext4, mount);
   # without these they skip, and CI would pass without them
   strace e2fsprogs util-linux mount
+  # the share page's test loads it in a real browser
+  chromium
 )
 
 # Only `dev.sh fuzz` needs these; the normal build and CI never install them.

@@ -1,7 +1,11 @@
 // The shared-build page: /build.html?id=N reads build N from the API and shows
-// its record. Every value is escaped before it reaches the page.
+// it as the app shows a set-up, in the app's own names and labels (tables.js,
+// written from the app's tables), with a button that copies the record for
+// the app's "Paste Build". Every value is escaped before it reaches the page.
 (function (root) {
   'use strict';
+
+  const LANGS = ['en', 'zh', 'ja'];
 
   function escapeHtml(value) {
     return String(value)
@@ -18,48 +22,276 @@
     return id !== null && /^[0-9]{1,12}$/.test(id) ? id : null;
   }
 
-  // reply: the API's { data: { id, attributes } } for one build.
-  function renderBuild(reply) {
+  // The first of the browser's languages the app has tables for; English otherwise.
+  function languageOf(languages) {
+    for (const tag of languages || []) {
+      const primary = String(tag).toLowerCase().split('-')[0];
+      if (LANGS.includes(primary)) return primary;
+    }
+    return 'en';
+  }
+
+  // Looks a key up as the app does: the language's table, then English, then the key itself.
+  function translator(tables, lang) {
+    const own = (tables.langs && tables.langs[lang]) || {};
+    const en = (tables.langs && tables.langs.en) || {};
+    const has = (table, key) => Object.prototype.hasOwnProperty.call(table, key);
+    return (key) => (has(own, key) ? own[key] : has(en, key) ? en[key] : key);
+  }
+
+  // A number as the app prints it: whole numbers plainly, a real one with at
+  // least one decimal (100.0, 5.8).
+  function numberText(value, integer) {
+    if (typeof value !== 'number') return String(value);
+    if (integer || !Number.isInteger(value)) return String(value);
+    return value.toFixed(1);
+  }
+
+  function valueText(value) {
+    if (value === null) return 'null';
+    if (typeof value === 'object') return JSON.stringify(value);
+    if (typeof value === 'number') return String(value);
+    return String(value);
+  }
+
+  // A page for one reply of /api/dbuilds/N. tables: tables.js; lang: en, zh or ja.
+  function renderBuild(reply, tables, lang) {
+    const t = tables || {};
+    const tr = translator(t, lang || 'en');
+    const e = (key) => escapeHtml(tr(key));
     const item = reply && reply.data;
-    if (!item || typeof item !== 'object' || !item.attributes) return '<p class="note">This build does not exist.</p>';
+    if (!item || typeof item !== 'object' || !item.attributes) return `<p class="note">${e('This build does not exist.')}</p>`;
     const a = item.attributes;
     let record = null;
     try {
       record = JSON.parse(a.buildinfo);
-    } catch (e) {
+    } catch (err) {
       record = null;
     }
+    const readable = record !== null && typeof record === 'object' && !Array.isArray(record);
+    const used = new Set();
+    const has = (key) => readable && Object.prototype.hasOwnProperty.call(record, key);
+    const take = (key) => {
+      used.add(key);
+      return record[key];
+    };
+    // A name from one of the tables, or the value as it stands when the
+    // tables do not know it.
+    const named = (table, value) => {
+      const entry = table && typeof value === 'string' && Object.prototype.hasOwnProperty.call(table, value) ? table[value] : null;
+      return escapeHtml(entry ? tr(entry.k) : valueText(value));
+    };
+    const label = (parts, own) =>
+      (parts || [])
+        .map((p) => {
+          if (p.k !== undefined) return e(p.k);
+          if (p.t !== undefined) return escapeHtml(p.t);
+          if (p.f === undefined) return '';
+          const v = readable ? record[p.f] : undefined;
+          if (p.v) return escapeHtml(Object.prototype.hasOwnProperty.call(p.v, String(v)) ? p.v[String(v)] : '?');
+          return escapeHtml(number(p.f, v));
+        })
+        .join('');
+    const row = (text) => `<li>${text}</li>`;
+    const kinds = t.kinds || {};
+    const number = (key, v) => numberText(v, kinds[key] !== 'real');
+
     const out = [];
-    out.push(`<h1>${escapeHtml(a.character)} <span class="id">#${escapeHtml(item.id)}</span></h1>`);
-    if (a.verified) out.push('<p class="badge">Verified</p>');
+    const character = has('character') ? take('character') : a.character;
+    out.push(`<h1>${named(t.characters, character)} <span class="id">#${escapeHtml(item.id)}</span></h1>`);
+    const marks = [];
+    if (a.verified) marks.push(`<span class="badge">${e('Verified')}</span>`);
+    if (a.official) marks.push(`<span class="badge official">${e('Official')}</span>`);
+    if (marks.length) out.push(`<p class="marks">${marks.join(' ')}</p>`);
     if (a.CNtitle) out.push(`<h2>${escapeHtml(a.CNtitle)}</h2>`);
     if (a.CNinfo) out.push(`<p class="info">${escapeHtml(a.CNinfo)}</p>`);
-    if (!record || typeof record !== 'object' || Array.isArray(record)) {
-      out.push('<p class="note">The record of this build cannot be read.</p>');
+    // Only a record the app can read is worth its "Paste Build".
+    if (readable) {
+      const hint = escapeHtml(tr('Then press %1 in the app.')).replace('%1', `<b>${e('Paste Build')}</b>`);
+      out.push(`<div class="copy"><button type="button" id="copy-build">${e('Copy build')}</button> <span class="hint">${hint}</span>` +
+        `<p id="copy-status" class="note" role="status"></p></div>`);
+    }
+    if (!readable) {
+      out.push(`<p class="note">${e("The rest of this build's record cannot be read.")}</p>`);
       return out.join('\n');
     }
-    out.push('<table><tbody>');
-    for (const [key, value] of Object.entries(record))
-      out.push(`<tr><th>${escapeHtml(key)}</th><td>${escapeHtml(typeof value === 'object' ? JSON.stringify(value) : value)}</td></tr>`);
-    out.push('</tbody></table>');
-    return out.join('\n');
+
+    const section = (title, body) => (body.length ? `<section><h3>${title}</h3><ul>${body.join('')}</ul></section>` : '');
+    const cardRows = (sliders) =>
+      (sliders || []).filter((s) => has(s.key)).map((s) => row(`${label(s.label)}: ${escapeHtml(number(s.key, take(s.key)))}`));
+
+    const titles = t.titles || {};
+    const titleOf = (key, fallback) => (titles[key] ? e(titles[key].k) : e(fallback));
+    const cards = [];
+    cards.push(section(titleOf('character', 'Character'), cardRows(t.characterCard)));
+
+    const weaponRows = [];
+    if (has('weapon')) weaponRows.push(row(`<b>${named(t.weapons, take('weapon'))}</b>`));
+    weaponRows.push(...cardRows(t.weaponCard));
+    cards.push(section(titleOf('weapon', 'Weapon'), weaponRows));
+
+    const artifactRows = [];
+    for (const slot of ['artifactAselect', 'artifactBselect']) if (has(slot)) artifactRows.push(row(`<b>${named(t.sets, take(slot))}</b>`));
+    cards.push(section(titleOf('artifact', 'Artifact'), artifactRows));
+    if (cards.some(Boolean)) out.push(`<div class="cards">${cards.join('')}</div>`);
+
+    const pieceLabels = t.pieceLabels || {};
+    const pieces = [];
+    (t.pieces || []).forEach((piece, index) => {
+      const n = index + 1;
+      const facts = [];
+      if (has(piece.star)) facts.push(`${pieceLabels.star ? e(pieceLabels.star.k) : 'Star'}: ${escapeHtml(number(piece.star, take(piece.star)))}`);
+      if (has(piece.level)) facts.push(`${pieceLabels.level ? e(pieceLabels.level.k) : 'Lv'}: ${escapeHtml(number(piece.level, take(piece.level)))}`);
+      let main = piece.fixed ? e(piece.fixed.k) : '';
+      if (piece.category && has(piece.category)) {
+        const code = take(piece.category);
+        const stat = piece.mainStats && Object.prototype.hasOwnProperty.call(piece.mainStats, String(code)) ? piece.mainStats[String(code)] : null;
+        main = stat ? e(stat.k) + (stat.percent ? '%' : '') : escapeHtml(valueText(code));
+      }
+      const subs = [];
+      for (const sub of t.subStats || []) {
+        const on = `stat${n}${sub.name}On`;
+        const amount = `stat${n}${sub.name}`;
+        if (has(on)) used.add(on);
+        if (has(amount)) used.add(amount);
+        if (record[on] === true && has(amount))
+          subs.push(`<li>${e(sub.label.k)} <span class="num">${escapeHtml(numberText(record[amount], sub.integer))}${sub.percent ? '%' : ''}</span></li>`);
+      }
+      if (!facts.length && !subs.length && !(piece.category && has(piece.category))) return;
+      pieces.push(`<div class="piece"><h4>${e(piece.name.k)} ${main ? `<span class="main">${main}</span>` : ''}</h4>` +
+        `<p class="facts">${facts.join(' · ')}</p>${subs.length ? `<ul>${subs.join('')}</ul>` : ''}</div>`);
+    });
+    if (pieces.length) out.push(`<section class="pieces">${pieces.join('')}</section>`);
+
+    // The tiles: a switch shows when it is on, and a value beside switches
+    // when one of the switches just before it is on (Bennet's burst level
+    // with his burst or his first constellation); a tile's values without
+    // switches (the enemy) always show, a line each.
+    for (const tile of t.tiles || []) {
+      for (const group of tile.groups || []) for (const c of group.controls || []) used.add(c.key);
+      if (tile.character && character !== tile.character) continue;
+      const rows = [];
+      let heading = null;
+      for (const group of tile.groups || []) {
+        if (group.heading) {
+          heading = label(group.heading);
+          continue;
+        }
+        const present = group.controls.filter((c) => has(c.key));
+        const switched = present.some((c) => c.kind === 'flag');
+        const parts = [];
+        let runOn = !switched;
+        let afterValue = false;
+        for (const c of present) {
+          if (c.kind === 'flag') {
+            if (afterValue) runOn = false;
+            afterValue = false;
+            if (record[c.key] !== true) continue;
+            runOn = true;
+            parts.push(`<span class="chip">${label(c.label, c.key)}</span>`);
+            continue;
+          }
+          afterValue = true;
+          if (!runOn) continue;
+          const v = record[c.key];
+          const shown = c.items && Object.prototype.hasOwnProperty.call(c.items, String(v)) ? label(c.items[String(v)]) : null;
+          const text = label(c.label, c.key);
+          if (shown !== null) parts.push(`${text}${shown}`);
+          else if (c.label.some((p) => p.f === c.key)) parts.push(text);
+          else parts.push(`${text} ${escapeHtml(number(c.key, v))}`);
+        }
+        if (!parts.length) continue;
+        if (heading !== null) {
+          rows.push(`<li class="sub">${heading}</li>`);
+          heading = null;
+        }
+        if (switched) rows.push(row(parts.join(' · ')));
+        else rows.push(...parts.map(row));
+      }
+      out.push(section(e(tile.title.k), rows));
+    }
+
+    // Keys the tables do not know, shown as they stand.
+    const rest = Object.keys(record).filter((k) => !used.has(k) && k !== 'character');
+    for (const k of rest) used.add(k);
+    out.push(section(e('Other values'), rest.map((k) => row(`${escapeHtml(k)}: ${escapeHtml(valueText(record[k]))}`))));
+    return out.filter(Boolean).join('\n');
   }
 
-  async function show(doc, fetchFn) {
+  // Puts text on the clipboard: the Clipboard API, else the selection's copy.
+  async function copyText(doc, text) {
+    const nav = doc.defaultView && doc.defaultView.navigator;
+    if (nav && nav.clipboard && nav.clipboard.writeText) {
+      try {
+        await nav.clipboard.writeText(text);
+        return true;
+      } catch (err) {
+        // refused: try the older way
+      }
+    }
+    const area = doc.createElement('textarea');
+    area.value = text;
+    area.setAttribute('readonly', '');
+    area.className = 'offscreen';
+    doc.body.appendChild(area);
+    area.select();
+    let done = false;
+    try {
+      done = doc.execCommand('copy');
+    } catch (err) {
+      done = false;
+    }
+    area.remove();
+    return done;
+  }
+
+  async function show(doc, fetchFn, tables, languages) {
+    const lang = languageOf(languages);
+    const tr = translator(tables || {}, lang);
+    doc.documentElement.lang = lang;
+    doc.title = `Lumivane · ${tr('Shared build')}`;
     const target = doc.getElementById('build');
+    const note = (key) => `<p class="note">${escapeHtml(tr(key))}</p>`;
     const id = buildIdFrom(doc.location.search);
     if (id === null) {
-      target.innerHTML = '<p class="note">No build was named.</p>';
+      target.innerHTML = note('No build was named.');
       return;
     }
+    let reply;
     try {
       const response = await fetchFn(`/api/dbuilds/${id}`);
-      target.innerHTML = response.ok ? renderBuild(await response.json()) : '<p class="note">This build does not exist.</p>';
-    } catch (e) {
-      target.innerHTML = '<p class="note">The server cannot be reached.</p>';
+      if (!response.ok) {
+        target.innerHTML = note('This build does not exist.');
+        return;
+      }
+      reply = await response.json();
+    } catch (err) {
+      target.innerHTML = note('The server cannot be reached.');
+      return;
     }
+    target.innerHTML = renderBuild(reply, tables, lang);
+    const button = doc.getElementById('copy-build');
+    if (!button) return;
+    const text = reply.data.attributes.buildinfo;
+    const status = doc.getElementById('copy-status');
+    button.addEventListener('click', async () => {
+      status.textContent = '';
+      const old = doc.getElementById('copy-by-hand');
+      if (old) old.remove();
+      if (await copyText(doc, text)) {
+        status.textContent = tr('The build is on your clipboard.');
+        return;
+      }
+      status.textContent = tr('The build could not be copied. Select the text below and copy it.');
+      const area = doc.createElement('textarea');
+      area.id = 'copy-by-hand';
+      area.readOnly = true;
+      area.value = text;
+      status.after(area);
+      area.select();
+    });
   }
 
-  if (typeof module !== 'undefined' && module.exports) module.exports = { escapeHtml, buildIdFrom, renderBuild };
-  else show(root.document, root.fetch.bind(root));
+  if (typeof module !== 'undefined' && module.exports) module.exports = { escapeHtml, buildIdFrom, renderBuild, languageOf, translator };
+  else show(root.document, root.fetch.bind(root), root.LumivaneTables, root.navigator.languages || [root.navigator.language]);
 })(typeof window !== 'undefined' ? window : globalThis);

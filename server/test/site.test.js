@@ -2,25 +2,41 @@
 // without a browser or a running server.
 const test = require('node:test');
 const assert = require('node:assert');
-const { renderBuild, buildIdFrom, escapeHtml } = require('../public/build.js');
+const { renderBuild, buildIdFrom, escapeHtml, languageOf, translator } = require('../public/build.js');
 const { checkUpload } = require('../src/lib/uploads/upload-check.js');
+
+const tables = require('../public/tables.js');
 
 test('the share page escapes every value it shows', () => {
   const markup = '<img src=x onerror="alert(1)">';
-  const record = JSON.stringify({ character: markup, [`k${markup}`]: `'${markup}'&` });
-  const html = renderBuild({ data: { id: '7<b>', attributes: { character: markup, buildinfo: record, CNtitle: markup, CNinfo: markup } } });
-  assert.ok(!html.includes('<img'), html);
-  assert.ok(!html.includes('<b>'), html);
-  assert.ok(html.includes('&lt;img src=x onerror=&quot;alert(1)&quot;&gt;'));
+  const record = JSON.stringify({ character: markup, weapon: markup, fstar: markup, stat1CDpercentOn: true, stat1CDpercent: markup,
+    bennetqOn: true, bennetqlv: markup, [`k${markup}`]: `'${markup}'&` });
+  for (const lang of ['en', 'zh'])
+    for (const [buildinfo, shown] of [[record, 9], ['not json', 3]]) {
+      const html = renderBuild({ data: { id: '7<b>', attributes: { character: markup, buildinfo, CNtitle: markup, CNinfo: markup } } }, tables, lang);
+      assert.ok(!html.includes('<img'), html);
+      assert.ok(!html.includes('#7<b>'), html);
+      assert.strictEqual(html.split('&lt;img src=x onerror=&quot;alert(1)&quot;&gt;').length - 1, shown, html);
+    }
+  const html = renderBuild({ data: { id: 1, attributes: { character: 'ganyu', buildinfo: record } } }, tables, 'en');
+  assert.ok(html.includes('k&lt;img'));
   assert.ok(html.includes('&#39;&lt;img'));
   assert.ok(html.includes('&amp;'));
 });
 
-test('the share page lists the record and says when it cannot', () => {
-  const html = renderBuild({ data: { id: 3, attributes: { character: 'hutao', buildinfo: '{"character":"hutao","Constellation":1}' } } });
-  assert.match(html, /<th>Constellation<\/th><td>1<\/td>/);
-  assert.match(renderBuild({ data: { id: 3, attributes: { character: 'hutao', buildinfo: 'not json' } } }), /cannot be read/);
-  assert.match(renderBuild({ data: null }), /does not exist/);
+test('the share page says when a build is missing or its record cannot be read', () => {
+  assert.match(renderBuild({ data: { id: 3, attributes: { character: 'hutao', buildinfo: 'not json' } } }, tables, 'en'), /Hu Tao[^]*cannot be read/);
+  for (const buildinfo of ['[1]', 'null', '"text"', '7'])
+    assert.match(renderBuild({ data: { id: 3, attributes: { character: 'hutao', buildinfo } } }, tables, 'ja'), /胡桃[^]*読み取れません/, buildinfo);
+  assert.match(renderBuild({ data: null }, tables, 'zh'), /此配装不存在/);
+});
+
+test('the page takes the first of the browser\'s languages it has, English otherwise', () => {
+  for (const [languages, lang] of [[['zh-CN', 'en'], 'zh'], [['fr', 'ja-JP', 'zh'], 'ja'], [['EN-gb'], 'en'], [['fr', 'de'], 'en'], [[], 'en'], [undefined, 'en']])
+    assert.strictEqual(languageOf(languages), lang, String(languages));
+  // A key a language lacks falls back to English, then to the key itself.
+  const tr = translator({ langs: { en: { a: 'A', b: 'B' }, zh: { a: '甲' } } }, 'zh');
+  assert.deepStrictEqual(['a', 'b', 'c'].map(tr), ['甲', 'B', 'c']);
 });
 
 test('only a whole-number id is asked for', () => {

@@ -503,3 +503,39 @@ test("the helpers that start servers and commands leave none of the shell's serv
     assert.deepStrictEqual(JSON.parse(run.stdout).sort(), [...left].sort(), `${helper}, LUMIVANE_TEST_SERVER ${named}`);
   }
 });
+
+test("the browser's page: a script the site's policy refuses and an exception are complaints, the browser's ask for an icon is not", async (t) => {
+  const { openBrowser } = require('./support/browser');
+  const bodies = {
+    '/quiet.html': '<p id="p">quiet</p><script src="/ok.js"></script>',
+    '/inline.html': '<p id="p">inline</p><script>document.title = "ran"</script>',
+    '/throws.html': '<p id="p">throws</p><script src="/throw.js"></script>',
+    '/ok.js': 'document.title = "ok";',
+    '/throw.js': 'null.x;',
+  };
+  const asked = new Set();
+  const server = require('node:http').createServer((req, res) => {
+    asked.add(req.url);
+    const body = bodies[req.url];
+    res.writeHead(body ? 200 : 404, { 'content-type': req.url.endsWith('.js') ? 'application/javascript' : 'text/html', 'content-security-policy': "default-src 'self'" });
+    res.end(body || 'no');
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  t.after(() => server.close());
+  const base = `http://127.0.0.1:${server.address().port}`;
+  const browser = await openBrowser(t);
+  if (!browser) return;
+  for (const [url, complaint] of [['/quiet.html', null], ['/inline.html', /Content Security Policy/], ['/throws.html', /null/]]) {
+    const page = await browser.page({ width: 412, height: 915, language: 'en' });
+    await page.load(base + url, "document.getElementById('p')");
+    if (complaint === null) {
+      // Once the icon was asked for, a missing file of the page's own is the
+      // one complaint heard after it.
+      assert.ok(await until(() => asked.has('/favicon.ico')));
+      await page.evaluate("fetch('/missing.js').then(() => true)");
+      assert.ok(await until(() => page.complaints.length > 0));
+      assert.strictEqual(await page.evaluate('document.title'), 'ok');
+      assert.deepStrictEqual(page.complaints.map((c) => c.replace(base, '')), ['Failed to load resource: the server responded with a status of 404 (Not Found) /missing.js'], url);
+    } else assert.ok(await until(() => page.complaints.some((c) => complaint.test(c))), `${url}: ${page.complaints}`);
+  }
+});
