@@ -205,21 +205,25 @@ private slots:
     void fileWithoutTextSaysSo_data()
     {
         QTest::addColumn<QString>("locale");
-        QTest::addColumn<QByteArray>("bytes"); // empty: the file picked is gone when it is read
+        QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("bar");
-        const QByteArray picture("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xd8", 18);
+        const QString picture = QStringLiteral("picture"); // bytes that are not UTF-8
+        const QString gone = QStringLiteral("gone");       // removed between the pick and the read
+        // Opens, then fails to read (as a disk or a share can).
+        const QString failing = QStringLiteral("/proc/self/mem");
         QTest::newRow("picture, en") << "en" << picture << "Error: The file is not a build record: it is not text";
         QTest::newRow("picture, zh") << "zh_CN" << picture << "错误: 该文件不是配装记录：它不是文本文件";
         QTest::newRow("picture, ja") << "ja" << picture
                                      << "エラー: このファイルはビルドデータではありません（テキストではありません）";
-        QTest::newRow("gone, en") << "en" << QByteArray() << "Error: The file could not be read";
-        QTest::newRow("gone, zh") << "zh_CN" << QByteArray() << "错误: 无法读取该文件";
-        QTest::newRow("gone, ja") << "ja" << QByteArray() << "エラー: ファイルを読み込めませんでした";
+        QTest::newRow("gone, en") << "en" << gone << "Error: The file could not be read";
+        QTest::newRow("gone, zh") << "zh_CN" << gone << "错误: 无法读取该文件";
+        QTest::newRow("gone, ja") << "ja" << gone << "エラー: ファイルを読み込めませんでした";
+        QTest::newRow("read fails, en") << "en" << failing << "Error: The file could not be read";
     }
     void fileWithoutTextSaysSo()
     {
         QFETCH(QString, locale);
-        QFETCH(QByteArray, bytes);
+        QFETCH(QString, file);
         QFETCH(QString, bar);
         QTemporaryDir dir;
         QmlHarness h;
@@ -228,13 +232,15 @@ private slots:
         h.shell->setLocale(locale);
         QVERIFY(settle());
         const MyHomePageState before = h.page->state();
-        const QString name = dir.filePath(QStringLiteral("picture.txt"));
-        QFile f(name);
-        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes.isEmpty() ? QByteArray("{}") : bytes) > 0);
-        f.close();
+        QString name = file;
+        if (!file.startsWith(u'/')) {
+            name = dir.filePath(QStringLiteral("picture.txt"));
+            QFile f(name);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xd8", 18) == 18);
+        }
         QVERIFY(pick(h, name, [&] {
-            if (bytes.isEmpty())
-                QFile::remove(name);
+            if (file == QLatin1String("gone"))
+                QVERIFY(QFile::remove(name));
         }));
         QCOMPARE(redBarShown(h), bar);
         QVERIFY(settle());

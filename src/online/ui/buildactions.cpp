@@ -103,10 +103,10 @@ void BuildActions::pasteBuild()
 void BuildActions::importFrom(const QUrl &file)
 {
     QFile f(file.isLocalFile() ? file.toLocalFile() : file.toString());
-    std::optional<QByteArray> bytes;
+    QByteArray bytes;
     if (f.open(QIODevice::ReadOnly))
         bytes = f.readAll();
-    if (!bytes || f.error() != QFileDevice::NoError) {
+    if (f.error() != QFileDevice::NoError) {
         // The player picked this file: a pick that did nothing would leave
         // them guessing.
         qCInfo(lcActions) << "could not read" << f.fileName() << f.errorString();
