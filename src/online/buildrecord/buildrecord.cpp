@@ -392,9 +392,8 @@ SetBuildResult setbuild(MyHomePageState &s, const QString &text, const std::func
     MyHomePageState work = s;
     Reader reader(work, record);
 
-    // The character and its theme come first. An unknown character is refused
-    // before it is stored, like any value outside its set: a rebuild under a
-    // theme id no character has (a stale preference) would otherwise keep it.
+    // The character comes first; its theme is switched only once the whole
+    // record is taken.
     const ordered_json *character = reader.find(u"character");
     if (!character)
         return failed(QStringLiteral("character"), QStringLiteral("Missing key \"character\""));
