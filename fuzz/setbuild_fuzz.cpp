@@ -1,6 +1,6 @@
 // Build records from the clipboard, files or the server: any text must be
 // applied or refused without a crash, a sanitizer report or unbounded cost,
-// and a record refused at its first key must leave the state as it was.
+// and a refused record must leave the state as it was.
 #include "core/state/state.h"
 #include "fuzzcheck.h"
 #include "main_screen/stats/buildpass.h"
@@ -24,12 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     int theme = -1;
     const SetBuildResult result = setbuild(s, text, theme);
 
-    if (!result.ok && (result.key.isEmpty() || result.key == QLatin1String("character"))) {
-        QStringList changed = stateDifferences(fresh, s);
-        // An unknown character is stored before its theme is looked up (the
-        // next rebuild takes the character from the theme again).
-        if (result.key == QLatin1String("character"))
-            changed.removeAll(QStringLiteral("currentcharacter"));
+    if (!result.ok) {
+        const QStringList changed = stateDifferences(fresh, s);
         FUZZ_CHECK(changed.isEmpty(), changed.join(u' ') + u' ' + result.message);
         FUZZ_CHECK(theme == -1, result.message);
     }

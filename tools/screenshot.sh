@@ -18,6 +18,7 @@
 #   LUMIVANE_STEPS="s1;s2;..."  run steps ~0.7 s apart (LUMIVANE_STEP_PAUSE ms),
 #                               the first 2.5 s after start (LUMIVANE_STEPS_DELAY ms):
 #       char:KEY        switch character           build:FILE   apply a record file
+#       import:FILE     "Import Data" with FILE picked: a refused file's red bar
 #       lang:en|zh_CN|ja switch language           wait:MS      pause longer
 #       scroll:N|end|NAME|NAME:end  scroll the main page to N px or its end;
 #                       or bring the item of that objectName to the top of every

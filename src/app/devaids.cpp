@@ -151,6 +151,9 @@ private:
             m_page.selectcharacter(arg);
         else if (verb == QLatin1String("build"))
             applyBuildFile(m_page, arg);
+        else if (verb == QLatin1String("import")) // "Import Data" with this file picked
+            done = QMetaObject::invokeMethod(m_page.panel(QStringLiteral("actions")), "importFrom",
+                                             Q_ARG(QUrl, QUrl::fromLocalFile(QFileInfo(arg).absoluteFilePath())));
         else if (verb == QLatin1String("lang"))
             m_page.selectlanguage(arg);
         else if (verb == QLatin1String("page"))

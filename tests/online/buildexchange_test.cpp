@@ -73,7 +73,6 @@ private slots:
         QTest::newRow("no clipboard text") << true << false << QByteArray();
         QTest::newRow("empty clipboard") << true << true << QByteArray();
         QTest::newRow("pick cancelled") << false << false << QByteArray();
-        QTest::newRow("file not UTF-8") << false << true << QByteArray("{\"character\":\"hu\xFFtao\"}");
     }
     void nothingToApplyIsIgnored()
     {
@@ -91,13 +90,33 @@ private slots:
         QCOMPARE(describe(changedFields(MyHomePageState{}, s)), QString());
     }
 
+    // Text that is no record, or a file that is not text, is reported and
+    // changes nothing.
+    void faultyTextIsReported_data()
+    {
+        QTest::addColumn<bool>("paste");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("message"); // empty: the JSON reader's own
+        QTest::newRow("pasted text not JSON") << true << QByteArray("abc") << "";
+        QTest::newRow("file not JSON") << false << QByteArray("abc") << "";
+        QTest::newRow("file not UTF-8") << false << QByteArray("{\"character\":\"hu\xFFtao\"}") << notTextMessage();
+    }
     void faultyTextIsReported()
     {
+        QFETCH(bool, paste);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, message);
         MyHomePageState s;
-        const BuildApplyOutcome outcome = pastebuild(s, QStringLiteral("abc"), [](int) {});
+        bool themed = false;
+        const auto theme = [&themed](int) { themed = true; };
+        const BuildApplyOutcome outcome =
+            paste ? pastebuild(s, QString::fromUtf8(content), theme) : importbuildfile(s, content, theme);
         QCOMPARE(outcome.kind, BuildApply::Failed);
         QVERIFY(buildErrorText(outcome.result.message).startsWith(QLatin1String("Error: ")));
         QVERIFY(outcome.result.message.size() > 0);
+        if (!message.isEmpty())
+            QCOMPARE(outcome.result.message, message);
+        QVERIFY(!themed);
         QCOMPARE(describe(changedFields(MyHomePageState{}, s)), QString());
     }
 };

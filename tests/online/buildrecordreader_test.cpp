@@ -4,6 +4,7 @@
 #include "core/weapon/weaponstatcontrol.h"
 #include "equipment/sets/artifactstatcontrol.h"
 #include "online/buildrecord/buildrecord.h"
+#include "statediff.h"
 #include "testregistry.h"
 
 #include <QtTest>
@@ -138,68 +139,55 @@ private slots:
         QVERIFY(!s.blizzard2pc);
     }
 
-    // Stops at the first key it cannot take and keeps everything before it.
-    void failureKeepsWhatWasRead_data()
+    // Refused at the first key it cannot take, whichever it is: the state and
+    // the theme are as they were, the keys before it included.
+    void refusalChangesNothing_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("failKey"); // empty: fails before any key
-        QTest::addColumn<QString>("stop");    // "": nothing changes; else first key not applied
-        QTest::addColumn<bool>("themeSwitched");
 
-        QTest::newRow("not JSON") << "abc" << "" << "" << false;
+        QTest::newRow("not JSON") << "abc" << "";
         const QString whole = textOf(recordOf(changedState()));
         QTest::newRow("one byte over the size limit")
-            << whole + QString(1024 * 1024 + 1 - whole.size(), u' ') << "" << "" << false;
-        QTest::newRow("array") << "[1,2]" << "" << "" << false;
-        QTest::newRow("null") << "null" << "" << "" << false;
-        QTest::newRow("number") << "42" << "" << "" << false;
-        QTest::newRow("string") << "\"ganyu\"" << "" << "" << false;
-        QTest::newRow("no character") << mutated("character", kAbsent) << "character" << "" << false;
-        QTest::newRow("character not text") << mutated("character", "5") << "character" << "" << false;
-        // Not even stored: a theme id no character has would keep it past the rebuild.
-        QTest::newRow("unknown character") << mutated("character", "\"nobody\"") << "character" << "" << false;
-        QTest::newRow("level 80.0") << mutated("level", "80.0") << "level" << "level" << true;
-        QTest::newRow("level not a breakpoint") << mutated("level", "85") << "level" << "level" << true;
-        QTest::newRow("talent level 16") << mutated("eburstlv", "16") << "eburstlv" << "eburstlv" << true;
-        QTest::newRow("unknown weapon") << mutated("weapon", "\"excalibur\"") << "weapon" << "weapon" << true;
-        QTest::newRow("weapon level 81") << mutated("weaponlv", "81") << "weaponlv" << "weaponlv" << true;
-        QTest::newRow("required null") << mutated("weaponref", "null") << "weaponref" << "weaponref" << true;
-        QTest::newRow("unknown set B") << mutated("artifactBselect", "\"nope\"") << "artifactBselect"
-                                       << "artifactBselect" << true;
-        QTest::newRow("star 3") << mutated("gstar", "3") << "gstar" << "gstar" << true;
-        QTest::newRow("star 6") << mutated("gstar", "6") << "gstar" << "gstar" << true;
-        QTest::newRow("piece level 5") << mutated("clv", "5") << "clv" << "clv" << true;
-        QTest::newRow("switch as 1") << mutated("stat2hpOn", "1") << "stat2hpOn" << "stat2hpOn" << true;
-        QTest::newRow("flat amount as real") << mutated("stat4atk", "14.0") << "stat4atk" << "stat4atk" << true;
-        QTest::newRow("integer too big") << mutated("stat1EM", "3000000000") << "stat1EM" << "stat1EM" << true;
-        QTest::newRow("one past the largest integer") << mutated("stat1EM", "2147483648") << "stat1EM" << "stat1EM"
-                                                      << true;
-        QTest::newRow("one below the smallest integer") << mutated("stat1EM", "-2147483649") << "stat1EM"
-                                                        << "stat1EM" << true;
-        QTest::newRow("missing stat3EM") << mutated("stat3EM", kAbsent) << "stat3EM" << "stat3EM" << true;
-        QTest::newRow("enemy type 114") << mutated("enemytype", "114") << "enemytype" << "enemytype" << true;
-        QTest::newRow("optional int as real") << mutated("enemylv", "80.0") << "enemylv" << "enemylv" << true;
-        QTest::newRow("switch as 1 (optional)") << mutated("bennetqOn", "1") << "bennetqOn" << "bennetqOn" << true;
-        QTest::newRow("digits as text") << mutated("bennetbasicatk", "\"500\"") << "bennetbasicatk"
-                                        << "bennetbasicatk" << true;
-        QTest::newRow("buff level 16") << mutated("bennetqlv", "16") << "bennetqlv" << "bennetqlv" << true;
-        QTest::newRow("party of 5") << mutated("yunjinpartynum", "5") << "yunjinpartynum" << "yunjinpartynum"
-                                    << true;
-        QTest::newRow("manualhppercent as text") << mutated("manualhppercent", "\"5\"") << "manualhppercent"
-                                                 << "manualhppercent" << true;
-        QTest::newRow("250 for a real") << mutated("manualchargedatk", "250") << "manualchargedatk"
-                                        << "manualchargedatk" << true;
+            << whole + QString(1024 * 1024 + 1 - whole.size(), u' ') << "";
+        QTest::newRow("array") << "[1,2]" << "";
+        QTest::newRow("null") << "null" << "";
+        QTest::newRow("number") << "42" << "";
+        QTest::newRow("string") << "\"ganyu\"" << "";
+        QTest::newRow("no character") << mutated("character", kAbsent) << "character";
+        QTest::newRow("character not text") << mutated("character", "5") << "character";
+        QTest::newRow("unknown character") << mutated("character", "\"nobody\"") << "character";
+        QTest::newRow("level 80.0") << mutated("level", "80.0") << "level";
+        QTest::newRow("level not a breakpoint") << mutated("level", "85") << "level";
+        QTest::newRow("talent level 16") << mutated("eburstlv", "16") << "eburstlv";
+        QTest::newRow("unknown weapon") << mutated("weapon", "\"excalibur\"") << "weapon";
+        QTest::newRow("weapon level 81") << mutated("weaponlv", "81") << "weaponlv";
+        QTest::newRow("required null") << mutated("weaponref", "null") << "weaponref";
+        QTest::newRow("unknown set B") << mutated("artifactBselect", "\"nope\"") << "artifactBselect";
+        QTest::newRow("star 3") << mutated("gstar", "3") << "gstar";
+        QTest::newRow("star 6") << mutated("gstar", "6") << "gstar";
+        QTest::newRow("piece level 5") << mutated("clv", "5") << "clv";
+        QTest::newRow("switch as 1") << mutated("stat2hpOn", "1") << "stat2hpOn";
+        QTest::newRow("flat amount as real") << mutated("stat4atk", "14.0") << "stat4atk";
+        QTest::newRow("integer too big") << mutated("stat1EM", "3000000000") << "stat1EM";
+        QTest::newRow("one past the largest integer") << mutated("stat1EM", "2147483648") << "stat1EM";
+        QTest::newRow("one below the smallest integer") << mutated("stat1EM", "-2147483649") << "stat1EM";
+        QTest::newRow("missing stat3EM") << mutated("stat3EM", kAbsent) << "stat3EM";
+        QTest::newRow("enemy type 114") << mutated("enemytype", "114") << "enemytype";
+        QTest::newRow("optional int as real") << mutated("enemylv", "80.0") << "enemylv";
+        QTest::newRow("switch as 1 (optional)") << mutated("bennetqOn", "1") << "bennetqOn";
+        QTest::newRow("digits as text") << mutated("bennetbasicatk", "\"500\"") << "bennetbasicatk";
+        QTest::newRow("buff level 16") << mutated("bennetqlv", "16") << "bennetqlv";
+        QTest::newRow("party of 5") << mutated("yunjinpartynum", "5") << "yunjinpartynum";
+        QTest::newRow("manualhppercent as text") << mutated("manualhppercent", "\"5\"") << "manualhppercent";
+        QTest::newRow("250 for a real") << mutated("manualchargedatk", "250") << "manualchargedatk";
     }
-    void failureKeepsWhatWasRead()
+    void refusalChangesNothing()
     {
         QFETCH(QString, text);
         QFETCH(QString, failKey);
-        QFETCH(QString, stop);
-        QFETCH(bool, themeSwitched);
 
         const MyHomePageState base;
-        MyHomePageState source = changedState();
-        setControllerTexts(source);
         MyHomePageState s = base;
         int theme = -1;
         const SetBuildResult result = setbuild(s, text, theme);
@@ -209,13 +197,8 @@ private slots:
         QCOMPARE(result.key, failKey);
         if (!failKey.isEmpty())
             QVERIFY2(result.message.contains(failKey), qPrintable(result.message));
-        QCOMPARE(theme, themeSwitched ? *themeForCharacter(u"hutao") : -1);
-
-        MyHomePageState expected = base;
-        if (!stop.isEmpty())
-            expected = appliedUpTo(base, source, stop);
-        QCOMPARE(describe(changedFields(expected, s)), QString());
-        QVERIFY(s.weaponatktable == expected.weaponatktable);
+        QCOMPARE(theme, -1);
+        QCOMPARE(stateDifferences(base, s).join(u' '), QString());
     }
 
     // Optional keys that are absent or null keep the field and its text.

@@ -181,16 +181,6 @@ private slots:
         QCOMPARE(h.page->state().enemylv, 93);
         QVERIFY(h.page->state().manualset);
 
-        // Not UTF-8, or a cancelled pick: nothing changes, nothing shows.
-        QFile bad(dir.filePath(QStringLiteral("bad.txt")));
-        QVERIFY(bad.open(QIODevice::WriteOnly));
-        bad.write("\xff\xfe{");
-        bad.close();
-        actions->importFrom(QUrl::fromLocalFile(bad.fileName()));
-        actions->importFrom(QUrl::fromLocalFile(dir.filePath(QStringLiteral("missing.txt"))));
-        QVERIFY(!h.page->snackVisible());
-        QCOMPARE(h.page->state().eskilllv, 13);
-
         // A set-up that cannot be written says so at the press and saves nothing.
         h.page->setState([](MyHomePageState &s) { s.manualchargedatk = qInf(); });
         QVERIFY(!actions->prepareExport());

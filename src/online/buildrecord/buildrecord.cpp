@@ -387,11 +387,13 @@ SetBuildResult setbuild(MyHomePageState &s, const QString &text, const std::func
     if (!record.is_object())
         return failed({}, QStringLiteral("The build record is not a JSON object"));
 
-    Reader reader(s, record);
+    // A refused record changes nothing: it is read into a copy of the state,
+    // which takes the copy's place only once every key has been taken.
+    MyHomePageState work = s;
+    Reader reader(work, record);
 
-    // The character and its theme come first. An unknown character is refused
-    // before it is stored, like any value outside its set: a rebuild under a
-    // theme id no character has (a stale preference) would otherwise keep it.
+    // The character comes first; its theme is switched only once the whole
+    // record is taken.
     const ordered_json *character = reader.find(u"character");
     if (!character)
         return failed(QStringLiteral("character"), QStringLiteral("Missing key \"character\""));
@@ -402,12 +404,10 @@ SetBuildResult setbuild(MyHomePageState &s, const QString &text, const std::func
     if (!entry)
         return failed(QStringLiteral("character"),
                       QStringLiteral("\"character\": %1 is not a known character").arg(valueText(*character)));
-    s.currentcharacter = entry->key.toString();
-    if (switchTheme)
-        switchTheme(entry->color);
+    work.currentcharacter = entry->key.toString();
 
     // Keeps the record's weapon through the next rebuild.
-    s.manualset = true;
+    work.manualset = true;
 
     const auto keys = buildRecordKeys();
     for (int i = 1; i < kRequiredKeyCount; ++i) {
@@ -417,11 +417,11 @@ SetBuildResult setbuild(MyHomePageState &s, const QString &text, const std::func
         if (k.key == u"level" || k.key == u"artifactAselect")
             qCInfo(lcBuildRecord).noquote() << valueText(*reader.find(k.key));
         else if (k.key == u"weapon")
-            weaponstatcontrol(s, QString(s.weapon)); // a copy: the call reassigns s.weapon
+            weaponstatcontrol(work, QString(work.weapon)); // a copy: the call reassigns work.weapon
         else if (k.key == u"artifactBselect")
-            artifactstatcontrol(s);
+            artifactstatcontrol(work);
         else if (const auto piece = pieceOfSwitch(k.key))
-            recount(s, *piece);
+            recount(work, *piece);
     }
 
     for (QStringView key : keyTables().optionalRead) {
@@ -430,19 +430,32 @@ SetBuildResult setbuild(MyHomePageState &s, const QString &text, const std::func
             return failed(reader.error->key, reader.error->message);
         if (stored && isTextInputKey(key)) {
             const auto ref = findField(key);
-            setField<QString>(s, key.toString() + QStringLiteral("controller"), numberText(ref->get(s)));
+            setField<QString>(work, key.toString() + QStringLiteral("controller"), numberText(ref->get(work)));
         }
         if (key == u"bennetbasicatk") {
             const ordered_json *v = reader.find(key);
             qCInfo(lcBuildRecord).noquote() << (v ? valueText(*v) : QStringLiteral("null"));
         }
     }
+    s = std::move(work);
+    if (switchTheme)
+        switchTheme(entry->color);
     return {};
 }
 
 SetBuildResult setbuild(MyHomePageState &s, const QString &text, int &themeId)
 {
     return setbuild(s, text, [&themeId](int id) { themeId = id; });
+}
+
+QString notTextMessage()
+{
+    return QStringLiteral("The file is not a build record: it is not text");
+}
+
+QString unreadableFileMessage()
+{
+    return QStringLiteral("The file could not be read");
 }
 
 QString buildErrorText(const QString &message)
@@ -507,7 +520,7 @@ BuildApplyOutcome importbuildfile(MyHomePageState &s, const std::optional<QByteA
     const std::optional<QString> text = decodeBuildFile(*fileBytes);
     if (!text) {
         qCInfo(lcBuildRecord) << "import: the file is not valid UTF-8";
-        return {};
+        return {BuildApply::Failed, failed({}, notTextMessage())};
     }
     return apply(s, *text, switchTheme);
 }

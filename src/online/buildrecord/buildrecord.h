@@ -33,31 +33,36 @@ BuildRecordText exportdata(const MyHomePageState &s);
 
 // Outcome of applying a record. On failure `message` says why ("Error: " +
 // message is what the page shows) and `key` names the key the reading stopped
-// at (empty when it stopped before any key). The state keeps everything
-// stored before the failure.
+// at (empty when it stopped before any key). A refused record changes
+// nothing, the theme included.
 struct SetBuildResult {
     bool ok = true;
     QString message;
     QString key;
 };
 
-// Applies a record's text to the state, in this order: the character, with a
-// theme switch to that character's theme (`switchTheme`, called only when the
-// character is known); `manualset`; the required keys from "level" to
+// Applies a record's text to the state, in this order: the character;
+// `manualset`; the required keys from "level" to
 // "stat5def" (weaponstatcontrol right after "weapon", artifactstatcontrol
 // right after "artifactBselect", each piece's counter recounted after each of
 // its switches); then the optional keys from "enemylv" on, which keep the
 // current value when absent or null and set the text of their text control
 // when present. Each key is checked for its kind; a value no table has an
 // entry for, or an integer beyond the field's range, is refused at its key
-// the same way. Reading stops at the first failure and nothing is rolled back.
+// the same way. Reading stops at the first failure, and then the state is as
+// it was: the record is read whole before any of it is kept. Only a record
+// taken whole switches the theme, to its character's (`switchTheme`).
 SetBuildResult setbuild(MyHomePageState &s, const QString &text, const std::function<void(int)> &switchTheme);
 // Same, reporting the new theme id through `themeId` (left as it is unless
-// the character step succeeds).
+// the record is taken).
 SetBuildResult setbuild(MyHomePageState &s, const QString &text, int &themeId);
 
 // "Error: " followed by the failure's message: the text of the red bar.
 QString buildErrorText(const QString &message);
+// The messages of a picked file that holds no text to apply: bytes that are
+// not UTF-8 (a picture renamed .txt), or a file that cannot be read.
+QString notTextMessage();
+QString unreadableFileMessage();
 
 // --- What the exchange actions decide without a window ---
 
@@ -79,7 +84,7 @@ std::optional<QString> decodeBuildFile(const QByteArray &bytes);
 
 // What a paste or a file import did with the state.
 enum class BuildApply {
-    Ignored, // no text to apply (empty clipboard, unreadable file): nothing changed, nothing shown
+    Ignored, // no text to apply (empty clipboard, cancelled pick): nothing changed, nothing shown
     Applied, // the whole record was applied: rebuild
     Failed,  // show buildErrorText(result.message) in a red bar, then rebuild
 };
@@ -94,7 +99,7 @@ BuildApplyOutcome pastebuild(MyHomePageState &s, const std::optional<QString> &c
                              const std::function<void(int)> &switchTheme);
 
 // "Import Data": the bytes of the picked file, or nothing when the pick was
-// cancelled or the file could not be read. Bytes that are not valid UTF-8
-// change nothing and show nothing.
+// cancelled (nothing changes, nothing shows). Bytes that are not valid UTF-8
+// change nothing and fail with notTextMessage().
 BuildApplyOutcome importbuildfile(MyHomePageState &s, const std::optional<QByteArray> &fileBytes,
                                   const std::function<void(int)> &switchTheme);

@@ -126,7 +126,12 @@ Rectangle {
                 saveDialog.open()
             }
         }
-        else if (key === "import") row.dialogs().openDialog.open()
+        else if (key === "import") {
+            // Where Export saves: the file just saved is there to pick.
+            const openDialog = row.dialogs().openDialog
+            openDialog.currentFolder = row.actions.exportFolder()
+            openDialog.open()
+        }
         else if (key === "share") row.actions.shareBuild()
         else if (key === "uid") uidDialog.active = true
     }

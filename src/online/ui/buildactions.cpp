@@ -103,11 +103,16 @@ void BuildActions::pasteBuild()
 void BuildActions::importFrom(const QUrl &file)
 {
     QFile f(file.isLocalFile() ? file.toLocalFile() : file.toString());
-    std::optional<QByteArray> bytes;
+    QByteArray bytes;
     if (f.open(QIODevice::ReadOnly))
         bytes = f.readAll();
-    else
-        qCInfo(lcActions) << "could not read" << f.fileName();
+    if (f.error() != QFileDevice::NoError) {
+        // The player picked this file: a pick that did nothing would leave
+        // them guessing.
+        qCInfo(lcActions) << "could not read" << f.fileName() << f.errorString();
+        report(int(BuildApply::Failed), unreadableFileMessage());
+        return;
+    }
     BuildApplyOutcome outcome;
     m_page.setState([&](MyHomePageState &s) {
         outcome = importbuildfile(s, bytes, [this](int id) { m_page.theme().setThemeId(id); });
