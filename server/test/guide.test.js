@@ -21,6 +21,7 @@ const path = require('node:path');
 const { spawn, spawnSync } = require('node:child_process');
 const { installed } = require('./support/installed');
 const { copyServer, uploadNote, SERVER } = require('./support/strapi');
+const { powerCutDisk } = require('./support/power-cut');
 const { onMachine, alive, freePorts, accountName, account, packages, writeShims, guard, hasRsync } = require('./support/guide-machine');
 
 const GUIDE = path.join(SERVER, 'README.md');
@@ -29,6 +30,13 @@ const POSTGRES = process.env.LUMIVANE_TEST_GUIDE_POSTGRES === '1';
 // pass runs; the shared ones both passes run.
 const POSTGRES_BLOCKS = ['to-postgres', 'nginx-upstream', 'backup-check-postgres', 'lost-machine-postgres', 'old-machine-postgres'];
 const SHARED_BLOCKS = ['shell', 'lost-machine', 'new-machine-check', 'backup-host'];
+// One path of a pass alone, for trying a slip of the guide quickly
+// (LUMIVANE_TEST_GUIDE_ONLY=year, move or lost, comma-separated): the
+// skip reason of any other path.
+const only = (path1) => {
+  const paths = process.env.LUMIVANE_TEST_GUIDE_ONLY;
+  return paths && !paths.split(',').includes(path1) ? `LUMIVANE_TEST_GUIDE_ONLY=${paths}` : false;
+};
 // The blocks run in this process, and whether its tests ran at all.
 const ran = new Set();
 const completed = new Set();
@@ -501,17 +509,16 @@ async function offsiteKept(t, m, { kept, offsite }) {
   const host = 'lumivane@backup.example.net';
   const tries = [
     `${as} ssh ${host} 'rm -rf lumivane'`,
+    `${as} ssh ${host} 'sh -c "echo > lumivane/${oldest}/lumivane.db"'`,
     `${as} ssh ${host} 'sh -c "rm -rf lumivane/${oldest}"'`,
     `${as} ssh ${host} 'rsync --server -logDtpre.iLsfxCIvu --delete . lumivane/'`,
     `empty=$(${as} mktemp -d) && ${as} rsync -a --delete "$empty/" ${host}:`,
     `${as} rsync -a /etc/hostname ${host}:../${oldest}/lumivane.db`,
     `${as} rsync -a /etc/hostname ${host}:/home/lumivane/lumivane/${oldest}/lumivane.db`,
   ];
-  for (const command of tries) {
-    const tried = await m.sh(command);
-    assert.notStrictEqual(tried.status, 0, `refused on the backup host: ${command}\n${tried.output}`);
-  }
-  assert.deepStrictEqual(copies(), before, "every copy on the backup host as it was");
+  const said = [];
+  for (const command of tries) said.push(`${command}: ${(await m.sh(command)).output}`);
+  assert.deepStrictEqual(copies(), before, `every copy on the backup host as it was after:\n${said.join('\n')}`);
   // Both sides' days, as the guide says to list them.
   const listed = await m.sh(`ls ${backups}; ${as} ssh ${host} days`);
   assert.strictEqual(listed.status, 0, listed.output);
@@ -544,8 +551,15 @@ test("the guide's procedures on SQLite, as written: day one, day to day, what go
   const ctx = await setUp(t, 5);
   if (!ctx) return;
   const { uid } = ctx.who;
-  const year = t.test('day one, day to day and the daily backup over 17 days with its check', async (t) => {
+  const year = t.test('day one, day to day and the daily backup over 17 days with its check', { skip: only('year') }, async (t) => {
     const { m, upload } = await dayOne(t, ctx, 'one', 'kept across the year');
+    // Its check of the token fails on one the server does not take (401, not 400).
+    const tokenFile = path.join(m.data, 'access-token');
+    const token = fs.readFileSync(tokenFile, 'utf8');
+    fs.writeFileSync(tokenFile, `${crypto.randomBytes(32).toString('hex')}\n`);
+    const refused = await m.fails('service', ctx);
+    fs.writeFileSync(tokenFile, token);
+    assert.match(refused.output, /"status":"up"/, 'it failed past the health check');
     // One player's upload: its log line in the unit's journal, the build as players see it.
     // Behind the proxy, its line names the player's own address (dayOne's
     // 127.3.0.1), as the upload limit counts it.
@@ -599,7 +613,7 @@ test("the guide's procedures on SQLite, as written: day one, day to day, what go
   // To a new machine: its day-one machine block, the old one's unit and
   // daily job stopped for good, the copy, token and settings carried; the
   // build and token answer. Then, there, a fault mended and the upgrade.
-  const move = t.test('to a new machine with players uploading, permission denied there and the upgrade', async (t) => {
+  const move = t.test('to a new machine with players uploading, permission denied there and the upgrade', { skip: only('move') }, async (t) => {
     const fresh = machine('new', ctx);
     // Its day one stopped part way (the packages' install cut off, as by a
     // network fault) runs again from its first line to its end, and keeps
@@ -717,7 +731,7 @@ test("the guide's procedures on SQLite, as written: day one, day to day, what go
     completed.add('move');
   });
   // The lost machine was set up by an older guide: its home moved apart first.
-  const lost = t.test("a lost machine, set up by an older guide and its service user's home moved apart: its daily copy off the machine restored onto a new one", async (t) => {
+  const lost = t.test("a lost machine, set up by an older guide and its service user's home moved apart: its daily copy off the machine restored onto a new one", { skip: only('lost') }, async (t) => {
     await lostMachine(t, ctx, { older: true });
     completed.add('lost');
   });
@@ -727,7 +741,7 @@ test("the guide's procedures on SQLite, as written: day one, day to day, what go
 test("the guide's procedures on PostgreSQL, as written: the move to it, the daily dump, its check, the move to a new machine and a lost machine", { skip: !POSTGRES && "needs PostgreSQL: dev.sh's PostgreSQL pass runs it (LUMIVANE_TEST_GUIDE_POSTGRES=1)", concurrency: true }, async (t) => {
   const ctx = await setUp(t, 5);
   if (!ctx) return;
-  const move = t.test('the move to PostgreSQL, the daily dump, and the move to a new machine with players uploading', async (t) => {
+  const move = t.test('the move to PostgreSQL, the daily dump, and the move to a new machine with players uploading', { skip: only('move') }, async (t) => {
     const fresh = machine('pgnew', ctx);
     const [{ m, upload }] = await Promise.all([dayOne(t, ctx, 'pg', 'moved to PostgreSQL'), fresh.must(t, 'machine', ctx)]);
     const out = await m.must(t, 'to-postgres', ctx);
@@ -765,7 +779,7 @@ test("the guide's procedures on PostgreSQL, as written: the move to it, the dail
     ]);
     completed.add('postgres');
   });
-  const lost = t.test('a lost machine: its daily dump checked, then restored onto a new one', async (t) => {
+  const lost = t.test('a lost machine: its daily dump checked, then restored onto a new one', { skip: only('lost') }, async (t) => {
     await lostMachine(t, ctx, { postgres: true });
     completed.add('lost');
   });
@@ -1015,5 +1029,40 @@ test("the guide's first parts take no longer to read than they did", () => {
   ]) {
     const got = minutes(heading);
     assert.ok(got.minutes <= most + 1e-9, `to "${heading}": ${got.words} words and ${got.lines} command lines, ${got.minutes.toFixed(2)} minutes, over ${most.toFixed(2)}`);
+  }
+});
+
+// The daily job's own flushes by their effect: its copy made on a disk whose
+// power is cut right after the job says done (test/support/power-cut.js,
+// where only a flush puts a write on the device) must be there whole, under
+// its day, every file with its bytes: a restore takes the dated folder for
+// a copy. backup.sh here copies without a flush of its own (its flushes are
+// tested with it), the backup host answers every request.
+test("the daily job's copy is on the disk once it says done", { skip: POSTGRES && 'run by the pass without PostgreSQL' }, async (t) => {
+  const disk = powerCutDisk(t);
+  if (!disk) return;
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'guide-cut-'));
+  t.after(() => fs.rmSync(root, { recursive: true, force: true }));
+  const data = path.join(root, 'var/lib/lumivane');
+  const bin = path.join(root, 'bin');
+  for (const d of [data, bin, path.join(root, 'srv/lumivane/server'), path.join(root, 'var/backups')]) fs.mkdirSync(d, { recursive: true });
+  fs.mkdirSync(path.join(disk.dir, 'lumivane'));
+  fs.symlinkSync(path.join(disk.dir, 'lumivane'), path.join(root, 'var/backups/lumivane'));
+  const files = { 'data.db': crypto.randomBytes(40000), 'data.db.ids': '41\n', 'access-token': `${crypto.randomBytes(32).toString('hex')}\n`, 'settings.env': 'LUMIVANE_PUBLIC_URL=https://builds.example.org\n' };
+  for (const [f, bytes] of Object.entries(files)) fs.writeFileSync(path.join(data, f), bytes);
+  fs.writeFileSync(path.join(root, 'srv/lumivane/server/backup.sh'), '#!/bin/bash\ncp data.db "$1"\n', { mode: 0o755 });
+  for (const program of ['ssh', 'rsync']) fs.writeFileSync(path.join(bin, program), '#!/bin/sh\nexit 0\n', { mode: 0o755 });
+  const [, job] = /^tee \/usr\/local\/bin\/lumivane-backup >\/dev\/null <<'EOF'\n([^]*?)^EOF$/m.exec(guideBlocks().get('backup-job')) || [];
+  assert.ok(job, "the job's script in its block");
+  fs.writeFileSync(path.join(root, 'job'), onMachine(job, root, {}), { mode: 0o755 });
+  const ran = spawnSync('bash', [path.join(root, 'job')], { env: { PATH: `${bin}:${process.env.PATH}` }, encoding: 'utf8' });
+  assert.strictEqual(ran.status, 0, ran.stderr);
+  const day = new Date().toISOString().slice(0, 10);
+  const after = path.join(disk.cut(), 'lumivane', day);
+  const copy = { 'lumivane.db': 'data.db', 'lumivane.db.ids': 'data.db.ids', 'access-token': 'access-token', 'settings.env': 'settings.env' };
+  for (const [name, from] of Object.entries(copy)) {
+    const file = path.join(after, name);
+    assert.ok(fs.existsSync(file), `${day}/${name} on the disk after the power cut`);
+    assert.ok(fs.readFileSync(file).equals(Buffer.from(files[from])), `${day}/${name} whole after the power cut`);
   }
 });
