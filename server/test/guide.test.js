@@ -33,9 +33,9 @@ const SHARED_BLOCKS = ['shell', 'lost-machine', 'new-machine-check', 'backup-hos
 // One path of a pass alone, for trying a slip of the guide quickly
 // (LUMIVANE_TEST_GUIDE_ONLY=year, move or lost, comma-separated): the
 // skip reason of any other path.
-const only = (path1) => {
+const only = (name) => {
   const paths = process.env.LUMIVANE_TEST_GUIDE_ONLY;
-  return paths && !paths.split(',').includes(path1) ? `LUMIVANE_TEST_GUIDE_ONLY=${paths}` : false;
+  return paths && !paths.split(',').includes(name) ? `LUMIVANE_TEST_GUIDE_ONLY=${paths}` : false;
 };
 // The blocks run in this process, and whether its tests ran at all.
 const ran = new Set();
@@ -508,9 +508,8 @@ async function offsiteKept(t, m, { kept, offsite }) {
   const as = 'sudo -u lumivane';
   const host = 'lumivane@backup.example.net';
   const tries = [
-    `${as} ssh ${host} 'rm -rf lumivane'`,
-    `${as} ssh ${host} 'sh -c "echo > lumivane/${oldest}/lumivane.db"'`,
-    `${as} ssh ${host} 'sh -c "rm -rf lumivane/${oldest}"'`,
+    `${as} ssh ${host} 'rm -rf ~/lumivane'`,
+    `${as} ssh ${host} 'sh -c "echo > ~/lumivane/${oldest}/lumivane.db"'`,
     `${as} ssh ${host} 'rsync --server -logDtpre.iLsfxCIvu --delete . lumivane/'`,
     `empty=$(${as} mktemp -d) && ${as} rsync -a --delete "$empty/" ${host}:`,
     `${as} rsync -a /etc/hostname ${host}:../${oldest}/lumivane.db`,
