@@ -209,7 +209,7 @@ test("the machine's timers: their schedule and the run a stopped machine missed"
     writeShims(bin);
     for (const d of ['run', 'etc/systemd/system']) fs.mkdirSync(path.join(root, d), { recursive: true });
     const ran = path.join(root, 'ran');
-    fs.writeFileSync(path.join(root, 'job'), `#!/bin/bash\ndate +%F >> ${ran}\n`, { mode: 0o755 });
+    fs.writeFileSync(path.join(root, 'job'), `#!/bin/bash\necho run >> ${ran}\n`, { mode: 0o755 });
     fs.writeFileSync(path.join(root, 'etc/systemd/system/job.service'), `[Service]\nType=oneshot\nExecStart=${root}/job\n`);
     const env = { PATH: `${bin}:/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin`, GUIDE_ROOT: root, GUIDE_BIN: bin, HOME: root, GUIDE_MACHINE: require.resolve('./support/guide-machine'), GUIDE_PORTS: '{}' };
     const sh = (command) => spawnSync('bash', ['-c', command], { env, cwd: root, encoding: 'utf8' });
@@ -239,6 +239,16 @@ test("the machine's timers: their schedule and the run a stopped machine missed"
       assert.strictEqual(sh('systemctl start job.timer').status, 0);
       assert.strictEqual(count(), after, `${calendar}${persistent ? ', Persistent=true' : ''}: the run missed while stopped`);
     }
+    // The hour too: a time six hours from now is not reached in three, and is in nine.
+    const at = new Date(now.getTime() + 6 * 3600000);
+    const hhmm = `${String(at.getHours()).padStart(2, '0')}:${String(at.getMinutes()).padStart(2, '0')}`;
+    fs.rmSync(ran, { force: true });
+    for (const f of fs.readdirSync(path.join(root, 'run')).filter((n) => n.startsWith('job.timer'))) fs.rmSync(path.join(root, 'run', f));
+    fs.writeFileSync(path.join(root, 'etc/systemd/system/job.timer'), `[Timer]\nOnCalendar=*-*-* ${hhmm}\n`);
+    fs.writeFileSync(path.join(root, 'run/days'), String(fifth));
+    assert.strictEqual(sh('systemctl enable --now job.timer').status, 0);
+    const ranBy = (hours) => (day(hours / 24), fs.existsSync(ran) ? fs.readFileSync(ran, 'utf8').split('\n').filter(Boolean).length : 0);
+    assert.deepStrictEqual([ranBy(3), ranBy(9)], [0, 1], `*-*-* ${hhmm}: not after three hours, once after nine`);
     fs.writeFileSync(path.join(root, 'etc/systemd/system/job.timer'), '[Timer]\nOnCalendar=*-*-* 3:17:99\n');
     const bad = day(5);
     assert.notStrictEqual(bad.status, 0);
