@@ -25,8 +25,9 @@ PACKAGES=(
   qt6-svg-dev fonts-material-design-icons-iconfont
   xvfb xauth fonts-wqy-microhei dbus gnome-keyring libsecret-1-dev curl
   # the operator's guide's test runs its daily job's rsync (a fresh Debian has
-  # none) and makes its SSH key with ssh-keygen
-  rsync openssh-client
+  # none) and the backup host's rrsync (rsync's, in Python), and makes its
+  # SSH key with ssh-keygen
+  rsync python3 openssh-client
   # the server's fault tests make a write fail (strace's injection, chattr)
   # and cut the power under a disk of their own (losetup, mkfs.ext4, mount);
   # without these they skip, and CI would pass without them

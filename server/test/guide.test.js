@@ -12,6 +12,7 @@
 // (LUMIVANE_TEST_GUIDE_POSTGRES=1), skipped elsewhere.
 const test = require('node:test');
 const assert = require('node:assert');
+const crypto = require('node:crypto');
 const fs = require('node:fs');
 const http = require('node:http');
 const net = require('node:net');
@@ -20,14 +21,22 @@ const path = require('node:path');
 const { spawn, spawnSync } = require('node:child_process');
 const { installed } = require('./support/installed');
 const { copyServer, uploadNote, SERVER } = require('./support/strapi');
-const { onMachine, alive, freePorts, accountName, account, packages, writeShims, guard } = require('./support/guide-machine');
+const { powerCutDisk } = require('./support/power-cut');
+const { onMachine, alive, freePorts, accountName, account, packages, writeShims, guard, hasRsync } = require('./support/guide-machine');
 
 const GUIDE = path.join(SERVER, 'README.md');
 const POSTGRES = process.env.LUMIVANE_TEST_GUIDE_POSTGRES === '1';
 // Blocks only the PostgreSQL pass runs; every other marked block the SQLite
 // pass runs; the shared ones both passes run.
-const POSTGRES_BLOCKS = ['to-postgres', 'backup-check-postgres', 'lost-machine-postgres', 'old-machine-postgres'];
-const SHARED_BLOCKS = ['shell', 'lost-machine', 'new-machine-check'];
+const POSTGRES_BLOCKS = ['to-postgres', 'nginx-upstream', 'backup-check-postgres', 'lost-machine-postgres', 'old-machine-postgres'];
+const SHARED_BLOCKS = ['shell', 'lost-machine', 'new-machine-check', 'backup-host'];
+// One path of a pass alone, for trying a slip of the guide quickly
+// (LUMIVANE_TEST_GUIDE_ONLY=year, move or lost, comma-separated): the
+// skip reason of any other path.
+const only = (name) => {
+  const paths = process.env.LUMIVANE_TEST_GUIDE_ONLY;
+  return paths && !paths.split(',').includes(name) ? `LUMIVANE_TEST_GUIDE_ONLY=${paths}` : false;
+};
 // The blocks run in this process, and whether its tests ran at all.
 const ran = new Set();
 const completed = new Set();
@@ -84,9 +93,13 @@ function machine(name, ctx) {
   for (const d of ['', 'var', 'var/lib']) fs.chmodSync(path.join(root, d), 0o711);
   fs.chmodSync(path.join(root, 'root'), 0o700);
   fs.chmodSync(path.join(root, 'tmp'), 0o1777);
-  // rsync's far side: the account lumivane of backup.example.net.
-  fs.mkdirSync(path.join(root, 'offsite'), { mode: 0o700 });
-  fs.chownSync(path.join(root, 'offsite'), who.uid, who.gid);
+  // backup.example.net, a scratch / of its own (the backup-host block sets
+  // it up); offsite is its account lumivane's home.
+  const far = path.join(root, 'far');
+  for (const d of ['etc', 'usr/local/bin', 'root', 'home', 'run', 'tmp']) fs.mkdirSync(path.join(far, d), { recursive: true });
+  for (const d of ['', 'home']) fs.chmodSync(path.join(far, d), 0o755);
+  fs.chmodSync(path.join(far, 'tmp'), 0o1777);
+  fs.symlinkSync('far/home/lumivane', path.join(root, 'offsite'));
   fs.symlinkSync(installs, path.join(root, 'var/cache/lumivane-server', path.basename(installs)));
   const env = { ...process.env };
   for (const key of Object.keys(env)) if (/^(DATABASE_|LUMIVANE_|PG)/.test(key)) delete env[key];
@@ -103,14 +116,18 @@ function machine(name, ctx) {
     GUIDE_BIN: bin,
   });
   const m = { root, env, ports: PORTS, data: path.join(root, 'var/lib/lumivane'), base: `http://127.0.0.1:${PORTS[1337]}`, public: `http://127.0.0.1:${PORTS[443]}`, unit: `lumivane@${PORTS[1337]}.service` };
-  // A shell's text as root on the machine, to its end or 240 s (then its
-  // whole group killed): { status, output }.
+  // A shell's text as root on the machine (on its backup host with
+  // { far: true }), to its end or 240 s (then its whole group killed):
+  // { status, output }.
   const shells = new Set();
   m.shells = () => [...shells];
-  m.sh = (text, pasted) =>
+  const on = (far) => (far ? fs.realpathSync(path.join(root, 'far')) : root);
+  m.sh = (text, pasted, { far } = {}) =>
     new Promise((resolve) => {
-      const args = pasted ? ['--noediting', '--rcfile', path.join(root, 'run/paste.rc'), '-i'] : ['-c', text];
-      const child = spawn('bash', args, { cwd: path.join(root, 'root'), env, stdio: [pasted ? 'pipe' : 'ignore', 'pipe', 'pipe'], detached: true });
+      const at = on(far);
+      const args = pasted ? ['--noediting', '--rcfile', path.join(at, 'run/paste.rc'), '-i'] : ['-c', text];
+      const where = far ? { ...env, GUIDE_ROOT: at, HOME: path.join(at, 'root'), TMPDIR: path.join(at, 'tmp') } : env;
+      const child = spawn('bash', args, { cwd: path.join(at, 'root'), env: where, stdio: [pasted ? 'pipe' : 'ignore', 'pipe', 'pipe'], detached: true });
       if (pasted) child.stdin.end(text);
       shells.add(child.pid);
       let output = '';
@@ -130,12 +147,13 @@ function machine(name, ctx) {
   // as under set -e (and pipefail: a pipe hiding a failure is one too);
   // every top-level command after it is one the block went on to:
   // { status, output, failed, wentOn }.
-  m.run = async (name, { blocks }) => {
+  m.run = async (name, { blocks, far }) => {
     ran.add(name).add('shell');
-    fs.mkdirSync(path.join(root, 'run'), { recursive: true });
-    fs.writeFileSync(path.join(root, 'root/.bashrc'), onMachine(blocks.get('shell'), root, PORTS));
-    fs.writeFileSync(path.join(root, 'run/paste.rc'), PASTE_RC);
-    const res = await m.sh(onMachine(blocks.get(name), root, PORTS), true);
+    const at = on(far);
+    fs.mkdirSync(path.join(at, 'run'), { recursive: true });
+    fs.writeFileSync(path.join(at, 'root/.bashrc'), onMachine(blocks.get('shell'), at, PORTS));
+    fs.writeFileSync(path.join(at, 'run/paste.rc'), PASTE_RC);
+    const res = await m.sh(onMachine(blocks.get(name), at, PORTS), true, { far });
     const failed = (/^GUIDE-FAILED (.*)$/m.exec(res.output) || [])[1] || null;
     const wentOn = [...new Set([...res.output.matchAll(/^GUIDE-WENT-ON (.*)$/gm)].map((w) => w[1]))];
     // Killed (its time out), it failed too.
@@ -210,10 +228,16 @@ function machine(name, ctx) {
       spawnSync(program, args, { env: { ...env, LUMIVANE_DATA_DIR: dir }, cwd: '/', stdio: 'ignore' });
     }
   };
-  // The unit as its timer starts it, on the machine's day (days from today).
-  m.timer = (unit, days) => {
-    fs.writeFileSync(path.join(root, 'run', 'days'), String(days));
-    return m.sh(`systemctl start ${unit}`);
+  // The machine's clock and its backup host's on to the day (days from
+  // today), its running timers running what elapsed meanwhile.
+  m.day = (days) => {
+    for (const at of [root, on(true)]) fs.writeFileSync(path.join(at, 'run', 'days'), String(days));
+    return m.sh('systemctl elapse');
+  };
+  // The backup host of another machine this one's too (the same account there).
+  m.shareFar = (other) => {
+    fs.rmSync(path.join(root, 'far'), { recursive: true });
+    fs.symlinkSync(path.join(other.root, 'far'), path.join(root, 'far'));
   };
   machines.push(m);
   return m;
@@ -222,6 +246,12 @@ function machine(name, ctx) {
 async function setUp(t, count) {
   const modules = installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')));
   if (!modules) return null;
+  // The backup host's key runs rrsync and nothing else: the real one, or nothing shown.
+  if (!hasRsync()) {
+    if (process.env.CI === 'true') assert.fail('rsync and rrsync (Debian\'s rsync) and python3 are needed: dev.sh installs them');
+    t.skip('needs rsync, its rrsync and python3 (dev.sh installs them)');
+    return null;
+  }
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'guide-'));
   fs.chmodSync(work, 0o711);
   // However the run ends, interrupted too, a process of its own ends what
@@ -383,14 +413,17 @@ async function dayOne(t, ctx, name, note) {
 }
 
 // The daily job on `days` days from today, as its timer starts it (the
-// guide's block runs it on the first), a player's upload through the proxy
-// before each day's copy, so that each copy's newest build is another one.
-// The last days fail, one for each of `fails` (what it does to the
-// machine, and what undoes it): the job fails, no folder of that day is
-// made and every earlier copy is left as it was, here and off the machine.
-// The days whose copy was taken, the dated folders kept, and the uploads,
-// each with its day and whether a copy holds it.
-async function dailyJob(t, ctx, m, days, fails = []) {
+// guide's block runs it on the first; then the machine's clock moves on a
+// day at a time and the timer runs what its schedule says), a player's
+// upload through the proxy before each day's copy, so that each copy's
+// newest build is another one. On the day `off` the machine is off at the
+// timer's hour and starts after it: the timer catches up. The last days
+// fail, one for each of `fails` (what it does to the machine, and what
+// undoes it): the job fails, no folder of that day is made and every
+// earlier copy is left as it was, here and off the machine. The days whose
+// copy was taken, the dated folders kept, and the uploads, each with its
+// day and whether a copy holds it.
+async function dailyJob(t, ctx, m, days, fails = [], { off } = {}) {
   const uploads = [];
   const dated = (dir) => (fs.existsSync(dir) ? fs.readdirSync(dir).filter((d) => /^\d{4}-\d\d-\d\d$/.test(d)).sort() : []);
   const backups = path.join(m.root, 'var/backups/lumivane');
@@ -410,15 +443,22 @@ async function dailyJob(t, ctx, m, days, fails = []) {
     } else if (fails1) {
       const [here, there] = [dated(backups), dated(offsite)];
       const undo = await fails1(m);
-      const res = await m.timer('lumivane-backup', day);
+      const res = await m.day(day);
       if (undo) undo();
       assert.notStrictEqual(res.status, 0, `the daily job on day ${day}, its copy failing (${fails1.name}), must fail:\n${res.output}`);
       assert.deepStrictEqual([dated(backups), dated(offsite)], [here, there], `after the failed day ${date} (${fails1.name}), every earlier copy and no new one, here and off the machine`);
       continue;
+    } else if (day === off) {
+      // Off over the timer's hour: the timer, started again at the boot, runs the job it missed.
+      for (const step of [() => m.sh('systemctl stop lumivane-backup.timer'), () => m.day(day), () => m.sh('systemctl start lumivane-backup.timer')]) {
+        const res = await step();
+        assert.strictEqual(res.status, 0, res.output);
+      }
     } else {
-      const res = await m.timer('lumivane-backup', day);
+      const res = await m.day(day);
       assert.strictEqual(res.status, 0, `the daily job on day ${day}:\n${res.output}`);
     }
+    assert.ok(dated(backups).includes(date) && dated(offsite).includes(date), `the copy of day ${day} (${date}${day === off ? ', the machine off at the timer\'s hour' : ''}), here and off the machine, as the timer runs the job`);
     ran.push(date);
   }
   if (days > 1) t.diagnostic(`${path.basename(m.root)}: the daily job on ${days - 1} more days in ${((Date.now() - began) / 1000).toFixed(1)} s`);
@@ -427,17 +467,62 @@ async function dailyJob(t, ctx, m, days, fails = []) {
 
 // The daily job's SSH key as the guide's block makes it, and the line it
 // prints put in the backup account's authorized_keys, as that account's
-// owner would.
+// owner would; the backup host set up first by its block, where it was not.
 async function backupKey(t, ctx, m) {
+  if (!fs.existsSync(path.join(m.root, 'far/usr/local/bin/lumivane-offsite'))) await m.must(t, 'backup-host', { ...ctx, far: true });
   const out = await m.must(t, 'backup-key', ctx);
   // Asked for one, an operator types it, and the job run by its timer cannot.
   assert.doesNotMatch(out, /passphrase/i, 'the key made without asking for a passphrase');
-  const [line] = /^ssh-ed25519 .*$/m.exec(out) || [];
+  const [line] = /^.*\bssh-ed25519 .*$/m.exec(out) || [];
   assert.ok(line, `the key's line printed:\n${out}`);
-  const ssh = path.join(m.root, 'offsite/.ssh');
-  fs.mkdirSync(ssh, { recursive: true, mode: 0o700 });
-  fs.appendFileSync(path.join(ssh, 'authorized_keys'), `${line}\n`);
-  spawnSync('chown', ['-R', `${ctx.who.uid}:${ctx.who.gid}`, ssh]);
+  const keys = path.join(m.root, 'offsite/.ssh/authorized_keys');
+  fs.appendFileSync(keys, `${line}\n`);
+  spawnSync('chown', [`${ctx.who.uid}:${ctx.who.gid}`, keys]);
+}
+
+// The copies off the machine are the backup host's: a local loss never
+// takes one, and the job's key can neither remove nor change one nor run a
+// shell there. The three oldest local days removed by hand (as for a full
+// disk), the next day's job leaves the backup host its newest 14 by its own
+// days; then, with the job's key, what an intruder on the server would try,
+// each refused, every copy there as it was; and both sides' days as the guide
+// lists them.
+async function offsiteKept(t, m, { kept, offsite }) {
+  const backups = path.join(m.root, 'var/backups/lumivane');
+  const far = path.join(m.root, 'offsite/lumivane');
+  const dated = (dir) => fs.readdirSync(dir).filter((d) => /^\d{4}-\d\d-\d\d$/.test(d)).sort();
+  for (const day of kept.slice(0, 3)) fs.rmSync(path.join(backups, day), { recursive: true });
+  const res = await m.day(17);
+  assert.strictEqual(res.status, 0, res.output);
+  const next = new Date(Date.now() + 17 * 86400000).toISOString().slice(0, 10);
+  assert.deepStrictEqual(dated(backups), [...kept.slice(3), next], 'here: what was left, and the new day');
+  assert.deepStrictEqual(dated(far), [...offsite, next].slice(-14), "off the machine: its own newest 14, the days lost here kept");
+  // Every file of the copies there, with its bytes.
+  const copies = () => {
+    const files = {};
+    for (const day of dated(far)) for (const f of fs.readdirSync(path.join(far, day))) files[`${day}/${f}`] = crypto.createHash('sha256').update(fs.readFileSync(path.join(far, day, f))).digest('hex');
+    return files;
+  };
+  const before = copies();
+  const oldest = dated(far)[0];
+  const as = 'sudo -u lumivane';
+  const host = 'lumivane@backup.example.net';
+  const tries = [
+    `${as} ssh ${host} 'rm -rf ~/lumivane'`,
+    `${as} ssh ${host} 'sh -c "echo > ~/lumivane/${oldest}/lumivane.db"'`,
+    `${as} ssh ${host} 'rsync --server -logDtpre.iLsfxCIvu --delete . lumivane/'`,
+    `empty=$(${as} mktemp -d) && ${as} rsync -a --delete "$empty/" ${host}:`,
+    `${as} rsync -a /etc/hostname ${host}:../${oldest}/lumivane.db`,
+    `${as} rsync -a /etc/hostname ${host}:/home/lumivane/lumivane/${oldest}/lumivane.db`,
+  ];
+  const said = [];
+  for (const command of tries) said.push(`${command}: ${(await m.sh(command)).output}`);
+  assert.deepStrictEqual(copies(), before, `every copy on the backup host as it was after:\n${said.join('\n')}`);
+  // Both sides' days, as the guide says to list them.
+  const listed = await m.sh(`ls ${backups}; ${as} ssh ${host} days`);
+  assert.strictEqual(listed.status, 0, listed.output);
+  const here = fs.readdirSync(backups).filter((f) => !f.startsWith('.')).sort();
+  assert.deepStrictEqual(listed.output.trim().split('\n'), [...here, ...dated(far).map((d) => `${d}/`)], listed.output);
 }
 
 // What makes a day's copy fail: on SQLite the database unreadable to the
@@ -465,8 +550,15 @@ test("the guide's procedures on SQLite, as written: day one, day to day, what go
   const ctx = await setUp(t, 5);
   if (!ctx) return;
   const { uid } = ctx.who;
-  const year = t.test('day one, day to day and the daily backup over 17 days with its check', async (t) => {
+  const year = t.test('day one, day to day and the daily backup over 17 days with its check', { skip: only('year') }, async (t) => {
     const { m, upload } = await dayOne(t, ctx, 'one', 'kept across the year');
+    // Its check of the token fails on one the server does not take (401, not 400).
+    const tokenFile = path.join(m.data, 'access-token');
+    const token = fs.readFileSync(tokenFile, 'utf8');
+    fs.writeFileSync(tokenFile, `${crypto.randomBytes(32).toString('hex')}\n`);
+    const refused = await m.fails('service', ctx);
+    fs.writeFileSync(tokenFile, token);
+    assert.match(refused.output, /"status":"up"/, 'it failed past the health check');
     // One player's upload: its log line in the unit's journal, the build as players see it.
     // Behind the proxy, its line names the player's own address (dayOne's
     // 127.3.0.1), as the upload limit counts it.
@@ -491,7 +583,7 @@ test("the guide's procedures on SQLite, as written: day one, day to day, what go
     // 16th and the copy of the last one failing: the last 14 copies taken
     // kept, each with what a restore needs, the service user's and
     // private, off the machine too.
-    const { kept, offsite, ran, backups, uploads } = await dailyJob(t, ctx, m, 17, [transferFails, copyFails(false)]);
+    const { kept, offsite, ran, backups, uploads } = await dailyJob(t, ctx, m, 17, [transferFails, copyFails(false)], { off: 6 });
     assert.strictEqual(ran.length, 15);
     assert.deepStrictEqual(kept, ran.slice(-14), 'the last 14 days kept');
     assert.deepStrictEqual(offsite, kept, 'the same days off the machine');
@@ -510,6 +602,7 @@ test("the guide's procedures on SQLite, as written: day one, day to day, what go
     assert.match(check, new RegExp(`^"total":${copied.length + 1}$`, 'm'), `the day-one upload and ${copied.length} daily ones:\n${check}`);
     assert.strictEqual(await build(m.base, upload.id), 'kept across the year');
     assert.deepStrictEqual(scratchLeft(m), [], 'the scratch folder removed');
+    await offsiteKept(t, m, { kept, offsite });
     // The step for an older guide's machine does nothing here: the unit not stopped.
     const pid = fs.readFileSync(path.join(m.root, 'run', `${m.unit}.pid`), 'utf8');
     assert.match(await m.must(t, 'home-apart', ctx), new RegExp(`^${m.root}/home/lumivane$`, 'm'));
@@ -519,7 +612,7 @@ test("the guide's procedures on SQLite, as written: day one, day to day, what go
   // To a new machine: its day-one machine block, the old one's unit and
   // daily job stopped for good, the copy, token and settings carried; the
   // build and token answer. Then, there, a fault mended and the upgrade.
-  const move = t.test('to a new machine with players uploading, permission denied there and the upgrade', async (t) => {
+  const move = t.test('to a new machine with players uploading, permission denied there and the upgrade', { skip: only('move') }, async (t) => {
     const fresh = machine('new', ctx);
     // Its day one stopped part way (the packages' install cut off, as by a
     // network fault) runs again from its first line to its end, and keeps
@@ -562,8 +655,7 @@ test("the guide's procedures on SQLite, as written: day one, day to day, what go
     assert.ok(!old.enabled(old.unit) && !old.active(old.unit), "the old machine's unit stopped and disabled");
     assert.ok(!old.enabled('lumivane-backup.timer') && !old.active('lumivane-backup.timer'), "the old machine's daily job stopped and disabled");
     // The far side is the old machine's: the new machine's account there.
-    fs.rmdirSync(path.join(fresh.root, 'offsite'));
-    fs.symlinkSync(path.join(old.root, 'offsite'), path.join(fresh.root, 'offsite'));
+    fresh.shareFar(old);
     await backupKey(t, ctx, fresh);
     await fresh.must(t, 'lost-machine', ctx);
     await fresh.must(t, 'lost-machine-sqlite', ctx);
@@ -574,6 +666,12 @@ test("the guide's procedures on SQLite, as written: day one, day to day, what go
     const moved = await fresh.must(t, 'new-machine-check', { blocks: movedCheck(ctx.blocks, newest.id) });
     assert.ok(moved.includes(newest.note), `the newest upload:\n${moved}`);
     assert.match(moved, /^400$/m);
+    // A token the server does not take (401) fails the check.
+    const tokenFile = path.join(fresh.data, 'access-token');
+    const token = fs.readFileSync(tokenFile, 'utf8');
+    fs.writeFileSync(tokenFile, `${crypto.randomBytes(32).toString('hex')}\n`);
+    await fresh.fails('new-machine-check', { blocks: movedCheck(ctx.blocks, newest.id) });
+    fs.writeFileSync(tokenFile, token);
     const lost = [];
     for (const b of builds) if ((await build(fresh.base, b.id)) !== b.note) lost.push(b.id);
     assert.deepStrictEqual(lost, [], 'every upload answered before the move is on the new machine');
@@ -583,9 +681,12 @@ test("the guide's procedures on SQLite, as written: day one, day to day, what go
     for (const f of ['settings.env', 'access-token']) assert.strictEqual(fs.statSync(path.join(fresh.data, f)).mode & 0o777, 0o600, `${f} private`);
     const next = await uploadNote(fresh.base, fresh.token(), 'on the new machine');
     assert.ok(next.id > newest.id, `the next id ${next.id} is above the old machine's ${newest.id}`);
-    // Permission denied: the data folder left root's, the unit stops at its
-    // start and the monitor says so; the guide's lines give it back.
-    spawnSync('chown', ['-R', `${process.getuid()}:${process.getgid()}`, fresh.data]);
+    // Permission denied: root's files wherever a command run as root leaves
+    // them (the data folder, the checkout, the package cache, the backups),
+    // the unit stops at its start and the monitor says so; the guide's
+    // lines give them all back.
+    const mended = ['var/lib/lumivane', 'srv/lumivane', 'var/cache/lumivane-server', 'var/backups/lumivane'].map((d) => path.join(fresh.root, d));
+    for (const dir of mended) spawnSync('chown', ['-R', `${process.getuid()}:${process.getgid()}`, dir]);
     const restart = await fresh.sh(`systemctl restart ${fresh.unit}`);
     assert.strictEqual(restart.status, 0, restart.output);
     if (ctx.who.switches) {
@@ -595,18 +696,41 @@ test("the guide's procedures on SQLite, as written: day one, day to day, what go
     }
     await fresh.must(t, 'permission-denied', ctx);
     assert.ok(await until(async () => (await health(fresh.base)) === 200, 120000), 'the server answers again');
-    assert.strictEqual(owner(path.join(fresh.data, 'data.db')), uid);
-    // The upgrade: a newer commit serves, the same builds after the restart.
+    if (ctx.who.switches) {
+      const left = spawnSync('find', [...mended, '-user', String(process.getuid()), '!', '-type', 'l'], { encoding: 'utf8' }).stdout.trim();
+      assert.strictEqual(left, '', "no file left root's where a command run as root leaves them");
+    }
+    // The upgrade, its repository out of reach: it stops at the pull, the
+    // old version serving on as it was.
     const before = (await (await fetch(`${fresh.base}/api/health`)).json()).data.commit;
+    const pid = fs.readFileSync(path.join(fresh.root, 'run', `${fresh.unit}.pid`), 'utf8');
+    fs.writeFileSync(path.join(fresh.root, 'run/git-unreachable'), '');
+    const unreachable = await fresh.fails('upgrade', ctx);
+    fs.rmSync(path.join(fresh.root, 'run/git-unreachable'));
+    assert.match(unreachable.failed, /\bgit\b.*\bpull\b/, unreachable.output);
+    assert.strictEqual(fs.readFileSync(path.join(fresh.root, 'run', `${fresh.unit}.pid`), 'utf8'), pid, 'the unit not restarted');
+    assert.strictEqual((await (await fetch(`${fresh.base}/api/health`)).json()).data.commit, before);
+    // Then as written: a newer commit serves, the same builds after the restart.
+    const latest = JSON.parse(await (await fetch(`${fresh.base}/api/dbuilds?sort[0]=updatedAt%3Adesc&pagination[page]=1&pagination[pageSize]=1`)).text());
     await upgrade(t, ctx, fresh);
     const after = (await (await fetch(`${fresh.base}/api/health`)).json()).data.commit;
     assert.notStrictEqual(after, before, 'the commit the upgrade pulled serves');
     assert.strictEqual(after, fs.readFileSync(path.join(fresh.root, 'srv/lumivane/server/.commit'), 'utf8').trim());
     assert.strictEqual(await build(fresh.base, upload.id), 'carried to the new machine');
+    // The copy the upgrade took first is the way back: restored as a copy is
+    // checked, it holds the builds as they were before it.
+    const back = ctx.blocks
+      .get('backup-check')
+      .replace(/^day=.*$/m, 'day=$LUMIVANE_DATA_DIR')
+      .replace('"$day/lumivane.db"', '/var/backups/lumivane/before-upgrade.db');
+    assert.match(back, /before-upgrade\.db/, "the check's restore line found");
+    const restored = await fresh.must(t, 'backup-check', { blocks: new Map(ctx.blocks).set('backup-check', back) });
+    assert.match(restored, new RegExp(`^"id":${latest.data[0].id},$`, 'm'), restored);
+    assert.match(restored, new RegExp(`^"total":${latest.meta.pagination.total}$`, 'm'), restored);
     completed.add('move');
   });
   // The lost machine was set up by an older guide: its home moved apart first.
-  const lost = t.test("a lost machine, set up by an older guide and its service user's home moved apart: its daily copy off the machine restored onto a new one", async (t) => {
+  const lost = t.test("a lost machine, set up by an older guide and its service user's home moved apart: its daily copy off the machine restored onto a new one", { skip: only('lost') }, async (t) => {
     await lostMachine(t, ctx, { older: true });
     completed.add('lost');
   });
@@ -616,11 +740,19 @@ test("the guide's procedures on SQLite, as written: day one, day to day, what go
 test("the guide's procedures on PostgreSQL, as written: the move to it, the daily dump, its check, the move to a new machine and a lost machine", { skip: !POSTGRES && "needs PostgreSQL: dev.sh's PostgreSQL pass runs it (LUMIVANE_TEST_GUIDE_POSTGRES=1)", concurrency: true }, async (t) => {
   const ctx = await setUp(t, 5);
   if (!ctx) return;
-  const move = t.test('the move to PostgreSQL, the daily dump, and the move to a new machine with players uploading', async (t) => {
+  const move = t.test('the move to PostgreSQL, the daily dump, and the move to a new machine with players uploading', { skip: only('move') }, async (t) => {
     const fresh = machine('pgnew', ctx);
     const [{ m, upload }] = await Promise.all([dayOne(t, ctx, 'pg', 'moved to PostgreSQL'), fresh.must(t, 'machine', ctx)]);
     const out = await m.must(t, 'to-postgres', ctx);
     assert.match(out, /"status":"up"/);
+    // nginx's site for both processes: players' uploads through it reach each.
+    await m.must(t, 'nginx-upstream', ctx);
+    for (let i = 1; i <= 4; i++) {
+      const through = await uploadFrom(m.public, m.token(), `through the proxy ${i}`, `127.6.0.${i}`);
+      assert.strictEqual(through.status, 200, through.text);
+    }
+    for (const port of [m.ports[1337], m.ports[1338]])
+      assert.match(m.journal(`lumivane@${port}.service.journal`), / 127\.6\.0\.\d POST \/api\/dbuilds\/ build /, `uploads through the proxy reach the process on ${port}`);
     const second = `http://127.0.0.1:${m.ports[1338]}`;
     for (const base of [m.base, second]) assert.strictEqual(await build(base, upload.id), 'moved to PostgreSQL', base);
     const next = await uploadNote(second, m.token(), 'after the move');
@@ -646,7 +778,7 @@ test("the guide's procedures on PostgreSQL, as written: the move to it, the dail
     ]);
     completed.add('postgres');
   });
-  const lost = t.test('a lost machine: its daily dump checked, then restored onto a new one', async (t) => {
+  const lost = t.test('a lost machine: its daily dump checked, then restored onto a new one', { skip: only('lost') }, async (t) => {
     await lostMachine(t, ctx, { postgres: true });
     completed.add('lost');
   });
@@ -703,8 +835,7 @@ async function toNewMachine(t, ctx, old, fresh, known) {
   const builds = [...known, ...players.acknowledged];
   t.diagnostic(`${players.acknowledged.length} uploads acknowledged beside the move`);
   // The far side is the old machine's: the new machine's account there.
-  fs.rmdirSync(path.join(fresh.root, 'offsite'));
-  fs.symlinkSync(path.join(old.root, 'offsite'), path.join(fresh.root, 'offsite'));
+  fresh.shareFar(old);
   await backupKey(t, ctx, fresh);
   await fresh.must(t, 'lost-machine', ctx);
   await fresh.must(t, 'lost-machine-postgres', ctx);
@@ -726,10 +857,12 @@ async function toNewMachine(t, ctx, old, fresh, known) {
   // The next day: the new machine's daily job, and whatever timer the old
   // one still has runs too, after it (both copy into the same place).
   await fresh.must(t, 'backup-job', ctx);
-  const res = await fresh.timer('lumivane-backup', 1);
+  const res = await fresh.day(1);
   assert.strictEqual(res.status, 0, `the new machine's daily job on the next day:\n${res.output}`);
+  // The old machine started again (its enabled timers with it) runs what they say.
   for (const timer of fs.readdirSync(path.join(old.root, 'run')).filter((f) => f.endsWith('.timer.enabled')))
-    await old.timer(timer.replace(/\.timer\.enabled$/, ''), 1);
+    await old.sh(`systemctl start ${timer.replace(/\.enabled$/, '')}`);
+  await old.day(1);
   const tomorrow = new Date(Date.now() + 86400000).toISOString().slice(0, 10);
   const offsite = path.join(old.root, 'offsite/lumivane', tomorrow);
   assert.ok(fs.existsSync(offsite), `a copy of ${tomorrow} off the machine`);
@@ -783,8 +916,7 @@ async function lostMachine(t, ctx, { postgres, older }) {
   const token = lost.token();
   lost.end();
   // The far side is the lost machine's: the new machine's account there.
-  fs.rmdirSync(path.join(found.root, 'offsite'));
-  fs.symlinkSync(path.join(lost.root, 'offsite'), path.join(found.root, 'offsite'));
+  found.shareFar(lost);
   await backupKey(t, ctx, found);
   const said = await found.must(t, 'lost-machine', ctx);
   assert.match(said, new RegExp(`restoring .*/${day}$`, 'm'));
@@ -800,6 +932,13 @@ async function lostMachine(t, ctx, { postgres, older }) {
   assert.ok(next.id > builds.at(-1).id, `the next id ${next.id} is above the lost machine's ${builds.at(-1).id}`);
   // A lost upload's link opens nothing, never the build uploaded here since.
   for (const g of gone) assert.strictEqual(await build(found.base, g.id), 404, `the lost upload's id ${g.id} after an upload here (id ${next.id})`);
+  if (postgres) return;
+  // Its restore pasted again once players uploaded there: refused (it would
+  // take their build away), and the server serving on, that build too.
+  const again = await found.fails('lost-machine-sqlite', ctx);
+  assert.match(again.output, /would be removed/, again.output);
+  assert.ok(await until(async () => (await build(found.base, next.id).catch(() => 'no answer')) === 'on the machine restored', 120000), `the unit started again, the build uploaded since answering:\n${again.output}`);
+  assert.ok(found.active(found.unit), 'the unit running');
 }
 
 // Day one's machine block as an older guide had it: the service user's
@@ -865,4 +1004,66 @@ test('every block the guide marks is run', (t) => {
   const blocks = [...guideBlocks().keys()];
   const expected = blocks.filter((b) => POSTGRES === POSTGRES_BLOCKS.includes(b) || SHARED_BLOCKS.includes(b));
   assert.deepStrictEqual(expected.filter((b) => !ran.has(b)), [], 'marked blocks no test of this pass ran');
+});
+
+// What a newcomer reads before the server serves (to "## Day to day") and
+// before it runs day to day (to "## When something goes wrong"), in minutes
+// at 200 words a minute and 10 s a command line (a line of a fenced block
+// that is no comment): no longer than they were once the guide's mends of
+// the off-site copies were in. What a mend adds goes to the reference.
+test("the guide's first parts take no longer to read than they did", () => {
+  const text = fs.readFileSync(GUIDE, 'utf8');
+  const minutes = (heading) => {
+    const part = text.slice(0, text.indexOf(`\n${heading}\n`));
+    let code = false;
+    let lines = 0;
+    for (const line of part.split('\n')) {
+      if (line.startsWith('```')) code = !code;
+      else if (code && line.trim() && !line.trim().startsWith('#')) lines += 1;
+    }
+    return { words: part.split(/\s+/).filter(Boolean).length, lines, minutes: part.split(/\s+/).filter(Boolean).length / 200 + lines / 6 };
+  };
+  // [the part's end, the most minutes: words / 200 + command lines / 6 as it was]
+  for (const [heading, most] of [
+    ['## Day to day', 956 / 200 + 52 / 6],
+    ['## When something goes wrong', 2333 / 200 + 146 / 6],
+  ]) {
+    const got = minutes(heading);
+    assert.ok(got.minutes <= most + 1e-9, `to "${heading}": ${got.words} words and ${got.lines} command lines, ${got.minutes.toFixed(2)} minutes, over ${most.toFixed(2)}`);
+  }
+});
+
+// The daily job's own flushes by their effect: its copy made on a disk whose
+// power is cut right after the job says done (test/support/power-cut.js,
+// where only a flush puts a write on the device) must be there whole, under
+// its day, every file with its bytes: a restore takes the dated folder for
+// a copy. backup.sh here copies without a flush of its own (its flushes are
+// tested with it), the backup host answers every request.
+test("the daily job's copy is on the disk once it says done", { skip: POSTGRES && 'run by the pass without PostgreSQL' }, async (t) => {
+  const disk = powerCutDisk(t);
+  if (!disk) return;
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'guide-cut-'));
+  t.after(() => fs.rmSync(root, { recursive: true, force: true }));
+  const data = path.join(root, 'var/lib/lumivane');
+  const bin = path.join(root, 'bin');
+  for (const d of [data, bin, path.join(root, 'srv/lumivane/server'), path.join(root, 'var/backups')]) fs.mkdirSync(d, { recursive: true });
+  fs.mkdirSync(path.join(disk.dir, 'lumivane'));
+  fs.symlinkSync(path.join(disk.dir, 'lumivane'), path.join(root, 'var/backups/lumivane'));
+  const files = { 'data.db': crypto.randomBytes(40000), 'data.db.ids': '41\n', 'access-token': `${crypto.randomBytes(32).toString('hex')}\n`, 'settings.env': 'LUMIVANE_PUBLIC_URL=https://builds.example.org\n' };
+  for (const [f, bytes] of Object.entries(files)) fs.writeFileSync(path.join(data, f), bytes);
+  fs.writeFileSync(path.join(root, 'srv/lumivane/server/backup.sh'), '#!/bin/bash\ncp data.db "$1"\n', { mode: 0o755 });
+  for (const program of ['ssh', 'rsync']) fs.writeFileSync(path.join(bin, program), '#!/bin/sh\nexit 0\n', { mode: 0o755 });
+  const [, job] = /^tee \/usr\/local\/bin\/lumivane-backup >\/dev\/null <<'EOF'\n([^]*?)^EOF$/m.exec(guideBlocks().get('backup-job')) || [];
+  assert.ok(job, "the job's script in its block");
+  fs.writeFileSync(path.join(root, 'job'), onMachine(job, root, {}), { mode: 0o755 });
+  const ran = spawnSync('bash', [path.join(root, 'job')], { env: { PATH: `${bin}:${process.env.PATH}` }, encoding: 'utf8' });
+  assert.strictEqual(ran.status, 0, ran.stderr);
+  const day = new Date().toISOString().slice(0, 10);
+  const after = path.join(disk.cut(), 'lumivane', day);
+  const copy = { 'lumivane.db': 'data.db', 'lumivane.db.ids': 'data.db.ids', 'access-token': 'access-token', 'settings.env': 'settings.env' };
+  for (const [name, from] of Object.entries(copy)) {
+    const file = path.join(after, name);
+    assert.ok(fs.existsSync(file), `${day}/${name} on the disk after the power cut`);
+    assert.ok(fs.readFileSync(file).equals(Buffer.from(files[from])), `${day}/${name} whole after the power cut`);
+  }
 });

@@ -291,6 +291,15 @@ if [ -s "$passwd" ]; then echo "useradd $name: the test stands one account in fo
 home=\${home:-$GUIDE_ROOT/home/$name}
 echo "$name:x:$(/usr/bin/id -u "$GUIDE_USER"):$(/usr/bin/id -g "$GUIDE_USER")::$home:$shell" >> "$passwd"
 [ -z "$create" ] || /usr/bin/install -d -m 700 -o "$(/usr/bin/id -u "$GUIDE_USER")" -g "$(/usr/bin/id -g "$GUIDE_USER")" "$home"`,
+  adduser: `#!/bin/bash
+# adduser [--disabled-password] [--gecos TEXT] NAME: as Debian's, a login
+# shell (bash) and a private home /home/NAME, made; else as useradd above
+while [ $# -gt 1 ]; do case "$1" in --gecos | --home | --shell | --uid | --gid | --ingroup) shift 2 ;; *) shift ;; esac; done
+exec useradd --create-home --shell /bin/bash "$1"`,
+  rrsync: `#!/bin/bash
+# rrsync is a Python script, and Debian's rsync only suggests python3
+grep -qx python3 "$GUIDE_ROOT/run/packages" 2>/dev/null || { echo "bash: /usr/bin/rrsync: /usr/bin/python3: bad interpreter: No such file or directory" >&2; exit 126; }
+exec "$(PATH=\${PATH#*:} command -v rrsync)" "$@"`,
   usermod: `#!/bin/bash
 # usermod --home DIR [--move-home] NAME: the machine user's home changed,
 # its files moved along with --move-home; refused while the user runs a
@@ -339,10 +348,32 @@ exec /usr/bin/id "\${args[@]}"`,
 mkdir -p "$GUIDE_ROOT/run"
 for p in "\${@:2}"; do [[ $p == -* ]] || echo "$p" >> "$GUIDE_ROOT/run/packages"; done`,
   certbot: `#!/bin/bash
-# certbot certonly ... -d NAME: refused as Let's Encrypt refuses it until the
-# name leads to the machine (ROOT/run/named, once the test points it there);
+# certbot certonly ... -d NAME: its first run registers an account with
+# Let's Encrypt, asking for an e-mail and the terms unless told
+# (--agree-tos and -m ADDRESS or --register-unsafely-without-email): asked,
+# it reads the answers from its input, which in a pasted block is what was
+# pasted after it. Then refused as Let's Encrypt refuses it until the name
+# leads to the machine (ROOT/run/named, once the test points it there);
 # then the certificate's files where nginx's site names them
-name=\${@: -1}
+name=\${@: -1} tos= email= asking=1
+while [ $# -gt 0 ]; do case "$1" in
+  --agree-tos) tos=1; shift ;; -m | --email) email=$2; shift 2 ;; --email=*) email=\${1#*=}; shift ;;
+  --register-unsafely-without-email) email=none; shift ;; -n | --non-interactive) asking=; shift ;; *) shift ;; esac; done
+accounts=$GUIDE_ROOT/etc/letsencrypt/accounts
+if [ ! -e "$accounts" ]; then
+  if [ -z "$email" ]; then
+    [ -n "$asking" ] || { echo "Missing command line flag or config entry for this setting: Enter email address (used for urgent renewal and security notices)" >&2; exit 1; }
+    echo "Enter email address (used for urgent renewal and security notices)"
+    IFS= read -r email || { echo "An e-mail address or --register-unsafely-without-email must be provided." >&2; exit 1; }
+    [[ $email == *@*.* ]] || { echo "There seem to be problems with that address: $email" >&2; exit 1; }
+  fi
+  if [ -z "$tos" ]; then
+    [ -n "$asking" ] || { echo "Missing command line flag or config entry for this setting: Please read the Terms of Service ... You must agree in order to register with the ACME server." >&2; exit 1; }
+    echo "Please read the Terms of Service ... (A)gree/(C)ancel:"
+    IFS= read -r answer && [[ $answer == [Aa]* ]] || { echo "Must agree to the Terms of Service to register." >&2; exit 1; }
+  fi
+  mkdir -p "$accounts" && echo "$email" > "$accounts/email"
+fi
 if [ -e "$GUIDE_ROOT/run/named" ]; then
   live=$GUIDE_ROOT/etc/letsencrypt/live/$name
   mkdir -p "$live" && echo certificate > "$live/fullchain.pem" && echo key > "$live/privkey.pem" && chmod 600 "$live/privkey.pem"
@@ -359,7 +390,18 @@ exec node "$GUIDE_MACHINE" nginx "$@"`,
   git: `#!/bin/bash
 # git clone URL DIR: the checkout, its commit the one recorded in it (as
 # run.sh records it for a copy without .git); git -C DIR pull: the same
-# files again at a newer commit; git -C DIR rev-parse HEAD: that commit
+# files again at a newer commit, or the repository out of reach while
+# ROOT/run/git-unreachable exists; git -C DIR rev-parse HEAD: that commit.
+# As git 2.39: a checkout another user owns is refused (root's shell too).
+if [ "$1" = -C ] && [ "$(stat -c %u "$2")" != "$(id -u)" ]; then
+  echo "fatal: detected dubious ownership in repository at '$2'" >&2
+  echo "To add an exception for this directory, call:" >&2
+  echo "	git config --global --add safe.directory $2" >&2
+  exit 128
+fi
+if [ "$1" = -C ] && [ "$3" = pull ] && [ -e "$GUIDE_ROOT/run/git-unreachable" ]; then
+  echo "fatal: unable to access 'https://git.example.org/lumivane.git/': Could not resolve host: git.example.org" >&2; exit 1
+fi
 if [ "$1" = clone ]; then
   mkdir -p "$3" && cp -a "$GUIDE_SOURCE/." "$3/"
   [ -s "$3/server/.commit" ] || echo 1111111111111111111111111111111111111111 > "$3/server/.commit"
@@ -373,30 +415,48 @@ fi
 if [ "$1" = -C ] && [ "$3 $4" = "rev-parse HEAD" ]; then cat "$2/server/.commit"; exit; fi
 echo "git $*: not stood in for" >&2; exit 1`,
   ssh: `#!/bin/bash
-# ssh [-l USER] [-o OPT] [USER@]HOST COMMAND: backup.example.net's account
-# lumivane is ROOT/offsite; COMMAND (rsync's far side) runs there. As ssh
-# run unattended: the caller's key ~/.ssh/id_ed25519 must open without a
-# passphrase and stand in that account's .ssh/authorized_keys, and the
-# host's key be known (taken with -o StrictHostKeyChecking=accept-new)
-accept=
+# ssh [-l USER] [-o OPT] [USER@]HOST COMMAND: backup.example.net is the
+# machine's ROOT/far (a scratch / of its own, its account lumivane made by
+# the guide's backup-host block); COMMAND runs there as sshd runs it. As
+# ssh run unattended: the caller's key ~/.ssh/id_ed25519 must open without
+# a passphrase and stand in that account's .ssh/authorized_keys, and the
+# host's key be known (taken with -o StrictHostKeyChecking=accept-new). As
+# sshd: the command through the account's shell in its home, or, where the
+# key's line has command="...", that command in its place with
+# SSH_ORIGINAL_COMMAND holding what was asked.
+accept= user=$(id -un)
 while [ $# -gt 0 ]; do case "$1" in
   -o) [ "$2" != StrictHostKeyChecking=accept-new ] || accept=1; shift 2 ;;
-  -l | -p | -i | -e) shift 2 ;; -*) shift ;; *) break ;; esac; done
+  -l) user=$2; shift 2 ;; -p | -i | -e) shift 2 ;; -*) shift ;; *) break ;; esac; done
+[[ $1 != *@* ]] || user=\${1%@*}
 host=\${1#*@}; shift
 [ "$host" = backup.example.net ] || { echo "ssh: Could not resolve hostname $host: Name or service not known" >&2; exit 255; }
 # out of reach while the test says so (ROOT/run/unreachable)
 [ ! -e "$GUIDE_ROOT/run/unreachable" ] || { echo "ssh: connect to host $host port 22: Connection timed out" >&2; exit 255; }
-denied() { echo "lumivane@$host: Permission denied (publickey)." >&2; exit 255; }
+denied() { echo "$user@$host: Permission denied (publickey)." >&2; exit 255; }
+far=$(cd "$GUIDE_ROOT/far" && pwd -P)
+IFS=: read -r _ _ _ _ _ home shell < <(grep "^$user:" "$far/etc/passwd" 2>/dev/null) || denied
 key=$HOME/.ssh/id_ed25519
 [ -r "$key" ] || denied
 pub=$(ssh-keygen -y -P '' -f "$key" 2>/dev/null) || denied
-grep -qF "$(cut -d' ' -f1,2 <<< "$pub")" "$GUIDE_ROOT/offsite/.ssh/authorized_keys" 2>/dev/null || denied
+line=$(grep -F "$(cut -d' ' -f1,2 <<< "$pub")" "$home/.ssh/authorized_keys" 2>/dev/null | head -n 1) || denied
+[ -n "$line" ] || denied
 if ! grep -q "^$host " "$HOME/.ssh/known_hosts" 2>/dev/null; then
   [ -n "$accept" ] || { echo "Host key verification failed." >&2; exit 255; }
   echo "$host ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIBackupExampleNetHostKeyStandsHere" >> "$HOME/.ssh/known_hosts"
   echo "Warning: Permanently added '$host' (ED25519) to the list of known hosts." >&2
 fi
-cd "$GUIDE_ROOT/offsite" && GUIDE_FAR_SIDE=1 exec bash -c "$*"`,
+command=$*
+options=\${line%%ssh-ed25519 *}
+forced='(^|,)command="([^"]*)"'
+if [[ $options =~ $forced ]]; then
+  command=\${BASH_REMATCH[2]}
+  [[ $command != */usr/local/bin/* ]] || command=$far/usr/local/bin/\${command##*/usr/local/bin/}
+  export SSH_ORIGINAL_COMMAND=$*
+fi
+[ -n "$command" ] || { echo "ssh: a login shell is not stood in for" >&2; exit 255; }
+[ -x "$shell" ] || shell=/bin/sh
+cd "$home" && HOME=$home GUIDE_ROOT=$far exec "$shell" -c "$command"`,
   date: `#!/bin/bash
 # date: the machine's clock, the days in ROOT/run/days on from today
 for a in "$@"; do case "$a" in -d* | --date* | -r* | --reference* | -s* | --set* | -f* | --file*) exec /bin/date "$@" ;; esac; done
@@ -432,53 +492,22 @@ exit $status`,
 require(process.env.GUIDE_MACHINE).systemctl(process.argv.slice(2));`,
 };
 
-// rsync -a [--delete] SRC DEST where one side may be HOST:PATH, reached
-// through ssh as rsync reaches it (backup.example.net's account is
-// ROOT/offsite, a relative PATH its home's); SRC/ is the folder's contents,
-// SRC the folder itself; --delete removes from DEST what SRC lacks. For a
-// machine without rsync (a bare Debian): both ways, as rsync copies.
-const RSYNC = `#!/bin/bash
-set -e
-delete= args=()
-for a in "$@"; do case "$a" in --delete) delete=1 ;; -a | -v | -q) ;; -*) echo "rsync $a: not stood in for" >&2; exit 1 ;; *) args+=("$a") ;; esac; done
-[ \${#args[@]} = 2 ] || { echo "rsync: one source and one destination stood in for" >&2; exit 1; }
-# a side's local folder; a far one reached as ssh reaches it
-side() {
-  case "$1" in
-    /*) printf %s "$1" ;;
-    *:*) ssh "\${1%%:*}" true || { echo "rsync: connection unexpectedly closed" >&2; exit 255; }
-      local p=\${1#*:}; [[ $p == /* ]] || p=$GUIDE_ROOT/offsite/$p; printf %s "$p" ;;
-    *) printf %s "$1" ;;
-  esac
-}
-src=$(side "\${args[0]}") dest=$(side "\${args[1]}")
-[ -e "$src" ] || { echo "rsync: change_dir \"$src\" failed: No such file or directory (2)" >&2; exit 23; }
-if [[ $src != */ ]] && [ -d "$src" ]; then dest=$dest/$(basename "$src"); fi
-mkdir -p "$dest"
-cp -a "$src/." "$dest/"
-if [ -n "$delete" ]; then
-  (cd "$dest" && find . -mindepth 1 -depth) | while IFS= read -r f; do
-    [ -e "$src/$f" ] || [ -L "$src/$f" ] || rm -rf "\${dest:?}/$f"
-  done
-fi`;
-
 // Programs the guide uses that a bare Debian 12 lacks, and their packages:
 // on the scratch machine they run once its apt-get installed them.
-const PACKAGED = { sudo: 'sudo', git: 'git', curl: 'curl', rsync: 'rsync', nginx: 'nginx', certbot: 'certbot' };
+const PACKAGED = { sudo: 'sudo', git: 'git', curl: 'curl', rsync: 'rsync', rrsync: 'rsync', nginx: 'nginx', certbot: 'certbot' };
 
-// The stand-ins into bin, for PATH: what a run without a real rsync does
-// not show, a line each.
+// Whether this machine has the real rsync and its restricted side, rrsync
+// (Debian's rsync package; dev.sh installs it): the backup host's key runs
+// nothing else.
+const hasRsync = () => ['rsync', 'rrsync', 'python3'].every((name) => spawnSync('bash', ['-c', `command -v ${name}`]).status === 0);
+
+// The stand-ins into bin, for PATH.
 function writeShims(bin) {
   fs.mkdirSync(bin, { recursive: true, mode: 0o755 });
   const skipped = [];
   const shims = { ...SHIMS };
-  const real = (name) => spawnSync('bash', ['-c', `command -v ${name}`]).status === 0;
-  if (!real('rsync')) {
-    skipped.push('no rsync here: a stand-in copies the files (rsync -a, --delete) both ways, not rsync');
-    shims.rsync = RSYNC;
-  }
   for (const [name, pkg] of Object.entries(PACKAGED)) {
-    const gate = `[ -n "$GUIDE_FAR_SIDE" ] || grep -qx ${pkg} "$GUIDE_ROOT/run/packages" 2>/dev/null || { echo "bash: ${name}: command not found" >&2; exit 127; }`;
+    const gate = `grep -qx ${pkg} "$GUIDE_ROOT/run/packages" 2>/dev/null || { echo "bash: ${name}: command not found" >&2; exit 127; }`;
     const [first, ...rest] = (shims[name] || `#!/bin/bash\nexec "$(PATH=\${PATH#*:} command -v ${name})" "$@"`).split('\n');
     shims[name] = [first, `# not on the machine before apt-get installs ${pkg}`, gate, ...rest].join('\n');
   }
@@ -661,6 +690,67 @@ function chownTree(dir, uid, gid) {
   }
 }
 
+// A timer's OnCalendar= as systemd.time(7) reads the forms a timer here is
+// written in: [WEEKDAYS] [[YEAR-]MONTH-DAY] [HOUR:MINUTE[:SECOND]] [UTC],
+// each field * or values, ranges a..b and repetitions a/n joined by
+// commas, and the shorthands (daily, monthly, ...): whether a minute of the
+// machine's clock is one it elapses in. Anything else throws, as systemd
+// refuses the timer.
+const WEEKDAYS = ['', 'mon', 'tue', 'wed', 'thu', 'fri', 'sat', 'sun'];
+const SHORTHANDS = { minutely: '*-*-* *:*:00', hourly: '*-*-* *:00:00', daily: '*-*-* 00:00:00', weekly: 'Mon *-*-* 00:00:00', monthly: '*-*-01 00:00:00', yearly: '*-01-01 00:00:00', annually: '*-01-01 00:00:00', quarterly: '*-01,04,07,10-01 00:00:00', semiannually: '*-01,07-01 00:00:00' };
+function calendar(spec) {
+  const bad = () => {
+    throw new Error(`Failed to parse calendar specification '${spec}'`);
+  };
+  const words = (SHORTHANDS[spec.trim().toLowerCase()] || spec).trim().split(/\s+/);
+  let utc = false;
+  if (words.at(-1) === 'UTC') (utc = true), words.pop();
+  // A field's values within lo..hi: null for any.
+  const field = (text, lo, hi, names) => {
+    if (text === '*') return null;
+    const value = (v) => {
+      const n = names ? names.indexOf(v.slice(0, 3).toLowerCase()) : /^\d+$/.test(v) ? Number(v) : -1;
+      return n >= lo && n <= hi ? n : bad();
+    };
+    const set = new Set();
+    for (const part of text.split(',')) {
+      const [range, step] = part.split('/');
+      const [a, b] = range === '*' ? [lo, hi] : range.split('..').map(value);
+      const end = b === undefined ? (step ? hi : a) : b;
+      const by = step === undefined ? 1 : /^\d+$/.test(step) && Number(step) > 0 ? Number(step) : bad();
+      for (let n = a; n <= end; n += by) set.add(n);
+    }
+    return set;
+  };
+  let weekdays = null;
+  if (words.length && /^[a-z]/i.test(words[0])) weekdays = field(words.shift().replace(/-/g, '..'), 1, 7, WEEKDAYS);
+  let date = '*-*-*';
+  let time = '00:00:00';
+  for (const w of words) {
+    if (/^[\d*,./]+-[\d*,./]+(-[\d*,./]+)?$/.test(w)) date = w;
+    else if (/^[\d*,./]+:[\d*,./]+(:[\d*,./]+)?$/.test(w)) time = w;
+    else bad();
+  }
+  const d = date.split('-');
+  if (d.length === 2) d.unshift('*');
+  const [years, months, days] = [field(d[0], 1970, 2199), field(d[1], 1, 12), field(d[2], 1, 31)];
+  const [hours, minutes, seconds] = [...time.split(':'), '00'].slice(0, 3).map((v, i) => field(v, 0, [23, 59, 59][i]));
+  if (seconds && !seconds.size) bad();
+  const has = (set, v) => !set || set.has(v);
+  return (ms) => {
+    const at = new Date(ms);
+    const get = (what) => at[`get${utc ? 'UTC' : ''}${what}`]();
+    return has(years, get('FullYear')) && has(months, get('Month') + 1) && has(days, get('Date')) && has(weekdays, get('Day') || 7) && has(hours, get('Hours')) && has(minutes, get('Minutes'));
+  };
+}
+// Whether any of a timer's calendars elapses in (after, until], by the minute.
+function elapses(calendars, after, until) {
+  for (let ms = Math.floor(after / 60000) * 60000 + 60000; ms <= until; ms += 60000) if (calendars.some((c) => c(ms))) return true;
+  return false;
+}
+// The machine's clock: today's, the days of ROOT/run/days on.
+const machineNow = (root) => Date.now() + Number(fs.existsSync(path.join(root, 'run/days')) ? fs.readFileSync(path.join(root, 'run/days'), 'utf8') : 0) * 86400000;
+
 function systemctl(args) {
   const root = process.env.GUIDE_ROOT;
   const state = path.join(root, 'run');
@@ -669,6 +759,17 @@ function systemctl(args) {
   const full = (name) => (/\.(service|timer)$/.test(name) ? name : `${name}.service`);
   const running = (name) => fs.existsSync(pidFile(name)) && (name.endsWith('.timer') || alive(Number(fs.readFileSync(pidFile(name), 'utf8'))));
   const journal = (name) => path.join(state, `${name}.journal`);
+  // A timer's last run (systemd's stamp file), its calendars and its unit.
+  const stamp = (name) => path.join(state, `${name}.stamp`);
+  const calendars = (name, timer) => {
+    try {
+      return timer.all('OnCalendar').map(calendar);
+    } catch (e) {
+      console.error(`${name}: ${e.message}`);
+      process.exit(1);
+    }
+  };
+  const timerUnit = (name, timer) => full(timer.get('Unit') || name.replace(/\.timer$/, ''));
   // Each unit's start and end, in order: the test reads whether every old
   // process ended before a new one began.
   const happened = (what, name) => fs.appendFileSync(path.join(state, 'units.log'), `${what} ${name}\n`);
@@ -702,8 +803,16 @@ function systemctl(args) {
     if (running(name)) return 0;
     if (name === 'nginx.service') return startProxy();
     if (name.endsWith('.timer')) {
-      if (!loadUnit(name)) return (console.error(`Unit ${name} not found.`), 5);
+      const timer = loadUnit(name);
+      if (!timer) return (console.error(`Unit ${name} not found.`), 5);
       fs.writeFileSync(pidFile(name), 'timer');
+      // Started, a Persistent= timer runs its unit at once when it would
+      // have elapsed since its last run (the machine off, the timer
+      // stopped); any other counts from now.
+      const now = machineNow(root);
+      const last = fs.existsSync(stamp(name)) ? Number(fs.readFileSync(stamp(name), 'utf8')) : null;
+      fs.writeFileSync(stamp(name), String(now));
+      if (last !== null && timer.get('Persistent') === 'true' && elapses(calendars(name, timer), last, now)) start(timerUnit(name, timer));
       return 0;
     }
     const unit = loadUnit(name);
@@ -782,6 +891,18 @@ function systemctl(args) {
   switch (verb) {
     case 'daemon-reload':
       break;
+    // Not systemctl's: the test's clock moved on (ROOT/run/days), each
+    // running timer runs its unit once if it elapsed meanwhile, as systemd
+    // would have; the status of the units it ran.
+    case 'elapse':
+      for (const n of fs.readdirSync(state).filter((f) => f.endsWith('.timer.pid')).map((f) => f.slice(0, -4))) {
+        const timer = loadUnit(n);
+        const now = machineNow(root);
+        const last = fs.existsSync(stamp(n)) ? Number(fs.readFileSync(stamp(n), 'utf8')) : now;
+        fs.writeFileSync(stamp(n), String(now));
+        if (timer && elapses(calendars(n, timer), last, now)) status = start(timerUnit(n, timer)) || status;
+      }
+      break;
     // nginx reads its sites again; the others here have nothing to reload.
     case 'reload':
       each((n) => (n === 'nginx.service' ? stop(n) || start(n) : 0));
@@ -816,7 +937,7 @@ function systemctl(args) {
   process.exit(status);
 }
 
-module.exports = { guard, accountName, SHIMS, onMachine, onMachineFile, systemctl, alive, freePorts, account, packages, writeShims, endProcessesOf };
+module.exports = { guard, accountName, hasRsync, SHIMS, onMachine, onMachineFile, systemctl, alive, freePorts, account, packages, writeShims, endProcessesOf };
 
 if (require.main === module && process.argv[2] === 'guard') guarding(JSON.parse(process.argv[3]));
 if (require.main === module && process.argv[2] === 'nginx') nginx(process.argv.slice(3));
