@@ -8,7 +8,7 @@ const assert = require('node:assert');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { spawn } = require('node:child_process');
+const { spawn, spawnSync } = require('node:child_process');
 const { folderHolders, described } = require('../operator/holders');
 
 const ENTRY = 'node_modules/@strapi/strapi/bin/strapi.js';
@@ -78,4 +78,47 @@ test("the asking command's own processes are left out, and one it did not start 
   assert.deepStrictEqual(seen(pid), []);
   assert.deepStrictEqual(seen(process.ppid), []);
   assert.deepStrictEqual(seen(0), [pid]);
+});
+
+// The folder reached by another name than the one its holder opened it
+// by: /proc names the file by the holder's path, the asking command by its
+// own; both are the same device and inode.
+test('a holder of the folder reached by another name (a bind mount, a symlink, a rename) is seen, its files removed or not', async (t) => {
+  const root = process.getuid() === 0;
+  // [the case, the name the holder opens by, the name asked, what it holds]
+  const rows = [
+    ['a bind mount, the lock removed', 'bound', 'real', { name: 'server.lock', remove: true }, ['server', 'server.lock removed while it runs']],
+    ['a bind mount, data.db open', 'bound', 'real', { name: 'data.db' }, ['other', 'data.db open']],
+    ['the real name, asked through a bind mount', 'real', 'bound', { name: 'server.lock', remove: true }, ['server', 'server.lock removed while it runs']],
+    ['a symlink, the lock removed', 'linked', 'real', { name: 'server.lock', remove: true }, ['server', 'server.lock removed while it runs']],
+    ['the real name, asked through a symlink', 'real', 'linked', { name: 'data.db-wal', remove: true }, ['other', 'data.db-wal removed while it runs']],
+    ['a rename, the lock removed', 'real', 'renamed', { name: 'server.lock', remove: true }, ['server', 'server.lock removed while it runs']],
+  ];
+  for (const [label, opened, asked, holds, seen] of rows) {
+    await t.test(label, async (t) => {
+      if ([opened, asked].includes('bound') && !root) return t.skip('a bind mount needs root');
+      const work = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-holders-'));
+      const at = (name) => path.join(work, name);
+      fs.mkdirSync(at('real'));
+      fs.mkdirSync(at('bound'));
+      t.after(() => {
+        if (root) spawnSync('umount', ['-l', at('bound')]);
+        fs.rmSync(work, { recursive: true, force: true });
+      });
+      if ([opened, asked].includes('bound')) {
+        const mounted = spawnSync('mount', ['--bind', at('real'), at('bound')], { encoding: 'utf8' });
+        if (mounted.status !== 0) return t.skip(`no bind mount here: ${mounted.stderr.trim()}`);
+      }
+      fs.symlinkSync(at('real'), at('linked'));
+      fs.writeFileSync(path.join(at('real'), holds.name), '');
+      const server = holds.name === 'server.lock' ? { argv0: 'node', args: [ENTRY, 'start'] } : {};
+      const pid = await holder(t, { file: path.join(at(opened), holds.name), remove: holds.remove, ...server });
+      if (asked === 'renamed') fs.renameSync(at('real'), at('renamed'));
+      const found = folderHolders(at(asked), ['sqlite'], 0).filter((h) => h.pid === pid);
+      assert.deepStrictEqual(
+        found.map((h) => [h.kind, described(h)]),
+        [[seen[0], `pid ${pid} (${seen[0] === 'server' ? 'a server' : 'bash'}: ${seen[1]})`]],
+      );
+    });
+  }
 });
