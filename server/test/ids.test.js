@@ -108,3 +108,37 @@ test('the mark written again and again, flushed with its folder, leaves no file 
   assert.strictEqual(readMark(file), 300);
   assert.strictEqual(open(), before);
 });
+
+// A damaged mark stops the start naming the file and what to write into
+// it: the command it gives, run as given from anywhere, puts there the
+// highest id the database holds (the sequence's, above the builds' once
+// the top build is removed), and the mark reads again. The data folder's
+// path with a space and a quote, as a shell must be given it.
+test('a damaged ids mark is refused with the command that writes the highest id its database holds into it', async (t) => {
+  const Database = installed(t, () => require('better-sqlite3'));
+  if (!Database) return;
+  const { readMark, markFile } = require('../src/lib/uploads/ids');
+  const folder = path.join(workDir(t), "the players' data");
+  fs.mkdirSync(folder);
+  const database = path.join(folder, 'data.db');
+  const db = new Database(database);
+  db.exec('CREATE TABLE dbuilds (id integer PRIMARY KEY AUTOINCREMENT, character varchar(255), buildinfo text)');
+  for (let n = 1; n <= 7; n += 1) db.prepare('INSERT INTO dbuilds (character, buildinfo) VALUES (?, ?)').run('ayaka', record(n));
+  db.exec('DELETE FROM dbuilds WHERE id = 7');
+  db.close();
+  const mark = markFile(database);
+  for (const [damage, bytes] of [
+    ['empty', ''],
+    ['NUL bytes', '\0\0\0\0'],
+    ['not a number', 'seven\n'],
+  ]) {
+    fs.writeFileSync(mark, bytes);
+    let said = '';
+    assert.throws(() => readMark(mark), (e) => (said = e.message) && true);
+    assert.ok(said.startsWith(`${mark} should hold the highest build id handed out, and holds ${JSON.stringify(bytes)}: with the server stopped, write into it the highest id ${database} holds`), `${damage}: ${said}`);
+    const command = said.slice(said.indexOf('cd '));
+    const { stdout } = await run('bash', ['-c', command], { cwd: os.tmpdir() });
+    assert.strictEqual(stdout, '7\n', damage);
+    assert.strictEqual(readMark(mark), 7, damage);
+  }
+});

@@ -45,9 +45,22 @@ function readMark(file) {
     if (e.code === 'ENOENT') return 0;
     throw e;
   }
-  if (!/^[0-9]{1,15}\n?$/.test(text)) throw new Error(`${file} should hold the highest build id handed out, and holds ${JSON.stringify(text.slice(0, 40))}`);
+  if (!/^[0-9]{1,15}\n?$/.test(text)) throw new Error(`${file} should hold the highest build id handed out, and holds ${JSON.stringify(text.slice(0, 40))}: ${markRemedy(file)}`);
   return Number(text);
 }
+
+// What to write into a damaged mark: the highest id its database holds, the
+// builds' or the sequence's (ids of builds since removed), read with the
+// server's own SQLite package. Not the mark of a copy: a backup's own
+// .ids beside it, when higher, goes in its place.
+function markRemedy(file) {
+  const database = file.replace(/\.ids$/, '');
+  const server = path.resolve(__dirname, '..', '..', '..');
+  const script = `const D = require("better-sqlite3"), f = process.argv[1], d = new D(f), { id } = d.prepare("SELECT max(coalesce((SELECT seq FROM sqlite_sequence WHERE name = ?), 0), coalesce((SELECT max(id) FROM ${TABLE}), 0)) AS id").get("${TABLE}"); d.close(); require("fs").writeFileSync(f + ".ids", id + "\\n"); console.log(id)`;
+  return `with the server stopped, write into it the highest id ${database} holds, as the user the server runs as (or the id in the newest backup's lumivane.db.ids, if higher): cd ${shellWord(server)} && node -e '${script}' ${shellWord(database)}`;
+}
+
+const shellWord = (word) => (/^[A-Za-z0-9_/.,:+@%=-]+$/.test(word) ? word : `'${word.replace(/'/g, "'\\''")}'`);
 
 // Whole or not at all: a new file put in the old one's place. One that
 // failed (a full disk) is not left in the data folder. On the disk before
