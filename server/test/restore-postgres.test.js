@@ -12,6 +12,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { spawn } = require('node:child_process');
 const { ownCluster } = require('./support/own-cluster');
+const { installed } = require('./support/installed');
 
 const SCRIPT = path.join(__dirname, '..', 'operator', 'restore-postgres.sh');
 const BUILDS = "(id serial PRIMARY KEY, character varchar(255), buildinfo text)";
@@ -56,6 +57,8 @@ const COPIES = [
 ];
 
 test("a dump whose rows are not the server's kind is refused as its rows are read, naming why, and the live builds stay as they were", async (t) => {
+  // The restore reads the dump with the server's PostgreSQL package.
+  if (!installed(t, () => require('pg'))) return;
   const cluster = await ownCluster(t);
   if (!cluster) return;
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-restore-postgres-'));
