@@ -169,7 +169,11 @@ start_test_server() {
     echo "no Node.js: the server's integration tests will be skipped" >&2
     return 0
   fi
-  SERVER_PORT=$(test_ports "port $SERVER_PORT (LUMIVANE_TEST_PORT)" "$SERVER_PORT" 1) || return 0
+  if ! SERVER_PORT=$(test_ports "port $SERVER_PORT (LUMIVANE_TEST_PORT)" "$SERVER_PORT" 1); then
+    [ "${CI:-}" != "true" ] || exit 1
+    echo "no port for the REST server of the tests: its integration tests are skipped" >&2
+    return 0
+  fi
   LUMIVANE_ACCESS_TOKEN=$(node -e "process.stdout.write(require('crypto').randomBytes(128).toString('hex'))")
   export LUMIVANE_ACCESS_TOKEN
   # A small log, so one test can fill it past its cap in a few seconds.
@@ -200,7 +204,11 @@ SERVER_TESTS='ServerIntegration|server\.site'
 test_on_postgres() {
   command -v node >/dev/null || return 0
   local port=${LUMIVANE_PG_SERVER_PORT:-$((SERVER_PORT + 1))} f
-  port=$(test_ports "port $port or $((port + 1)) (the PostgreSQL pass's)" "$port" 2) || return 0
+  if ! port=$(test_ports "port $port or $((port + 1)) (the PostgreSQL pass's)" "$port" 2); then
+    [ "${CI:-}" != "true" ] || exit 1
+    echo "no ports for the REST servers on PostgreSQL: their integration tests are skipped" >&2
+    return 0
+  fi
   # shellcheck source=server/operator/pidfile.sh
   . server/operator/pidfile.sh
   for f in server/.tmp/server-*.pid server/.tmp/pg/cluster.pid; do

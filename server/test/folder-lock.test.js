@@ -12,7 +12,7 @@ const crypto = require('node:crypto');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { spawn, spawnSync } = require('node:child_process');
+const { spawn } = require('node:child_process');
 const { installed } = require('./support/installed');
 const { endedAtEnd, leftOver } = require('./support/child');
 const { until } = require('./support/until');
@@ -241,14 +241,27 @@ test('a server of the folder reached by another name (a bind mount, a symlink, a
   const checkout = path.join(work, 'checkout');
   fs.mkdirSync(real, { mode: 0o700 });
   fs.mkdirSync(bound);
-  // Unmounted and removed whatever the test's end, once the server is ended.
   endedAtEnd(t, work);
+  t.after(() => fs.rmSync(work, { recursive: true, force: true }));
+  // The bind mount in a mount namespace of the test's own, which every
+  // command below enters: it goes with the namespace's last process, never
+  // left on the machine by a test ended half-way.
+  const space = spawn('unshare', ['--mount', '--propagation', 'private', 'sh', '-c', 'mount --bind "$0" "$1" && echo mounted && exec sleep 3600', real, bound], { detached: true, stdio: ['ignore', 'pipe', 'pipe'] });
   t.after(() => {
-    spawnSync('umount', ['-l', bound]);
-    fs.rmSync(work, { recursive: true, force: true });
+    try {
+      process.kill(-space.pid, 'SIGKILL');
+    } catch (e) {
+      // ended already, with the test's other processes
+    }
   });
-  const mounted = spawnSync('mount', ['--bind', real, bound], { encoding: 'utf8' });
-  if (mounted.status !== 0) return t.skip(`no bind mount here: ${mounted.stderr.trim()}`);
+  const mounted = await new Promise((resolve) => {
+    let said = '';
+    space.stderr.on('data', (chunk) => (said += chunk));
+    space.stdout.once('data', () => resolve(null));
+    space.once('exit', () => resolve(said.trim() || 'unshare ended'));
+  });
+  if (mounted) return t.skip(`no bind mount in a mount namespace of its own here: ${mounted}`);
+  const via = ['nsenter', `--mount=/proc/${space.pid}/ns/mnt`, '--'];
   fs.symlinkSync(real, linked);
   copyServer(checkout);
   const port = await freePort();
@@ -256,7 +269,7 @@ test('a server of the folder reached by another name (a bind mount, a symlink, a
   fs.writeFileSync(path.join(real, 'settings.env'), `LUMIVANE_ACCESS_TOKEN=${token}\nLUMIVANE_SERVER_PORT=${port}\n`, { mode: 0o600 });
   const env = { ...process.env, LUMIVANE_SERVER_CACHE: path.dirname(path.dirname(modules)) };
   for (const name of Object.keys(env)) if (/^(DATABASE_|LUMIVANE_(?!SERVER_CACHE))/.test(name)) delete env[name];
-  const command = (from, name, folder, args = []) => runCommand(from, name, args, { ...env, LUMIVANE_DATA_DIR: folder }, { cwd: work, ms: 300000 });
+  const command = (from, name, folder, args = []) => runCommand(from, name, args, { ...env, LUMIVANE_DATA_DIR: folder }, { cwd: work, ms: 300000, via });
 
   const started = await command(SERVER, 'run.sh', bound);
   assert.strictEqual(started.status, 0, started.stderr);

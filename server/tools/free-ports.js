@@ -25,12 +25,13 @@ async function freeFrom(port, count) {
 }
 
 if (require.main === module) {
-  const [port, count = 1] = process.argv.slice(2).map(Number);
-  if (!Number.isInteger(port) || port < 1 || port > 65535 || !Number.isInteger(count) || count < 1) {
-    console.error('usage: node server/tools/free-ports.js PORT [COUNT]');
+  const [given, count = 1] = process.argv.slice(2);
+  const port = Number(given);
+  if (!/^[0-9]+$/.test(given || '') || port < 1 || port > 65535 || !/^[1-9][0-9]?$/.test(String(count))) {
+    console.error(`${given === undefined ? 'no port' : `not a port: ${given}`} (usage: node server/tools/free-ports.js PORT [COUNT])`);
     process.exit(2);
   }
-  freeFrom(port, count).then(
+  freeFrom(port, Number(count)).then(
     (at) => console.log(at),
     (e) => {
       console.error(e.message);
