@@ -45,14 +45,26 @@ function readMark(file) {
     if (e.code === 'ENOENT') return 0;
     throw e;
   }
-  if (!/^[0-9]{1,15}\n?$/.test(text)) throw new Error(`${file} should hold the highest build id handed out, and holds ${JSON.stringify(text.slice(0, 40))}: ${markRemedy(file)}`);
+  if (!/^[0-9]{1,15}\n?$/.test(text)) throw new DamagedMark(`${file} should hold the highest build id handed out, and holds ${JSON.stringify(text.slice(0, 40))}`);
   return Number(text);
+}
+
+class DamagedMark extends Error {}
+
+// The live mark as a start reads it: damaged, the start stops saying what
+// to write into it.
+function readLiveMark(file) {
+  try {
+    return readMark(file);
+  } catch (e) {
+    if (e instanceof DamagedMark) throw new DamagedMark(`${e.message}: ${markRemedy(file)}`);
+    throw e;
+  }
 }
 
 // What to write into a damaged mark: the highest id its database holds, the
 // builds' or the sequence's (ids of builds since removed), read with the
-// server's own SQLite package. Not the mark of a copy: a backup's own
-// .ids beside it, when higher, goes in its place.
+// server's own SQLite package; a backup's own mark, when higher, instead.
 function markRemedy(file) {
   const database = file.replace(/\.ids$/, '');
   const server = path.resolve(__dirname, '..', '..', '..');
@@ -129,7 +141,7 @@ async function keepIdsAhead(strapi) {
   return strapi.db.connection.transaction(async (trx) => {
     if (!db.postgres) {
       const [{ seq, top }] = await trx.raw(SQLITE_SEQUENCE);
-      const mark = Math.max(readMark(db.file), Number(seq), Number(top));
+      const mark = Math.max(readLiveMark(db.file), Number(seq), Number(top));
       await raiseSqliteSequence(trx, mark);
       writeMark(db.file, mark);
       return { mark, sequence: Number(seq) };
@@ -171,4 +183,4 @@ async function handedOut(strapi, trx, id) {
   );
 }
 
-module.exports = { keepIdsAhead, beforeInsert, handedOut, markFile, readMark, writeMark, MARKS };
+module.exports = { keepIdsAhead, beforeInsert, handedOut, markFile, readMark, readLiveMark, writeMark, MARKS };
