@@ -153,9 +153,28 @@ own_settings() {
   # shellcheck disable=SC2086 # one name a word
   unset $dropped
 }
+# Another program on a port the tests' servers would take (an operator's
+# own server on 1337, the guide's port) failed their start and skipped
+# every integration test: they take free ports of their own then, said so.
+# test_ports WHAT PORT COUNT: the first of COUNT ports in a row to use.
+test_ports() {
+  local at said
+  at=$(node server/tools/free-ports.js "$2" "$3") || return 1
+  if [ "$at" != "$2" ]; then
+    said="port $at"
+    [ "$3" = 1 ] || said="ports $at to $((at + $3 - 1))"
+    echo "dev.sh: $1 is taken by another program: the tests' server takes $said" >&2
+  fi
+  echo "$at"
+}
 start_test_server() {
   if ! command -v node >/dev/null; then
     echo "no Node.js: the server's integration tests will be skipped" >&2
+    return 0
+  fi
+  if ! SERVER_PORT=$(test_ports "port $SERVER_PORT (LUMIVANE_TEST_PORT)" "$SERVER_PORT" 1); then
+    [ "${CI:-}" != "true" ] || exit 1
+    echo "no port for the REST server of the tests: its integration tests are skipped" >&2
     return 0
   fi
   LUMIVANE_ACCESS_TOKEN=$(node -e "process.stdout.write(require('crypto').randomBytes(128).toString('hex'))")
@@ -188,6 +207,11 @@ SERVER_TESTS='ServerIntegration|server\.site'
 test_on_postgres() {
   command -v node >/dev/null || return 0
   local port=${LUMIVANE_PG_SERVER_PORT:-$((SERVER_PORT + 1))} f
+  if ! port=$(test_ports "port $port or $((port + 1)) (the PostgreSQL pass's)" "$port" 2); then
+    [ "${CI:-}" != "true" ] || exit 1
+    echo "no ports for the REST servers on PostgreSQL: their integration tests are skipped" >&2
+    return 0
+  fi
   # shellcheck source=server/operator/pidfile.sh
   . server/operator/pidfile.sh
   for f in server/.tmp/server-*.pid server/.tmp/pg/cluster.pid; do

@@ -147,6 +147,17 @@ if [ "$local_pg" = 1 ]; then
     exit 2
   fi
 fi
+# The record of what the last start ran on (none for --foreground on
+# PostgreSQL: a unit per port). settings.env found empty or missing where
+# that start took settings from it is a change lost by a power cut, not a
+# wish for the defaults: refused before anything here is written.
+RECORD=
+if [ "$install_only" = 0 ] && [ "$shared_db" = 0 ]; then
+  RECORD="$STATE/server.settings"
+elif [ "$install_only" = 0 ] && [ "$cluster_only" = 0 ] && [ "$foreground" = 0 ]; then
+  RECORD="$STATE/servers.settings"
+fi
+[ -z "$RECORD" ] || node "$HERE/operator/settings.js" lost "$SETTINGS" "$RECORD" || exit 1
 mkdir -p "$STATE"
 # The cluster runs as the postgres user when we are root: it has to reach
 # its folder, while everything else in here stays private (files are 600).
@@ -244,7 +255,6 @@ refuse_changed() {
 }
 if [ "$install_only" = 0 ]; then
   if [ "$shared_db" = 0 ]; then
-    RECORD="$STATE/server.settings"
     if pid_ours "$HERE" "$STATE/server.pid"; then
       running_port=$(cat "$STATE/server.port" 2>/dev/null || echo "$PORT")
       if [ "$running_port" != "$PORT" ] && [ "$restart" = 0 ]; then
@@ -266,7 +276,6 @@ if [ "$install_only" = 0 ]; then
   elif [ "$cluster_only" = 0 ] && [ "$foreground" = 0 ]; then
     # A unit per port (--foreground) is its own; run-shared.sh refuses one
     # whose port runs already.
-    RECORD="$STATE/servers.settings"
     running=0
     for f in "$STATE"/server-*.pid; do
       [ -e "$f" ] && pid_ours "$HERE" "$f" && running=1
@@ -387,7 +396,19 @@ if [ -n "$stop_after_install" ]; then
     exit 1
   fi
 fi
-[ -z "${RECORD:-}" ] || node "$HERE/operator/settings.js" record | write_whole "$RECORD"
+# What it runs on recorded only once the file it read is on the disk: a
+# rewrite (a shell's >, an editor's) lost by a power cut after this start
+# would leave the record naming settings the file no longer holds.
+if [ -n "$RECORD" ]; then
+  flush=("$STATE")
+  [ ! -e "$SETTINGS" ] || flush=("$SETTINGS" "$STATE")
+  if ! sync -- "${flush[@]}"; then
+    echo "cannot flush $SETTINGS and its folder to the disk: not starting the server" >&2
+    exit 1
+  fi
+  node "$HERE/operator/settings.js" taken "$SETTINGS" | write_whole "$RECORD.taken"
+  node "$HERE/operator/settings.js" record | write_whole "$RECORD"
+fi
 
 link_install
 

@@ -23,11 +23,14 @@ const ENTRY = 'node_modules/@strapi/strapi/bin/strapi.js';
 const SQLITE = ['server.lock', 'data.db', 'data.db-wal', 'data.db-shm', 'data.db-journal'];
 const DELETED = ' (deleted)';
 
-const realOr = (file) => {
+// A file or folder known by its device and inode: the same through a bind
+// mount, a symlink or a rename, whose names differ.
+const idOf = (file) => {
   try {
-    return fs.realpathSync(file);
+    const st = fs.statSync(file);
+    return `${st.dev}:${st.ino}`;
   } catch (e) {
-    return path.resolve(file);
+    return null;
   }
 };
 
@@ -66,38 +69,64 @@ const stat = (pid) => {
 // What a holder is: 'server' (node running the framework's entry file, a
 // server of whichever checkout), 'cluster' (the postmaster of this cluster,
 // its data folder among its arguments), 'postgres' (one of its processes)
-// or 'other'.
+// or 'other'. data: the cluster's data folder's device and inode.
 function kindOf(args, data) {
   const program = path.basename(args[0] || '');
   if (program === 'node' && args.includes(ENTRY)) return 'server';
-  if (program === 'postgres' && data && args.some((arg) => data.includes(arg))) return 'cluster';
+  if (program === 'postgres' && data && args.some((arg) => arg.startsWith('/') && idOf(arg) === data)) return 'cluster';
   if (program === 'postgres' || /^postgres: /.test(args[0] || '')) return 'postgres';
   return 'other';
 }
 
 // The holders of STATE's files in SCOPES: [{ pid, kind, files, name }],
-// `files` the paths as /proc names them, `name` the process's.
+// `files` the paths as /proc names them, `name` the process's. Each open
+// file is compared by device and inode (the kernel's file behind
+// /proc/PID/fd/N, removed or not) with the folder's files; one removed is
+// of the folder when its name's folder is (a rename or a bind mount names
+// it otherwise in /proc).
 function folderHolders(state, scopes = ['sqlite', 'servers', 'cluster'], except = process.pid) {
-  const real = realOr(state);
-  const names = new Set();
-  // A file linked elsewhere (data.db on another disk) is open there.
-  const add = (file) => names.add(file).add(realOr(file));
-  if (scopes.includes('sqlite')) for (const name of SQLITE) add(path.join(real, name));
-  if (scopes.includes('servers')) add(path.join(real, 'servers.lock'));
+  const base = new Set();
+  if (scopes.includes('sqlite')) for (const name of SQLITE) base.add(name);
+  if (scopes.includes('servers')) base.add('servers.lock');
+  const files = new Set([...base].map((name) => idOf(path.join(state, name))).filter(Boolean));
+  const folder = idOf(state);
   const named = scopes.includes('cluster') ? clusterData(state) : null;
-  const data = named === null ? null : realOr(named);
-  const held = (target) => {
-    if (!target) return false;
-    const name = target.endsWith(DELETED) ? target.slice(0, -DELETED.length) : target;
-    return names.has(name) || (data !== null && (name === data || name.startsWith(`${data}/`)));
+  const data = named === null ? null : idOf(named);
+  const dataDevice = data === null ? null : data.split(':')[0];
+  // Whether the folder at dir, or one above it, is the cluster's.
+  const folders = new Map();
+  const folderId = (dir) => {
+    if (!folders.has(dir)) folders.set(dir, idOf(dir));
+    return folders.get(dir);
+  };
+  const underData = (dir) => {
+    for (let at = dir, steps = 0; steps < 64; steps++) {
+      if (folderId(at) === data) return true;
+      const up = path.dirname(at);
+      if (up === at) return false;
+      at = up;
+    }
+    return false;
+  };
+  // proc: /proc/PID/fd/N or /proc/PID/cwd; target: what it links to.
+  const held = (proc, target) => {
+    if (!target || !target.startsWith('/')) return false;
+    const id = idOf(proc);
+    if (id === null) return false;
+    const removed = target.endsWith(DELETED);
+    const name = removed ? target.slice(0, -DELETED.length) : target;
+    if (files.has(id)) return true;
+    if (removed && folder !== null && base.has(path.basename(name)) && folderId(path.dirname(name)) === folder) return true;
+    if (data === null || id.split(':')[0] !== dataDevice) return false;
+    return id === data || underData(path.dirname(name));
   };
   const found = [];
   for (const entry of fs.readdirSync('/proc')) {
     if (!/^[0-9]+$/.test(entry)) continue;
     const pid = Number(entry);
-    const files = [];
+    const open = [];
     const cwd = data === null ? null : link(`/proc/${pid}/cwd`);
-    if (held(cwd)) files.push(cwd);
+    if (held(`/proc/${pid}/cwd`, cwd)) open.push(cwd);
     let fds = [];
     try {
       fds = fs.readdirSync(`/proc/${pid}/fd`);
@@ -106,16 +135,16 @@ function folderHolders(state, scopes = ['sqlite', 'servers', 'cluster'], except 
     }
     for (const fd of fds) {
       const target = link(`/proc/${pid}/fd/${fd}`);
-      if (held(target) && !files.includes(target)) files.push(target);
+      if (!open.includes(target) && held(`/proc/${pid}/fd/${fd}`, target)) open.push(target);
     }
-    if (!files.length) continue;
+    if (!open.length) continue;
     const now = stat(pid);
     // A zombie holds nothing; one gone meanwhile neither.
     if (!now || now.state === 'Z') continue;
     const args = (read(`/proc/${pid}/cmdline`) || '').split('\0').filter(Boolean);
-    const kind = kindOf(args, data === null ? null : [named, data]);
+    const kind = kindOf(args, data);
     const name = (read(`/proc/${pid}/comm`) || '').trim() || path.basename(args[0] || '') || 'unknown';
-    found.push({ pid, kind, files, name });
+    found.push({ pid, kind, files: open, name });
   }
   return found.filter(({ pid }) => !startedBy(pid, except));
 }

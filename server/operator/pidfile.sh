@@ -61,12 +61,18 @@ lock_state() {
 # holds_lock PID FILE — succeeds when process PID holds a lock on FILE
 # (its fdinfo names one on a descriptor open on FILE), or on the file of
 # that name removed while it ran (a new one made since is no server's yet).
+# Files and folders are compared by device and inode (-ef): the folder
+# reached by a bind mount, a symlink or another name since a rename is
+# the same folder, though /proc names it otherwise.
 holds_lock() {
   local info fd gone
-  gone="$(cd "$(dirname "$2")" 2>/dev/null && pwd -P)/$(basename "$2") (deleted)"
   while IFS= read -r info; do
     fd="/proc/$1/fd/${info##*/}"
-    { [ "$fd" -ef "$2" ] || [ "$(readlink "$fd" 2>/dev/null)" = "$gone" ]; } && return 0
+    [ "$fd" -ef "$2" ] && return 0
+    gone=$(readlink "$fd" 2>/dev/null) || continue
+    [ "${gone% (deleted)}" != "$gone" ] || continue
+    gone=${gone% (deleted)}
+    [ "${gone##*/}" = "$(basename -- "$2")" ] && [ "${gone%/*}" -ef "$(dirname -- "$2")" ] && return 0
   done < <(grep -l '^lock:.*FLOCK' "/proc/$1/fdinfo/"* 2>/dev/null)
   return 1
 }
@@ -154,7 +160,7 @@ pid_state() {
         grep -qx 'node_modules/@strapi/strapi/bin/strapi\.js' <<<"$args" &&
         { holds_lock "$pid" "$(lock_of "$file")" ||
           { [ -z "$(find "/proc/$pid/fd" -mindepth 1 \( -lname '*/server.lock' -o -lname '*/servers.lock' \) -print -quit 2>/dev/null)" ] &&
-            [ "$(readlink "/proc/$pid/cwd" 2>/dev/null)" = "$(cd "$dir" && pwd -P)" ]; }; }; then
+            [ "/proc/$pid/cwd" -ef "$dir" ]; }; }; then
         echo ours
         return
       fi

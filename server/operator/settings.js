@@ -10,6 +10,9 @@
 //   node settings.js record         the record of the environment's settings
 //   node settings.js compare FILE   one line for each setting here other than in the record FILE; exit 1 if any
 //   node settings.js check FILE     each name in FILE or the environment that is no setting, each value refused; exit 2 if any
+//   node settings.js taken FILE     the names of the server's settings FILE holds, for the list beside the record
+//   node settings.js lost FILE RECORD  why FILE, empty or missing, would start a server without the settings
+//                                   the last start took from it; exit 1 if so
 const crypto = require('crypto');
 const fs = require('fs');
 const path = require('path');
@@ -237,15 +240,57 @@ function record(env, names = serverSettingNames()) {
 
 const parseRecord = (text) => new Map(text.split('\n').filter(Boolean).map((line) => [line.slice(0, line.indexOf('=')), line.slice(line.indexOf('=') + 1)]));
 
-// What differs between two records, a line per setting, naming it.
-function differences(here, running) {
+// What differs between two records, a line per setting, naming it; the
+// other is the running server's unless named.
+function differences(here, running, other = 'the running server') {
   const a = parseRecord(here);
   const b = parseRecord(running);
   const shown = (name, value) => (value === undefined ? 'unset (its default)' : value.startsWith('sha256:') ? 'another value' : JSON.stringify(value));
   return [...new Set([...a.keys(), ...b.keys()])]
     .sort()
     .filter((name) => a.get(name) !== b.get(name))
-    .map((name) => (SECRETS.has(name) && a.has(name) && b.has(name) ? `${name} differs from the running server's` : `${name} is ${shown(name, a.get(name))} here, ${shown(name, b.get(name))} in the running server`));
+    .map((name) => (SECRETS.has(name) && a.has(name) && b.has(name) ? `${name} differs from ${other}'s` : `${name} is ${shown(name, a.get(name))} here, ${shown(name, b.get(name))} in ${other}`));
+}
+
+// Beside the record, the settings the start took from the file: a file found
+// empty or missing later is a loss (a rewrite a power cut caught before it
+// reached the disk) only where it held some. Started from the environment
+// alone (the tests, dev.sh), a start with other settings is no loss.
+const takenFile = (recordFile) => `${recordFile}.taken`;
+
+function taken(file, names = serverSettingNames()) {
+  const held = [...readSettings(file).keys()].filter((name) => names.has(name)).sort();
+  return `# the settings the last start took from ${file}\n${held.map((name) => `${name}\n`).join('')}`;
+}
+
+// Why a start would go on without settings the last one took from FILE:
+// FILE empty or missing while the list beside RECORD names some whose value
+// here differs from the record's; null when nothing is lost.
+function lostSettings(file, recordFile, env, names = serverSettingNames()) {
+  let size = null;
+  try {
+    size = fs.statSync(file).size;
+  } catch (e) {
+    if (e.code !== 'ENOENT') return null;
+  }
+  if (size) return null;
+  let list;
+  let recorded;
+  try {
+    list = fs.readFileSync(takenFile(recordFile), 'utf8');
+    recorded = fs.readFileSync(recordFile, 'utf8');
+  } catch (e) {
+    return null;
+  }
+  const fromFile = new Set(list.split('\n').filter((line) => line && !line.startsWith('#')));
+  const keep = (text) => text.split('\n').filter((line) => fromFile.has(line.slice(0, line.indexOf('=')))).join('\n');
+  const lines = differences(keep(record(env, names)), keep(recorded), 'the last start');
+  if (!lines.length) return null;
+  return [
+    `${file} is ${size === null ? 'missing' : 'empty'}, while the last start took settings from it (${recordFile} records what it ran on): a change to it lost by a power cut or a full disk? Started now, these would differ:`,
+    ...lines.map((line) => `  ${line}`),
+    `put them back in ${file} (secrets are recorded as digests only); to start without them, write a comment line into it (echo '# defaults' > ${file}). Not starting the server`,
+  ].join('\n');
 }
 
 // The environment that starts a stopped server again with the settings it
@@ -345,6 +390,14 @@ function main(argv) {
       process.stdout.write(`${lines.join('\n')}\n`);
       process.exitCode = 1;
     }
+  } else if (command === 'taken' && file) {
+    process.stdout.write(taken(file));
+  } else if (command === 'lost' && file && argv[2]) {
+    const why = lostSettings(file, argv[2], process.env);
+    if (why) {
+      process.stderr.write(`${why}\n`);
+      process.exitCode = 1;
+    }
   } else if (command === 'check' && file) {
     const faults = settingsFaults(file, process.env);
     if (faults.length) {
@@ -352,7 +405,7 @@ function main(argv) {
       process.exitCode = 2;
     }
   } else {
-    process.stderr.write('usage: settings.js load FILE | record | compare RECORD | check FILE\n');
+    process.stderr.write('usage: settings.js load FILE | record | compare RECORD | check FILE | taken FILE | lost FILE RECORD\n');
     process.exitCode = 2;
   }
 }
@@ -367,4 +420,4 @@ if (require.main === module) {
   }
 }
 
-module.exports = { SECRETS, SettingsError, settingsFaults, parseSettings, readSettings, serverSettingNames, record, parseRecord, differences, digest, restartEnvironment };
+module.exports = { SECRETS, SettingsError, settingsFaults, parseSettings, readSettings, serverSettingNames, record, parseRecord, differences, digest, restartEnvironment, taken, takenFile, lostSettings };

@@ -19,7 +19,7 @@ const path = require('node:path');
 const crypto = require('node:crypto');
 const { spawnSync } = require('node:child_process');
 const { installed } = require('./support/installed');
-const { startServer, copyServer, freePort, runCommand, SERVER } = require('./support/strapi');
+const { startServer, copyServer, freePort, runCommand, uploadNote, SERVER } = require('./support/strapi');
 const { endedAtEnd } = require('./support/child');
 const { powerCutDisk } = require('./support/power-cut');
 
@@ -131,6 +131,73 @@ test("the disk a power cut leaves right after run.sh's first start, run.sh --pos
   const names = (folder) => fs.readdirSync(folder).filter((name) => name === 'database' || name.startsWith('data.db')).sort();
   assert.deepStrictEqual(names(path.join(after, 'sqlite')), names(sqliteFolder), 'the move: its renames on the disk');
   assertWhole(asCut(sqliteFolder, path.join(after, 'sqlite'), ['database', 'data.db.moved-to-postgres', ...cluster]), 'the move');
+});
+
+// settings.env rewritten in place, as a shell's > or an editor writes it:
+// run.sh --restart puts it on the disk before it records what the server
+// runs on (without that flush, the record's own flush committed the
+// journal with the file truncated and its new bytes not yet written: empty
+// after the cut). Rewritten again and lost so (a commit of the journal, the
+// server's next upload, before its bytes reached the disk), the next start
+// refuses, naming the file, the record and each setting that would differ.
+test('settings.env rewritten and run.sh --restart are on the disk a power cut leaves; a rewrite a cut lost stops the next start, naming the file, the record and the settings', async (t) => {
+  if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite');
+  const modules = installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')));
+  if (!modules) return;
+  let folder = null;
+  let env = null;
+  t.after(async () => {
+    if (folder && fs.existsSync(folder)) await runCommand(SERVER, 'stop.sh', [], env, { ms: 120000 });
+  });
+  const disk = powerCutDisk(t);
+  if (!disk) return;
+  endedAtEnd(t, disk.work);
+  folder = path.join(disk.dir, 'data');
+  const port = await freePort();
+  env = { ...process.env, LUMIVANE_SERVER_CACHE: path.dirname(path.dirname(modules)), LUMIVANE_DATA_DIR: folder };
+  for (const name of Object.keys(env)) if (/^(DATABASE_|LUMIVANE_(?!SERVER_CACHE|DATA_DIR|TEST_RUN))/.test(name)) delete env[name];
+  // The port from the environment, the token run.sh's own: only the file's settings can be lost.
+  env.LUMIVANE_SERVER_PORT = String(port);
+  const run = (args = [], more = {}) => runCommand(SERVER, 'run.sh', args, { ...env, ...more }, { cwd: disk.work, ms: 300000 });
+  const settings = path.join(folder, 'settings.env');
+  const rewrite = (hops, url) => {
+    const done = spawnSync('sh', ['-c', 'printf "%s\\n" "$@" > "$0"', settings, `LUMIVANE_PROXY_HOPS=${hops}`, `LUMIVANE_PUBLIC_URL=${url}`], { encoding: 'utf8' });
+    assert.strictEqual(done.status, 0, done.stderr);
+  };
+  fs.mkdirSync(folder, { mode: 0o700 });
+  rewrite(1, 'https://first.example.org');
+  const started = await run();
+  assert.strictEqual(started.status, 0, started.stderr);
+
+  rewrite(2, 'https://second.example.org');
+  const restarted = await run(['--restart']);
+  assert.strictEqual(restarted.status, 0, restarted.stderr);
+  let after = path.join(disk.cut(), 'data');
+  assertWhole(asCut(folder, after, ['settings.env', 'server.settings']), 'run.sh --restart after a rewrite of settings.env');
+
+  rewrite(3, 'https://third.example.org');
+  const token = fs.readFileSync(path.join(folder, 'access-token'), 'utf8');
+  assert.strictEqual((await uploadNote(`http://127.0.0.1:${port}`, token, 'commits the journal')).status, 200);
+  after = path.join(disk.cut(), 'data');
+  assert.strictEqual(fs.readFileSync(path.join(after, 'settings.env'), 'utf8'), '', 'the rewrite was not lost: the cut tries nothing');
+  const record = fs.readFileSync(path.join(after, 'server.settings'), 'utf8');
+  // On the cut disk, the live server stopped first so that nothing but the
+  // lost settings can stop the start (nor the server meant for it answer).
+  await runCommand(SERVER, 'stop.sh', [], env, { ms: 120000 });
+  const refused = await run([], { LUMIVANE_DATA_DIR: after });
+  assert.strictEqual(refused.status, 1, `${refused.stdout}${refused.stderr}`);
+  const file = path.join(after, 'settings.env');
+  assert.strictEqual(
+    refused.stderr,
+    [
+      `${file} is empty, while the last start took settings from it (${path.join(after, 'server.settings')} records what it ran on): a change to it lost by a power cut or a full disk? Started now, these would differ:`,
+      '  LUMIVANE_PROXY_HOPS is unset (its default) here, "2" in the last start',
+      '  LUMIVANE_PUBLIC_URL is unset (its default) here, "https://second.example.org" in the last start',
+      `put them back in ${file} (secrets are recorded as digests only); to start without them, write a comment line into it (echo '# defaults' > ${file}). Not starting the server`,
+      '',
+    ].join('\n'),
+  );
+  assert.strictEqual(fs.readFileSync(path.join(after, 'server.settings'), 'utf8'), record, 'the refused start wrote over the record');
 });
 
 // Each setting off alone is the case an operator meets (one line of

@@ -47,7 +47,7 @@ test("a second checkout's restore beside the server another checkout started is 
   fs.mkdirSync(data, { mode: 0o700 });
   fs.writeFileSync(path.join(data, 'settings.env'), `LUMIVANE_ACCESS_TOKEN=${token}\nLUMIVANE_SERVER_PORT=${port}\n`, { mode: 0o600 });
   const env = { ...process.env, LUMIVANE_SERVER_CACHE: path.dirname(path.dirname(modules)), LUMIVANE_DATA_DIR: data };
-  for (const name of Object.keys(env)) if (/^(DATABASE_|LUMIVANE_(?!SERVER_CACHE|DATA_DIR))/.test(name)) delete env[name];
+  for (const name of Object.keys(env)) if (/^(DATABASE_|LUMIVANE_(?!SERVER_CACHE|DATA_DIR|TEST_RUN))/.test(name)) delete env[name];
   const command = (dir, name, args = []) => runCommand(dir, name, args, env, { cwd: work, ms: 300000 });
   const base = `http://127.0.0.1:${port}`;
   // Every upload the server answered 200, by its id: its note.
@@ -161,7 +161,7 @@ test('with server.pid and server.lock removed under a live server, the restore a
   const token = crypto.randomBytes(32).toString('hex');
   fs.writeFileSync(path.join(data, 'settings.env'), `LUMIVANE_ACCESS_TOKEN=${token}\nLUMIVANE_SERVER_PORT=${port}\n`, { mode: 0o600 });
   const env = { ...process.env, LUMIVANE_SERVER_CACHE: path.dirname(path.dirname(modules)), LUMIVANE_DATA_DIR: data };
-  for (const name of Object.keys(env)) if (/^(DATABASE_|LUMIVANE_(?!SERVER_CACHE|DATA_DIR))/.test(name)) delete env[name];
+  for (const name of Object.keys(env)) if (/^(DATABASE_|LUMIVANE_(?!SERVER_CACHE|DATA_DIR|TEST_RUN))/.test(name)) delete env[name];
   const command = (name, args = []) => runCommand(SERVER, name, args, env, { cwd: data, ms: 300000 });
   const base = `http://127.0.0.1:${port}`;
   const acknowledged = new Map();
@@ -220,4 +220,79 @@ test('with server.pid and server.lock removed under a live server, the restore a
   assert.deepStrictEqual(Object.fromEntries(await Promise.all(ids.map(async (id) => [id, await opens(id)]))), Object.fromEntries(acknowledged), 'every acknowledged upload opens');
   const last = await command('stop.sh');
   assert.strictEqual(last.status, 0, last.stderr);
+});
+
+// The data folder reached by another name than its server's: a bind mount
+// of it (the server started there), a symlink to it, and its new name
+// after a rename. Its lock removed under the server, a second checkout's
+// run.sh on the real name takes the PID file still there for this
+// folder's server, not another program's; with the PID file removed too,
+// run.sh on each name refuses, naming the server's PID.
+test('a server of the folder reached by another name (a bind mount, a symlink, a rename) is known by its files: run.sh there names its PID and starts no second one', { timeout: 900000 }, async (t) => {
+  if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite');
+  if (process.getuid() !== 0) return t.skip('a bind mount needs root');
+  const modules = installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')));
+  if (!modules) return;
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-named-'));
+  const real = path.join(work, 'real');
+  const bound = path.join(work, 'bound');
+  const linked = path.join(work, 'linked');
+  const renamed = path.join(work, 'renamed');
+  const checkout = path.join(work, 'checkout');
+  fs.mkdirSync(real, { mode: 0o700 });
+  fs.mkdirSync(bound);
+  endedAtEnd(t, work);
+  t.after(() => fs.rmSync(work, { recursive: true, force: true }));
+  // The bind mount in a mount namespace of the test's own, which every
+  // command below enters: it goes with the namespace's last process, never
+  // left on the machine by a test ended half-way.
+  const space = spawn('unshare', ['--mount', '--propagation', 'private', 'sh', '-c', 'mount --bind "$0" "$1" && echo mounted && exec sleep 3600', real, bound], { detached: true, stdio: ['ignore', 'pipe', 'pipe'] });
+  t.after(() => {
+    try {
+      process.kill(-space.pid, 'SIGKILL');
+    } catch (e) {
+      // ended already, with the test's other processes
+    }
+  });
+  const mounted = await new Promise((resolve) => {
+    let said = '';
+    space.stderr.on('data', (chunk) => (said += chunk));
+    space.stdout.once('data', () => resolve(null));
+    space.once('exit', () => resolve(said.trim() || 'unshare ended'));
+  });
+  if (mounted) return t.skip(`no bind mount in a mount namespace of its own here: ${mounted}`);
+  const via = ['nsenter', `--mount=/proc/${space.pid}/ns/mnt`, '--'];
+  fs.symlinkSync(real, linked);
+  copyServer(checkout);
+  const port = await freePort();
+  const token = crypto.randomBytes(32).toString('hex');
+  fs.writeFileSync(path.join(real, 'settings.env'), `LUMIVANE_ACCESS_TOKEN=${token}\nLUMIVANE_SERVER_PORT=${port}\n`, { mode: 0o600 });
+  const env = { ...process.env, LUMIVANE_SERVER_CACHE: path.dirname(path.dirname(modules)) };
+  for (const name of Object.keys(env)) if (/^(DATABASE_|LUMIVANE_(?!SERVER_CACHE))/.test(name)) delete env[name];
+  const command = (from, name, folder, args = []) => runCommand(from, name, args, { ...env, LUMIVANE_DATA_DIR: folder }, { cwd: work, ms: 300000, via });
+
+  const started = await command(SERVER, 'run.sh', bound);
+  assert.strictEqual(started.status, 0, started.stderr);
+  const pid = fs.readFileSync(path.join(real, 'server.pid'), 'utf8').trim();
+  fs.rmSync(path.join(real, 'server.lock'));
+  const kept = await command(checkout, 'run.sh', real);
+  assert.strictEqual(kept.status, 0, `${kept.stdout}${kept.stderr}`);
+  assert.match(kept.stdout, new RegExp(`^server already running \\(pid ${pid}\\) on port ${port}$`, 'm'));
+  assert.doesNotMatch(kept.stderr, /another program|no longer ours/);
+
+  fs.rmSync(path.join(real, 'server.pid'));
+  const named = new RegExp(`^a server of this data folder runs, though no PID file here names it: pid ${pid} \\(a server: [^)]*server\\.lock removed while it runs[^)]*\\); stop it`, 'm');
+  for (const [label, folder, before] of [
+    ['the real name', real],
+    ['a symlink to it', linked],
+    ['its new name', renamed, () => fs.renameSync(real, renamed)],
+  ]) {
+    if (before) before();
+    const ran = await command(SERVER, 'run.sh', folder);
+    assert.strictEqual(ran.status, 1, `${label}: ${ran.stdout}${ran.stderr}`);
+    assert.match(ran.stderr, named, label);
+    assert.ok(!fs.existsSync(path.join(folder, 'server.pid')), `${label}: a second server started`);
+  }
+  const stopped = await command(SERVER, 'stop.sh', bound);
+  assert.strictEqual(stopped.status, 0, `${stopped.stdout}${stopped.stderr}`);
 });

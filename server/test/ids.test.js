@@ -14,7 +14,8 @@ const { execFile } = require('node:child_process');
 const { promisify } = require('node:util');
 const { installed } = require('./support/installed');
 const { scratchSchema } = require('./support/cluster');
-const { startServer } = require('./support/strapi');
+const { startServer, freePort, runCommand, uploadNote, SERVER } = require('./support/strapi');
+const { endedAtEnd } = require('./support/child');
 
 const run = promisify(execFile);
 const record = (n) => JSON.stringify({ character: 'ayaka', weaponref: n, note: `upload ${n}` });
@@ -107,4 +108,78 @@ test('the mark written again and again, flushed with its folder, leaves no file 
   for (let id = 2; id <= 300; id += 1) writeMark(file, id);
   assert.strictEqual(readMark(file), 300);
   assert.strictEqual(open(), before);
+});
+
+// A damaged mark stops the start naming the file and what to write into
+// it: the command it gives, run as given from anywhere, puts there the
+// highest id the database holds (the sequence's, above the builds' once
+// the top build is removed), and the mark reads again. The data folder's
+// path with a space and a quote, as a shell must be given it.
+test('a damaged ids mark stops the start with the command that writes the highest id its database holds into it', async (t) => {
+  const Database = installed(t, () => require('better-sqlite3'));
+  if (!Database) return;
+  const { readMark, readLiveMark, markFile } = require('../src/lib/uploads/ids');
+  const folder = path.join(workDir(t), "the players' data");
+  fs.mkdirSync(folder);
+  const database = path.join(folder, 'data.db');
+  const db = new Database(database);
+  db.exec('CREATE TABLE dbuilds (id integer PRIMARY KEY AUTOINCREMENT, character varchar(255), buildinfo text)');
+  for (let n = 1; n <= 7; n += 1) db.prepare('INSERT INTO dbuilds (character, buildinfo) VALUES (?, ?)').run('ayaka', record(n));
+  db.exec('DELETE FROM dbuilds WHERE id = 7');
+  db.close();
+  const mark = markFile(database);
+  for (const [damage, bytes] of [
+    ['empty', ''],
+    ['NUL bytes', '\0\0\0\0'],
+    ['not a number', 'seven\n'],
+  ]) {
+    fs.writeFileSync(mark, bytes);
+    let said = '';
+    assert.throws(() => readLiveMark(mark), (e) => (said = e.message) && true);
+    assert.ok(said.startsWith(`${mark} should hold the highest build id handed out, and holds ${JSON.stringify(bytes)}: with the server stopped, write into it the highest id ${database} holds`), `${damage}: ${said}`);
+    const command = said.slice(said.indexOf('cd '));
+    const { stdout } = await run('bash', ['-c', command], { cwd: os.tmpdir() });
+    assert.strictEqual(stdout, '7\n', damage);
+    assert.strictEqual(readMark(mark), 7, damage);
+  }
+});
+
+// The same by its effect: run.sh's start on a damaged mark ends saying so
+// with the command; the command run as given, the start comes up and the
+// next upload's id is above every id handed out, the removed top build's
+// too.
+test("run.sh refuses a start on a damaged ids mark, giving the command; after it the start comes up and hands out no id again", { timeout: 600000 }, async (t) => {
+  const modules = installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')));
+  if (!modules) return;
+  const Database = require('better-sqlite3');
+  const data = path.join(workDir(t), 'data');
+  fs.mkdirSync(data, { mode: 0o700 });
+  endedAtEnd(t, data);
+  const port = await freePort();
+  const env = { ...process.env, LUMIVANE_SERVER_CACHE: path.dirname(path.dirname(modules)), LUMIVANE_DATA_DIR: data, LUMIVANE_SERVER_PORT: String(port) };
+  for (const name of Object.keys(env)) if (/^(DATABASE_|LUMIVANE_(?!SERVER_CACHE|DATA_DIR|SERVER_PORT|TEST_RUN))/.test(name)) delete env[name];
+  const command = (name) => runCommand(SERVER, name, [], env, { cwd: os.tmpdir(), ms: 300000 });
+  t.after(() => command('stop.sh'));
+  const started = await command('run.sh');
+  assert.strictEqual(started.status, 0, started.stderr);
+  const token = fs.readFileSync(path.join(data, 'access-token'), 'utf8');
+  const ids = [];
+  for (let n = 1; n <= 3; n += 1) ids.push((await uploadNote(`http://127.0.0.1:${port}`, token, `before ${n}`)).id);
+  assert.strictEqual((await command('stop.sh')).status, 0);
+  const db = new Database(path.join(data, 'data.db'));
+  db.prepare('DELETE FROM dbuilds WHERE id = ?').run(Math.max(...ids));
+  db.close();
+  fs.writeFileSync(path.join(data, 'data.db.ids'), '');
+
+  const refused = await command('run.sh');
+  assert.notStrictEqual(refused.status, 0, refused.stdout);
+  const said = `${refused.stdout}${refused.stderr}`;
+  assert.match(said, new RegExp(`${path.join(data, 'data.db.ids').replace(/[.*+?^${}()|[\]\\]/g, '\\$&')} should hold the highest build id handed out, and holds "": with the server stopped, write into it the highest id`));
+  const remedy = /(cd .*)$/m.exec(said)[1];
+  const { stdout } = await run('bash', ['-c', remedy], { cwd: os.tmpdir() });
+  assert.strictEqual(Number(stdout), Math.max(...ids));
+  const again = await command('run.sh');
+  assert.strictEqual(again.status, 0, again.stderr);
+  const next = (await uploadNote(`http://127.0.0.1:${port}`, token, 'after')).id;
+  assert.ok(next > Math.max(...ids), `the upload after took id ${next}, handed out before (${ids})`);
 });

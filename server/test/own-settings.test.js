@@ -80,12 +80,14 @@ function assertDropped(run, names) {
   assert.deepStrictEqual(names.filter((name) => !dropped.includes(name)), [], said(run));
 }
 
-test("dev.sh's test server: its own port, token and database, whatever the shell exports; stopped after", async (t) => {
+// LUMIVANE_TEST_PORT free, and taken by the operator's service (another
+// program on 1337, the guide's port, stopped the start and skipped every
+// integration test): a free port of its own then, said so.
+test("dev.sh's test server: its own port, token and database, whatever the shell exports, another port of its own where LUMIVANE_TEST_PORT's is taken; stopped after", async (t) => {
   const at = prepare(t);
   if (!at) return;
   fs.copyFileSync(path.join(SERVER, '..', 'dev.sh'), path.join(at.work, 'dev.sh'));
   const operator = await operatorShell(t, at.work);
-  const port = await freePort();
   // What the tests would see, and an upload as they make one.
   const probe = `(async () => {
     const base = process.env.LUMIVANE_TEST_SERVER;
@@ -97,17 +99,24 @@ test("dev.sh's test server: its own port, token and database, whatever the shell
     const names = Object.keys(process.env).filter((n) => /^(DATABASE_|LUMIVANE_(SERVER_PORT|DATA_DIR)$)/.test(n));
     console.log(JSON.stringify({ base, token: process.env.LUMIVANE_ACCESS_TOKEN, names, status: res.status }));
   })()`;
-  const env = { ...process.env, LUMIVANE_SERVER_CACHE: at.cache, ...operator.env, LUMIVANE_TEST_PORT: String(port) };
-  const run = await runCommand(at.work, 'dev.sh', ['test-server', 'node', '-e', probe], env, { ms: 300000 });
-  assert.strictEqual(run.status, 0, said(run));
-  const seen = JSON.parse(run.stdout.trim().split('\n').pop());
-  assert.deepStrictEqual({ base: seen.base, names: seen.names, status: seen.status }, { base: `http://127.0.0.1:${port}`, names: [], status: 200 }, said(run));
-  assert.notStrictEqual(seen.token, operator.token);
-  assertDropped(run, ['DATABASE_CLIENT', 'DATABASE_HOST', 'DATABASE_PASSWORD', 'DATABASE_PORT', 'DATABASE_URL', 'LUMIVANE_ACCESS_TOKEN', 'LUMIVANE_SERVER_PORT']);
-  assert.ok(!run.stderr.includes('secret') && !run.stderr.includes(operator.token), 'a value said');
-  operator.untouched('dev.sh');
-  // The server it started is stopped once the command is over.
-  await assert.rejects(fetch(`http://127.0.0.1:${port}/api/version`));
+  for (const [label, port, taken] of [
+    ['its port free', await freePort(), false],
+    ["its port the operator's service's", Number(operator.env.LUMIVANE_SERVER_PORT), true],
+  ]) {
+    const env = { ...process.env, LUMIVANE_SERVER_CACHE: at.cache, ...operator.env, LUMIVANE_TEST_PORT: String(port) };
+    const run = await runCommand(at.work, 'dev.sh', ['test-server', 'node', '-e', probe], env, { ms: 300000 });
+    assert.strictEqual(run.status, 0, `${label}: ${said(run)}`);
+    const seen = JSON.parse(run.stdout.trim().split('\n').pop());
+    const own = taken ? Number(/^dev\.sh: port ([0-9]+) \(LUMIVANE_TEST_PORT\) is taken by another program: the tests' server takes port ([0-9]+)$/m.exec(run.stderr)?.[2]) : port;
+    assert.ok(own && own !== (taken ? port : 0), `${label}: ${said(run)}`);
+    assert.deepStrictEqual({ base: seen.base, names: seen.names, status: seen.status }, { base: `http://127.0.0.1:${own}`, names: [], status: 200 }, `${label}: ${said(run)}`);
+    assert.notStrictEqual(seen.token, operator.token);
+    assertDropped(run, ['DATABASE_CLIENT', 'DATABASE_HOST', 'DATABASE_PASSWORD', 'DATABASE_PORT', 'DATABASE_URL', 'LUMIVANE_ACCESS_TOKEN', 'LUMIVANE_SERVER_PORT']);
+    assert.ok(!run.stderr.includes('secret') && !run.stderr.includes(operator.token), `${label}: a value said`);
+    operator.untouched(`dev.sh, ${label}`);
+    // The server it started is stopped once the command is over.
+    await assert.rejects(fetch(`http://127.0.0.1:${own}/api/version`));
+  }
 });
 
 test('bench.sh: its fresh server on its own settings; the operator database, service and folder untouched', async (t) => {

@@ -14,6 +14,7 @@ const { spawn } = require('node:child_process');
 const { ownCluster } = require('./support/own-cluster');
 const { startServer } = require('./support/strapi');
 const { until } = require('./support/until');
+const { installed } = require('./support/installed');
 
 const SCRIPT = path.join(__dirname, '..', 'operator', 'restore-postgres.sh');
 const BUILDS = "(id serial PRIMARY KEY, character varchar(255), buildinfo text)";
@@ -58,6 +59,8 @@ const COPIES = [
 ];
 
 test("a dump whose rows are not the server's kind is refused as its rows are read, naming why, and the live builds stay as they were", async (t) => {
+  // The restore reads the dump with the server's PostgreSQL package.
+  if (!installed(t, () => require('pg'))) return;
   const cluster = await ownCluster(t);
   if (!cluster) return;
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-restore-postgres-'));

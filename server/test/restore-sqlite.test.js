@@ -521,6 +521,8 @@ test('on SQLite a restore killed outright once it has stopped the server: the se
 // moved into its cluster is restored there without the flag (here its
 // cluster's settings, the cluster not running).
 test('restore.sh takes --postgres wherever it stands among the flags, and a moved folder as --postgres', async (t) => {
+  // The PostgreSQL restore needs the server's PostgreSQL package before it says anything else.
+  if (!installed(t, () => require('pg'))) return;
   const state = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-flags-'));
   t.after(() => fs.rmSync(state, { recursive: true, force: true }));
   const copy = path.join(state, 'copy.db');

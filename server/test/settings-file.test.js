@@ -6,7 +6,7 @@ const assert = require('node:assert');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { parseSettings, record, differences, digest, restartEnvironment, serverSettingNames, settingsFaults, SettingsError } = require('../operator/settings');
+const { parseSettings, record, differences, digest, restartEnvironment, serverSettingNames, settingsFaults, SettingsError, taken, takenFile, lostSettings } = require('../operator/settings');
 const { wholeSetting, databaseSettings, listenAddress } = require('../src/lib/settings');
 
 test('the settings file: NAME=VALUE lines as systemd reads them; a line it cannot take is named by its number, never shown', () => {
@@ -141,6 +141,55 @@ test("restore.sh's restart: the recorded settings, each secret from wherever it 
   fs.rmSync(path.join(state, 'server.settings'));
   fs.writeFileSync(path.join(state, 'server.port'), '24555\n');
   assert.deepStrictEqual(restartEnvironment(state, shell, names), { env: { ...shell, LUMIVANE_SERVER_PORT: '24555' }, missing: [] });
+});
+
+// What the last start took from settings.env, against the file as a later
+// start finds it: only an empty or missing file where the list names
+// settings whose values here differ from the record's is a loss.
+test('settings.env found empty or missing where the last start took settings from it: the settings that would differ, named; nothing otherwise', (t) => {
+  const state = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-settings-'));
+  t.after(() => fs.rmSync(state, { recursive: true, force: true }));
+  const names = serverSettingNames();
+  const file = path.join(state, 'settings.env');
+  const recordFile = path.join(state, 'server.settings');
+  const token = '9a'.repeat(32);
+  // The last start: two settings and a token from the file, its port from the environment.
+  fs.writeFileSync(file, `# the players' server\nLUMIVANE_PROXY_HOPS=1\nLUMIVANE_PUBLIC_URL=https://builds.example.org\nLUMIVANE_ACCESS_TOKEN=${token}\n`);
+  const ran = { LUMIVANE_PROXY_HOPS: '1', LUMIVANE_PUBLIC_URL: 'https://builds.example.org', LUMIVANE_ACCESS_TOKEN: token, LUMIVANE_SERVER_PORT: '24999' };
+  fs.writeFileSync(recordFile, record(ran, names));
+  fs.writeFileSync(takenFile(recordFile), taken(file, names));
+  assert.strictEqual(fs.readFileSync(takenFile(recordFile), 'utf8'), `# the settings the last start took from ${file}\nLUMIVANE_ACCESS_TOKEN\nLUMIVANE_PROXY_HOPS\nLUMIVANE_PUBLIC_URL\n`);
+  const lostLines = (why) => (why === null ? null : why.split('\n').filter((line) => line.startsWith('  ')));
+  // [the case, the file (null: missing), the environment, the lines said (null: nothing lost)]
+  const rows = [
+    ['the file as it was', fs.readFileSync(file, 'utf8'), { LUMIVANE_SERVER_PORT: '24999' }, null],
+    ['the file holding a comment alone', '# defaults\n', { LUMIVANE_SERVER_PORT: '24999' }, null],
+    ['the file empty', '', { LUMIVANE_SERVER_PORT: '24999' }, [
+      "  LUMIVANE_ACCESS_TOKEN is unset (its default) here, another value in the last start",
+      '  LUMIVANE_PROXY_HOPS is unset (its default) here, "1" in the last start',
+      '  LUMIVANE_PUBLIC_URL is unset (its default) here, "https://builds.example.org" in the last start',
+    ]],
+    ['the file missing, the port another (from the environment)', null, { LUMIVANE_SERVER_PORT: '25000', LUMIVANE_PROXY_HOPS: '1' }, [
+      "  LUMIVANE_ACCESS_TOKEN is unset (its default) here, another value in the last start",
+      '  LUMIVANE_PUBLIC_URL is unset (its default) here, "https://builds.example.org" in the last start',
+    ]],
+    ['the file empty, the environment holding all it held', '', { ...ran, LUMIVANE_SERVER_PORT: '25000' }, null],
+    ['the file empty, the token another in the environment', '', { ...ran, LUMIVANE_ACCESS_TOKEN: '8b'.repeat(32) }, ["  LUMIVANE_ACCESS_TOKEN differs from the last start's"]],
+  ];
+  for (const [label, text, env, lines] of rows) {
+    fs.rmSync(file, { force: true });
+    if (text !== null) fs.writeFileSync(file, text);
+    const why = lostSettings(file, recordFile, env, names);
+    assert.deepStrictEqual(lostLines(why), lines, label);
+    if (why) assert.ok(why.startsWith(`${file} is ${text === null ? 'missing' : 'empty'}, while the last start took settings from it (${recordFile} records what it ran on)`), `${label}: ${why}`);
+  }
+  // A start that took nothing from the file (the list names none), and one
+  // of a run.sh that kept no list: a file empty now loses nothing.
+  fs.writeFileSync(file, '');
+  fs.writeFileSync(takenFile(recordFile), `# the settings the last start took from ${file}\n`);
+  assert.strictEqual(lostSettings(file, recordFile, {}, names), null);
+  fs.rmSync(takenFile(recordFile));
+  assert.strictEqual(lostSettings(file, recordFile, {}, names), null);
 });
 
 test("run.sh's check: a file line that is no setting, a name in the environment within two edits of a setting's, a value the server would refuse; the environment's value goes first", (t) => {

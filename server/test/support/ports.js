@@ -62,4 +62,4 @@ async function freePorts(count) {
 
 const freePort = async () => (await freePorts(1))[0];
 
-module.exports = { freePort, freePorts, claim, bindable };
+module.exports = { freePort, freePorts, claim, bindable, ephemeralLow, LOWEST };

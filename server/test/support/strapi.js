@@ -98,10 +98,11 @@ function copyServer(dir) {
 // waits two minutes at most for a server, and the bound ends the test too.
 // Killed with every process of its group: a subshell or a program it
 // started waiting on a lock holds its output open, and the command would
-// never be over. as: run as that user (the test as root).
-function runCommand(dir, name, args, env, { cwd, ms, as }) {
+// never be over. as: run as that user (the test as root); via: the
+// command's own start, as nsenter's into a mount namespace of the test's.
+function runCommand(dir, name, args, env, { cwd, ms, as, via = [] }) {
   return new Promise((resolve) => {
-    const command = ['bash', path.join(dir, name), ...args];
+    const command = [...via, 'bash', path.join(dir, name), ...args];
     const child = spawn(as ? 'runuser' : command[0], as ? ['-u', as, '--', ...command] : command.slice(1), { env, cwd, detached: true, stdio: ['ignore', 'pipe', 'pipe'] });
     let stdout = '';
     let stderr = '';

@@ -45,9 +45,34 @@ function readMark(file) {
     if (e.code === 'ENOENT') return 0;
     throw e;
   }
-  if (!/^[0-9]{1,15}\n?$/.test(text)) throw new Error(`${file} should hold the highest build id handed out, and holds ${JSON.stringify(text.slice(0, 40))}`);
+  if (!/^[0-9]{1,15}\n?$/.test(text)) throw new DamagedMark(`${file} should hold the highest build id handed out, and holds ${JSON.stringify(text.slice(0, 40))}`);
   return Number(text);
 }
+
+class DamagedMark extends Error {}
+
+// The live mark as a start reads it: damaged, the start stops saying what
+// to write into it.
+function readLiveMark(file) {
+  try {
+    return readMark(file);
+  } catch (e) {
+    if (e instanceof DamagedMark) throw new DamagedMark(`${e.message}: ${markRemedy(file)}`);
+    throw e;
+  }
+}
+
+// What to write into a damaged mark: the highest id its database holds, the
+// builds' or the sequence's (ids of builds since removed), read with the
+// server's own SQLite package; a backup's own mark, when higher, instead.
+function markRemedy(file) {
+  const database = file.replace(/\.ids$/, '');
+  const server = path.resolve(__dirname, '..', '..', '..');
+  const script = `const D = require("better-sqlite3"), f = process.argv[1], d = new D(f), { id } = d.prepare("SELECT max(coalesce((SELECT seq FROM sqlite_sequence WHERE name = ?), 0), coalesce((SELECT max(id) FROM ${TABLE}), 0)) AS id").get("${TABLE}"); d.close(); require("fs").writeFileSync(f + ".ids", id + "\\n"); console.log(id)`;
+  return `with the server stopped, write into it the highest id ${database} holds, as the user the server runs as (or the id in the newest backup's lumivane.db.ids, if higher): cd ${shellWord(server)} && node -e '${script}' ${shellWord(database)}`;
+}
+
+const shellWord = (word) => (/^[A-Za-z0-9_/.,:+@%=-]+$/.test(word) ? word : `'${word.replace(/'/g, "'\\''")}'`);
 
 // Whole or not at all: a new file put in the old one's place. One that
 // failed (a full disk) is not left in the data folder. On the disk before
@@ -116,7 +141,7 @@ async function keepIdsAhead(strapi) {
   return strapi.db.connection.transaction(async (trx) => {
     if (!db.postgres) {
       const [{ seq, top }] = await trx.raw(SQLITE_SEQUENCE);
-      const mark = Math.max(readMark(db.file), Number(seq), Number(top));
+      const mark = Math.max(readLiveMark(db.file), Number(seq), Number(top));
       await raiseSqliteSequence(trx, mark);
       writeMark(db.file, mark);
       return { mark, sequence: Number(seq) };
@@ -158,4 +183,4 @@ async function handedOut(strapi, trx, id) {
   );
 }
 
-module.exports = { keepIdsAhead, beforeInsert, handedOut, markFile, readMark, writeMark, MARKS };
+module.exports = { keepIdsAhead, beforeInsert, handedOut, markFile, readMark, readLiveMark, writeMark, MARKS };
