@@ -24,6 +24,26 @@ STATE=$(data_dir "$PWD") || exit 2
 . "$PWD/operator/owner.sh"
 owner_fault stop.sh "$STATE" "the data folder" || exit 1
 
+# A start under way holds start.lock (operator/pidfile.sh) until it has
+# started what it starts, and records its PIDs only as it goes: a stop then
+# found none, said "no server", and the start came up after it. It is
+# waited for, then what it started is stopped below; unless this stop is
+# that start's own (run.sh --restart).
+START_WAIT_SECONDS=600
+start_lock="$STATE/start.lock"
+if [ "$(lock_state "$start_lock")" = held ] && ! lock_holders "$start_lock" | grep -qx "$PPID"; then
+  starts=$(lock_holders "$start_lock" | paste -sd, - | sed 's/,/, /g')
+  echo "a start is under way in the data folder $STATE (pid ${starts:-unknown to $(id -un)}): waiting for it to end, then stopping what it started"
+  for _ in $(seq 1 $((START_WAIT_SECONDS * 4))); do
+    [ "$(lock_state "$start_lock")" = held ] || break
+    sleep 0.25
+  done
+  if [ "$(lock_state "$start_lock")" = held ]; then
+    echo "the start in $STATE is still under way after $START_WAIT_SECONDS s (pid ${starts:-unknown}): nothing stopped; run stop.sh again once it has ended" >&2
+    exit 1
+  fi
+fi
+
 # Alive and not a zombie: a killed daemon may wait a while to be reaped.
 # One read of its state: a zombie reaped between a look at the file and its
 # read would be taken for a live process (its state read as nothing).

@@ -1,0 +1,183 @@
+// node --test server/test: a start ended part-way says truly why, and a
+// start is as steady as its server. run.sh's short node helpers (the
+// settings check, the token's, the secrets it makes...) are each killed in
+// turn, as the out-of-memory killer would: the start names the step and
+// the signal, leaves no empty secret, and the next start goes on. A
+// background start's process group (run.sh & and its terminal closed) is
+// sent HUP after HUP through the whole start: it comes up. And stop.sh at
+// moments of a start never leaves a server running after it said it
+// stopped it.
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { spawn } = require('node:child_process');
+const { installed } = require('./support/installed');
+const { copyServer, freePort, runCommand, SERVER } = require('./support/strapi');
+const { endedAtEnd, leftOver } = require('./support/child');
+const { sleep, until } = require('./support/until');
+const { whileWorking } = require('./support/working');
+const { postgresBin } = require('./support/own-cluster');
+
+const KILLER = path.join(__dirname, 'support', 'killed-nth.js');
+// Lines a helper's death was read as, each a false reason.
+const FALSE_REASONS = /README\.md#settings|holds no token|could not write|Missing apiToken|App keys are required|lacks [A-Z_]+|cut short by a power cut|damaged|came out|stopped while starting/;
+
+// A copy of the server with its packages from the test server's install,
+// on a port of its own; a start there (SQLite, or run.sh's own cluster),
+// its output gathered; everything it left stopped when the test ends.
+async function scratch(t, postgres) {
+  const modules = installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')));
+  if (!modules) return null;
+  if (postgres && !postgresBin()) {
+    t.skip('no PostgreSQL programs (apt-get install postgresql)');
+    return null;
+  }
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-start-'));
+  const dir = path.join(work, 'server');
+  copyServer(dir);
+  const state = path.join(dir, '.tmp');
+  const port = await freePort();
+  const env = { ...process.env, LUMIVANE_SERVER_CACHE: path.dirname(path.dirname(modules)), LUMIVANE_SERVER_PORT: String(port) };
+  for (const name of Object.keys(env)) if (/^(DATABASE_|NODE_OPTIONS$|LD_PRELOAD$)/.test(name)) delete env[name];
+  const args = postgres ? ['--postgres'] : [];
+  const stop = () => runCommand(dir, 'stop.sh', [], env, { ms: 300000 });
+  t.after(async () => {
+    await stop();
+    let home = null;
+    try {
+      home = fs.readFileSync(path.join(state, 'pg', 'cluster-home'), 'utf8').trim();
+    } catch (e) {
+      // the cluster, if any, in the folder itself
+    }
+    if (home) fs.rmSync(home, { recursive: true, force: true });
+    fs.rmSync(work, { recursive: true, force: true });
+  });
+  endedAtEnd(t, dir);
+  // Its own process group, as a shell's background job.
+  const start = (more = {}) => {
+    const child = spawn('bash', [path.join(dir, 'run.sh'), ...args], { env: { ...env, ...more }, detached: true, stdio: ['ignore', 'pipe', 'pipe'] });
+    const run = { child, stdout: '', stderr: '', over: () => child.exitCode !== null || child.signalCode !== null };
+    child.stdout.on('data', (chunk) => (run.stdout += chunk));
+    child.stderr.on('data', (chunk) => (run.stderr += chunk));
+    run.exited = new Promise((resolve) => child.on('close', (code, signal) => resolve({ code, signal })));
+    run.said = () => `${run.stdout}\n${run.stderr}`;
+    return run;
+  };
+  const serves = () => fetch(`http://127.0.0.1:${port}/api/version`).then((r) => r.status === 200, () => false);
+  return { dir: fs.realpathSync(dir), state, start, stop, serves };
+}
+
+// What a start left whole: every secret it keeps holds one.
+function assertNoEmptySecret(state, what) {
+  const read = (name) => (fs.existsSync(path.join(state, name)) ? fs.readFileSync(path.join(state, name), 'utf8') : null);
+  const token = read('access-token');
+  if (token !== null) assert.match(token, /^[0-9a-f]{256}$/, `access-token: ${what}`);
+  const secrets = read('secrets.env');
+  if (secrets !== null) assert.match(secrets, /^APP_KEYS=[^,\n]+,[^,\n]+\nAPI_TOKEN_SALT=.+\nADMIN_JWT_SECRET=.+\nTRANSFER_TOKEN_SALT=.+\nJWT_SECRET=.+\n$/, `secrets.env: ${what}`);
+  const password = read('pg/password');
+  if (password !== null) assert.match(password, /^[0-9a-f]{48}$/, `pg/password: ${what}`);
+  for (const record of ['server.settings', 'servers.settings']) {
+    const text = read(record);
+    if (text !== null) assert.ok(text.trim().length > 0, `${record} empty: ${what}`);
+  }
+}
+
+for (const postgres of [false, true]) {
+  const kind = postgres ? 'run.sh --postgres' : 'run.sh';
+  test(`${kind}: each node helper of a start killed in turn: the start names the step and the signal, keeps no empty secret, and the next start goes on until one comes up`, { timeout: 1200000 }, async (t) => {
+    if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite');
+    const s = await scratch(t, postgres);
+    if (!s) return;
+    const count = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-killed-'));
+    t.after(() => fs.rmSync(count, { recursive: true, force: true }));
+    const named = [];
+    for (let nth = 1; ; nth++) {
+      fs.rmSync(count, { recursive: true, force: true });
+      fs.mkdirSync(count);
+      const run = s.start({ NODE_OPTIONS: `--require ${KILLER}`, LUMIVANE_TEST_KILL_NTH: String(nth), LUMIVANE_TEST_KILL_COUNT: count });
+      const { code } = await whileWorking(run.child.pid, () => run.over() && run.exited, run.said);
+      const argvFile = path.join(count, String(nth), 'argv');
+      const killed = fs.existsSync(argvFile) ? fs.readFileSync(argvFile, 'utf8') : null;
+      const what = `helper ${nth} (${killed}) killed: exit ${code}\n${run.said()}`;
+      assertNoEmptySecret(s.state, what);
+      if (killed === null) {
+        assert.strictEqual(code, 0, what);
+        assert.match(run.stdout, /server up at /, what);
+        assert.ok(await s.serves(), what);
+        break;
+      }
+      assert.strictEqual(code, 1, what);
+      if (killed.includes('node_modules/@strapi/strapi/bin/strapi.js')) {
+        assert.match(run.stderr, /stopped while starting, ended by SIGKILL/, what);
+        continue;
+      }
+      const lines = run.stderr.trimEnd().split('\n');
+      const said = /^not starting the server: (.+) was ended by SIGKILL, not by anything it found; that step changed nothing, and the command run again goes on/.exec(lines[lines.length - 1]);
+      assert.ok(said, what);
+      assert.doesNotMatch(run.stderr, FALSE_REASONS, what);
+      named.push(said[1]);
+    }
+    // The helpers that decide or make something, among those named.
+    for (const step of [/settings check/, /making of the upload token/, /making of the server's secrets/, /data folder's files/, ...(postgres ? [/cluster's password/] : [])]) {
+      assert.ok(named.some((n) => step.test(n)), `${step} among ${named.join('; ')}`);
+    }
+  });
+
+  test(`${kind} in the background, its process group sent HUP every few milliseconds through the whole start: it comes up and answers`, { timeout: 900000 }, async (t) => {
+    if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite');
+    const s = await scratch(t, postgres);
+    if (!s) return;
+    const run = s.start();
+    let sent = 0;
+    // As fast as the test can: no moment of the start is left out.
+    while (!run.over()) {
+      try {
+        process.kill(-run.child.pid, 'SIGHUP');
+        sent += 1;
+      } catch (e) {
+        // the group gone: run.sh has ended
+      }
+      await sleep(5);
+    }
+    const { code } = await run.exited;
+    const what = `${sent} HUPs sent: exit ${code}\n${run.said()}`;
+    assert.ok(sent > 0, what);
+    assert.strictEqual(code, 0, what);
+    assert.match(run.stdout, /server up at /, what);
+    assert.doesNotMatch(run.said(), /ended by/, what);
+    assert.ok(await s.serves(), what);
+    assertNoEmptySecret(s.state, what);
+  });
+
+  test(`stop.sh at moments of a ${kind} start: it waits for the start and stops what it started, or says a start is under way; never exit 0 with the server answering after`, { timeout: 900000 }, async (t) => {
+    if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite');
+    const s = await scratch(t, postgres);
+    if (!s) return;
+    // [the moment, when it has come, how many stop.sh at once]
+    const moments = [
+      ['its first helper runs', (run) => fs.readdirSync(`/proc/${run.child.pid}/task`).some((task) => fs.readFileSync(`/proc/${run.child.pid}/task/${task}/children`, 'utf8').trim()), 1],
+      ['the token is said', (run) => run.stdout.includes('upload token:'), 1],
+      ['the server process is started', (run) => /waiting for the server (on port [0-9]+ )?to answer/.test(run.stdout), 2],
+    ];
+    for (const [moment, come, stops] of moments) {
+      const run = s.start();
+      assert.ok(await until(() => come(run) || run.over(), 300000), moment);
+      assert.ok(!run.over(), `${moment}: the start ended first\n${run.said()}`);
+      const stopped = await Promise.all(Array.from({ length: stops }, () => s.stop()));
+      await whileWorking(run.child.pid, () => run.over() && run.exited, run.said);
+      const what = `${moment}: ${JSON.stringify(stopped)}\nthe start: ${run.said()}`;
+      for (const one of stopped) {
+        if (one.status !== 0) assert.match(one.stderr, /a start .* under way/, what);
+      }
+      if (stopped.some((one) => one.status === 0)) {
+        assert.ok(!(await s.serves()), what);
+        assert.ok(await until(() => leftOver(s.dir).length === 0, 10000), `${what}\nleft: ${leftOver(s.dir)}`);
+      }
+      // Whatever the start left, stopped before the next moment's.
+      const again = await s.stop();
+      assert.strictEqual(again.status, 0, `${what}\n${JSON.stringify(again)}`);
+    }
+  });
+}
