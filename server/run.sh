@@ -309,7 +309,8 @@ elif mkdir -p /var/cache/lumivane-server 2>/dev/null && [ -w /var/cache/lumivane
 else
   CACHE_ROOT=${XDG_CACHE_HOME:-$HOME/.cache}/lumivane-server
 fi
-KEY=$( (cat package.json package-lock.json; node --version) | sha256sum | cut -c1-16)
+node_version=$(shielded node --version) || { ended_by_signal "node --version" $?; exit 1; }
+KEY=$( (cat package.json package-lock.json; echo "$node_version") | sha256sum | cut -c1-16)
 CACHE="$CACHE_ROOT/$KEY"
 mkdir -p "$CACHE_ROOT" 2>/dev/null || true
 # Made by another user (root's first start, then the service's user): said

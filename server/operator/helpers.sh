@@ -10,9 +10,12 @@
 
 # shielded COMMAND... — runs COMMAND in a session of its own, where no
 # signal to the caller's process group reaches it; its status as its own
-# (128+N when signal N ended it).
+# (128+N when signal N ended it). Waited for by the wait builtin, which a
+# TERM or INT to the caller ends at once (a Ctrl-C is not left to wait for
+# the helper, nor taken for one it handled); stdin handed on.
 shielded() {
-  setsid -w "$@"
+  setsid -w "$@" 0<&0 &
+  wait $!
 }
 
 # ENDED_SAYS — what the command says it does when a helper was ended by a

@@ -90,9 +90,11 @@ if [ "$local_pg" = 1 ]; then
     PGUSER_OS=postgres
     id "$PGUSER_OS" >/dev/null 2>&1 || { echo "no postgres user: is Debian's postgresql package installed?" >&2; exit 1; }
     as_pg() { (cd / && runuser -u "$PGUSER_OS" -- "$@"); }
+    shielded_pg() { (cd / && shielded runuser -u "$PGUSER_OS" -- "$@"); }
   else
     PGUSER_OS=$(id -un)
     as_pg() { "$@"; }
+    shielded_pg() { shielded "$@"; }
   fi
   mkdir -p "$PGSTATE"
   chmod 711 "$PGSTATE"
@@ -124,7 +126,8 @@ if [ "$local_pg" = 1 ]; then
     mkdir -p "$DATA.init"
     chown "$PGUSER_OS" "$DATA.init"
     chmod 700 "$DATA.init"
-    as_pg setsid -w "$BIN/initdb" -D "$DATA.init" -U "$PGUSER_OS" -E UTF8 --locale=C.UTF-8 --auth-local=peer --auth-host=reject \
+    # initdb ends itself on a HUP.
+    shielded_pg "$BIN/initdb" -D "$DATA.init" -U "$PGUSER_OS" -E UTF8 --locale=C.UTF-8 --auth-local=peer --auth-host=reject \
       >"$PGSTATE/initdb.log" 2>&1 || {
       ended_by_signal "initdb, the making of the cluster" $?
       cat "$PGSTATE/initdb.log" >&2

@@ -69,6 +69,26 @@ async function scratch(t, postgres) {
   return { dir: fs.realpathSync(dir), state, start, stop, serves };
 }
 
+// Whether a node process runs under pid (a helper of the start's).
+function nodeUnder(pid) {
+  const parents = new Map();
+  const nodes = [];
+  for (const name of fs.readdirSync('/proc')) {
+    if (!/^[0-9]+$/.test(name)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${name}/stat`, 'utf8');
+      parents.set(Number(name), Number(stat.replace(/^.*\) /s, '').split(' ')[1]));
+      if (/^[0-9]+ \(node\) /.test(stat)) nodes.push(Number(name));
+    } catch (e) {
+      // gone meanwhile
+    }
+  }
+  return nodes.some((node) => {
+    for (let p = node; p > 1; p = parents.get(p)) if (p === pid) return true;
+    return false;
+  });
+}
+
 // What a start left whole: every secret it keeps holds one.
 function assertNoEmptySecret(state, what) {
   const read = (name) => (fs.existsSync(path.join(state, name)) ? fs.readFileSync(path.join(state, name), 'utf8') : null);
@@ -130,6 +150,15 @@ for (const postgres of [false, true]) {
     const s = await scratch(t, postgres);
     if (!s) return;
     const run = s.start();
+    // From its first line on, the shell ignores HUP: before that no script can.
+    const ignoresHup = () => {
+      try {
+        return (BigInt(`0x${/^SigIgn:\s*([0-9a-f]+)$/m.exec(fs.readFileSync(`/proc/${run.child.pid}/status`, 'utf8'))[1]}`) & 1n) === 1n;
+      } catch (e) {
+        return false;
+      }
+    };
+    assert.ok(await until(() => ignoresHup() || run.over(), 60000), 'run.sh never ignored HUP');
     let sent = 0;
     // As fast as the test can: no moment of the start is left out.
     while (!run.over()) {
@@ -157,7 +186,7 @@ for (const postgres of [false, true]) {
     if (!s) return;
     // [the moment, when it has come, how many stop.sh at once]
     const moments = [
-      ['its first helper runs', (run) => fs.readdirSync(`/proc/${run.child.pid}/task`).some((task) => fs.readFileSync(`/proc/${run.child.pid}/task/${task}/children`, 'utf8').trim()), 1],
+      ['its first node helper runs', (run) => nodeUnder(run.child.pid), 1],
       ['the token is said', (run) => run.stdout.includes('upload token:'), 1],
       ['the server process is started', (run) => /waiting for the server (on port [0-9]+ )?to answer/.test(run.stdout), 2],
     ];
