@@ -47,6 +47,21 @@ set -euo pipefail
 # them (operator/server-node.sh). Node keeps the real-time ones ignored.
 # Named, not counted by a command: one that ran first left a moment open.
 trap '' HUP USR1 USR2 QUIT PIPE ALRM VTALRM PROF XCPU XFSZ IO PWR SYS STKFLT RTMIN RTMIN+{1..15} RTMAX-{14..1} RTMAX
+# A start in a terminal's background (run.sh &) goes on once the terminal
+# is closed: what it prints goes through relays that drop what a closed
+# terminal refuses (a write there failed, and ended the start), and no
+# helper meets the terminal (node aborts on one that has hung up). Not in
+# the foreground, whose server prints there for as long as it runs.
+[ ! -t 0 ] || exec </dev/null
+if [[ " $* " != *" --foreground "* ]] && { [ -t 1 ] || [ -t 2 ]; }; then
+  exec 3>&1 4>&2
+  exec 1> >(tee --output-error=warn /dev/null >&3 2>/dev/null 3>&- 4>&-)
+  out_relay=$!
+  exec 2> >(tee --output-error=warn /dev/null >&4 2>/dev/null 3>&- 4>&-) 3>&- 4>&-
+  err_relay=$!
+  # All it printed is out before the caller's prompt comes back.
+  trap 'exec >&- 2>&-; wait "$out_relay" "$err_relay" 2>/dev/null || true' EXIT
+fi
 cd "$(dirname "$0")"
 # Each node this start runs would wait for a debugger, for ever.
 if [[ " ${NODE_OPTIONS:-} " =~ [[:space:]](--inspect-(brk|wait)[^[:space:]]*) ]]; then

@@ -66,7 +66,31 @@ async function scratch(t, postgres) {
     return run;
   };
   const serves = () => fetch(`http://127.0.0.1:${port}/api/version`).then((r) => r.status === 200, () => false);
-  return { dir: fs.realpathSync(dir), state, start, stop, serves };
+  return { dir: fs.realpathSync(dir), state, start, stop, serves, env };
+}
+
+// Whether process pid ignores SIGHUP.
+function ignoresHup(pid) {
+  try {
+    return (BigInt(`0x${/^SigIgn:\s*([0-9a-f]+)$/m.exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'))[1]}`) & 1n) === 1n;
+  } catch (e) {
+    return false;
+  }
+}
+
+// The PID of the shell running the script `file` (not one of its subshells), or undefined.
+function shellOf(file) {
+  const running = new Map();
+  for (const name of fs.readdirSync('/proc')) {
+    if (!/^[0-9]+$/.test(name)) continue;
+    try {
+      if (!fs.readFileSync(`/proc/${name}/cmdline`, 'utf8').split('\0').includes(file)) continue;
+      running.set(Number(name), Number(fs.readFileSync(`/proc/${name}/stat`, 'utf8').replace(/^.*\) /s, '').split(' ')[1]));
+    } catch (e) {
+      // gone meanwhile
+    }
+  }
+  return [...running].find(([, parent]) => !running.has(parent))?.[0];
 }
 
 // Whether a node process runs under pid (a helper of the start's).
@@ -151,14 +175,7 @@ for (const postgres of [false, true]) {
     if (!s) return;
     const run = s.start();
     // From its first line on, the shell ignores HUP: before that no script can.
-    const ignoresHup = () => {
-      try {
-        return (BigInt(`0x${/^SigIgn:\s*([0-9a-f]+)$/m.exec(fs.readFileSync(`/proc/${run.child.pid}/status`, 'utf8'))[1]}`) & 1n) === 1n;
-      } catch (e) {
-        return false;
-      }
-    };
-    assert.ok(await until(() => ignoresHup() || run.over(), 60000), 'run.sh never ignored HUP');
+    assert.ok(await until(() => ignoresHup(run.child.pid) || run.over(), 60000), 'run.sh never ignored HUP');
     let sent = 0;
     // As fast as the test can: no moment of the start is left out.
     while (!run.over()) {
@@ -210,3 +227,48 @@ for (const postgres of [false, true]) {
     }
   });
 }
+
+test('a Ctrl-C (INT to the group of a start in the foreground) while a helper runs ends the start there: no server comes up after', { timeout: 300000 }, async (t) => {
+  if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite');
+  const s = await scratch(t, false);
+  if (!s) return;
+  const run = s.start();
+  assert.ok(await until(() => nodeUnder(run.child.pid) || run.over(), 60000), run.said());
+  process.kill(-run.child.pid, 'SIGINT');
+  const ended = await whileWorking(run.child.pid, () => run.over() && run.exited, run.said);
+  const what = `${JSON.stringify(ended)}\n${run.said()}`;
+  assert.deepStrictEqual(ended, { code: null, signal: 'SIGINT' }, what);
+  // What it ran last ends by itself, a moment later, and starts nothing.
+  assert.ok(await until(() => leftOver(s.dir).length === 0, 30000), `${what}\nleft: ${leftOver(s.dir)}`);
+  assert.ok(!fs.existsSync(path.join(s.state, 'server.pid')), what);
+  assert.ok(!(await s.serves()), what);
+});
+
+test('run.sh & in a terminal, the terminal closed at moments of the start: the start goes on and its server answers', { timeout: 900000 }, async (t) => {
+  if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite');
+  const s = await scratch(t, false);
+  if (!s) return;
+  const runSh = path.join(s.dir, 'run.sh');
+  // [the moment, when it has come (the start's shell, what the terminal shows)]
+  const moments = [
+    ['the start has taken its signals', (shell) => ignoresHup(shell)],
+    ['a node helper runs', (shell) => nodeUnder(shell)],
+    ['the token is said', (shell, shown) => shown.includes('upload token:')],
+  ];
+  for (const [moment, come] of moments) {
+    const terminal = spawn('script', ['-qfc', 'bash --norc --noprofile -i', '/dev/null'], { env: s.env, detached: true, stdio: ['pipe', 'pipe', 'pipe'] });
+    t.after(() => terminal.exitCode === null && terminal.signalCode === null && terminal.kill('SIGKILL'));
+    let shown = '';
+    terminal.stdout.on('data', (chunk) => (shown += chunk));
+    terminal.stdin.write(`${runSh} &\n`);
+    let shell;
+    const came = await until(() => (shell = shell || shellOf(runSh)) && come(shell, shown), 120000);
+    const what = () => `${moment}: the terminal showed ${JSON.stringify(shown.slice(-1500))}`;
+    assert.ok(came, what());
+    // The terminal closed under it: bash sends its jobs HUP, and the terminal refuses every write from now on.
+    terminal.kill('SIGKILL');
+    assert.ok(await until(() => s.serves(), 300000), `${what()}\n${fs.existsSync(path.join(s.state, 'server.log')) ? fs.readFileSync(path.join(s.state, 'server.log'), 'utf8').slice(-1500) : ''}`);
+    const stopped = await s.stop();
+    assert.strictEqual(stopped.status, 0, `${what()}\n${JSON.stringify(stopped)}`);
+  }
+});
