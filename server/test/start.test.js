@@ -137,34 +137,37 @@ for (const postgres of [false, true]) {
     const count = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-killed-'));
     t.after(() => fs.rmSync(count, { recursive: true, force: true }));
     const named = [];
-    for (let nth = 1; ; nth++) {
-      fs.rmSync(count, { recursive: true, force: true });
-      fs.mkdirSync(count);
-      const run = s.start({ NODE_OPTIONS: `--require ${KILLER}`, LUMIVANE_TEST_KILL_NTH: String(nth), LUMIVANE_TEST_KILL_COUNT: count });
-      const { code } = await whileWorking(run.child.pid, () => run.over() && run.exited, run.said);
-      const argvFile = path.join(count, String(nth), 'argv');
-      const killed = fs.existsSync(argvFile) ? fs.readFileSync(argvFile, 'utf8') : null;
-      const what = `helper ${nth} (${killed}) killed: exit ${code}\n${run.said()}`;
-      assertNoEmptySecret(s.state, what);
-      if (killed === null) {
-        assert.strictEqual(code, 0, what);
-        assert.match(run.stdout, /server up at /, what);
-        assert.ok(await s.serves(), what);
-        break;
+    // [the start, what it says once no helper is killed]: then again beside the server it started.
+    for (const [phase, done] of [['a start', /server up at /], ['a start beside its running server', /server already running/]]) {
+      for (let nth = 1; ; nth++) {
+        fs.rmSync(count, { recursive: true, force: true });
+        fs.mkdirSync(count);
+        const run = s.start({ NODE_OPTIONS: `--require ${KILLER}`, LUMIVANE_TEST_KILL_NTH: String(nth), LUMIVANE_TEST_KILL_COUNT: count });
+        const { code } = await whileWorking(run.child.pid, () => run.over() && run.exited, run.said);
+        const argvFile = path.join(count, String(nth), 'argv');
+        const killed = fs.existsSync(argvFile) ? fs.readFileSync(argvFile, 'utf8') : null;
+        const what = `${phase}, helper ${nth} (${killed}) killed: exit ${code}\n${run.said()}`;
+        assertNoEmptySecret(s.state, what);
+        if (killed === null) {
+          assert.strictEqual(code, 0, what);
+          assert.match(run.stdout, done, what);
+          assert.ok(await s.serves(), what);
+          break;
+        }
+        assert.strictEqual(code, 1, what);
+        if (killed.includes('node_modules/@strapi/strapi/bin/strapi.js')) {
+          assert.match(run.stderr, /stopped while starting, ended by SIGKILL/, what);
+          continue;
+        }
+        const lines = run.stderr.trimEnd().split('\n');
+        const said = /^not starting the server: (.+) was ended by SIGKILL, not by anything it found; that step changed nothing, and the command run again goes on/.exec(lines[lines.length - 1]);
+        assert.ok(said, what);
+        assert.doesNotMatch(run.stderr, FALSE_REASONS, what);
+        named.push(said[1]);
       }
-      assert.strictEqual(code, 1, what);
-      if (killed.includes('node_modules/@strapi/strapi/bin/strapi.js')) {
-        assert.match(run.stderr, /stopped while starting, ended by SIGKILL/, what);
-        continue;
-      }
-      const lines = run.stderr.trimEnd().split('\n');
-      const said = /^not starting the server: (.+) was ended by SIGKILL, not by anything it found; that step changed nothing, and the command run again goes on/.exec(lines[lines.length - 1]);
-      assert.ok(said, what);
-      assert.doesNotMatch(run.stderr, FALSE_REASONS, what);
-      named.push(said[1]);
     }
     // The helpers that decide or make something, among those named.
-    for (const step of [/settings check/, /making of the upload token/, /making of the server's secrets/, /data folder's files/, ...(postgres ? [/cluster's password/] : [])]) {
+    for (const step of [/settings check/, /making of the upload token/, /making of the server's secrets/, /data folder's files/, /running server's settings/, ...(postgres ? [/cluster's password/] : [])]) {
       assert.ok(named.some((n) => step.test(n)), `${step} among ${named.join('; ')}`);
     }
   });
@@ -267,7 +270,9 @@ test('run.sh & in a terminal, the terminal closed at moments of the start: the s
     assert.ok(came, what());
     // The terminal closed under it: bash sends its jobs HUP, and the terminal refuses every write from now on.
     terminal.kill('SIGKILL');
-    assert.ok(await until(() => s.serves(), 300000), `${what()}\n${fs.existsSync(path.join(s.state, 'server.log')) ? fs.readFileSync(path.join(s.state, 'server.log'), 'utf8').slice(-1500) : ''}`);
+    // Served, or the start gone with nothing left of it.
+    await until(async () => (await s.serves()) || (!fs.existsSync(`/proc/${shell}`) && leftOver(s.dir).length === 0), 300000);
+    assert.ok(await s.serves(), `${what()}\n${fs.existsSync(path.join(s.state, 'server.log')) ? fs.readFileSync(path.join(s.state, 'server.log'), 'utf8').slice(-1500) : ''}`);
     const stopped = await s.stop();
     assert.strictEqual(stopped.status, 0, `${what()}\n${JSON.stringify(stopped)}`);
   }
