@@ -10,6 +10,8 @@
 # NODE_OPTIONS), which then listens where asked. --disable-sigusr1, where the
 # Node has it, keeps the signal from the process altogether.
 _server_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# shellcheck source=helpers.sh
+declare -F shielded >/dev/null || . "$_server_dir/operator/helpers.sh"
 SERVER_NODE=(-r "$_server_dir/src/lib/process/signals.js" -r "$_server_dir/src/lib/log/log-to-file.js")
 if ! [[ " ${NODE_OPTIONS:-} " =~ [[:space:]]--inspect(-brk|-wait)?(=|[[:space:]]) ]]; then
   SERVER_NODE=(--inspect-port='[100::1]:0' "${SERVER_NODE[@]}")
