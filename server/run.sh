@@ -51,9 +51,11 @@ trap '' HUP USR1 USR2 QUIT PIPE ALRM VTALRM PROF XCPU XFSZ IO PWR SYS STKFLT RTM
 # is closed: what it prints goes through relays that drop what a closed
 # terminal refuses (a write there failed, and ended the start), and no
 # helper meets the terminal (node aborts on one that has hung up). Not in
-# the foreground, whose server prints there for as long as it runs.
-[ ! -t 0 ] || exec </dev/null
-if [[ " $* " != *" --foreground "* ]] && { [ -t 1 ] || [ -t 2 ]; }; then
+# the foreground, whose server prints there for as long as it runs. A
+# terminal closed already is one still: -t says no of it.
+terminal() { [ -t "$1" ] || [[ "$(readlink "/proc/$$/fd/$1" 2>/dev/null)" =~ ^/dev/(pts/|tty|console) ]]; }
+! terminal 0 || exec </dev/null
+if [[ " $* " != *" --foreground "* ]] && { terminal 1 || terminal 2; }; then
   exec 3>&1 4>&2
   exec 1> >(tee --output-error=warn /dev/null >&3 2>/dev/null 3>&- 4>&-)
   out_relay=$!
