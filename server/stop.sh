@@ -31,17 +31,24 @@ owner_fault stop.sh "$STATE" "the data folder" || exit 1
 # that start's own (run.sh --restart).
 START_WAIT_SECONDS=600
 start_lock="$STATE/start.lock"
-if [ "$(lock_state "$start_lock")" = held ] && ! lock_holders "$start_lock" | grep -qx "$PPID"; then
+# Held by a start: another stop.sh's look at it holds it alone for an
+# instant, and is not taken for one.
+start_under_way() {
+  [ "$(lock_state "$start_lock")" = held ] || return 1
+  sleep 0.1
+  [ "$(lock_state "$start_lock")" = held ]
+}
+if start_under_way && ! lock_holders "$start_lock" | grep -qx "$PPID"; then
   starts=$(lock_holders "$start_lock" | paste -sd, - | sed 's/,/, /g')
   echo "a start is under way in the data folder $STATE (pid ${starts:-unknown to $(id -un)}): waiting for it to end, then stopping what it started"
-  for _ in $(seq 1 $((START_WAIT_SECONDS * 4))); do
-    [ "$(lock_state "$start_lock")" = held ] || break
+  until_seconds=$((SECONDS + START_WAIT_SECONDS))
+  while start_under_way; do
+    if [ "$SECONDS" -ge "$until_seconds" ]; then
+      echo "the start in $STATE is still under way after $START_WAIT_SECONDS s (pid ${starts:-unknown}): nothing stopped; run stop.sh again once it has ended" >&2
+      exit 1
+    fi
     sleep 0.25
   done
-  if [ "$(lock_state "$start_lock")" = held ]; then
-    echo "the start in $STATE is still under way after $START_WAIT_SECONDS s (pid ${starts:-unknown}): nothing stopped; run stop.sh again once it has ended" >&2
-    exit 1
-  fi
 fi
 
 # Alive and not a zombie: a killed daemon may wait a while to be reaped.

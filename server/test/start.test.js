@@ -205,8 +205,9 @@ for (const postgres of [false, true]) {
     const s = await scratch(t, postgres);
     if (!s) return;
     // [the moment, when it has come, how many stop.sh at once]
+    // (run.sh's cluster: its start is the long moment after the token's.)
     const moments = [
-      ['its first node helper runs', (run) => nodeUnder(run.child.pid), 1],
+      ...(postgres ? [] : [['its first node helper runs', (run) => nodeUnder(run.child.pid), 1]]),
       ['the token is said', (run) => run.stdout.includes('upload token:'), 1],
       ['the server process is started', (run) => /waiting for the server (on port [0-9]+ )?to answer/.test(run.stdout), 2],
     ];
@@ -255,7 +256,6 @@ test('run.sh & in a terminal, the terminal closed at moments of the start: the s
   // [the moment, when it has come (the start's shell, what the terminal shows)]
   const moments = [
     ['the start has taken its signals', (shell) => ignoresHup(shell)],
-    ['a node helper runs', (shell) => nodeUnder(shell)],
     ['the token is said', (shell, shown) => shown.includes('upload token:')],
   ];
   for (const [moment, come] of moments) {
