@@ -24,22 +24,21 @@ STATE=$(data_dir "$PWD") || exit 2
 . "$PWD/operator/owner.sh"
 owner_fault stop.sh "$STATE" "the data folder" || exit 1
 
-# A start under way holds start.lock (operator/pidfile.sh) until it has
-# started what it starts, and records its PIDs only as it goes: a stop then
-# found none, said "no server", and the start came up after it. It is
-# waited for, then what it started is stopped below; unless this stop is
-# that start's own (run.sh --restart).
+# A start under way holds a lock on the data folder (operator/pidfile.sh)
+# until it has started what it starts, and records its PIDs only as it
+# goes: a stop then found none, said "no server", and the start came up
+# after it. It is waited for, then what it started is stopped below;
+# unless this stop is that start's own (run.sh --restart).
 START_WAIT_SECONDS=600
-start_lock="$STATE/start.lock"
 # Held by a start: another stop.sh's look at it holds it alone for an
 # instant, and is not taken for one.
 start_under_way() {
-  [ "$(lock_state "$start_lock")" = held ] || return 1
+  start_held "$STATE" || return 1
   sleep 0.1
-  [ "$(lock_state "$start_lock")" = held ]
+  start_held "$STATE"
 }
-if start_under_way && ! lock_holders "$start_lock" | grep -qx "$PPID"; then
-  starts=$(lock_holders "$start_lock" | paste -sd, - | sed 's/,/, /g')
+if [ -d "$STATE" ] && start_under_way && ! lock_holders "$STATE" | grep -qx "$PPID"; then
+  starts=$(lock_holders "$STATE" | paste -sd, - | sed 's/,/, /g')
   echo "a start is under way in the data folder $STATE (pid ${starts:-unknown to $(id -un)}): waiting for it to end, then stopping what it started"
   until_seconds=$((SECONDS + START_WAIT_SECONDS))
   while start_under_way; do

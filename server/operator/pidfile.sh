@@ -41,25 +41,28 @@ hold_lock() {
   return 1
 }
 
-# hold_start_lock STATE — a start under way holds STATE/start.lock (shared:
-# the units of several ports start together) on descriptor 6 from its first
-# steps until it has started what it starts, and stop.sh waits for it: a
-# start's PID files come seconds later, and a stop that found none before
-# them left a server to come up after it said "no server". The server and
-# the cluster never hold it (their starts close it). Status 1, said, when
-# it cannot be taken.
+# hold_start_lock STATE — a start under way holds a lock on the data folder
+# itself (shared: the units of several ports start together) on descriptor
+# 6 from its first steps until it has started what it starts, and stop.sh
+# waits for it: a start's PID files come seconds later, and a stop that
+# found none before them left a server to come up after it said "no
+# server". The folder, not a file in it: a start refused leaves nothing
+# there. The server and the cluster never hold it (their starts close it).
+# Status 1, said, when it cannot be taken.
 hold_start_lock() {
-  local file="$1/start.lock"
-  if [ -L "$file" ] || { [ -e "$file" ] && [ ! -f "$file" ]; }; then
-    echo "$file is not a regular file (a symlink?): not followed; remove it, then start again" >&2
-    return 1
-  fi
-  exec 6>>"$file" || return 1
+  exec 6<"$1" || return 1
   # Held alone only for a stop's look at it, an instant.
   flock -w 10 -s 6 && return 0
-  exec 6>&-
-  echo "$file stays locked by another process (pid $(lock_holders "$file" | paste -sd, - | sed 's/,/, /g;s/^$/unknown/')): not starting" >&2
+  exec 6<&-
+  echo "the data folder $1 stays locked by another process (pid $(lock_holders "$1" | paste -sd, - | sed 's/,/, /g;s/^$/unknown/')): not starting" >&2
   return 1
+}
+
+# start_held STATE — succeeds while a start holds STATE's lock.
+start_held() {
+  local status=0
+  flock -n -E 75 -x "$1" true 2>/dev/null || status=$?
+  [ "$status" = 75 ]
 }
 
 # lock_state FILE — "held" (a process holds it), "free" (none, or no such

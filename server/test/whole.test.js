@@ -73,10 +73,9 @@ test('a start that finds the token or the shared secrets empty or torn, or no to
     assert.strictEqual(run.status, 1, `${what}: ${run.stdout}${run.stderr}`);
     assert.match(run.stderr.trim().split('\n').pop(), said, what);
     assert.doesNotMatch(run.stdout, /server up|waiting for the server/, what);
-    // The start's record of its settings and the lock it held while under way aside, nothing changed or made.
+    // The start's record of its settings aside, nothing changed or made.
     const after = listing(state);
     delete after['servers.settings'];
-    delete after['start.lock'];
     assert.deepStrictEqual(after, before, what);
   }
 });
