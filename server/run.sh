@@ -47,6 +47,23 @@ set -euo pipefail
 # them (operator/server-node.sh). Node keeps the real-time ones ignored.
 # Named, not counted by a command: one that ran first left a moment open.
 trap '' HUP USR1 USR2 QUIT PIPE ALRM VTALRM PROF XCPU XFSZ IO PWR SYS STKFLT RTMIN RTMIN+{1..15} RTMAX-{14..1} RTMAX
+# A start in a terminal's background (run.sh &) goes on once the terminal
+# is closed: what it prints goes through relays that drop what a closed
+# terminal refuses (a write there failed, and ended the start), and no
+# helper meets the terminal (node aborts on one that has hung up). Not in
+# the foreground, whose server prints there for as long as it runs. A
+# terminal closed already is one still: -t says no of it.
+terminal() { [ -t "$1" ] || [[ "$(readlink "/proc/$$/fd/$1" 2>/dev/null)" =~ ^/dev/(pts/|tty|console) ]]; }
+! terminal 0 || exec </dev/null
+if [[ " $* " != *" --foreground "* ]] && { terminal 1 || terminal 2; }; then
+  exec 3>&1 4>&2
+  exec 1> >(tee --output-error=warn /dev/null >&3 2>/dev/null 3>&- 4>&-)
+  out_relay=$!
+  exec 2> >(tee --output-error=warn /dev/null >&4 2>/dev/null 3>&- 4>&-) 3>&- 4>&-
+  err_relay=$!
+  # All it printed is out before the caller's prompt comes back.
+  trap 'exec >&- 2>&-; wait "$out_relay" "$err_relay" 2>/dev/null || true' EXIT
+fi
 cd "$(dirname "$0")"
 # Each node this start runs would wait for a debugger, for ever.
 if [[ " ${NODE_OPTIONS:-} " =~ [[:space:]](--inspect-(brk|wait)[^[:space:]]*) ]]; then
@@ -58,6 +75,8 @@ umask 077
 HERE=$(pwd)
 # shellcheck source=operator/pidfile.sh
 . "$HERE/operator/pidfile.sh"
+# What a helper ended by a signal has the start say (operator/helpers.sh).
+ENDED_SAYS="not starting the server"
 # PORT, DATABASE_FILENAME and LUMIVANE_SEED are run.sh's own
 # (README.md#settings): one given otherwise is not used, and run.sh says so.
 given_port=${PORT:-} given_file=${DATABASE_FILENAME:-}
@@ -65,10 +84,14 @@ STATE=$(data_dir "$HERE") || exit 2
 # shellcheck source=operator/owner.sh
 . "$HERE/operator/owner.sh"
 owner_fault run.sh "$STATE" "the data folder" || exit 1
+# From here until it has started what it starts, the start is under way:
+# stop.sh waits for it rather than find no server yet.
+mkdir -p "$STATE"
+hold_start_lock "$STATE" || exit 1
 command -v node >/dev/null || { echo "run.sh needs Node.js 18 to 22" >&2; exit 1; }
 # The checkout's commit, which the health check names, kept beside it for a
 # copy made without .git.
-node "$HERE/src/lib/data/version.js" --record-commit 2>/dev/null || true
+shielded node "$HERE/src/lib/data/version.js" --record-commit 2>/dev/null || ended_by_signal "the record of the checkout's commit (src/lib/data/version.js)" $?
 SETTINGS="$STATE/settings.env"
 # It holds the token: private like access-token and secrets.env, whatever
 # the umask of the hand that wrote it.
@@ -85,7 +108,11 @@ fi
 # that is no setting (a misspelt one stayed its default in silence) or a
 # value the server would refuse stops here, named.
 load_settings "$HERE" "$STATE" || exit 2
-node "$HERE/operator/settings.js" check "$SETTINGS" || { echo "not starting the server: see README.md#settings" >&2; exit 2; }
+shielded node "$HERE/operator/settings.js" check "$SETTINGS" || {
+  ended_by_signal "the settings check (operator/settings.js check)" $?
+  echo "not starting the server: see README.md#settings" >&2
+  exit 2
+}
 # shellcheck source=operator/listen.sh
 . "$HERE/operator/listen.sh"
 # shellcheck source=operator/demo-line.sh
@@ -109,6 +136,8 @@ while [ $# -gt 0 ]; do
   esac
   shift
 done
+# It starts nothing: a stop need not wait for it.
+[ "$install_only" = 0 ] || exec 6>&-
 [ "$replace" = 0 ] || [ "$fresh" = 1 ] || { echo "--replace-links goes with --fresh: it lets a fresh start remove the builds a database holds" >&2; exit 2; }
 [[ "$instances" =~ ^[1-9][0-9]?$ ]] || { echo "--instances takes a number from 1 to 99" >&2; exit 2; }
 if [ "$foreground" = 1 ] && [ "$instances" != 1 ]; then
@@ -157,7 +186,9 @@ if [ "$install_only" = 0 ] && [ "$shared_db" = 0 ]; then
 elif [ "$install_only" = 0 ] && [ "$cluster_only" = 0 ] && [ "$foreground" = 0 ]; then
   RECORD="$STATE/servers.settings"
 fi
-[ -z "$RECORD" ] || node "$HERE/operator/settings.js" lost "$SETTINGS" "$RECORD" || exit 1
+if [ -n "$RECORD" ]; then
+  shielded node "$HERE/operator/settings.js" lost "$SETTINGS" "$RECORD" || { ended_by_signal "the look for settings lost since the last start (operator/settings.js lost)" $?; exit 1; }
+fi
 mkdir -p "$STATE"
 # The cluster runs as the postgres user when we are root: it has to reach
 # its folder, while everything else in here stays private (files are 600).
@@ -169,10 +200,11 @@ fi
 room_fault "$STATE" || exit 1
 
 command -v curl >/dev/null || { echo "run.sh needs curl" >&2; exit 1; }
-if ! fault=$(listen_fault); then
+fault=$(listen_fault) || {
+  ended_by_signal "the check of the listening address (src/lib/settings.js)" $?
   echo "$fault: not starting the server" >&2
   exit 1
-fi
+}
 
 # Something else on the port would answer the start-up checks in our stead:
 # said before anything is installed, unless it is our own server (checked
@@ -184,9 +216,9 @@ port_taken() { [ "$shared_db" = 0 ] && (exec 3<>"/dev/tcp/$REACH/$PORT") 2>/dev/
 # under whatever has it open.
 if [ "$install_only" = 0 ] && [ "$shared_db" = 0 ] && ! pid_ours "$HERE" "$STATE/server.pid"; then
   if [ "$fresh" = 1 ]; then
-    unnamed=$(folder_holders "$STATE" sqlite | said_holders)
+    unnamed=$(folder_holders "$STATE" sqlite | said_holders) || ended_by_signal "$HOLDERS_STEP" $?
   else
-    unnamed=$(folder_holders "$STATE" sqlite | awk -F'\t' '$2 == "server"' | said_holders)
+    unnamed=$(folder_holders "$STATE" sqlite | awk -F'\t' '$2 == "server"' | said_holders) || ended_by_signal "$HOLDERS_STEP" $?
   fi
   if [ -n "$unnamed" ]; then
     echo "a server of this data folder runs, though no PID file here names it: $unnamed; stop it (server/stop.sh stops it), then start again" >&2
@@ -200,13 +232,14 @@ fi
 
 # A token the server would not take answers every upload 401: say why now
 # rather than start a server that looks well (src/lib/open/access.js decides).
-if [ -n "${LUMIVANE_ACCESS_TOKEN:-}" ] && ! fault=$(node -e 'const f = require(process.argv[1]).tokenFault(process.env.LUMIVANE_ACCESS_TOKEN); if (f) { process.stdout.write(f); process.exit(1); }' "$HERE/src/lib/open/access.js"); then
-  echo "$fault: not starting the server (openssl rand -hex 32 makes one)" >&2
-  exit 1
+if [ -n "${LUMIVANE_ACCESS_TOKEN:-}" ]; then
+  fault=$(shielded node -e 'const f = require(process.argv[1]).tokenFault(process.env.LUMIVANE_ACCESS_TOKEN); if (f) { process.stdout.write(f); process.exit(1); }' "$HERE/src/lib/open/access.js") || {
+    ended_by_signal "the check of LUMIVANE_ACCESS_TOKEN (src/lib/open/access.js)" $?
+    echo "$fault: not starting the server (openssl rand -hex 32 makes one)" >&2
+    exit 1
+  }
 fi
 
-# ---- secrets of this run (never committed) ----
-secret() { node -e "process.stdout.write(require('crypto').randomBytes(${1:-16}).toString('base64'))"; }
 if [ -z "${LUMIVANE_ACCESS_TOKEN:-}" ] && [ "$install_only" = 0 ] && [ "$cluster_only" = 0 ]; then
   # The apps upload with the token the file held: one made anew answers
   # each of them 401, so it is made only for a folder that held no database
@@ -219,10 +252,11 @@ if [ -z "${LUMIVANE_ACCESS_TOKEN:-}" ] && [ "$install_only" = 0 ] && [ "$cluster
       echo "$token_file $fault (a start cut short by a power cut or a full disk?): $token_advice" >&2
       exit 1
     fi
-    if ! fault=$(node -e 'const f = require(process.argv[1]).tokenFault(require("fs").readFileSync(process.argv[2], "utf8").replace(/\n+$/, "")); if (f) { process.stdout.write(f.replace(/^LUMIVANE_ACCESS_TOKEN/, "its token")); process.exit(1); }' "$HERE/src/lib/open/access.js" "$token_file"); then
+    fault=$(shielded node -e 'const f = require(process.argv[1]).tokenFault(require("fs").readFileSync(process.argv[2], "utf8").replace(/\n+$/, "")); if (f) { process.stdout.write(f.replace(/^LUMIVANE_ACCESS_TOKEN/, "its token")); process.exit(1); }' "$HERE/src/lib/open/access.js" "$token_file") || {
+      ended_by_signal "the check of $token_file (src/lib/open/access.js)" $?
       echo "$token_file holds no token the server takes ($fault): $token_advice" >&2
       exit 1
-    fi
+    }
   else
     for held in data.db pg secrets.env; do
       if [ "$fresh" = 0 ] && [ -e "$STATE/$held" ]; then
@@ -230,7 +264,10 @@ if [ -z "${LUMIVANE_ACCESS_TOKEN:-}" ] && [ "$install_only" = 0 ] && [ "$cluster
         exit 1
       fi
     done
-    node -e "process.stdout.write(require('crypto').randomBytes(128).toString('hex'))" | write_whole "$token_file"
+    # Made whole before it is written: an empty or short one is never kept.
+    token=$(shielded node -e "process.stdout.write(require('crypto').randomBytes(128).toString('hex'))") || ended_by_signal "the making of the upload token" $?
+    [[ "$token" =~ ^[0-9a-f]{256}$ ]] || { echo "the upload token made came out ${#token} characters long, not 256: not written; $ENDED_SAYS" >&2; exit 1; }
+    printf '%s' "$token" | write_whole "$token_file"
   fi
   LUMIVANE_ACCESS_TOKEN=$(cat "$token_file")
   echo "upload token: export LUMIVANE_ACCESS_TOKEN=\$(cat $STATE/access-token)"
@@ -242,11 +279,15 @@ export LUMIVANE_ACCESS_TOKEN
 # the packages changed; --restart stops the running server only once the
 # new packages are in place, so its port is closed for the start alone.
 stop_after_install=
-# differs RECORD: prints each setting of this run that RECORD does not have.
+# differs RECORD: prints each setting of this run that RECORD does not have
+# (status 0), none (1), or its helper was ended by a signal (128+N).
 differs() {
   [ -s "$1" ] || return 1
-  ! node "$HERE/operator/settings.js" compare "$1"
+  local status=0
+  shielded node "$HERE/operator/settings.js" compare "$1" || status=$?
+  case $status in 0) return 1 ;; 1) return 0 ;; *) return "$status" ;; esac
 }
+COMPARE_STEP="the comparison with the running server's settings (operator/settings.js compare)"
 refuse_changed() {
   echo "$1" >&2
   sed 's/^/  /' <<<"$2" >&2
@@ -266,7 +307,7 @@ if [ "$install_only" = 0 ]; then
       elif [ "$foreground" = 1 ]; then
         echo "the data folder's server already runs (pid $(cat "$STATE/server.pid")) on port $running_port: stop it first (server/stop.sh)" >&2
         exit 1
-      elif changed=$(differs "$RECORD"); then
+      elif changed=$(differs "$RECORD") || { ended_by_signal "$COMPARE_STEP" $?; false; }; then
         refuse_changed "the server already runs (pid $(cat "$STATE/server.pid")) with other settings:" "$changed"
       else
         echo "server already running (pid $(cat "$STATE/server.pid")) on port $running_port"
@@ -282,7 +323,7 @@ if [ "$install_only" = 0 ]; then
     done
     if [ "$running" = 1 ] && [ "$restart" = 1 ]; then
       stop_after_install=--servers
-    elif [ "$running" = 1 ] && changed=$(differs "$RECORD"); then
+    elif [ "$running" = 1 ] && { changed=$(differs "$RECORD") || { ended_by_signal "$COMPARE_STEP" $?; false; }; }; then
       refuse_changed "servers of an earlier run.sh run with other settings:" "$changed"
     fi
   fi
@@ -296,7 +337,8 @@ elif mkdir -p /var/cache/lumivane-server 2>/dev/null && [ -w /var/cache/lumivane
 else
   CACHE_ROOT=${XDG_CACHE_HOME:-$HOME/.cache}/lumivane-server
 fi
-KEY=$( (cat package.json package-lock.json; node --version) | sha256sum | cut -c1-16)
+node_version=$(shielded node --version) || { ended_by_signal "node --version" $?; exit 1; }
+KEY=$( (cat package.json package-lock.json; echo "$node_version") | sha256sum | cut -c1-16)
 CACHE="$CACHE_ROOT/$KEY"
 mkdir -p "$CACHE_ROOT" 2>/dev/null || true
 # Made by another user (root's first start, then the service's user): said
@@ -311,7 +353,8 @@ done
 # The install itself, not only its mark: npm run inside server/ empties the
 # cache through the node_modules link and leaves the mark behind, and a
 # package may go missing deep inside. Prints what is missing.
-install_damage() { node "$HERE/operator/install-check.js" check "$1"; }
+install_damage() { shielded node "$HERE/operator/install-check.js" check "$1"; }
+INSTALL_STEP="the check of the installed packages (operator/install-check.js)"
 # A whole install is only read: its check runs beside the others' (a shared
 # lock), so the starts of many servers at once do not wait in one line for
 # each other's checks. Only an install, or a check that found one missing or
@@ -322,14 +365,19 @@ installed_whole() {
     [ -f "$CACHE/.complete" ] && damage=$(install_damage "$CACHE" 2>/dev/null) && [ -z "$damage" ]
   ) 8>"$CACHE_ROOT/.lock"
 }
-installed_whole ||
+installed_whole || {
+ended_by_signal "$INSTALL_STEP" $?
 (
   # Say so before blocking: another checkout's first install holds the lock
   # for minutes, and a silent wait looks like a hang.
   flock -n 8 || { echo "waiting for another install into $CACHE_ROOT to finish (its log: $CACHE_ROOT/install-*.log)"; flock 8; }
   damage=
   if [ -f "$CACHE/.complete" ]; then
-    damage=$(install_damage "$CACHE" 2>/dev/null) || damage="its own package.json"
+    damage=$(install_damage "$CACHE" 2>/dev/null) || {
+      status=$?
+      [ "$status" -le 128 ] || exit "$status"
+      damage="its own package.json"
+    }
     [ -z "$damage" ] || echo "the installed packages in $CACHE are damaged (missing $damage), npm run inside server/? installing them again"
   fi
   if [ ! -f "$CACHE/.complete" ] || [ -n "$damage" ]; then
@@ -342,7 +390,10 @@ installed_whole ||
     # Each step says what it does first: together they take minutes.
     step() {
       echo "  $1"
-      (cd "$CACHE.part" && "${@:2}") >> "$log" 2>&1 || { tail -n 30 "$log" >&2; exit 1; }
+      local status=0
+      (cd "$CACHE.part" && shielded "${@:2}") >> "$log" 2>&1 || status=$?
+      [ "$status" -le 128 ] || exit "$status"
+      [ "$status" = 0 ] || { tail -n 30 "$log" >&2; exit 1; }
     }
     # No install scripts: sharp would download native libraries and nothing
     # but the npm registry is reachable; better-sqlite3 is built from source.
@@ -355,7 +406,8 @@ installed_whole ||
     mv "$CACHE.part" "$CACHE"
     touch "$CACHE/.complete"
   fi
-) 8>"$CACHE_ROOT/.lock"
+) 8>"$CACHE_ROOT/.lock" || { ended_by_signal "the install of the server's packages (log: $CACHE_ROOT/install-$KEY.log)" $?; exit 1; }
+}
 
 # The checkout's link into the install; a start makes it once a running
 # server is stopped. npm run inside server/ may have put a folder of its own
@@ -383,9 +435,10 @@ fi
 
 # A fresh start over builds is refused before anything is stopped or
 # removed; looked at again below, once the server is stopped.
-fresh_sqlite() { node "$HERE/operator/fresh.js" sqlite "$CACHE/node_modules" "$STATE/data.db" "$replace"; }
+fresh_sqlite() { shielded node "$HERE/operator/fresh.js" sqlite "$CACHE/node_modules" "$STATE/data.db" "$replace"; }
+FRESH_STEP="the look at the builds a fresh start would remove (operator/fresh.js)"
 if [ "$fresh" = 1 ] && [ "$shared_db" = 0 ]; then
-  fresh_sqlite >/dev/null || exit 1
+  fresh_sqlite >/dev/null || { ended_by_signal "$FRESH_STEP" $?; exit 1; }
 fi
 
 # The running server stopped cleanly (its requests in work answered).
@@ -399,15 +452,17 @@ fi
 # What it runs on recorded only once the file it read is on the disk: a
 # rewrite (a shell's >, an editor's) lost by a power cut after this start
 # would leave the record naming settings the file no longer holds.
-if [ -n "$RECORD" ]; then
+if [ -n "${RECORD:-}" ]; then
   flush=("$STATE")
   [ ! -e "$SETTINGS" ] || flush=("$SETTINGS" "$STATE")
   if ! sync -- "${flush[@]}"; then
     echo "cannot flush $SETTINGS and its folder to the disk: not starting the server" >&2
     exit 1
   fi
-  node "$HERE/operator/settings.js" taken "$SETTINGS" | write_whole "$RECORD.taken"
-  node "$HERE/operator/settings.js" record | write_whole "$RECORD"
+  taken=$(shielded node "$HERE/operator/settings.js" taken "$SETTINGS") || { ended_by_signal "the list of the settings taken from $SETTINGS (operator/settings.js taken)" $?; exit 1; }
+  record=$(shielded node "$HERE/operator/settings.js" record) || { ended_by_signal "the record of this start's settings (operator/settings.js record)" $?; exit 1; }
+  printf '%s\n' "$taken" | write_whole "$RECORD.taken"
+  printf '%s\n' "$record" | write_whole "$RECORD"
 fi
 
 link_install
@@ -436,16 +491,17 @@ hold_lock "$STATE/server.lock" -x || exit 1
 # A restore killed outright leaves its new database (a copy's size) beside
 # data.db: removed, said so, unless a restore at work holds its lock.
 if compgen -G "$STATE/.data.db.restore-*" >/dev/null; then
-  node "$HERE/operator/restore-sqlite.js" --leftovers || exit 1
+  shielded node "$HERE/operator/restore-sqlite.js" --leftovers || { ended_by_signal "the look for a restore's leftovers (operator/restore-sqlite.js)" $?; exit 1; }
 fi
 
 # A fresh database starts its ids anew too: the demo content links ids 1 to 26.
 # Its WAL goes with it: left beside a new file it would be read into it.
 if [ "$fresh" = 1 ]; then
-  if ! removed=$(fresh_sqlite); then
+  removed=$(fresh_sqlite) || {
+    ended_by_signal "$FRESH_STEP" $?
     [ -z "$stop_after_install" ] || echo "builds came while the server stopped; it stays stopped: server/run.sh starts it on the database as it is" >&2
     exit 1
-  fi
+  }
   rm -f "$STATE/data.db" "$STATE/data.db-journal" "$STATE/data.db-wal" "$STATE/data.db-shm" "$STATE/data.db.ids"
   [ -z "$removed" ] || echo "$removed"
 fi
@@ -454,8 +510,9 @@ fi
 . "$HERE/operator/server-node.sh"
 export PORT NODE_ENV=production
 export DATABASE_FILENAME="$STATE/data.db"
-export APP_KEYS="$(secret),$(secret)" API_TOKEN_SALT="$(secret)" ADMIN_JWT_SECRET="$(secret)"
-export TRANSFER_TOKEN_SALT="$(secret)" JWT_SECRET="$(secret)"
+secrets=$(new_secrets 6) || { ended_by_signal "the making of the server's secrets" $?; exit 1; }
+read -r key1 key2 API_TOKEN_SALT ADMIN_JWT_SECRET TRANSFER_TOKEN_SALT JWT_SECRET <<<"$secrets"
+export APP_KEYS="$key1,$key2" API_TOKEN_SALT ADMIN_JWT_SECRET TRANSFER_TOKEN_SALT JWT_SECRET
 export STRAPI_TELEMETRY_DISABLED=true STRAPI_DISABLE_UPDATE_NOTIFICATION=true STRAPI_HIDE_STARTUP_MESSAGE=true
 export LUMIVANE_ACCESS_TOKEN
 # Links in the seeded records: behind a proxy, set its address here.
@@ -470,7 +527,7 @@ if [ "$foreground" = 1 ]; then
   : > "$STATE/server.foreground"
   echo "starting the server in the foreground on $REACH_URL_HOST:$PORT (pid $$)"
   export LUMIVANE_LOG_FILE=-
-  LD_PRELOAD=$SERVER_PRELOAD exec node "${SERVER_NODE[@]}" node_modules/@strapi/strapi/bin/strapi.js start < /dev/null
+  LD_PRELOAD=$SERVER_PRELOAD exec node "${SERVER_NODE[@]}" node_modules/@strapi/strapi/bin/strapi.js start < /dev/null 6>&-
 fi
 
 # Everything the process prints goes to the log through a transport that

@@ -2,6 +2,8 @@
 # data lives. operator/data-dir.js decides the same for the node parts.
 # shellcheck source=whole.sh
 . "$(dirname "${BASH_SOURCE[0]}")/whole.sh"
+# shellcheck source=helpers.sh
+. "$(dirname "${BASH_SOURCE[0]}")/helpers.sh"
 #
 # data_dir SERVER_DIR — prints the data folder: LUMIVANE_DATA_DIR, else
 # SERVER_DIR/.tmp (inside the checkout, where a git clean -fdx erases it).
@@ -43,11 +45,19 @@ cluster_home_name() {
 load_settings() {
   local file="$2/settings.env" setting
   [ -e "$file" ] || return 0
-  node "$1/operator/settings.js" load "$file" >/dev/null || return 2
+  local status=0
+  shielded node "$1/operator/settings.js" load "$file" >/dev/null || status=$?
+  ended_by_signal "reading $file (operator/settings.js)" "$status"
+  [ "$status" = 0 ] || return 2
   while IFS= read -r -d '' setting; do
     # shellcheck disable=SC2163 # the word is NAME=VALUE
     export "$setting"
-  done < <(node "$1/operator/settings.js" load "$file")
+  done < <(shielded node "$1/operator/settings.js" load "$file")
+  # Ended part-way, it gave some of the settings: the others would be
+  # their defaults.
+  wait $! || status=$?
+  ended_by_signal "reading $file (operator/settings.js)" "$status"
+  [ "$status" = 0 ] || return 2
 }
 
 # moved_database DATA_DIR — prints "postgres" when the data folder serves

@@ -16,5 +16,5 @@ if [[ "$REACH" == *:* ]]; then REACH_URL_HOST="[$REACH]"; else REACH_URL_HOST=$R
 # to it (the start checks would send it out to the network), and a
 # service's start fails, to be tried again once the address is up.
 listen_fault() {
-  node -e 'try { require(process.argv[1]).listenAddress(process.env, { onMachine: true }); } catch (e) { process.stdout.write(e.message); process.exit(1); }' "$HERE/src/lib/settings.js"
+  shielded node -e 'try { require(process.argv[1]).listenAddress(process.env, { onMachine: true }); } catch (e) { process.stdout.write(e.message); process.exit(1); }' "$HERE/src/lib/settings.js"
 }

@@ -41,6 +41,30 @@ hold_lock() {
   return 1
 }
 
+# hold_start_lock STATE — a start under way holds a lock on the data folder
+# itself (shared: the units of several ports start together) on descriptor
+# 6 from its first steps until it has started what it starts, and stop.sh
+# waits for it: a start's PID files come seconds later, and a stop that
+# found none before them left a server to come up after it said "no
+# server". The folder, not a file in it: a start refused leaves nothing
+# there. The server and the cluster never hold it (their starts close it).
+# Status 1, said, when it cannot be taken.
+hold_start_lock() {
+  exec 6<"$1" || return 1
+  # Held alone only for a stop's look at it, an instant.
+  flock -w 10 -s 6 && return 0
+  exec 6<&-
+  echo "the data folder $1 stays locked by another process (pid $(lock_holders "$1" | paste -sd, - | sed 's/,/, /g;s/^$/unknown/')): not starting" >&2
+  return 1
+}
+
+# start_held STATE — succeeds while a start holds STATE's lock.
+start_held() {
+  local status=0
+  flock -n -E 75 -x "$1" true 2>/dev/null || status=$?
+  [ "$status" = 75 ]
+}
+
 # lock_state FILE — "held" (a process holds it), "free" (none, or no such
 # file: no server ever held it) or "unknown" (it cannot be opened).
 lock_state() {
@@ -97,8 +121,9 @@ lock_holders() {
 # out: it may hold the lock it has just taken.
 folder_holders() {
   command -v node >/dev/null || return 0
-  node "$(dirname "${BASH_SOURCE[0]}")/holders.js" "$1" "$2" "$$"
+  shielded node "$(dirname "${BASH_SOURCE[0]}")/holders.js" "$1" "$2" "$$"
 }
+HOLDERS_STEP="the look for processes that hold the data folder's files (operator/holders.js)"
 
 # said_holders — folder_holders' lines as the commands name them, comma
 # joined: "pid 123 (a server: server.lock removed while it runs, ...)".

@@ -17,6 +17,7 @@ cd "$(dirname "$0")/.."
 HERE=$(pwd)
 # shellcheck source=pidfile.sh
 . "$HERE/operator/pidfile.sh"
+ENDED_SAYS="not starting the server"
 STATE=$(data_dir "$HERE") || exit 2
 PGSTATE="$STATE/pg"
 # shellcheck source=listen.sh
@@ -54,7 +55,7 @@ if [ "$fresh" = 1 ]; then
     echo "servers or the cluster of an earlier run.sh --postgres are running: server/stop.sh first" >&2
     exit 1
   fi
-  holders=$(folder_holders "$STATE" servers,cluster | said_holders)
+  holders=$(folder_holders "$STATE" servers,cluster | said_holders) || ended_by_signal "$HOLDERS_STEP" $?
   if [ -n "$holders" ]; then
     echo "servers or the cluster of an earlier run.sh --postgres are running, though no PID file here names them: $holders; server/stop.sh first" >&2
     exit 1
@@ -89,9 +90,11 @@ if [ "$local_pg" = 1 ]; then
     PGUSER_OS=postgres
     id "$PGUSER_OS" >/dev/null 2>&1 || { echo "no postgres user: is Debian's postgresql package installed?" >&2; exit 1; }
     as_pg() { (cd / && runuser -u "$PGUSER_OS" -- "$@"); }
+    shielded_pg() { (cd / && shielded runuser -u "$PGUSER_OS" -- "$@"); }
   else
     PGUSER_OS=$(id -un)
     as_pg() { "$@"; }
+    shielded_pg() { shielded "$@"; }
   fi
   mkdir -p "$PGSTATE"
   chmod 711 "$PGSTATE"
@@ -117,12 +120,20 @@ if [ "$local_pg" = 1 ]; then
   chmod 600 "$LOG"
 
   if [ ! -s "$DATA/PG_VERSION" ]; then
-    rm -rf "$DATA"
-    mkdir -p "$DATA"
-    chown "$PGUSER_OS" "$DATA"
-    chmod 700 "$DATA"
-    as_pg "$BIN/initdb" -D "$DATA" -U "$PGUSER_OS" -E UTF8 --locale=C.UTF-8 --auth-local=peer --auth-host=reject \
-      >"$PGSTATE/initdb.log" 2>&1 || { cat "$PGSTATE/initdb.log" >&2; exit 1; }
+    # Made beside it and renamed once whole: an initdb ended part-way left
+    # a PG_VERSION in a cluster no start could run.
+    rm -rf "$DATA" "$DATA.init"
+    mkdir -p "$DATA.init"
+    chown "$PGUSER_OS" "$DATA.init"
+    chmod 700 "$DATA.init"
+    # initdb ends itself on a HUP.
+    shielded_pg "$BIN/initdb" -D "$DATA.init" -U "$PGUSER_OS" -E UTF8 --locale=C.UTF-8 --auth-local=peer --auth-host=reject \
+      >"$PGSTATE/initdb.log" 2>&1 || {
+      ended_by_signal "initdb, the making of the cluster" $?
+      cat "$PGSTATE/initdb.log" >&2
+      exit 1
+    }
+    mv -T "$DATA.init" "$DATA"
   fi
   # Set up once after initdb, postgresql.conf's include line last, so a
   # start cut short before it does it again. Each file is written anew,
@@ -139,7 +150,9 @@ if [ "$local_pg" = 1 ]; then
   # Set as the role's password at each start: a new one harms nothing, but
   # an empty one would.
   if [ ! -e "$PGSTATE/password" ]; then
-    node -e "process.stdout.write(require('crypto').randomBytes(24).toString('hex'))" | write_whole "$PGSTATE/password"
+    password=$(shielded node -e "process.stdout.write(require('crypto').randomBytes(24).toString('hex'))") || ended_by_signal "the making of the cluster's password" $?
+    [[ "$password" =~ ^[0-9a-f]{48}$ ]] || { echo "the cluster's password made came out ${#password} characters long, not 48: not written; $ENDED_SAYS" >&2; exit 1; }
+    printf '%s' "$password" | write_whole "$PGSTATE/password"
   elif fault=$(torn_fault "$PGSTATE/password"); [ -n "$fault" ]; then
     echo "$PGSTATE/password $fault (a start cut short by a power cut or a full disk?): remove it, and the next start gives the cluster's role lumivane a new password. Not starting" >&2
     exit 1
@@ -190,7 +203,8 @@ EOF
     fi
     # pg_ctl's own notes go to the log too ("another server might be running"
     # after a crash: the start goes on and recovers).
-    as_pg "$BIN/pg_ctl" -D "$DATA" -l "$LOG" -w -t 60 start >/dev/null 2>>"$LOG" ||
+    # The cluster outlives the start: it does not hold the start's lock.
+    as_pg "$BIN/pg_ctl" -D "$DATA" -l "$LOG" -w -t 60 start >/dev/null 2>>"$LOG" 6>&- ||
       { tail -n 20 "$LOG" >&2; exit 1; }
     head -1 "$DATA/postmaster.pid" > "$PGSTATE/cluster.pid"
     echo "PostgreSQL up (pid $(cat "$PGSTATE/cluster.pid"), socket in $SOCK, log $LOG)"
@@ -207,15 +221,18 @@ EOF
   # has to run to say them; removed with its folder before, the players'
   # builds went in silence). Refused, the cluster is stopped as it was.
   if [ "$fresh" = 1 ]; then
-    if ! removed=$(as_pg "$BIN/psql" -h "$SOCK" -p 5432 -d lumivane -v ON_ERROR_STOP=1 -qAt <<'EOF' | node "$HERE/operator/fresh.js" ids "$replace"
+    fresh_status=0
+    removed=$(as_pg "$BIN/psql" -h "$SOCK" -p 5432 -d lumivane -v ON_ERROR_STOP=1 -qAt <<'EOF' | shielded node "$HERE/operator/fresh.js" ids "$replace"
 SELECT to_regclass('public.dbuilds') IS NOT NULL AS has_builds \gset
 \if :has_builds
 SELECT id FROM public.dbuilds ORDER BY id;
 \endif
 EOF
-    ); then
+    ) || fresh_status=$?
+    if [ "$fresh_status" != 0 ]; then
       as_pg "$BIN/pg_ctl" -D "$DATA" -m fast -w stop >/dev/null 2>>"$LOG" || true
       rm -f "$PGSTATE/cluster.pid"
+      ended_by_signal "the look at the builds a fresh start would remove (operator/fresh.js)" "$fresh_status"
       exit 1
     fi
     as_pg "$BIN/psql" -h "$SOCK" -p 5432 -d postgres -v ON_ERROR_STOP=1 -qAt >/dev/null <<'EOF'
@@ -238,10 +255,15 @@ fi
 # ---- secrets shared by every process, kept so a restarted one matches ----
 SECRETS=(APP_KEYS API_TOKEN_SALT ADMIN_JWT_SECRET TRANSFER_TOKEN_SALT JWT_SECRET)
 if [ ! -e "$STATE/secrets.env" ]; then
-  secret() { node -e "process.stdout.write(require('crypto').randomBytes(16).toString('base64'))"; }
+  # Made whole before anything is written: an empty one is never kept.
+  made=$(new_secrets 6) || { ended_by_signal "the making of the server's secrets" $?; exit 1; }
+  read -r key1 key2 rest <<<"$made"
   {
-    echo "APP_KEYS=$(secret),$(secret)"
-    for k in "${SECRETS[@]:1}"; do echo "$k=$(secret)"; done
+    echo "APP_KEYS=$key1,$key2"
+    for k in "${SECRETS[@]:1}"; do
+      echo "$k=${rest%% *}"
+      rest=${rest#* }
+    done
   } | write_whole "$STATE/secrets.env"
 fi
 # One cut short leaves a process without its secrets, or with others than
@@ -267,7 +289,7 @@ export STRAPI_TELEMETRY_DISABLED=true STRAPI_DISABLE_UPDATE_NOTIFICATION=true ST
 # Links in the seeded records: behind a load balancer, set its address here.
 export LUMIVANE_PUBLIC_URL=${LUMIVANE_PUBLIC_URL:-http://127.0.0.1:$PORT}
 
-unnamed=$(unnamed_servers)
+unnamed=$(unnamed_servers) || ended_by_signal "$HOLDERS_STEP" $?
 if [ "$instances" != 0 ] && [ -n "$unnamed" ]; then
   echo "a server of this data folder runs, though no PID file here names it: $unnamed; stop it (server/stop.sh --servers stops it), then start again" >&2
   exit 1
@@ -288,7 +310,7 @@ if [ "$foreground" = 1 ]; then
   write_pid "$pidfile" "$$"
   echo "starting the server in the foreground on $REACH_URL_HOST:$PORT (pid $$)"
   export PORT LUMIVANE_LOG_FILE=-
-  LD_PRELOAD=$SERVER_PRELOAD exec node "${SERVER_NODE[@]}" node_modules/@strapi/strapi/bin/strapi.js start < /dev/null
+  LD_PRELOAD=$SERVER_PRELOAD exec node "${SERVER_NODE[@]}" node_modules/@strapi/strapi/bin/strapi.js start < /dev/null 6>&-
 fi
 
 # ---- the server processes, all at once: they take turns on the database ----

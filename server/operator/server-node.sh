@@ -10,13 +10,16 @@
 # NODE_OPTIONS), which then listens where asked. --disable-sigusr1, where the
 # Node has it, keeps the signal from the process altogether.
 _server_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# shellcheck source=helpers.sh
+declare -F shielded >/dev/null || . "$_server_dir/operator/helpers.sh"
 SERVER_NODE=(-r "$_server_dir/src/lib/process/signals.js" -r "$_server_dir/src/lib/log/log-to-file.js")
 if ! [[ " ${NODE_OPTIONS:-} " =~ [[:space:]]--inspect(-brk|-wait)?(=|[[:space:]]) ]]; then
   SERVER_NODE=(--inspect-port='[100::1]:0' "${SERVER_NODE[@]}")
 fi
-if node -e 'process.exit(process.allowedNodeEnvironmentFlags.has("--disable-sigusr1") ? 0 : 1)'; then
-  SERVER_NODE=(--disable-sigusr1 "${SERVER_NODE[@]}")
-fi
+_has_flag=0
+shielded node -e 'process.exit(process.allowedNodeEnvironmentFlags.has("--disable-sigusr1") ? 0 : 1)' || _has_flag=$?
+ended_by_signal "the look at node's flags" "$_has_flag"
+[ "$_has_flag" != 0 ] || SERVER_NODE=(--disable-sigusr1 "${SERVER_NODE[@]}")
 # And in node's start before the preload, HUP, USR2 and the other signals
 # whose default ends a process: SERVER_PRELOAD, node's LD_PRELOAD, loads
 # src/lib/process/early-signals.c (built once per its text into the package
@@ -87,11 +90,12 @@ fi
 # that ended it into LOG: one no handler can pass (a bus error on a file
 # made immutable, SIGKILL) left nothing said. That shell ignores what
 # run.sh ignores, and holds neither the folder's lock (the server's alone)
-# nor run.sh's output (a caller reading it would wait for it for ever).
+# nor run.sh's output (a caller reading it would wait for it for ever), nor
+# the start's own lock (stop.sh waits while a start holds it).
 server_background() {
   local log=$1 out=$2
   exec {server_watch}< <(
-    exec 2>/dev/null </dev/null
+    exec 2>/dev/null </dev/null 6>&-
     LD_PRELOAD=$SERVER_PRELOAD LUMIVANE_LOG_FILE=$log node "${SERVER_NODE[@]}" node_modules/@strapi/strapi/bin/strapi.js start > "$out" 2>&1 &
     pid=$!
     exec 7>&-

@@ -315,7 +315,7 @@ test("the early library in the package cache: one that does not catch its signal
   t.after(() => fs.rmSync(work, { recursive: true, force: true }));
   fs.chmodSync(work, 0o755); // nobody reaches the folders below, as a service user would
   const dir = path.join(work, 'server');
-  for (const file of ['operator/server-node.sh', 'src/lib/process/early-signals.c']) {
+  for (const file of ['operator/server-node.sh', 'operator/helpers.sh', 'src/lib/process/early-signals.c']) {
     fs.mkdirSync(path.dirname(path.join(dir, file)), { recursive: true });
     fs.copyFileSync(path.join(SERVER, file), path.join(dir, file));
   }
