@@ -101,6 +101,9 @@ private slots:
         auto website = [&] { return drawerEntries(s, Translations::identity(), Platform::Linux)[1]; };
         QCOMPARE(website().subtitle, QStringLiteral("This is the latest version"));
         QVERIFY(!website().subtitleAlert);
+        s.versioncheckfailed = true;
+        QCOMPARE(website().subtitle, QStringLiteral("Could not check for a newer version"));
+        QVERIFY(!website().subtitleAlert);
         s.updateavailable = true;
         s.serverversion = QStringLiteral("2.3");
         QCOMPARE(website().subtitle, QStringLiteral("New version 2.3 is available,please update"));

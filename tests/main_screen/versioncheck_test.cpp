@@ -3,6 +3,7 @@
 #include "eventwaits.h"
 #include "httpfixture.h"
 #include "main_screen/lifecycle/versioncheck.h"
+#include "shorttimeoutnetwork.h"
 #include "testregistry.h"
 
 #include <QNetworkAccessManager>
@@ -18,25 +19,6 @@ QByteArray versionBody(const char *version)
     return QByteArray(R"({"data":{"id":1,"attributes":{"version":)") + version + "}}}";
 }
 
-// A network manager that hands Qt each request with its transfer timeout,
-// when it has one, cut to a second, so a test sees a silent server's check
-// end without waiting the real bound; a request without one still waits for
-// ever. The timeout each request asked for is kept.
-class ShortTimeoutNetwork : public QNetworkAccessManager {
-public:
-    QList<int> asked;
-
-protected:
-    QNetworkReply *createRequest(Operation op, const QNetworkRequest &request, QIODevice *data) override
-    {
-        asked.append(request.transferTimeout());
-        QNetworkRequest shorter(request);
-        if (request.transferTimeout() > 0)
-            shorter.setTransferTimeout(1000);
-        return QNetworkAccessManager::createRequest(op, shorter, data);
-    }
-};
-
 } // namespace
 
 class VersionCheckTest : public QObject {
@@ -50,31 +32,32 @@ private slots:
         QTest::addColumn<bool>("updateBefore");
         QTest::addColumn<QString>("serverversion"); // expected afterwards
         QTest::addColumn<bool>("updateAfter");
-        QTest::addColumn<bool>("rebuild");
+        QTest::addColumn<bool>("failed"); // the drawer says the check failed
 
         const QString kept = MyHomePageState().serverversion;
-        QTest::newRow("2.1 vs 2.1: no notice") << "2.1" << 200 << versionBody(R"("2.1")") << false << "2.1" << false << true;
-        QTest::newRow("2.1 vs 2.2: notice") << "2.1" << 200 << versionBody(R"("2.2")") << false << "2.2" << true << true;
-        QTest::newRow("2.10 is lower than 2.9") << "2.10" << 200 << versionBody(R"("2.9")") << false << "2.9" << true << true;
-        QTest::newRow("2.1 equals 2.10") << "2.1" << 200 << versionBody(R"("2.10")") << false << "2.10" << false << true;
-        QTest::newRow("10.0 is higher than 9.0") << "10.0" << 200 << versionBody(R"("9.0")") << false << "9.0" << false << true;
-        QTest::newRow("own version higher clears") << "2.3" << 200 << versionBody(R"("2.2")") << true << "2.2" << false << true;
-        QTest::newRow("equal clears") << "2.2" << 200 << versionBody(R"("2.2")") << true << "2.2" << false << true;
-        // Stored, but the notice keeps its value and nothing is rebuilt.
-        QTest::newRow("server version not a number") << "2.1" << 200 << versionBody(R"("beta")") << true << "beta" << true << false;
-        QTest::newRow("server version NaN") << "2.1" << 200 << versionBody(R"("NaN")") << false << "NaN" << false << false;
-        QTest::newRow("own version not a number") << "dev" << 200 << versionBody(R"("2.2")") << false << "2.2" << false << false;
-        QTest::newRow("version absent") << "2.1" << 200 << QByteArray(R"({"data":{"attributes":{}}})") << true << QString() << true << false;
-        QTest::newRow("version null") << "2.1" << 200 << versionBody("null") << false << QString() << false << false;
+        QTest::newRow("2.1 vs 2.1: no notice") << "2.1" << 200 << versionBody(R"("2.1")") << false << "2.1" << false << false;
+        QTest::newRow("2.1 vs 2.2: notice") << "2.1" << 200 << versionBody(R"("2.2")") << false << "2.2" << true << false;
+        QTest::newRow("2.10 is lower than 2.9") << "2.10" << 200 << versionBody(R"("2.9")") << false << "2.9" << true << false;
+        QTest::newRow("2.1 equals 2.10") << "2.1" << 200 << versionBody(R"("2.10")") << false << "2.10" << false << false;
+        QTest::newRow("10.0 is higher than 9.0") << "10.0" << 200 << versionBody(R"("9.0")") << false << "9.0" << false << false;
+        QTest::newRow("own version higher clears") << "2.3" << 200 << versionBody(R"("2.2")") << true << "2.2" << false << false;
+        QTest::newRow("equal clears") << "2.2" << 200 << versionBody(R"("2.2")") << true << "2.2" << false << false;
+        // Stored, but the notice keeps its value: whether a newer version
+        // exists is not known.
+        QTest::newRow("server version not a number") << "2.1" << 200 << versionBody(R"("beta")") << true << "beta" << true << true;
+        QTest::newRow("server version NaN") << "2.1" << 200 << versionBody(R"("NaN")") << false << "NaN" << false << true;
+        QTest::newRow("own version not a number") << "dev" << 200 << versionBody(R"("2.2")") << false << "2.2" << false << true;
+        QTest::newRow("version absent") << "2.1" << 200 << QByteArray(R"({"data":{"attributes":{}}})") << true << QString() << true << true;
+        QTest::newRow("version null") << "2.1" << 200 << versionBody("null") << false << QString() << false << true;
         // Failures store nothing.
-        QTest::newRow("version is a number") << "2.1" << 200 << versionBody("9.9") << true << kept << true << false;
-        QTest::newRow("missing attributes") << "2.1" << 200 << QByteArray(R"({"data":{"id":1}})") << false << kept << false << false;
-        QTest::newRow("data null") << "2.1" << 200 << QByteArray(R"({"data":null})") << false << kept << false << false;
-        QTest::newRow("top level array") << "2.1" << 200 << QByteArray("[1]") << false << kept << false << false;
-        QTest::newRow("status 500") << "2.1" << 500 << versionBody(R"("9.9")") << false << kept << false << false;
-        QTest::newRow("status 404, not JSON") << "2.1" << 404 << QByteArray("<html>") << false << kept << false << false;
-        QTest::newRow("200, not JSON") << "2.1" << 200 << QByteArray("9.9 is out") << true << kept << true << false;
-        QTest::newRow("no server") << "2.1" << 0 << QByteArray() << false << kept << false << false;
+        QTest::newRow("version is a number") << "2.1" << 200 << versionBody("9.9") << true << kept << true << true;
+        QTest::newRow("missing attributes") << "2.1" << 200 << QByteArray(R"({"data":{"id":1}})") << false << kept << false << true;
+        QTest::newRow("data null") << "2.1" << 200 << QByteArray(R"({"data":null})") << false << kept << false << true;
+        QTest::newRow("top level array") << "2.1" << 200 << QByteArray("[1]") << false << kept << false << true;
+        QTest::newRow("status 500") << "2.1" << 500 << versionBody(R"("9.9")") << false << kept << false << true;
+        QTest::newRow("status 404, not JSON") << "2.1" << 404 << QByteArray("<html>") << false << kept << false << true;
+        QTest::newRow("200, not JSON") << "2.1" << 200 << QByteArray("9.9 is out") << true << kept << true << true;
+        QTest::newRow("no server") << "2.1" << 0 << QByteArray() << false << kept << false << true;
     }
 
     void replies()
@@ -85,7 +68,7 @@ private slots:
         QFETCH(bool, updateBefore);
         QFETCH(QString, serverversion);
         QFETCH(bool, updateAfter);
-        QFETCH(bool, rebuild);
+        QFETCH(bool, failed);
 
         HttpFixture server;
         QVERIFY(server.start());
@@ -107,7 +90,9 @@ private slots:
         }
         MyHomePageState state;
         state.updateavailable = updateBefore;
-        QCOMPARE(applyVersionReply(state, *got), rebuild);
+        state.versioncheckfailed = !failed;
+        applyVersionReply(state, *got);
+        QCOMPARE(state.versioncheckfailed, failed);
         QCOMPARE(state.serverversion, serverversion);
         QCOMPARE(state.serverversion.isNull(), serverversion.isNull());
         QCOMPARE(state.updateavailable, updateAfter);

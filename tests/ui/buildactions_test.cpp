@@ -19,12 +19,57 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
+#include <functional>
+#include <optional>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 void click(QmlHarness &h, const QString &name)
 {
     NEED(item, h, name);
     QTest::mouseClick(h.window(), Qt::LeftButton, {}, item->mapToScene({item->width() / 2, item->height() / 2}).toPoint());
+}
+
+// Makes `folder` refuse new files, even to root (who passes over its mode):
+// its mode first, else the file system's immutable flag, undone by the
+// returned function. Nothing when neither holds here.
+std::optional<std::function<void()>> refuseNewFiles(const QString &folder)
+{
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
+    const auto refuses = [&folder] {
+        QFile probe(folder + QStringLiteral("/probe"));
+        if (!probe.open(QIODevice::WriteOnly))
+            return true;
+        probe.remove();
+        return false;
+    };
+    if (refuses())
+        return [folder] { QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); };
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    int flags = 0;
+    if (fd < 0 || ::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return std::nullopt;
+    }
+    const int plain = flags;
+    flags |= FS_IMMUTABLE_FL;
+    const bool set = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    const auto undo = [fd, plain] {
+        int back = plain;
+        ::ioctl(fd, FS_IOC_SETFLAGS, &back);
+        ::close(fd);
+    };
+    if (!set || !refuses()) {
+        undo();
+        return std::nullopt;
+    }
+    return undo;
 }
 
 QString hutaoRecord()
@@ -134,19 +179,32 @@ private slots:
         QVERIFY2(!logged.join(u'\n').contains(QStringLiteral("secret-4711")), qPrintable(logged.join(u'\n')));
     }
 
-    void shareWithoutNetworkLeavesItsBusyBar()
+    // A share that cannot start says why at once, and no busy bar waits
+    // behind the red one for an answer that will never come.
+    void shareThatCannotStartSaysWhy_data()
     {
-        QmlHarness h;
+        QTest::addColumn<bool>("writable");
+        QTest::addColumn<QString>("bar");
+        QTest::newRow("no network") << true << "The build was not shared. No network is available";
+        QTest::newRow("set-up cannot be written") << false << "manualchargedatk";
+    }
+    void shareThatCannotStartSaysWhy()
+    {
+        QFETCH(bool, writable);
+        QFETCH(QString, bar);
+        QmlHarness h; // no network manager
         QVERIFY(h.load());
         NEED_AS(BuildActions, actions, panelsOf(h), QStringLiteral("actions"));
-        actions->applyText(QStringLiteral("abc"), true);
-        const QString pasteError = h.page->snackText();
+        if (!writable)
+            h.page->setState([](MyHomePageState &s) { s.manualchargedatk = qInf(); });
         actions->shareBuild();
-        QCOMPARE(h.page->snackText(), pasteError); // the bar on show stays
+        NEED(text, h, QStringLiteral("snackText"));
+        QTRY_VERIFY(text->isVisible());
+        QVERIFY2(text->property("text").toString().contains(bar), qPrintable(text->property("text").toString()));
+        QCOMPARE(h.page->snackKind(), QStringLiteral("error"));
         h.page->closeSnack();
-        // No reply will come: the busy bar waits for its "×".
-        QCOMPARE(h.page->snackKind(), QStringLiteral("info"));
-        QCOMPARE(h.page->snackText(), QStringLiteral("Loading....."));
+        QVERIFY(!h.page->snackVisible());
+        QVERIFY_NO_QML_WARNINGS(h);
     }
 
     void exportThenImportRestoresTheRecord()
@@ -189,6 +247,86 @@ private slots:
         const QString none = dir.filePath(QStringLiteral("none.txt"));
         actions->exportTo(QUrl::fromLocalFile(none));
         QVERIFY(!QFile::exists(none));
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    // An export that cannot be written says so in a red bar naming the file
+    // and why, and leaves under the name what was there before, whole, or
+    // nothing: never a file cut short, nor a stray one beside it.
+    void failedExportLeavesTheNameAsItWas_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QByteArray>("before"); // under the name ("" for no file)
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("read-only folder") << "read-only" << QByteArray("an older build") << "This folder cannot be written to";
+        QTest::newRow("write cut short, an older file") << "cut" << QByteArray("an older build") << "There is no room left on the disk";
+        QTest::newRow("write cut short, no file") << "cut" << QByteArray() << "There is no room left on the disk";
+        QTest::newRow("folder gone") << "gone" << QByteArray() << "This folder does not exist";
+        QTest::newRow("a file in the folder's place") << "file" << QByteArray() << "This folder does not exist";
+    }
+    void failedExportLeavesTheNameAsItWas()
+    {
+        QFETCH(QString, how);
+        QFETCH(QByteArray, before);
+        QFETCH(QString, reason);
+        QmlHarness h;
+        QVERIFY(h.load());
+        NEED_AS(BuildActions, actions, panelsOf(h), QStringLiteral("actions"));
+        QTemporaryDir dir;
+        QString folder = dir.filePath(QStringLiteral("builds"));
+        QVERIFY(QDir().mkdir(folder));
+        if (how == u"gone")
+            folder = dir.filePath(QStringLiteral("gone"));
+        if (how == u"file") {
+            folder = dir.filePath(QStringLiteral("afile"));
+            QFile standIn(folder);
+            QVERIFY(standIn.open(QIODevice::WriteOnly));
+        }
+        const QString target = folder + QStringLiteral("/ganyu.txt");
+        if (!before.isEmpty()) {
+            QFile old(target);
+            QVERIFY(old.open(QIODevice::WriteOnly) && old.write(before) == before.size());
+        }
+        const QStringList listed = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        QVERIFY(actions->prepareExport());
+
+        std::function<void()> undo = [] {};
+        if (how == u"read-only") {
+            const auto made = refuseNewFiles(folder);
+            if (!made)
+                QSKIP("no way to make a folder refuse new files here");
+            undo = *made;
+        }
+        if (how == u"cut") {
+            // A file may grow to a few bytes only, as on a disk that fills up
+            // part-way; the write fails rather than the process ending.
+            rlimit was{};
+            QVERIFY(::getrlimit(RLIMIT_FSIZE, &was) == 0);
+            const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+            rlimit small = was;
+            small.rlim_cur = 16;
+            QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
+            actions->exportTo(QUrl::fromLocalFile(target));
+            ::setrlimit(RLIMIT_FSIZE, &was);
+            std::signal(SIGXFSZ, previous);
+        } else {
+            actions->exportTo(QUrl::fromLocalFile(target));
+        }
+        undo();
+
+        NEED(text, h, QStringLiteral("snackText"));
+        QTRY_VERIFY(text->isVisible());
+        QCOMPARE(text->property("text").toString(),
+                 QStringLiteral("The build was not saved to %1: %2").arg(QDir::toNativeSeparators(target), reason));
+        QCOMPARE(h.page->snackKind(), QStringLiteral("error"));
+        QFile under(target);
+        if (before.isEmpty()) {
+            QVERIFY(!under.exists());
+        } else {
+            QVERIFY(under.open(QIODevice::ReadOnly));
+            QCOMPARE(under.readAll(), before);
+        }
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), listed);
         QVERIFY_NO_QML_WARNINGS(h);
     }
 

@@ -291,31 +291,46 @@ private slots:
         QVERIFY_NO_QML_WARNINGS(h);
     }
 
-    // The update notice under "Official Website" stays inside the drawer on a
-    // phone in every language, wrapping (and its row growing) where it is long.
+    // The version notice under "Official Website" stays inside the drawer on
+    // a phone in every language, wrapping (and its row growing) where it is
+    // long: an update waiting, or a check that failed, which never passes for
+    // the latest version.
     void updateNoticeStaysInsideTheDrawer_data()
     {
         QTest::addColumn<QString>("locale");
-        QTest::newRow("en") << QStringLiteral("en");
-        QTest::newRow("zh") << QStringLiteral("zh_CN");
-        QTest::newRow("ja") << QStringLiteral("ja");
+        QTest::addColumn<bool>("failed"); // else an update waits
+        QTest::addColumn<QString>("shown");
+        for (const auto &[locale, tag] : {std::pair{"en", "en"}, {"zh_CN", "zh"}, {"ja", "ja"}}) {
+            QTest::addRow("%s, update", tag) << QString::fromLatin1(locale) << false << QStringLiteral("2.10");
+            QTest::addRow("%s, check failed", tag) << QString::fromLatin1(locale) << true
+                                                   << QStringLiteral("Could not check for a newer version");
+        }
     }
     void updateNoticeStaysInsideTheDrawer()
     {
         QFETCH(QString, locale);
+        QFETCH(bool, failed);
+        QFETCH(QString, shown);
         QmlHarness h;
         QVERIFY(h.load());
         QVERIFY(resizePage(h, 412, 915));
         h.page->selectlanguage(locale);
-        h.page->setState([](MyHomePageState &s) {
+        h.page->setState([failed](MyHomePageState &s) {
             s.serverversion = QStringLiteral("2.10");
-            s.updateavailable = true;
+            s.updateavailable = !failed;
+            s.versioncheckfailed = failed;
         });
+        if (failed) {
+            shown = h.shell->tr(shown);
+            QVERIFY2(locale == QLatin1String("en") || !shown.startsWith(QLatin1String("Could")), qPrintable(shown));
+        }
         NEED_AS(QObject, drawer, h, QStringLiteral("drawer"));
         QMetaObject::invokeMethod(drawer, "open");
         QTRY_VERIFY(drawer->property("opened").toBool());
         NEED(subtitle, h, QStringLiteral("drawerSubtitle:website"));
-        QTRY_VERIFY(subtitle->property("text").toString().contains(QStringLiteral("2.10")));
+        QTRY_VERIFY2(subtitle->property("text").toString().contains(shown),
+                     qPrintable(subtitle->property("text").toString()));
+        QVERIFY(!subtitle->property("text").toString().contains(h.shell->tr(QStringLiteral("This is the latest version"))));
         NEED(row, h, QStringLiteral("drawer:website"));
         auto *panel = drawer->property("contentItem").value<QQuickItem *>()->parentItem();
         QVERIFY(panel);

@@ -60,8 +60,9 @@ private slots:
         QVERIFY_NO_QML_WARNINGS(h);
     }
 
-    // No server: the drawer keeps saying this is the latest version.
-    void unreachableServerChangesNothing()
+    // No server: the drawer says the check failed, never that this is the
+    // latest version; nothing else changes.
+    void unreachableServerSaysTheCheckFailed()
     {
         ClosedPort closed;
         QVERIFY(closed.isValid());
@@ -72,8 +73,8 @@ private slots:
         QSignalSpy answered(&network, &QNetworkAccessManager::finished);
         QVERIFY(h.load());
         QTRY_COMPARE(answered.count(), 1);
+        QTRY_COMPARE(websiteRole(h, "subtitle").toString(), QStringLiteral("Could not check for a newer version"));
         QCOMPARE(websiteRole(h, "alert").toBool(), false);
-        QCOMPARE(websiteRole(h, "subtitle").toString(), QStringLiteral("This is the latest version"));
         QCOMPARE(h.page->state().serverversion, QStringLiteral("2.1"));
         QVERIFY_NO_QML_WARNINGS(h);
     }

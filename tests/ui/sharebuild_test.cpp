@@ -1,10 +1,12 @@
 #include "buildactions.h"
+#include "closedport.h"
 #include "eventwaits.h"
 #include "httpfixture.h"
 #include "online/buildrecord/buildrecord.h"
 #include "pagecontroller.h"
 #include "pagetaps.h"
 #include "qmlharness.h"
+#include "shorttimeoutnetwork.h"
 #include "testregistry.h"
 
 #include <QClipboard>
@@ -12,6 +14,8 @@
 #include <QNetworkAccessManager>
 #include <QQuickItem>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <nlohmann/json.hpp>
 
@@ -27,21 +31,61 @@ void keepConsole(QtMsgType type, const QMessageLogContext &ctx, const QString &m
         g_chained(type, ctx, msg);
 }
 
-// The page against the fixture, with the share's settings pointed at it.
+// Takes a connection, and once the client has said something answers with
+// `said` and hangs up: what no HTTP server (or no TLS one) would send.
+class RawReplyServer : public QTcpServer {
+public:
+    explicit RawReplyServer(QByteArray said) : m_said(std::move(said))
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = nextPendingConnection()) {
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                connect(socket, &QTcpSocket::readyRead, socket, [socket, said = m_said] {
+                    socket->readAll();
+                    socket->write(said);
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+    }
+    QString url(const char *scheme) const { return QStringLiteral("%1://127.0.0.1:%2").arg(QLatin1String(scheme)).arg(serverPort()); }
+
+private:
+    QByteArray m_said;
+};
+
+// The bar as drawn: its text (empty when none shows) and its colour.
+struct ShownBar {
+    QString text;
+    QColor colour;
+};
+ShownBar shownBar(QmlHarness &h)
+{
+    auto *text = need<QQuickItem>(h, QStringLiteral("snackText"));
+    auto *bar = need<QQuickItem>(h, QStringLiteral("snackBar"));
+    if (!text || !bar || !text->isVisible() || seenRect(bar).isEmpty())
+        return {};
+    return {text->property("text").toString(), bar->property("color").value<QColor>()};
+}
+const QColor kRed(QStringLiteral("#D32F2F"));
+
+// The page against the fixture, with the share's settings pointed at it. The
+// network cuts no bound until a test says so.
 struct ShareSetup {
     HttpFixture server;
-    QNetworkAccessManager network;
+    ShortTimeoutNetwork network{kGetStallMs};
     QmlHarness h;
     BuildActions *actions = nullptr;
 
-    bool start()
+    bool start(const QString &serverUrl = QString())
     {
         if (!server.start())
             return false;
         h.network = &network;
         if (!h.load())
             return false;
-        h.page->setRestConfig({server.baseUrl().toString(), QStringLiteral("https://site.example"), kToken});
+        h.page->setRestConfig({serverUrl.isEmpty() ? server.baseUrl().toString() : serverUrl,
+                               QStringLiteral("https://site.example"), kToken});
         actions = qobject_cast<BuildActions *>(h.page->panel(QStringLiteral("actions")));
         return actions != nullptr;
     }
@@ -122,47 +166,114 @@ private slots:
         QVERIFY(!s.h.page->snackVisible());
     }
 
+    // However an upload ends without a build to share, its busy bar goes
+    // and a red bar says why, in words a player reads; only the busy bar of
+    // that upload was behind it.
     void faults_data()
     {
+        QTest::addColumn<QString>("where"); // the fixture, or another server in its place
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("drop");
-        QTest::addColumn<QString>("snack"); // the bar left on show ("" for none)
-        QTest::newRow("201 is a failure") << 201 << QByteArray(R"({"data":{"id":1}})") << false << "Failed to post 201";
-        QTest::newRow("500") << 500 << QByteArray("{}") << false << "Failed to post 500";
-        QTest::newRow("401") << 401 << QByteArray("{}") << false << "Failed to post 401";
-        QTest::newRow("429: too many uploads") << 429 << QByteArray("{}") << false << "Failed to post 429";
-        QTest::newRow("200 not JSON") << 200 << QByteArray("<html>") << false << "";
-        QTest::newRow("200 without an id") << 200 << QByteArray(R"({"data":{}})") << false << "";
-        QTest::newRow("dropped: the busy bar stays") << 0 << QByteArray() << true << "Loading.....";
+        QTest::addColumn<bool>("silent");
+        QTest::addColumn<QString>("snack");
+        const QString notShared = QStringLiteral("The build was not shared. ");
+        const QString unread = notShared + QStringLiteral("The server's reply could not be read");
+        QTest::newRow("201 is a failure") << "fixture" << 201 << QByteArray(R"({"data":{"id":1}})") << false << false << "Failed to post 201";
+        QTest::newRow("500") << "fixture" << 500 << QByteArray("{}") << false << false << "Failed to post 500";
+        QTest::newRow("401") << "fixture" << 401 << QByteArray("{}") << false << false << "Failed to post 401";
+        QTest::newRow("429: too many uploads") << "fixture" << 429 << QByteArray("{}") << false << false << "Failed to post 429";
+        QTest::newRow("200 not JSON") << "fixture" << 200 << QByteArray("<html>") << false << false << unread;
+        QTest::newRow("200 without an id") << "fixture" << 200 << QByteArray(R"({"data":{}})") << false << false << unread;
+        QTest::newRow("hung up on") << "fixture" << 0 << QByteArray() << true << false
+                                    << notShared + QStringLiteral("The server did not answer");
+        QTest::newRow("never answers") << "fixture" << 0 << QByteArray() << false << true
+                                       << notShared + QStringLiteral("The server did not answer");
+        QTest::newRow("refused") << "closed" << 0 << QByteArray() << false << false
+                                 << notShared + QStringLiteral("The server could not be reached");
+        QTest::newRow("secure connection fails") << "plain text for TLS" << 0 << QByteArray() << false << false
+                                                 << notShared + QStringLiteral("The secure connection to the server failed");
+        QTest::newRow("200 broken part-way") << "broken" << 0 << QByteArray() << false << false << unread;
     }
     void faults()
     {
+        QFETCH(QString, where);
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(bool, drop);
+        QFETCH(bool, silent);
         QFETCH(QString, snack);
+        ClosedPort closed;
+        QVERIFY(closed.isValid());
+        RawReplyServer tls("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
+        RawReplyServer garbled("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n{}\r\n");
+        QVERIFY(tls.listen(QHostAddress::LocalHost) && garbled.listen(QHostAddress::LocalHost));
+        const QString url = where == u"closed" ? closed.url()
+            : where == u"plain text for TLS"   ? tls.url("https")
+            : where == u"broken"               ? garbled.url("http")
+                                               : QString();
         ShareSetup s;
-        QVERIFY(s.start());
+        QVERIFY(s.start(url));
+        if (silent)
+            s.network.shortMs = 500; // the app's 30 s, cut for the test
         s.server.setResponder([&](const HttpFixture::Request &) {
             HttpFixture::Reply r{status, body};
             r.drop = drop;
+            r.hold = silent;
             return r;
         });
         QSignalSpy dialogs(s.h.page.get(), &PageController::shareDialogRequested);
         QSignalSpy replies(&s.network, &QNetworkAccessManager::finished);
         s.actions->shareBuild();
+        QCOMPARE(shownBar(s.h).text, QStringLiteral("Loading....."));
         // The reply handled, a dropped one too (Qt's network stack sends once
         // more when a connection drops unanswered, then gives up).
         QTRY_COMPARE_WITH_TIMEOUT(replies.count(), 1, 30000);
-        QVERIFY(!s.server.requests().isEmpty());
-        if (snack.isEmpty())
-            QTRY_VERIFY(!s.h.page->snackVisible());
-        else
-            QTRY_COMPARE(s.h.page->snackText(), snack);
+        QCOMPARE(s.network.asked.last(), 30000); // the upload's bound, as the app has it
+        QTRY_COMPARE(shownBar(s.h).text, snack);
+        QCOMPARE(shownBar(s.h).colour, kRed);
+        QCOMPARE(s.h.page->snackKind(), QStringLiteral("error"));
         QCOMPARE(dialogs.count(), 0);
-        if (snack.startsWith(QLatin1String("Failed")))
-            QCOMPARE(s.h.page->snackKind(), QStringLiteral("error"));
+        // Its "×" leaves nothing behind: the busy bar went with the answer.
+        NEED(snackClose, s.h, QStringLiteral("snackClose"));
+        clickCentre(s.h, snackClose);
+        QTRY_VERIFY(!s.h.page->snackVisible());
+        QVERIFY(settle());
+        QCOMPARE(shownBar(s.h).text, QString());
+        QVERIFY_NO_QML_WARNINGS(s.h);
+    }
+
+    // Two presses are two uploads: each answer takes away its own busy bar
+    // and no other, so the one still waiting keeps "Loading....." on show.
+    void eachAnswerClosesItsOwnBusyBar()
+    {
+        ShareSetup s;
+        QVERIFY(s.start());
+        s.server.setResponder([](const HttpFixture::Request &) {
+            HttpFixture::Reply r{500, "{}"};
+            r.hold = true;
+            return r;
+        });
+        QSignalSpy replies(&s.network, &QNetworkAccessManager::finished);
+        s.actions->shareBuild(); // answered when the test says
+        s.network.shortMs = 500;
+        s.actions->shareBuild(); // never answered: ends at its bound
+        QVERIFY(s.server.waitForRequests(2));
+        QTRY_COMPARE_WITH_TIMEOUT(replies.count(), 1, 30000);
+        // The second's failure waits behind the first's busy bar, which stays.
+        QVERIFY(settle());
+        QCOMPARE(shownBar(s.h).text, QStringLiteral("Loading....."));
+        QCOMPARE(s.h.page->snackKind(), QStringLiteral("info"));
+        s.server.release(0);
+        QTRY_COMPARE(replies.count(), 2);
+        // The first's answer took its own busy bar: the two failures follow.
+        QTRY_COMPARE(shownBar(s.h).text, QStringLiteral("The build was not shared. The server did not answer"));
+        NEED(snackClose, s.h, QStringLiteral("snackClose"));
+        clickCentre(s.h, snackClose);
+        QTRY_COMPARE(shownBar(s.h).text, QStringLiteral("Failed to post 500"));
+        clickCentre(s.h, snackClose);
+        QTRY_VERIFY(!s.h.page->snackVisible());
+        QVERIFY_NO_QML_WARNINGS(s.h);
     }
 
     // A server (or anything in its place) that points the upload elsewhere:

@@ -67,15 +67,13 @@ VersionReply readVersionReply(int status, const QByteArray &body, const QString 
     return reply;
 }
 
-bool applyVersionReply(MyHomePageState &state, const VersionReply &reply)
+void applyVersionReply(MyHomePageState &state, const VersionReply &reply)
 {
-    if (!reply.stored)
-        return false;
-    state.serverversion = reply.serverversion;
-    if (!reply.updateavailable)
-        return false;
-    state.updateavailable = *reply.updateavailable;
-    return true;
+    if (reply.stored)
+        state.serverversion = reply.serverversion;
+    if (reply.stored && reply.updateavailable)
+        state.updateavailable = *reply.updateavailable;
+    state.versioncheckfailed = !reply.stored || !reply.updateavailable;
 }
 
 void fetchserverversion(QNetworkAccessManager &network, const VersionCheckConfig &config, QObject *context,

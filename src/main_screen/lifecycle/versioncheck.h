@@ -26,9 +26,10 @@ struct VersionReply {
 // text) gives stored == false, and *error says why.
 VersionReply readVersionReply(int status, const QByteArray &body, const QString &appVersion, QString *error = nullptr);
 
-// Stores the reply in the state; true when the page must be rebuilt so the
-// drawer shows it.
-bool applyVersionReply(MyHomePageState &state, const VersionReply &reply);
+// Stores the reply in the state, for the drawer to show. A check that cannot
+// tell whether a newer version exists (no reply, a bad one, a version that is
+// not a number) marks the check failed rather than passing for the latest.
+void applyVersionReply(MyHomePageState &state, const VersionReply &reply);
 
 // Asks the server for the latest released version. `done` runs on the event
 // loop once the reply is read (failures included, which only reach the

@@ -35,6 +35,8 @@ std::vector<DrawerEntry> drawerEntries(const MyHomePageState &state, const Trans
         website.subtitle = tr.tr(QStringLiteral("New version ")) + state.serverversion
             + tr.tr(QStringLiteral(" is available,please update"));
         website.subtitleAlert = true;
+    } else if (state.versioncheckfailed) {
+        website.subtitle = tr.tr(QStringLiteral("Could not check for a newer version"));
     } else {
         website.subtitle = tr.tr(QStringLiteral("This is the latest version"));
     }

@@ -153,8 +153,7 @@ void PageController::start(QNetworkAccessManager *network, DeepLinkSource *deepL
     // Neither is waited for: the page is usable before any answer.
     if (network)
         fetchserverversion(*network, versionCheck, this, [this](const VersionReply &reply) {
-            if (applyVersionReply(m_state, reply))
-                setState([](MyHomePageState &) {});
+            setState([&reply](MyHomePageState &s) { applyVersionReply(s, reply); });
         });
     if (deepLinks) {
         m_uniLinks = new UniLinks(m_platform, *deepLinks, [this] { openAppWidgetPage(); }, this);

@@ -1,4 +1,5 @@
 #include "online/rest/pageviews.h"
+#include "online/rest/restclient.h"
 
 #include "core/data/roster.h"
 #include "core/palette.h"
@@ -83,7 +84,7 @@ ListFailureView listFailureView(int status, const std::function<QString(const QS
     ListFailureView v;
     v.heading = tr(QStringLiteral("The list could not be loaded"));
     if (status == 0)
-        v.detail = tr(QStringLiteral("The server could not be reached"));
+        v.detail = tr(noReplyText(NoReply::Unreachable));
     else if (status == 200)
         v.detail = tr(QStringLiteral("The server's reply could not be read"));
     else

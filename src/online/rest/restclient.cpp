@@ -28,7 +28,42 @@ bool tokenMaySendTo(const QUrl &url)
     return !address.isNull() && address.isLoopback();
 }
 
+QString noReplyText(NoReply why)
+{
+    switch (why) {
+    case NoReply::Unreachable:
+        break;
+    case NoReply::Silent:
+        return QStringLiteral("The server did not answer");
+    case NoReply::Insecure:
+        return QStringLiteral("The secure connection to the server failed");
+    case NoReply::Garbled:
+        return QStringLiteral("The server's reply could not be read");
+    }
+    return QStringLiteral("The server could not be reached");
+}
+
 namespace {
+NoReply noReplyOf(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    // The stall bound aborts the reply, which Qt reports as cancelled.
+    case QNetworkReply::OperationCanceledError:
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::ProxyConnectionClosedError:
+        return NoReply::Silent;
+    case QNetworkReply::SslHandshakeFailedError:
+        return NoReply::Insecure;
+    case QNetworkReply::ProtocolFailure:
+    case QNetworkReply::UnknownContentError:
+        return NoReply::Garbled;
+    default:
+        return NoReply::Unreachable;
+    }
+}
+
 void finish(QNetworkReply *reply, QObject *context, HttpDone done)
 {
     // Freed even when the context is gone before the answer.
@@ -40,8 +75,10 @@ void finish(QNetworkReply *reply, QObject *context, HttpDone done)
         // A reply cut off at its stall bound is closed: nothing to read.
         if (reply->isOpen())
             result.body = reply->readAll();
-        if (result.status == 0)
+        if (result.status == 0) {
             result.transportError = reply->errorString();
+            result.noReply = noReplyOf(reply->error());
+        }
         done(result);
     });
 }
@@ -55,9 +92,10 @@ void httpGet(QNetworkAccessManager &network, const QUrl &url, QObject *context, 
 }
 
 void httpPost(QNetworkAccessManager &network, const QUrl &url, const HttpHeaders &headers, const QByteArray &body,
-              QObject *context, HttpDone done)
+              QObject *context, HttpDone done, int stallMs)
 {
     QNetworkRequest request(url);
+    request.setTransferTimeout(stallMs);
     for (const auto &[name, value] : headers)
         request.setRawHeader(name, value);
     // A redirect is the answer, never followed: following it would send the

@@ -20,11 +20,22 @@ struct RestConfig {
 // The token travels only over HTTPS, or over plain HTTP to this machine.
 bool tokenMaySendTo(const QUrl &url);
 
+// Why a request ended without a reply, as a player would be told it.
+enum class NoReply {
+    Unreachable, // refused, no network, a name that does not resolve
+    Silent,      // taken, then no answer within the bound, or hung up on
+    Insecure,    // the secure connection failed
+    Garbled,     // something came back that is not HTTP
+};
+// The translation key saying `why`; one wording for every request.
+QString noReplyText(NoReply why);
+
 // One finished request: status 0 when no reply came (refused, dropped, TLS).
 struct HttpResult {
     int status = 0;
     QByteArray body;
     QString transportError;
+    NoReply noReply = NoReply::Unreachable; // when status is 0
 };
 using HttpDone = std::function<void(const HttpResult &)>;
 using HttpHeaders = QList<std::pair<QByteArray, QByteArray>>;
@@ -36,7 +47,7 @@ using HttpHeaders = QList<std::pair<QByteArray, QByteArray>>;
 constexpr int kGetStallMs = 30000;
 void httpGet(QNetworkAccessManager &network, const QUrl &url, QObject *context, HttpDone done,
              int stallMs = kGetStallMs);
-// POST of `body` with `headers` in their order. A 3xx is its result: no
-// redirect is followed.
+// POST of `body` with `headers` in their order, bounded as a GET is. A 3xx is
+// its result: no redirect is followed.
 void httpPost(QNetworkAccessManager &network, const QUrl &url, const HttpHeaders &headers, const QByteArray &body,
-              QObject *context, HttpDone done);
+              QObject *context, HttpDone done, int stallMs = kGetStallMs);

@@ -12,10 +12,13 @@
 #include <QDir>
 #include <QStandardPaths>
 #include <QFile>
+#include <QSaveFile>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QMimeData>
 #include <QNetworkAccessManager>
+#include <algorithm>
+#include <cerrno>
 
 Q_LOGGING_CATEGORY(lcActions, "lumivane")
 
@@ -27,6 +30,21 @@ const QString kCreditJoin = QStringLiteral(" · ");
 QStringList creditParts(const Translations &tr)
 {
     return {tr.tr(QStringLiteral("Lumivane, a damage calculator")), tr.tr(appConfig().websiteUrl)};
+}
+
+// Unbuffered, and again for what a short write left: a write cut short (a
+// full disk) only says why on the try after it, and a buffered save file
+// would be committed cut short.
+bool writeWhole(QSaveFile &file, const QByteArray &bytes)
+{
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
 }
 
 } // namespace
@@ -142,9 +160,39 @@ void BuildActions::exportTo(const QUrl &file)
 {
     if (m_exportBytes.isEmpty())
         return;
-    QFile f(file.isLocalFile() ? file.toLocalFile() : file.toString());
-    if (!f.open(QIODevice::WriteOnly) || f.write(m_exportBytes) != m_exportBytes.size())
-        qCWarning(lcActions) << "export failed:" << f.fileName();
+    const bool local = file.isLocalFile();
+    const QString path = local ? file.toLocalFile() : file.toString();
+    // Written beside the name and put in its place only once whole: a failed
+    // write leaves what was there before, or nothing, under the name. A
+    // phone's document address (content://) has no folder to write beside.
+    QSaveFile f(path);
+    f.setDirectWriteFallback(!local);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && writeWhole(f, m_exportBytes) && f.commit())
+        return;
+    qCWarning(lcActions).noquote() << "export failed:" << path << f.errorString();
+    const QString shown = local ? QDir::toNativeSeparators(path) : path;
+    m_page.showSnack(m_page.tr(QStringLiteral("The build was not saved to %1: %2")).arg(shown, saveFailureReason(f)),
+                     QStringLiteral("error"));
+}
+
+QString BuildActions::saveFailureReason(const QFileDevice &file) const
+{
+    // The common causes in the player's words; the system's own otherwise.
+    const QString said = file.errorString();
+    const auto isOneOf = [&said](std::initializer_list<int> codes) {
+        return std::any_of(codes.begin(), codes.end(), [&said](int code) { return said == qt_error_string(code); });
+    };
+    if (isOneOf({EACCES, EPERM, EROFS}))
+        return m_page.tr(QStringLiteral("This folder cannot be written to"));
+#ifdef EDQUOT
+    if (isOneOf({EDQUOT}))
+        return m_page.tr(QStringLiteral("There is no room left on the disk"));
+#endif
+    if (isOneOf({ENOSPC, EFBIG}))
+        return m_page.tr(QStringLiteral("There is no room left on the disk"));
+    if (isOneOf({ENOENT, ENOTDIR}))
+        return m_page.tr(QStringLiteral("This folder does not exist"));
+    return said;
 }
 
 void BuildActions::shareBuild()
@@ -154,30 +202,33 @@ void BuildActions::shareBuild()
     const BuildRecordText record = exportdata(state);
     if (!record.ok()) {
         qCWarning(lcActions).noquote() << "share: the set-up cannot be written:" << record.error;
+        m_page.showSnack(m_page.tr(buildErrorText(record.error)), QStringLiteral("error"));
         return;
     }
     const RestConfig config = m_page.restConfig();
     const std::optional<BuildUploadRequest> request = buildUploadRequest(config, state.currentcharacter, *record.text);
     if (!request) {
         qCWarning(lcActions) << "share: the upload cannot be written";
+        m_page.showSnack(m_page.tr(buildErrorText(QStringLiteral("the upload cannot be written"))), QStringLiteral("error"));
         return;
     }
     if (request->tokenWithheld)
         qCWarning(lcActions) << "share: upload token withheld: the server is neither HTTPS nor on this machine";
-    const int loading = m_page.showSnack(m_page.tr(QStringLiteral("Loading.....")), QStringLiteral("info"));
     QNetworkAccessManager *network = m_page.network();
     if (!network) {
-        // Like a request that got no reply: the busy bar stays until closed.
         qCWarning(lcActions) << "share: no network";
+        m_page.showSnack(notSharedText(QStringLiteral("No network is available")), QStringLiteral("error"));
         return;
     }
-    const QString website = config.websiteUrl;
-    httpPost(*network, request->url, request->headers, request->body, this, [this, website, loading](const HttpResult &reply) {
+    const int loading = m_page.showSnack(m_page.tr(QStringLiteral("Loading.....")), QStringLiteral("info"));
+    // Each upload withdraws its own busy bar, whichever is on show.
+    httpPost(*network, request->url, request->headers, request->body, this, [this, loading](const HttpResult &reply) {
+        m_page.withdrawSnack(loading);
         if (reply.status == 0) {
             qCWarning(lcActions).noquote() << "share: no reply:" << reply.transportError;
+            m_page.showSnack(notSharedText(noReplyText(reply.noReply)), QStringLiteral("error"));
             return;
         }
-        m_page.withdrawSnack(loading);
         qCInfo(lcActions).noquote() << QString::fromUtf8(reply.body);
         const UploadOutcome outcome = readUploadReply(reply.status, reply.body);
         switch (outcome.kind) {
@@ -190,9 +241,15 @@ void BuildActions::shareBuild()
             break;
         case UploadOutcome::Unreadable:
             qCWarning(lcActions).noquote() << "share:" << outcome.why;
+            m_page.showSnack(notSharedText(noReplyText(NoReply::Garbled)), QStringLiteral("error"));
             break;
         }
     });
+}
+
+QString BuildActions::notSharedText(const QString &reasonKey) const
+{
+    return m_page.tr(QStringLiteral("The build was not shared. ")) + m_page.tr(reasonKey);
 }
 
 QString BuildActions::failedToPostText(int status) const

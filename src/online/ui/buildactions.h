@@ -5,6 +5,7 @@
 #include <QUrl>
 
 class PageController;
+class QFileDevice;
 
 // The actions row: build-record exchange through the clipboard and files, and
 // the bar-scale sliders. QML calls the actions; file choice happens in QML
@@ -40,7 +41,8 @@ public:
     // The folder the save dialog opens in: the user's documents, or the home
     // folder when there is none (the dialog would list some other folder).
     Q_INVOKABLE QUrl exportFolder() const;
-    // Writes the bytes the last press fixed to the file the user chose.
+    // Writes the bytes the last press fixed to the file the user chose, whole
+    // or not at all; a failure is said in a red bar naming the file.
     Q_INVOKABLE void exportTo(const QUrl &file);
     // "Share Build": uploads the set-up; a 200 with an id opens the share dialog.
     Q_INVOKABLE void shareBuild();
@@ -50,12 +52,15 @@ public:
     QString shareLinkText(const QString &buildId) const;
     // "Failed to post " and the status, translated.
     QString failedToPostText(int status) const;
+    // An upload that ended without a build to share, and why, translated.
+    QString notSharedText(const QString &reasonKey) const;
 
 signals:
     void refreshed();
 
 private:
     void report(int kind, const QString &message);
+    QString saveFailureReason(const QFileDevice &file) const;
     PageController &m_page;
     KeyedListModel *m_buttons;
     KeyedListModel *m_sliders;
