@@ -40,7 +40,8 @@ async function scratch(t, postgres) {
   const state = path.join(dir, '.tmp');
   const port = await freePort();
   const env = { ...process.env, LUMIVANE_SERVER_CACHE: path.dirname(path.dirname(modules)), LUMIVANE_SERVER_PORT: String(port) };
-  for (const name of Object.keys(env)) if (/^(DATABASE_|NODE_OPTIONS$|LD_PRELOAD$)/.test(name)) delete env[name];
+  // dev.sh's test server's token and bounds are not this start's: with a token given, it makes none and says none.
+  for (const name of Object.keys(env)) if (/^(DATABASE_|NODE_OPTIONS$|LD_PRELOAD$|LUMIVANE_ACCESS_TOKEN$|LUMIVANE_LOG_BYTES$|LUMIVANE_PROXY_HOPS$)/.test(name)) delete env[name];
   const args = postgres ? ['--postgres'] : [];
   const stop = () => runCommand(dir, 'stop.sh', [], env, { ms: 300000 });
   t.after(async () => {
