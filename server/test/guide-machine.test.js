@@ -252,7 +252,7 @@ test("the machine's timers: their schedule and the run a stopped machine missed"
     fs.writeFileSync(path.join(root, 'etc/systemd/system/job.timer'), '[Timer]\nOnCalendar=*-*-* 3:17:99\n');
     const bad = day(5);
     assert.notStrictEqual(bad.status, 0);
-    assert.match(bad.stderr, /Failed to parse calendar specification/);
+    assert.match(bad.stderr, /Failed to parse calendar expression/);
   } finally {
     fs.rmSync(root, { recursive: true, force: true });
   }

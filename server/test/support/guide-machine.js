@@ -698,11 +698,11 @@ function chownTree(dir, uid, gid) {
 // refuses the timer.
 const WEEKDAYS = ['', 'mon', 'tue', 'wed', 'thu', 'fri', 'sat', 'sun'];
 const SHORTHANDS = { minutely: '*-*-* *:*:00', hourly: '*-*-* *:00:00', daily: '*-*-* 00:00:00', weekly: 'Mon *-*-* 00:00:00', monthly: '*-*-01 00:00:00', yearly: '*-01-01 00:00:00', annually: '*-01-01 00:00:00', quarterly: '*-01,04,07,10-01 00:00:00', semiannually: '*-01,07-01 00:00:00' };
-function calendar(spec) {
+function calendar(given) {
   const bad = () => {
-    throw new Error(`Failed to parse calendar specification '${spec}'`);
+    throw new Error(`Failed to parse calendar expression '${given}'`);
   };
-  const words = (SHORTHANDS[spec.trim().toLowerCase()] || spec).trim().split(/\s+/);
+  const words = (SHORTHANDS[given.trim().toLowerCase()] || given).trim().split(/\s+/);
   let utc = false;
   if (words.at(-1) === 'UTC') (utc = true), words.pop();
   // A field's values within lo..hi: null for any.
