@@ -129,9 +129,9 @@ private slots:
 
         const MyHomePageState expected = appliedUpTo(MyHomePageState{}, source, QString());
         QCOMPARE(describe(changedFields(expected, s)), QString());
-        QCOMPARE(s.stat1count, 10);
+        QCOMPARE(s.stat1count, 4);
         QCOMPARE(s.kazuhaemcontroller, QString::number(source.kazuhaem));
-        QCOMPARE(s.manualatkcontroller, QStringLiteral("-50"));
+        QCOMPARE(s.manualatkcontroller, QStringLiteral("50"));
         MyHomePageState homa;
         weaponstatcontrol(homa, u"homa");
         QVERIFY(s.weaponatktable == homa.weaponatktable);
@@ -195,8 +195,10 @@ private slots:
         QVERIFY(!result.ok);
         QVERIFY(!result.message.isEmpty());
         QCOMPARE(result.key, failKey);
-        if (!failKey.isEmpty())
-            QVERIFY2(result.message.contains(failKey), qPrintable(result.message));
+        // The setting is named as the player knows it, never by the record's key.
+        if (!failKey.isEmpty() && recordValueRule(failKey))
+            QVERIFY2(result.message.contains(problemText({QStringLiteral("%1"), {recordKeyName(failKey)}}, {})),
+                     qPrintable(result.message));
         QCOMPARE(theme, -1);
         QCOMPARE(stateDifferences(base, s).join(u' '), QString());
     }
@@ -260,16 +262,16 @@ private slots:
         QTest::newRow("decimal percent") << "stat2CDpercent" << "5.8" << "5.8" << "";
         QTest::newRow("kazuhaem") << "kazuhaem" << "650" << "650" << "650";
         QTest::newRow("multiplier") << "manualchargedatk" << "250.0" << "250.0" << "250.0";
-        QTest::newRow("negative amount") << "manualatk" << "-50" << "-50" << "-50";
+        QTest::newRow("four-digit amount") << "manualatk" << "9999" << "9999" << "9999";
         QTest::newRow("custom weapon") << "weapon" << "\"bow\"" << "\"bow\"" << "";
         QTest::newRow("pairing not applied") << "dendro2p1On" << "true" << "true" << "";
         // The last values the reader accepts before the refusals above.
         QTest::newRow("star 4") << "gstar" << "4" << "4" << "";
         QTest::newRow("talent level 15") << "eburstlv" << "15" << "15" << "";
-        QTest::newRow("largest integer") << "stat1EM" << "2147483647" << "2147483647" << "";
-        QTest::newRow("smallest integer") << "manualatk" << "-2147483648" << "-2147483648" << "-2147483648";
+        QTest::newRow("largest sub stat") << "stat1EM" << "138" << "138" << "";
+        QTest::newRow("nought") << "manualatk" << "0" << "0" << "0";
         QTest::newRow("enemy type 113") << "enemytype" << "113" << "113" << "";
-        QTest::newRow("buff level 15") << "bennetqlv" << "15" << "15" << "";
+        QTest::newRow("buff level 13") << "bennetqlv" << "13" << "13" << "";
         QTest::newRow("party of 4") << "yunjinpartynum" << "4" << "4" << "";
     }
     void valuesAndTexts()
@@ -301,17 +303,22 @@ private slots:
         QVERIFY(s.manualset);
     }
 
-    void fiveSwitchesCountFive()
+    void fourSwitchesCountFour()
     {
         MyHomePageState s;
         s.stat1count = 3;
         ordered_json j = recordOf(MyHomePageState{});
-        for (const char *k : {"stat1atkpercentOn", "stat1hppercentOn", "stat1EMOn", "stat1atkOn", "stat1defOn"})
+        for (const char *k : {"stat1atkpercentOn", "stat1hppercentOn", "stat1EMOn", "stat1defOn"})
             j[k] = true;
         s.stat2count = 4; // nothing on in the record
         QVERIFY(setbuild(s, textOf(j), [](int) {}).ok);
-        QCOMPARE(s.stat1count, 5);
+        QCOMPARE(s.stat1count, 4);
         QCOMPARE(s.stat2count, 0);
+        // A fifth is more than the editor lets on.
+        j["stat1atkOn"] = true;
+        MyHomePageState t;
+        QCOMPARE(setbuild(t, textOf(j), [](int) {}).key, QStringLiteral("stat1defOn"));
+        QCOMPARE(t.stat1count, 0);
     }
 };
 

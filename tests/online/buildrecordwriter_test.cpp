@@ -108,7 +108,10 @@ private slots:
         QCOMPARE(setField<double>(s, field, value), FieldResult::Ok);
         const BuildRecordText record = exportdata(s);
         QVERIFY(!record.ok());
-        QVERIFY2(record.error.contains(field), qPrintable(record.error));
+        // Named as the player knows the setting.
+        QCOMPARE(record.problem.args.value(0), recordKeyName(field));
+        QVERIFY2(record.error.contains(problemText({QStringLiteral("%1"), {recordKeyName(field)}}, {})),
+                 qPrintable(record.error));
 
         const BuildFileExport file = exportBuildFile(s);
         QVERIFY(!file.ok());

@@ -270,7 +270,7 @@ private slots:
             for (const RecordProblem &p : problems) {
                 const QString bar = buildErrorText(p, translator(lang));
                 QVERIFY2(bar.startsWith(t.value(QStringLiteral("Error: "))), qPrintable(bar));
-                QVERIFY2(!bar.contains(u'%'), qPrintable(bar));
+                QVERIFY2(!placeholders(bar).size(), qPrintable(bar));
                 for (const QString &english : {QStringLiteral("Error"), QStringLiteral("possible"),
                                                QStringLiteral("record"), QStringLiteral("Sands")})
                     QVERIFY2(!bar.contains(english), qPrintable(bar));

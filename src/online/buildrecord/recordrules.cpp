@@ -1,6 +1,7 @@
 #include "online/buildrecord/recordrules.h"
 
 #include "core/format/format.h"
+#include "online/buildrecord/buildrecord.h"
 #include "equipment/pieces/artifactpieces.h"
 #include "equipment/substats/substats.h"
 #include "main_screen/characters/diy.h"
@@ -114,20 +115,26 @@ const Tables &tables()
 {
     static const Tables t = [] {
         Tables out;
-        const auto add = [&out](Rule r) {
+        // Rules go by the record's key ("Constellation" for `cons`).
+        QHash<QString, QString> keyOfField;
+        for (const BuildRecordKey &k : buildRecordKeys())
+            keyOfField.insert(k.field.toString(), k.key.toString());
+        const auto add = [&out, &keyOfField](Rule r) {
+            r.key = keyOfField.value(r.key, r.key);
             if (r.key.isEmpty() || out.byKey.contains(r.key))
                 return;
             out.byKey.insert(r.key, out.rules.size());
             out.rules.push_back(std::move(r));
         };
-        const auto fromControls = [&add, &out](const std::vector<ControlDescriptor> &controls,
-                                               const MessageArg &prefix) {
+        const auto fromControls = [&add, &out, &keyOfField](const std::vector<ControlDescriptor> &controls,
+                                                            const MessageArg &prefix) {
             for (const ControlDescriptor &c : controls) {
                 MessageArg name = settingName(c.label);
                 if (!prefix.isEmpty())
                     name = name.isEmpty() ? prefix : joined(prefix, name);
-                if (!c.field.isEmpty() && !name.isEmpty() && !out.names.contains(c.field))
-                    out.names.insert(c.field, name);
+                const QString key = keyOfField.value(c.field, c.field);
+                if (!key.isEmpty() && !name.isEmpty() && !out.names.contains(key))
+                    out.names.insert(key, name);
                 if (auto r = controlRule(c, argLabel(name)))
                     add(std::move(*r));
             }
@@ -171,9 +178,10 @@ const Tables &tables()
     return t;
 }
 
+// Bounds as a player writes them: 0, 23.4, never 0.0.
 QString number(double v, bool whole)
 {
-    return whole ? formatInt(int(v)) : formatShortest(v);
+    return whole || v == std::floor(v) ? formatInt(qint64(v)) : formatShortest(v);
 }
 
 bool contiguous(const QList<int> &values)

@@ -44,6 +44,7 @@ int recordSubStatsOnAtMost();
 struct MessagePart {
     bool translate = false;
     QString text;
+    bool operator==(const MessagePart &) const = default;
 };
 using MessageArg = QList<MessagePart>;
 
