@@ -41,7 +41,13 @@
 # applies it).
 # Exits non-zero when the port is taken or the server does not come up.
 set -euo pipefail
-# The start is under way from its first act: stop.sh waits for a start that
+# No signal a careless hand sends ends the start: each whose default ends a
+# process, but the stop signals (TERM, INT) and the faults, is ignored from
+# here on, in this shell and in what it runs, node included until it takes
+# them (operator/server-node.sh). Node keeps the real-time ones ignored.
+# Named, not counted by a command: one that ran first left a moment open.
+trap '' HUP USR1 USR2 QUIT PIPE ALRM VTALRM PROF XCPU XFSZ IO PWR SYS STKFLT RTMIN RTMIN+{1..15} RTMAX-{14..1} RTMAX
+# The start is under way from here on: stop.sh waits for a start that
 # holds the data folder's lock (operator/pidfile.sh hold_start_lock), and on
 # a busy machine the steps before it took seconds, in which a stop found
 # nothing and the start then served. So it is taken here, before anything
@@ -59,12 +65,6 @@ elif { [ -e "$start_dir" ] || (umask 077 && mkdir -p -- "$start_dir") 2>/dev/nul
   flock -w 120 -s 6 || exec 6<&-
 fi
 unset start_dir
-# No signal a careless hand sends ends the start: each whose default ends a
-# process, but the stop signals (TERM, INT) and the faults, is ignored from
-# here on, in this shell and in what it runs, node included until it takes
-# them (operator/server-node.sh). Node keeps the real-time ones ignored.
-# Named, not counted by a command: one that ran first left a moment open.
-trap '' HUP USR1 USR2 QUIT PIPE ALRM VTALRM PROF XCPU XFSZ IO PWR SYS STKFLT RTMIN RTMIN+{1..15} RTMAX-{14..1} RTMAX
 # A start in a terminal's background (run.sh &) goes on once the terminal
 # is closed: what it prints goes through relays that drop what a closed
 # terminal refuses (a write there failed, and ended the start), and no
@@ -75,9 +75,9 @@ terminal() { [ -t "$1" ] || [[ "$(readlink "/proc/$$/fd/$1" 2>/dev/null)" =~ ^/d
 ! terminal 0 || exec </dev/null
 if [[ " $* " != *" --foreground "* ]] && { terminal 1 || terminal 2; }; then
   exec 3>&1 4>&2
-  exec 1> >(tee --output-error=warn /dev/null >&3 2>/dev/null 3>&- 4>&-)
+  exec 1> >(tee --output-error=warn /dev/null >&3 2>/dev/null 3>&- 4>&- 6<&-)
   out_relay=$!
-  exec 2> >(tee --output-error=warn /dev/null >&4 2>/dev/null 3>&- 4>&-) 3>&- 4>&-
+  exec 2> >(tee --output-error=warn /dev/null >&4 2>/dev/null 3>&- 4>&- 6<&-) 3>&- 4>&-
   err_relay=$!
   # All it printed is out before the caller's prompt comes back.
   trap 'exec >&- 2>&-; wait "$out_relay" "$err_relay" 2>/dev/null || true' EXIT
@@ -269,10 +269,10 @@ if [ -z "${LUMIVANE_ACCESS_TOKEN:-}" ] && [ "$install_only" = 0 ] && [ "$cluster
   # a power cut or a full disk stops here.
   token_file="$STATE/access-token"
   token_advice="put the apps' token back in it (from a backup of the data folder, or an app's settings), or set LUMIVANE_ACCESS_TOKEN in $SETTINGS; to give every app a new token instead: openssl rand -hex 32 > $token_file. Not starting the server"
-  made_here=0
+  held_alone=0
   if [ ! -e "$token_file" ] && [ ! -L "$token_file" ]; then
     one_maker
-    made_here=1
+    held_alone=1
   fi
   if [ -e "$token_file" ] || [ -L "$token_file" ]; then
     if fault=$(torn_fault "$token_file"); [ -n "$fault" ]; then
@@ -296,7 +296,7 @@ if [ -z "${LUMIVANE_ACCESS_TOKEN:-}" ] && [ "$install_only" = 0 ] && [ "$cluster
     [[ "$token" =~ ^[0-9a-f]{256}$ ]] || { echo "the upload token made came out ${#token} characters long, not 256: not written; $ENDED_SAYS" >&2; exit 1; }
     printf '%s' "$token" | write_whole "$token_file"
   fi
-  [ "$made_here" = 0 ] || not_alone
+  [ "$held_alone" = 0 ] || not_alone
   LUMIVANE_ACCESS_TOKEN=$(cat "$token_file")
   echo "upload token: export LUMIVANE_ACCESS_TOKEN=\$(cat $STATE/access-token)"
 fi

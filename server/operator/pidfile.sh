@@ -48,8 +48,8 @@ hold_lock() {
 # found none before them left a server to come up after it said "no
 # server". The folder, not a file in it: a start refused leaves nothing
 # there. The server and the cluster never hold it (their starts close it).
-# run.sh takes it as its first act (start_lock_early); this takes it when
-# that could not. Status 1, said, when it cannot be taken.
+# run.sh takes it at its top, before anything else it runs; this takes it
+# when that could not. Status 1, said, when it cannot be taken.
 hold_start_lock() {
   if [ -e /dev/fd/6 ] && [ /dev/fd/6 -ef "$1" ]; then
     return 0
