@@ -47,6 +47,24 @@ set -euo pipefail
 # them (operator/server-node.sh). Node keeps the real-time ones ignored.
 # Named, not counted by a command: one that ran first left a moment open.
 trap '' HUP USR1 USR2 QUIT PIPE ALRM VTALRM PROF XCPU XFSZ IO PWR SYS STKFLT RTMIN RTMIN+{1..15} RTMAX-{14..1} RTMAX
+# The start is under way from here on: stop.sh waits for a start that
+# holds the data folder's lock (operator/pidfile.sh hold_start_lock), and on
+# a busy machine the steps before it took seconds, in which a stop found
+# nothing and the start then served. So it is taken here, before anything
+# but flock runs (the folder made first when missing: the later mkdir's);
+# the checks of the folder come after, and a start refused by one ends as
+# before. A folder that cannot be locked here is locked, or refused, below.
+start_dir=${LUMIVANE_DATA_DIR:-}
+if [ -z "$start_dir" ]; then
+  case $0 in */*) start_dir=${0%/*}/.tmp ;; *) start_dir=./.tmp ;; esac
+fi
+if [ -n "${LUMIVANE_DATA_DIR:-}" ] && [ "${start_dir#/}" = "$start_dir" ]; then
+  : # a relative folder, refused below
+elif { [ -e "$start_dir" ] || (umask 077 && mkdir -p -- "$start_dir") 2>/dev/null; } &&
+  [ -d "$start_dir" ] && [ -O "$start_dir" ] && exec 6<"$start_dir"; then
+  flock -w 120 -s 6 || exec 6<&-
+fi
+unset start_dir
 # A start in a terminal's background (run.sh &) goes on once the terminal
 # is closed: what it prints goes through relays that drop what a closed
 # terminal refuses (a write there failed, and ended the start), and no
@@ -57,9 +75,9 @@ terminal() { [ -t "$1" ] || [[ "$(readlink "/proc/$$/fd/$1" 2>/dev/null)" =~ ^/d
 ! terminal 0 || exec </dev/null
 if [[ " $* " != *" --foreground "* ]] && { terminal 1 || terminal 2; }; then
   exec 3>&1 4>&2
-  exec 1> >(tee --output-error=warn /dev/null >&3 2>/dev/null 3>&- 4>&-)
+  exec 1> >(tee --output-error=warn /dev/null >&3 2>/dev/null 3>&- 4>&- 6<&-)
   out_relay=$!
-  exec 2> >(tee --output-error=warn /dev/null >&4 2>/dev/null 3>&- 4>&-) 3>&- 4>&-
+  exec 2> >(tee --output-error=warn /dev/null >&4 2>/dev/null 3>&- 4>&- 6<&-) 3>&- 4>&-
   err_relay=$!
   # All it printed is out before the caller's prompt comes back.
   trap 'exec >&- 2>&-; wait "$out_relay" "$err_relay" 2>/dev/null || true' EXIT
@@ -160,6 +178,10 @@ shared_db=$local_pg
   echo "DATABASE_FILENAME=$given_file is not used: run.sh keeps the SQLite database in $STATE/data.db" >&2
 [ -z "${LUMIVANE_SEED:-}" ] || [ "$LUMIVANE_SEED" = "$demo" ] ||
   echo "LUMIVANE_SEED=$LUMIVANE_SEED is not used: run.sh adds the demo content with --demo or --fresh only" >&2
+if [ "$fresh" = 1 ] && [ "$shared_db" = 1 ] && [ "$local_pg" = 0 ]; then
+  echo "--fresh empties only run.sh's own database (SQLite, or the cluster of --postgres), not one run elsewhere (DATABASE_CLIENT=postgres): nothing started; start without --fresh" >&2
+  exit 2
+fi
 if [ "$instances" -gt 1 ] && [ "$shared_db" = 0 ]; then
   echo "several processes need a shared database: add --postgres (SQLite has one writer)" >&2
   exit 2
@@ -247,6 +269,11 @@ if [ -z "${LUMIVANE_ACCESS_TOKEN:-}" ] && [ "$install_only" = 0 ] && [ "$cluster
   # a power cut or a full disk stops here.
   token_file="$STATE/access-token"
   token_advice="put the apps' token back in it (from a backup of the data folder, or an app's settings), or set LUMIVANE_ACCESS_TOKEN in $SETTINGS; to give every app a new token instead: openssl rand -hex 32 > $token_file. Not starting the server"
+  held_alone=0
+  if [ ! -e "$token_file" ] && [ ! -L "$token_file" ]; then
+    one_maker
+    held_alone=1
+  fi
   if [ -e "$token_file" ] || [ -L "$token_file" ]; then
     if fault=$(torn_fault "$token_file"); [ -n "$fault" ]; then
       echo "$token_file $fault (a start cut short by a power cut or a full disk?): $token_advice" >&2
@@ -269,6 +296,7 @@ if [ -z "${LUMIVANE_ACCESS_TOKEN:-}" ] && [ "$install_only" = 0 ] && [ "$cluster
     [[ "$token" =~ ^[0-9a-f]{256}$ ]] || { echo "the upload token made came out ${#token} characters long, not 256: not written; $ENDED_SAYS" >&2; exit 1; }
     printf '%s' "$token" | write_whole "$token_file"
   fi
+  [ "$held_alone" = 0 ] || not_alone
   LUMIVANE_ACCESS_TOKEN=$(cat "$token_file")
   echo "upload token: export LUMIVANE_ACCESS_TOKEN=\$(cat $STATE/access-token)"
 fi
@@ -304,6 +332,10 @@ if [ "$install_only" = 0 ]; then
       fi
       if [ "$restart" = 1 ]; then
         stop_after_install=--sqlite
+      elif [ "$fresh" = 1 ]; then
+        # Said done, nothing emptied: a script that went on would upload into the old database.
+        echo "the data folder's server already runs (pid $(cat "$STATE/server.pid")) on port $running_port: --fresh made no fresh database beside it; stop it first (server/stop.sh), or run.sh --restart --fresh" >&2
+        exit 1
       elif [ "$foreground" = 1 ]; then
         echo "the data folder's server already runs (pid $(cat "$STATE/server.pid")) on port $running_port: stop it first (server/stop.sh)" >&2
         exit 1

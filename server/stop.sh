@@ -30,18 +30,11 @@ owner_fault stop.sh "$STATE" "the data folder" || exit 1
 # after it. It is waited for, then what it started is stopped below;
 # unless this stop is that start's own (run.sh --restart).
 START_WAIT_SECONDS=600
-# Held by a start: another stop.sh's look at it holds it alone for an
-# instant, and is not taken for one.
-start_under_way() {
-  start_held "$STATE" || return 1
-  sleep 0.1
-  start_held "$STATE"
-}
-if [ -d "$STATE" ] && start_under_way && ! lock_holders "$STATE" | grep -qx "$PPID"; then
+if [ -d "$STATE" ] && start_held "$STATE" && ! lock_holders "$STATE" | grep -qx "$PPID"; then
   starts=$(lock_holders "$STATE" | paste -sd, - | sed 's/,/, /g')
   echo "a start is under way in the data folder $STATE (pid ${starts:-unknown to $(id -un)}): waiting for it to end, then stopping what it started"
   until_seconds=$((SECONDS + START_WAIT_SECONDS))
-  while start_under_way; do
+  while start_held "$STATE"; do
     if [ "$SECONDS" -ge "$until_seconds" ]; then
       echo "the start in $STATE is still under way after $START_WAIT_SECONDS s (pid ${starts:-unknown}): nothing stopped; run stop.sh again once it has ended" >&2
       exit 1

@@ -6,6 +6,13 @@ const { movedDatabase } = require('./data-dir');
 
 function clusterConfig(state) {
   let home = path.join(state, 'pg');
+  // By the folder's resolved name, as run-shared.sh gives the cluster its
+  // socket: a long link to the folder would make too long a socket path.
+  try {
+    home = fs.realpathSync(home);
+  } catch (e) {
+    // no cluster here yet: said below, by its password
+  }
   try {
     home = fs.readFileSync(path.join(state, 'pg', 'cluster-home'), 'utf8').trim();
   } catch (e) {

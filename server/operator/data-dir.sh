@@ -29,9 +29,12 @@ data_dir() {
 # data folder, so two never share a cluster and a new checkout of the same
 # data folder finds its own. SERVER_DIR/.tmp keeps the name it had when it
 # was the only data folder, keyed by the checkout, so that cluster is found.
+# Keyed by the folder's resolved name: reached through a symlink or by a
+# name with one in it, the folder is the same, and so is its cluster.
 cluster_home_name() {
   local key=$2
-  [ "$2" = "$1/.tmp" ] && key=$1
+  { [ "$2" = "$1/.tmp" ] || [ "$2" -ef "$1/.tmp" ]; } && key=$1
+  key=$(realpath -e -- "$key" 2>/dev/null || printf '%s' "$key")
   printf 'lumivane-%s\n' "$(printf '%s' "$key" | sha256sum | cut -c1-16)"
 }
 

@@ -15,7 +15,9 @@
 # the helper, nor taken for one it handled); stdin handed on.
 shielded() {
   setsid -w "$@" 0<&0 &
-  wait $!
+  # The shell's own notice of a helper's death ("line 18: 123 Killed
+  # setsid -w ...") kept out: ended_by_signal names the step and signal.
+  wait $! 2>/dev/null
 }
 
 # ENDED_SAYS — what the command says it does when a helper was ended by a

@@ -48,21 +48,39 @@ hold_lock() {
 # found none before them left a server to come up after it said "no
 # server". The folder, not a file in it: a start refused leaves nothing
 # there. The server and the cluster never hold it (their starts close it).
-# Status 1, said, when it cannot be taken.
+# run.sh takes it at its top, before anything else it runs; this takes it
+# when that could not. Status 1, said, when it cannot be taken.
 hold_start_lock() {
+  if [ -e /dev/fd/6 ] && [ /dev/fd/6 -ef "$1" ]; then
+    return 0
+  fi
   exec 6<"$1" || return 1
-  # Held alone only for a stop's look at it, an instant.
-  flock -w 10 -s 6 && return 0
+  # Held alone only while a start makes the folder's token or secrets.
+  flock -w 120 -s 6 && return 0
   exec 6<&-
   echo "the data folder $1 stays locked by another process (pid $(lock_holders "$1" | paste -sd, - | sed 's/,/, /g;s/^$/unknown/')): not starting" >&2
   return 1
 }
 
-# start_held STATE — succeeds while a start holds STATE's lock.
+# one_maker / not_alone — what a first start makes once per folder (the
+# token, the shared secrets) is looked for and made with the start's lock
+# held alone: two starts that both found none each made one and renamed it
+# into place, and the server came up on a token nobody held. Waits for the
+# other starts under way; a stop still sees this one, waiting or not.
+one_maker() { [ ! -e /dev/fd/6 ] || flock -x 6; }
+not_alone() { [ ! -e /dev/fd/6 ] || flock -s 6; }
+
+# start_held STATE — succeeds while a start holds STATE's lock or waits for
+# it, as the kernel's list of locks says: a stop takes no lock to look, so
+# two stops at once never take each other's look for a start.
 start_held() {
-  local status=0
-  flock -n -E 75 -x "$1" true 2>/dev/null || status=$?
-  [ "$status" = 75 ]
+  local dev ino key
+  set -- "$1" $(stat -c '%d %i' -- "$1" 2>/dev/null)
+  [ $# = 3 ] || return 1
+  dev=$2 ino=$3
+  # st_dev as the kernel prints it there: major:minor in hex.
+  key=$(printf '%02x:%02x:%s' $((((dev >> 8) & 0xfff) | ((dev >> 32) & ~0xfff))) $(((dev & 0xff) | ((dev >> 12) & ~0xff))) "$ino")
+  grep -q -- " $key " /proc/locks 2>/dev/null
 }
 
 # lock_state FILE — "held" (a process holds it), "free" (none, or no such
@@ -175,7 +193,11 @@ pid_state() {
       # The commands refuse a data folder they cannot name before they get here.
       state=$(data_dir "$dir") || { echo unknown; return; }
       data="$(cat "$state/pg/cluster-home" 2>/dev/null || echo "$state/pg")/data"
-      if [ "$(basename "$(head -1 <<<"$args")")" = postgres ] && grep -qxF -- "$data" <<<"$args"; then
+      # The postmaster works in its data folder: known by device and inode
+      # (its folder, else its -D), whatever name it was started by or is
+      # reached by here (a symlink, a bind mount, a rename since).
+      if [ "$(basename "$(head -1 <<<"$args")")" = postgres ] && [ -d "$data" ] &&
+        { [ "/proc/$pid/cwd" -ef "$data" ] || [ "$(awk 'said == "-D" { print; exit } { said = $0 }' <<<"$args")" -ef "$data" ]; }; then
         echo ours
         return
       fi

@@ -60,7 +60,6 @@ if [ "$fresh" = 1 ]; then
     echo "servers or the cluster of an earlier run.sh --postgres are running, though no PID file here names them: $holders; server/stop.sh first" >&2
     exit 1
   fi
-  [ "$local_pg" = 1 ] || echo "--fresh leaves a database run elsewhere as it is" >&2
 fi
 
 # ---- the cluster ----
@@ -101,14 +100,23 @@ if [ "$local_pg" = 1 ]; then
   # The cluster's own files (data, socket, log) live here, unless its user
   # cannot pass through the folders above (a checkout in /root) or the socket
   # path would be too long: then in that user's home, one folder per data
-  # folder (operator/data-dir.sh).
-  PGHOME=$PGSTATE
-  if ! as_pg test -x "$PGSTATE" || [ ${#PGSTATE} -gt 80 ]; then
+  # folder (operator/data-dir.sh). Where it was made it stays, whatever
+  # name the folder is reached by now: decided again through a symlink
+  # (another length, another name to hash), a start made a second cluster
+  # beside the running one. In the folder, its files go by the folder's
+  # resolved name: a long link to it made too long a socket path.
+  PGHOME=$(realpath -e -- "$PGSTATE")
+  recorded=$(cat "$PGSTATE/cluster-home" 2>/dev/null || true)
+  if [ -n "$recorded" ]; then
+    PGHOME=$recorded
+  elif [ ! -e "$PGSTATE/data" ] && { ! as_pg test -x "$PGSTATE" || [ ${#PGHOME} -gt 80 ]; }; then
     home=$(getent passwd "$PGUSER_OS" | cut -d: -f6)
     PGHOME="$home/$(cluster_home_name "$HERE" "$STATE")"
+  fi
+  if [ -n "$recorded" ] || [ ! "$PGHOME" -ef "$PGSTATE" ]; then
     as_pg mkdir -p "$PGHOME" || { echo "the $PGUSER_OS user can reach neither $PGSTATE nor $PGHOME" >&2; exit 1; }
     as_pg chmod 700 "$PGHOME"
-    echo "$PGHOME" | write_whole "$PGSTATE/cluster-home"
+    [ -n "$recorded" ] || echo "$PGHOME" | write_whole "$PGSTATE/cluster-home"
     echo "the cluster's files are in $PGHOME (the $PGUSER_OS user cannot reach $PGSTATE, or its path is long)"
   fi
   DATA="$PGHOME/data" SOCK="$PGHOME/run" LOG="$PGHOME/cluster.log"
@@ -255,16 +263,21 @@ fi
 # ---- secrets shared by every process, kept so a restarted one matches ----
 SECRETS=(APP_KEYS API_TOKEN_SALT ADMIN_JWT_SECRET TRANSFER_TOKEN_SALT JWT_SECRET)
 if [ ! -e "$STATE/secrets.env" ]; then
-  # Made whole before anything is written: an empty one is never kept.
-  made=$(new_secrets 6) || { ended_by_signal "the making of the server's secrets" $?; exit 1; }
-  read -r key1 key2 rest <<<"$made"
-  {
-    echo "APP_KEYS=$key1,$key2"
-    for k in "${SECRETS[@]:1}"; do
-      echo "$k=${rest%% *}"
-      rest=${rest#* }
-    done
-  } | write_whole "$STATE/secrets.env"
+  # Looked for again with the start's lock held alone (pidfile.sh one_maker).
+  one_maker
+  if [ ! -e "$STATE/secrets.env" ]; then
+    # Made whole before anything is written: an empty one is never kept.
+    made=$(new_secrets 6) || { ended_by_signal "the making of the server's secrets" $?; exit 1; }
+    read -r key1 key2 rest <<<"$made"
+    {
+      echo "APP_KEYS=$key1,$key2"
+      for k in "${SECRETS[@]:1}"; do
+        echo "$k=${rest%% *}"
+        rest=${rest#* }
+      done
+    } | write_whole "$STATE/secrets.env"
+  fi
+  not_alone
 fi
 # One cut short leaves a process without its secrets, or with others than
 # its neighbours'.

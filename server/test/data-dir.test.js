@@ -196,4 +196,18 @@ test("run.sh's cluster, when the postgres user cannot reach the data folder, goe
   // Every data folder a cluster of its own.
   const names = [home(a, one), home(a, two), home(a, `${a}/.tmp`), home(b, `${b}/.tmp`)];
   assert.strictEqual(new Set(names).size, names.length, names.join(' '));
+  // A folder reached through a symlink, or by a name with one in it: its own name still.
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-home-'));
+  try {
+    const real = fs.realpathSync(work);
+    fs.mkdirSync(path.join(real, 'data'));
+    fs.symlinkSync(path.join(real, 'data'), path.join(real, 'linked'));
+    fs.symlinkSync(real, path.join(real, 'above'));
+    for (const name of ['linked', 'above/data', 'above/linked']) assert.strictEqual(home(a, path.join(real, name)), hashed(path.join(real, 'data')), name);
+    // A checkout's .tmp reached so keeps the checkout's name.
+    fs.mkdirSync(path.join(real, 'server', '.tmp'), { recursive: true });
+    assert.strictEqual(home(path.join(real, 'above', 'server'), path.join(real, 'server', '.tmp')), hashed(path.join(real, 'server')));
+  } finally {
+    fs.rmSync(work, { recursive: true, force: true });
+  }
 });

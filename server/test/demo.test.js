@@ -106,9 +106,21 @@ test('a bare start leaves a new database empty; --demo seeds only a database tha
   const opened = (await get('/api/dbuilds/1')).data.attributes;
   assert.deepStrictEqual([opened.character, JSON.parse(opened.buildinfo).note], ['ganyu', "a player's"]);
   assert.strictEqual(await upload('xiao'), 2);
+  const serving = fs.readFileSync(path.join(dir, '.tmp', 'server.pid'), 'utf8');
+  // --fresh beside the running server, which it cannot empty, or on a
+  // database run elsewhere, which it never empties: refused, non-zero,
+  // saying so; nothing changed.
+  for (const [label, more, status, said] of [
+    ['beside the running server', {}, 1, /^the data folder's server already runs \(pid [0-9]+\) on port [0-9]+: --fresh made no fresh database beside it; stop it first \(server\/stop\.sh\), or run\.sh --restart --fresh$/m],
+    ['on a database run elsewhere', { DATABASE_CLIENT: 'postgres', DATABASE_HOST: path.join(dir, 'no-cluster') }, 2, /^--fresh empties only run\.sh's own database \(SQLite, or the cluster of --postgres\), not one run elsewhere/m],
+  ]) {
+    const refused = await command(dir, 'run.sh', ['--fresh', '--replace-links'], { ...env, ...more });
+    assert.strictEqual(refused.status, status, `${label}: ${refused.stdout}${refused.stderr}`);
+    assert.match(refused.stderr, said, label);
+  }
+  assert.deepStrictEqual(await seen(), { videos: [], builds: [1, 2], version: RELEASE });
   // Over a running server the refusal comes before the stop: the players'
   // server goes on answering, the same process, its builds as they were.
-  const serving = fs.readFileSync(path.join(dir, '.tmp', 'server.pid'), 'utf8');
   const restart = await command(dir, 'run.sh', ['--restart', '--fresh'], env);
   assert.strictEqual(restart.status, 1, `${restart.stdout}${restart.stderr}`);
   assert.deepStrictEqual(await seen().catch((e) => `${e.cause ? e.cause.code : e.message}: ${restart.stderr}`), { videos: [], builds: [1, 2], version: RELEASE });

@@ -17,6 +17,7 @@ const { installed } = require('./support/installed');
 const { endedAtEnd, leftOver } = require('./support/child');
 const { until } = require('./support/until');
 const { copyServer, freePort, runCommand, uploadNote, SERVER } = require('./support/strapi');
+const { postgresBin } = require('./support/own-cluster');
 
 // A process holding the lock file `lock` as a server holds its folder's,
 // no PID file naming it; `held` once it has it.
@@ -295,4 +296,60 @@ test('a server of the folder reached by another name (a bind mount, a symlink, a
   }
   const stopped = await command(SERVER, 'stop.sh', bound);
   assert.strictEqual(stopped.status, 0, `${stopped.stdout}${stopped.stderr}`);
+});
+
+// run.sh's cluster started on the folder's real name, then reached by a
+// symlink whose name is long (a start there once put the cluster's files
+// in the postgres user's home instead, and took the running postmaster,
+// named by its -D, for another program's): every command through the
+// symlink acts on the running cluster, and removes none of its PID files.
+test("run.sh's cluster is known by its folder through a symlink of another length: a start there keeps it and its PID files, --fresh refuses naming it, and stop.sh there stops it", { timeout: 900000 }, async (t) => {
+  if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite');
+  const modules = installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')));
+  if (!modules) return;
+  if (!postgresBin()) return t.skip('no PostgreSQL programs (apt-get install postgresql)');
+  // Short and reachable by the postgres user (the test as root), so the
+  // cluster's files are in the folder itself.
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-pgname-'));
+  fs.chmodSync(work, 0o711);
+  const real = path.join(work, 'd');
+  const linked = path.join(work, `linked-${'x'.repeat(90)}`);
+  fs.mkdirSync(real, { mode: 0o700 });
+  fs.symlinkSync(real, linked);
+  const home = require('node:child_process').execFileSync('bash', ['-c', 'getent passwd "$1" | cut -d: -f6', '-', process.getuid() === 0 ? 'postgres' : os.userInfo().username], { encoding: 'utf8' }).trim();
+  const homeFolders = () => (fs.existsSync(home) ? fs.readdirSync(home).filter((name) => name.startsWith('lumivane-')) : []);
+  const before = homeFolders();
+  const env = { ...process.env, LUMIVANE_SERVER_CACHE: path.dirname(path.dirname(modules)) };
+  for (const name of Object.keys(env)) if (/^(DATABASE_|LUMIVANE_(?!SERVER_CACHE))/.test(name)) delete env[name];
+  const command = (name, folder, args = []) => runCommand(SERVER, name, args, { ...env, LUMIVANE_DATA_DIR: folder }, { cwd: work, ms: 300000 });
+  t.after(async () => {
+    await command('stop.sh', real);
+    for (const name of homeFolders()) if (!before.includes(name)) fs.rmSync(path.join(home, name), { recursive: true, force: true });
+    fs.rmSync(work, { recursive: true, force: true });
+  });
+  endedAtEnd(t, work);
+
+  const started = await command('run.sh', real, ['--postgres', '--cluster-only']);
+  assert.strictEqual(started.status, 0, `${started.stdout}${started.stderr}`);
+  assert.ok(!fs.existsSync(path.join(real, 'pg', 'cluster-home')), `the cluster went to ${home}: ${started.stdout}`);
+  const clusterPid = fs.readFileSync(path.join(real, 'pg', 'cluster.pid'), 'utf8').trim();
+  const postmaster = path.join(real, 'pg', 'data', 'postmaster.pid');
+  const kept = () => [fs.existsSync(`/proc/${clusterPid}`), fs.readFileSync(path.join(real, 'pg', 'cluster.pid'), 'utf8').trim(), fs.readFileSync(postmaster, 'utf8').split('\n')[0]];
+  for (const [label, args, status, said] of [
+    ['a start', ['--cluster-only'], 0, null],
+    ['a fresh start', ['--cluster-only', '--fresh'], 1, /^servers or the cluster of an earlier run\.sh --postgres are running: server\/stop\.sh first$/m],
+  ]) {
+    const ran = await command('run.sh', linked, args);
+    const what = `${label} through the symlink: ${ran.stdout}${ran.stderr}`;
+    assert.strictEqual(ran.status, status, what);
+    if (said) assert.match(ran.stderr, said, what);
+    assert.doesNotMatch(ran.stderr, /no longer ours|removed/, what);
+    assert.deepStrictEqual(kept(), [true, clusterPid, clusterPid], what);
+    assert.deepStrictEqual(homeFolders(), before, `${what}: a second cluster in ${home}`);
+    assert.ok(!fs.existsSync(path.join(real, 'pg', 'cluster-home')), what);
+  }
+  const stopped = await command('stop.sh', linked);
+  assert.strictEqual(stopped.status, 0, `${stopped.stdout}${stopped.stderr}`);
+  assert.match(stopped.stdout, /^PostgreSQL stopped$/m);
+  assert.ok(await until(() => !fs.existsSync(`/proc/${clusterPid}`) || / Z /.test(fs.readFileSync(`/proc/${clusterPid}/stat`, 'utf8').replace(/^.*\)/, ')')), 60000), 'the cluster still runs');
 });

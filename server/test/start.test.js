@@ -14,11 +14,12 @@ const os = require('node:os');
 const path = require('node:path');
 const { spawn } = require('node:child_process');
 const { installed } = require('./support/installed');
-const { copyServer, freePort, runCommand, SERVER } = require('./support/strapi');
+const { copyServer, freePort, runCommand, uploadNote, SERVER } = require('./support/strapi');
 const { endedAtEnd, leftOver } = require('./support/child');
 const { sleep, until } = require('./support/until');
 const { whileWorking } = require('./support/working');
 const { postgresBin } = require('./support/own-cluster');
+const { freePorts } = require('./support/ports');
 
 const KILLER = path.join(__dirname, 'support', 'killed-nth.js');
 // Lines a helper's death was read as, each a false reason.
@@ -57,8 +58,8 @@ async function scratch(t, postgres) {
   });
   endedAtEnd(t, dir);
   // Its own process group, as a shell's background job.
-  const start = (more = {}) => {
-    const child = spawn('bash', [path.join(dir, 'run.sh'), ...args], { env: { ...env, ...more }, detached: true, stdio: ['ignore', 'pipe', 'pipe'] });
+  const start = (more = {}, extra = []) => {
+    const child = spawn('bash', [path.join(dir, 'run.sh'), ...args, ...extra], { env: { ...env, ...more }, detached: true, stdio: ['ignore', 'pipe', 'pipe'] });
     const run = { child, stdout: '', stderr: '', over: () => child.exitCode !== null || child.signalCode !== null };
     child.stdout.on('data', (chunk) => (run.stdout += chunk));
     child.stderr.on('data', (chunk) => (run.stderr += chunk));
@@ -278,3 +279,98 @@ test('run.sh & in a terminal, the terminal closed at moments of the start: the s
     assert.strictEqual(stopped.status, 0, `${what()}\n${JSON.stringify(stopped)}`);
   }
 });
+
+// Stand-ins, in a folder put first in a start's PATH, for the programs a
+// start may run early: the first of them it runs holds it there (says so
+// in `paused`) until the test lets it go, then each runs the real program.
+// flock, which takes the start's lock, runs as it is.
+const EARLY = ['dirname', 'readlink', 'realpath', 'tee', 'id', 'stat', 'find', 'mkdir', 'chmod', 'cat', 'sed', 'grep', 'head', 'setsid', 'node', 'sync', 'curl'];
+function heldAtFirstProgram(t) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-held-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const gate = path.join(dir, 'gate');
+  const paused = path.join(dir, 'paused');
+  require('node:child_process').execFileSync('mkfifo', [gate]);
+  const which = (name) => require('node:child_process').execFileSync('bash', ['-c', 'command -v "$1"', '-', name], { encoding: 'utf8' }).trim();
+  const [mkdir, sh] = [which('mkdir'), which('sh')];
+  for (const name of EARLY) {
+    fs.writeFileSync(path.join(dir, name), `#!${sh}\nif ${mkdir} ${paused} 2>/dev/null; then echo "$0" > ${paused}/who; read _ < ${gate}; fi\nexec ${which(name)} "$@"\n`, { mode: 0o755 });
+  }
+  return {
+    PATH: `${dir}:${process.env.PATH}`,
+    held: () => fs.existsSync(path.join(paused, 'who')),
+    who: () => path.basename(fs.readFileSync(path.join(paused, 'who'), 'utf8').trim()),
+    go: () => fs.writeFileSync(gate, 'go\n'),
+  };
+}
+
+test('stop.sh run while a start is held at the first program it runs, before any other step: the stop waits for the start and stops what it started', { timeout: 600000 }, async (t) => {
+  if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite');
+  const s = await scratch(t, false);
+  if (!s) return;
+  // Its data folder there, as after an earlier start.
+  fs.mkdirSync(s.state, { mode: 0o700 });
+  const early = heldAtFirstProgram(t);
+  const run = s.start({ PATH: early.PATH });
+  assert.ok(await until(() => early.held() || run.over(), 300000), 'the start never ran a program');
+  assert.ok(!run.over(), run.said());
+  const stop = spawn('bash', [path.join(s.dir, 'stop.sh')], { env: s.env, detached: true, stdio: ['ignore', 'pipe', 'pipe'] });
+  let said = '';
+  stop.stdout.on('data', (chunk) => (said += chunk));
+  stop.stderr.on('data', (chunk) => (said += chunk));
+  const stopped = new Promise((resolve) => stop.on('close', (code) => resolve(code)));
+  t.after(() => stop.exitCode === null && stop.signalCode === null && process.kill(-stop.pid, 'SIGKILL'));
+  let over = false;
+  stopped.then(() => (over = true));
+  assert.ok(await until(() => /a start is under way/.test(said) || over, 300000), said);
+  early.go();
+  const code = await stopped;
+  await run.exited;
+  const what = `held at ${early.who()}; the stop: exit ${code}\n${said}\nthe start: ${run.said()}`;
+  assert.match(said, /^a start is under way in the data folder /m, what);
+  assert.strictEqual(code, 0, what);
+  assert.ok(!(await s.serves()), what);
+  assert.ok(await until(() => leftOver(s.dir).length === 0, 30000), `${what}\nleft: ${leftOver(s.dir)}`);
+});
+
+for (const postgres of [false, true]) {
+  const kind = postgres ? 'run.sh --postgres' : 'run.sh';
+  test(`${kind}: eight first starts at once on a new data folder, some in the background, some in the foreground as units are: every server that comes up takes the token access-token holds, and the secrets secrets.env holds`, { timeout: 900000 }, async (t) => {
+    if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite');
+    const s = await scratch(t, postgres);
+    if (!s) return;
+    const port = Number(s.env.LUMIVANE_SERVER_PORT);
+    // On PostgreSQL each unit has a port of its own; on SQLite they share
+    // the folder's one server.
+    const ports = postgres ? [port, ...(await freePorts(4))] : [port];
+    const runs = [];
+    for (let i = 0; i < 8; i++) {
+      const foreground = i % 2 === 1;
+      const unitPort = postgres && foreground ? ports[1 + (i - 1) / 2] : port;
+      runs.push(s.start({ LUMIVANE_SERVER_PORT: String(unitPort) }, foreground ? ['--foreground'] : []));
+    }
+    t.after(() => runs.forEach((run) => run.over() || process.kill(-run.child.pid, 'SIGKILL')));
+    // The background ones end; a unit that came up goes on running.
+    for (const [i, run] of runs.entries()) if (i % 2 === 0) await run.exited;
+    const up = async (p) => (await fetch(`http://127.0.0.1:${p}/api/version`).then((r) => r.status === 200, () => false)) || null;
+    await until(async () => runs.every((run, i) => i % 2 === 0 || run.over() || /starting the server in the foreground/.test(run.stdout)), 300000);
+    const said = runs.map((run, i) => `start ${i}: ${run.child.exitCode} ${run.said()}`).join('\n');
+    const token = fs.readFileSync(path.join(s.state, 'access-token'), 'utf8');
+    for (const p of ports) {
+      assert.ok(await until(() => up(p), 120000), `nothing answers on port ${p}\n${said}`);
+      const sent = await uploadNote(`http://127.0.0.1:${p}`, token, `start ${p}`);
+      assert.strictEqual(sent.status, 200, `port ${p}: ${sent.text}\n${said}`);
+    }
+    if (postgres) {
+      // Every server process runs with the secrets the folder keeps.
+      const kept = Object.fromEntries(fs.readFileSync(path.join(s.state, 'secrets.env'), 'utf8').trim().split('\n').map((line) => line.split(/=(.*)/s).slice(0, 2)));
+      const files = fs.readdirSync(s.state).filter((name) => /^server-[0-9]+\.pid$/.test(name));
+      assert.ok(files.length > 0, said);
+      for (const file of files) {
+        const pid = fs.readFileSync(path.join(s.state, file), 'utf8').trim();
+        const env = Object.fromEntries(fs.readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').filter(Boolean).map((line) => line.split(/=(.*)/s).slice(0, 2)));
+        for (const [name, value] of Object.entries(kept)) assert.strictEqual(env[name], value, `${file}: ${name}\n${said}`);
+      }
+    }
+  });
+}

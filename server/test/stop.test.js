@@ -191,3 +191,18 @@ test('stop.sh kills a server that outlives its wait, named by its PID file or no
     });
   }
 });
+
+// Each program slow to start, as on a busy machine: a stop's look at the
+// folder's lock, were it to take the lock, would hold it long enough for
+// another stop's look to meet it.
+test('two stop.sh at the same instant, no start under way: neither says a start is under way, both say there is no server', { timeout: 240000 }, async (t) => {
+  const state = dataFolder(t);
+  const bin = dataFolder(t);
+  const real = require('node:child_process').execFileSync('bash', ['-c', 'command -v true'], { encoding: 'utf8' }).trim();
+  fs.writeFileSync(path.join(bin, 'true'), `#!/bin/sh\nsleep 2\nexec ${real} "$@"\n`, { mode: 0o755 });
+  const env = { ...process.env, LUMIVANE_DATA_DIR: state, PATH: `${bin}:${process.env.PATH}` };
+  const stops = await Promise.all([1, 2].map(() => runCommand(SERVER, 'stop.sh', [], env, { ms: 120000 })));
+  for (const stopped of stops) {
+    assert.deepStrictEqual(stopped, { status: 0, stdout: `no server started by run.sh with the data folder ${state}\n`, stderr: '' });
+  }
+});
