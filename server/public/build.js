@@ -54,6 +54,71 @@
     return String(value);
   }
 
+  // A translated text with %1, %2… filled in one pass (a value holding "%2"
+  // stays as it is).
+  function filled(text, args) {
+    return text.replace(/%([1-9])/g, (whole, n) => (Number(n) <= args.length ? args[Number(n) - 1] : whole));
+  }
+
+  // The first value of a record the app's own controls cannot hold, said as
+  // the app says it, or null. rules: tables.rules (one per record key that
+  // has one), the names the app knows (characters, weapons, sets) and the
+  // most sub stats a piece may have switched on.
+  function refusalOf(record, tables, tr) {
+    const t = tables || {};
+    const own = (table, key) => table && Object.prototype.hasOwnProperty.call(table, key);
+    // A setting's name as the app shows it in a refusal: each key's text
+    // without its trailing colon.
+    const nameOf = (parts) =>
+      (parts || []).map((p) => (p.k !== undefined ? tr(p.k).replace(/[:：\s]+$/u, '') : p.t !== undefined ? p.t : '')).join('');
+    const asRecorded = (v) => (typeof v === 'string' ? JSON.stringify(v) : valueText(v));
+    const say = (text, args) => filled(text, args);
+    const rules = new Map((t.rules || []).map((r) => [r.key, r]));
+    const lists = { character: [t.characters, 'character'], weapon: [t.weapons, 'weapon'],
+      artifactAselect: [t.sets, 'artifact'], artifactBselect: [t.sets, 'artifact'] };
+    for (const key of Object.keys(record)) {
+      const v = record[key];
+      if (own(lists, key)) {
+        const [list, title] = lists[key];
+        if (list && !(typeof v === 'string' && own(list, v))) {
+          const name = t.titles && t.titles[title] ? nameOf([t.titles[title]]) : key;
+          return say(tr('%1 %2 is not possible: it is none of the choices of its list'), [name, asRecorded(v)]);
+        }
+        continue;
+      }
+      const rule = rules.get(key);
+      if (!rule) continue;
+      const name = nameOf(rule.name);
+      const number = typeof v === 'number' && Number.isFinite(v);
+      const args = [name, asRecorded(v)];
+      if (rule.kind === 'values') {
+        if (number && rule.values.includes(v)) continue;
+        if (rule.listed) return say(tr('%1 %2 is not possible: it is none of the choices of its list'), args);
+        const low = Math.min(...rule.values);
+        const high = Math.max(...rule.values);
+        if (high - low + 1 === rule.values.length) return say(tr('%1 %2 is not possible: %3 to %4'), [...args, String(low), String(high)]);
+        return say(tr('%1 %2 is not possible: one of %3'), [...args, rule.values.join(', ')]);
+      }
+      if (rule.kind === 'range' || rule.kind === 'digits') {
+        const low = rule.kind === 'digits' ? 0 : rule.min;
+        const whole = rule.kind === 'digits' || rule.whole;
+        if (number && v >= low && v <= rule.max && (!whole || Number.isInteger(v))) continue;
+        return say(tr('%1 %2 is not possible: %3 to %4'), [...args, String(low), String(rule.max)]);
+      }
+      if (rule.kind === 'decimal') {
+        if (!number || v < rule.min) return say(tr('%1 %2 is not possible: %3 or more'), [...args, String(rule.min)]);
+        if (Number(v.toFixed(rule.decimals)) !== v) return say(tr('%1 %2 is not possible: at most %3 decimals'), [...args, String(rule.decimals)]);
+      }
+    }
+    if (t.subStatsOnAtMost !== undefined)
+      for (const [index, piece] of (t.pieces || []).entries()) {
+        const on = (t.subStats || []).filter((sub) => record[`stat${index + 1}${sub.name}On`] === true).length;
+        if (on > t.subStatsOnAtMost)
+          return say(tr('%1 has %2 sub stats switched on: at most %3 are possible'), [nameOf([piece.name]), String(on), String(t.subStatsOnAtMost)]);
+      }
+    return null;
+  }
+
   // A page for one reply of /api/dbuilds/N. tables: tables.js; lang: en, zh or ja.
   function renderBuild(reply, tables, lang) {
     const t = tables || {};
@@ -115,6 +180,10 @@
       out.push(`<p class="note">${e("The rest of this build's record cannot be read.")}</p>`);
       return out.join('\n');
     }
+    // Copy build still copies such a record as it stands: the player is told
+    // before pasting it that the app will not take it.
+    const refusal = refusalOf(record, t, tr);
+    if (refusal !== null) out.push(`<p class="note refused" id="refused">${escapeHtml(filled(tr('The app will refuse this build: %1'), [refusal]))}</p>`);
 
     const section = (title, body) => (body.length ? `<section><h3>${title}</h3><ul>${body.join('')}</ul></section>` : '');
     const cardRows = (sliders) =>
@@ -245,9 +314,58 @@
     return done;
   }
 
-  async function show(doc, fetchFn, tables, languages) {
+  // A server that cannot answer now is asked again: after its Retry-After
+  // (seconds, or a date) kept within 1 s to a minute, or without one after a
+  // pause that doubles from 2 s to 30 s. Whole seconds, for the countdown.
+  function retryDelay(retryAfter, attempt, now) {
+    const text = retryAfter === null || retryAfter === undefined ? '' : String(retryAfter).trim();
+    let seconds = null;
+    if (/^[0-9]+$/.test(text)) seconds = Number(text);
+    else if (/^[A-Z][a-z]{2}, [0-9]{2} [A-Z][a-z]{2} [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2} GMT$/.test(text)) {
+      const at = Date.parse(text);
+      if (!Number.isNaN(at)) seconds = Math.ceil((at - now) / 1000);
+    }
+    if (seconds === null) return Math.min(30, 2 * 2 ** Math.min(attempt, 4));
+    return Math.min(60, Math.max(1, seconds));
+  }
+
+  // A reply that has not come whole within this is a server that cannot answer now.
+  const ANSWER_BOUND_MS = 10000;
+
+  // One ask of /api/dbuilds/N: { kind: 'build', reply }, 'missing' (no such
+  // build; an id no build can have is refused 400), 'refused' (any other
+  // 4xx), or 'busy' / 'unreachable' with the server's Retry-After, to ask again.
+  async function askBuild(fetchFn, id) {
+    const controller = typeof AbortController === 'function' ? new AbortController() : null;
+    let late = false;
+    const timer = setTimeout(() => {
+      late = true;
+      if (controller) controller.abort();
+    }, ANSWER_BOUND_MS);
+    try {
+      const response = await fetchFn(`/api/dbuilds/${id}`, controller ? { signal: controller.signal } : {});
+      const status = response.status;
+      if (status === 404 || status === 400) return { kind: 'missing' };
+      if (status === 408 || status === 425 || status === 429 || status >= 500)
+        return { kind: 'busy', retryAfter: response.headers.get('Retry-After') };
+      if (!response.ok) return { kind: 'refused' };
+      // A 200 cut short or not the API's JSON (a proxy's page) is no answer yet.
+      try {
+        return { kind: 'build', reply: await response.json() };
+      } catch (err) {
+        return { kind: 'busy', retryAfter: null };
+      }
+    } catch (err) {
+      return { kind: late ? 'busy' : 'unreachable', retryAfter: null };
+    } finally {
+      clearTimeout(timer);
+    }
+  }
+
+  async function show(doc, fetchFn, tables, languages, sleep) {
     const lang = languageOf(languages);
     const tr = translator(tables || {}, lang);
+    const pause = sleep || ((ms) => new Promise((resolve) => setTimeout(resolve, ms)));
     doc.documentElement.lang = lang;
     doc.title = `Lumivane · ${tr('Shared build')}`;
     const target = doc.getElementById('build');
@@ -257,17 +375,33 @@
       target.innerHTML = note('No build was named.');
       return;
     }
+    target.innerHTML = `<p class="note" id="loading">${escapeHtml(tr('Loading…'))}</p>`;
     let reply;
-    try {
-      const response = await fetchFn(`/api/dbuilds/${id}`);
-      if (!response.ok) {
+    for (let attempt = 0; ; attempt++) {
+      const answer = await askBuild(fetchFn, id);
+      if (answer.kind === 'build') {
+        reply = answer.reply;
+        break;
+      }
+      if (answer.kind === 'missing') {
         target.innerHTML = note('This build does not exist.');
         return;
       }
-      reply = await response.json();
-    } catch (err) {
-      target.innerHTML = note('The server cannot be reached.');
-      return;
+      if (answer.kind === 'refused') {
+        target.innerHTML = note('The server would not show this build.');
+        return;
+      }
+      // The link is good: say why the build is not shown yet, and count down.
+      const why = answer.kind === 'busy'
+        ? note('The server is busy right now; the build will show as soon as it answers.')
+        : note('The server cannot be reached right now; the build will show as soon as it answers.');
+      target.innerHTML = `<div class="waiting" role="status">${why}<p class="note" id="retry"></p></div>`;
+      const when = doc.getElementById('retry');
+      for (let left = retryDelay(answer.retryAfter, attempt, Date.now()); left > 0; left--) {
+        when.textContent = tr('Trying again in %1 s…').replace('%1', String(left));
+        await pause(1000);
+      }
+      when.textContent = tr('Trying again…');
     }
     target.innerHTML = renderBuild(reply, tables, lang);
     const button = doc.getElementById('copy-build');
@@ -292,6 +426,6 @@
     });
   }
 
-  if (typeof module !== 'undefined' && module.exports) module.exports = { escapeHtml, buildIdFrom, renderBuild, languageOf, translator };
+  if (typeof module !== 'undefined' && module.exports) module.exports = { escapeHtml, buildIdFrom, renderBuild, languageOf, translator, retryDelay, show, refusalOf };
   else show(root.document, root.fetch.bind(root), root.LumivaneTables, root.navigator.languages || [root.navigator.language]);
 })(typeof window !== 'undefined' ? window : globalThis);
