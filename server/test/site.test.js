@@ -4,7 +4,7 @@ const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
-const { renderBuild, buildIdFrom, escapeHtml, languageOf, translator, retryDelay, show } = require('../public/build.js');
+const { renderBuild, buildIdFrom, escapeHtml, languageOf, translator, retryDelay, show, refusalOf } = require('../public/build.js');
 const { checkUpload } = require('../src/lib/uploads/upload-check.js');
 
 const tables = require('../public/tables.js');
@@ -195,4 +195,46 @@ test('the server\'s Retry-After is honoured within bounds, else the pause double
     ['Fri, 18 Dec 2026 07:00:05 GMT', 0, 5], ['Fri, 18 Dec 2026 06:59:00 GMT', 0, 1], ['Fri, 18 Dec 2026 08:00:00 GMT', 0, 60],
   ];
   for (const [header, attempt, seconds] of cases) assert.strictEqual(retryDelay(header, attempt, now), seconds, `${header} ${attempt}`);
+});
+
+test('a value the app\'s controls cannot hold is named, the first of the record, as the app will refuse it', () => {
+  // Rules of each kind the app's controls have, on the page's own names.
+  const ruled = { ...tables, subStatsOnAtMost: 4, rules: [
+    { key: 'level', name: [{ k: 'Lv' }], kind: 'values', values: [1, 20, 40, 50, 60, 70, 80, 90], listed: false },
+    { key: 'Constellation', name: [{ k: 'Constellation' }], kind: 'values', values: [0, 1, 2, 3, 4, 5, 6], listed: false },
+    { key: 'artifact3mainstatcat', name: [{ k: 'Sands:' }], kind: 'values', values: [1, 2, 3, 4, 5], listed: true },
+    { key: 'enemylv', name: [{ k: 'EnemyLv' }], kind: 'range', min: 1, max: 100, whole: true },
+    { key: 'bennetbasicatk', name: [{ k: 'Bennet Basic atk' }], kind: 'digits', max: 9999 },
+    { key: 'freedomswornref', name: [{ k: 'Freedom-Sworn' }, { t: ' ' }, { k: 'Refinement' }], kind: 'range', min: 1, max: 5, whole: true },
+    { key: 'manualnormalatk', name: [{ k: 'Normal Attack DMG' }, { t: '%' }], kind: 'decimal', min: 0, decimals: 2 },
+  ] };
+  const template = JSON.parse(TEMPLATE);
+  const fourOn = { stat2atkOn: true, stat2hpOn: true, stat2defOn: true, stat2EMOn: true };
+  const cases = [
+    // [values changed, what the page says, or null]
+    [{ level: 90, Constellation: 6, enemylv: 100, bennetbasicatk: 9999, manualnormalatk: 12.25, ...fourOn }, null],
+    [{ level: 85 }, 'Lv 85 is not possible: one of 1, 20, 40, 50, 60, 70, 80, 90'],
+    [{ Constellation: 9, enemylv: -5 }, 'Constellation 9 is not possible: 0 to 6'],
+    [{ Constellation: '6' }, 'Constellation "6" is not possible: 0 to 6'],
+    [{ artifact3mainstatcat: 42 }, 'Sands 42 is not possible: it is none of the choices of its list'],
+    [{ enemylv: -5 }, 'Enemy level -5 is not possible: 1 to 100'],
+    [{ enemylv: 50.5 }, 'Enemy level 50.5 is not possible: 1 to 100'],
+    [{ bennetbasicatk: 10000 }, 'Bennet Basic atk 10000 is not possible: 0 to 9999'],
+    [{ freedomswornref: 'one' }, 'Freedom-Sworn Refinement "one" is not possible: 1 to 5'],
+    [{ manualnormalatk: -0.5 }, 'Normal Attack DMG% -0.5 is not possible: 0 or more'],
+    [{ manualnormalatk: 1.125 }, 'Normal Attack DMG% 1.125 is not possible: at most 2 decimals'],
+    [{ ...fourOn, stat2CRpercentOn: true }, 'Plume has 5 sub stats switched on: at most 4 are possible'],
+    [{ character: 'paimon' }, 'Character "paimon" is not possible: it is none of the choices of its list'],
+    [{ weapon: 'excalibur' }, 'Weapon "excalibur" is not possible: it is none of the choices of its list'],
+    [{ artifactBselect: 7 }, 'Artifact 7 is not possible: it is none of the choices of its list'],
+  ];
+  const en = translator(tables, 'en');
+  for (const [values, said] of cases) assert.strictEqual(refusalOf({ ...template, ...values }, ruled, en), said, JSON.stringify(values));
+
+  // On the page, in its language, above the build it still shows and copies.
+  const buildinfo = JSON.stringify({ ...template, Constellation: 9 });
+  const html = renderBuild({ data: { id: 4, attributes: { character: 'ganyu', buildinfo } } }, ruled, 'zh');
+  assert.match(html, /<p class="note refused" id="refused">应用会拒绝此配装：命之座 9 /);
+  assert.match(html, /id="copy-build"/);
+  assert.doesNotMatch(renderBuild({ data: { id: 4, attributes: { character: 'ganyu', buildinfo: TEMPLATE } } }, ruled, 'zh'), /refused/);
 });
