@@ -62,8 +62,12 @@ void applyBuildFile(PageController &page, const QString &path)
     page.setState([&](MyHomePageState &s) {
         result = setbuild(s, text, [&page](int id) { page.theme().setThemeId(id); });
     });
-    if (!result.ok)
-        qCWarning(lcDevAids).noquote() << path << buildErrorText(result.message);
+    if (!result.ok) {
+        // Refused as a player's paste is, and shown the same way.
+        qCWarning(lcDevAids).noquote() << path << buildErrorText(result.problem, {});
+        page.showSnack(buildErrorText(result.problem, [&page](const QString &key) { return page.tr(key); }),
+                       QStringLiteral("error"));
+    }
 }
 
 // Every Flickable of the item tree under `root`.

@@ -96,9 +96,12 @@ private slots:
     {
         QTest::addColumn<bool>("paste");
         QTest::addColumn<QByteArray>("content");
-        QTest::addColumn<QString>("message"); // empty: the JSON reader's own
-        QTest::newRow("pasted text not JSON") << true << QByteArray("abc") << "";
-        QTest::newRow("file not JSON") << false << QByteArray("abc") << "";
+        QTest::addColumn<QString>("message");
+        QTest::newRow("pasted text not JSON") << true << QByteArray("abc")
+                                             << "This text is not a build record: copy a build with Copy Panel or Export Data, then paste again";
+        QTest::newRow("file not JSON") << false << QByteArray("abc")
+                                       << "This text is not a build record: copy a build with Copy Panel or Export Data, then paste again";
+        QTest::newRow("empty file") << false << QByteArray("\n") << "The file is empty: it holds no build record";
         QTest::newRow("file not UTF-8") << false << QByteArray("{\"character\":\"hu\xFFtao\"}") << notTextMessage();
     }
     void faultyTextIsReported()
@@ -112,7 +115,7 @@ private slots:
         const BuildApplyOutcome outcome =
             paste ? pastebuild(s, QString::fromUtf8(content), theme) : importbuildfile(s, content, theme);
         QCOMPARE(outcome.kind, BuildApply::Failed);
-        QVERIFY(buildErrorText(outcome.result.message).startsWith(QLatin1String("Error: ")));
+        QVERIFY(buildErrorText(outcome.result.problem, {}).startsWith(QLatin1String("Error: ")));
         QVERIFY(outcome.result.message.size() > 0);
         if (!message.isEmpty())
             QCOMPARE(outcome.result.message, message);

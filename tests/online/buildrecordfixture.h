@@ -1,11 +1,15 @@
 #pragma once
 #include "core/state/fieldregistry.h"
+#include "core/format/format.h"
 #include "core/state/state.h"
+#include "equipment/substats/substats.h"
+#include "online/buildrecord/recordrules.h"
 #include "testutil.h"
 
 #include <QFile>
 #include <QSet>
 #include <QStringList>
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 // Shared by the build record tests: the default record as written by hand
@@ -73,23 +77,52 @@ inline const QStringList &textInputKeys()
 inline MyHomePageState changedState()
 {
     MyHomePageState s;
+    const MyHomePageState defaults;
     int n = 0;
     for (const QString &key : writtenKeys()) {
         const auto ref = findField(fieldOfKey(key));
         ++n;
+        const RecordValueRule *rule = recordValueRule(key);
         switch (ref->kind) {
         case FieldKind::Bool:
             ref->set(s, true);
             break;
-        case FieldKind::Double:
-            ref->set(s, std::get<double>(ref->get(s)) + 1.25 + n / 10.0);
+        case FieldKind::Double: {
+            double v = std::get<double>(ref->get(s)) + 1.25 + n / 10.0;
+            if (rule && rule->kind == RecordValueRule::Kind::Range) // a sub stat: a tenth inside its slider
+                v = std::floor((rule->min + (rule->max - rule->min) * ((n % 7) + 1) / 9.0) * 10) / 10;
+            // As a field would read it back from its text.
+            parseDouble(QString::number(v, 'f', 2), v);
+            ref->set(s, v);
             break;
-        case FieldKind::Int:
-            ref->set(s, std::get<int>(ref->get(s)) + 7 + n);
+        }
+        case FieldKind::Int: {
+            int v = std::get<int>(ref->get(s)) + 7 + n;
+            if (rule && rule->kind == RecordValueRule::Kind::Values) {
+                const int def = std::get<int>(ref->get(defaults));
+                v = rule->values[n % rule->values.size()];
+                if (v == def)
+                    v = rule->values[(n + 1) % rule->values.size()];
+            } else if (rule) {
+                v = int(rule->min) + (v - int(rule->min)) % (int(rule->max) - int(rule->min) + 1);
+            }
+            ref->set(s, v);
             break;
+        }
         case FieldKind::Text:
             break;
         }
+    }
+    // No more sub stats on than the editor allows: four of each piece, a
+    // different four each.
+    for (int piece = 1; piece <= 5; ++piece) {
+        int row = 0;
+        for (const SubStatRow &r : subStatRows()) {
+            const bool on = (row + piece) % 10 < recordSubStatsOnAtMost();
+            setField<bool>(s, QStringLiteral("stat%1%2On").arg(piece).arg(r.field), on);
+            ++row;
+        }
+        setField<int>(s, QStringLiteral("stat%1count").arg(piece), recordSubStatsOnAtMost());
     }
     s.currentcharacter = QStringLiteral("hutao");
     s.weapon = QStringLiteral("homa");
@@ -110,16 +143,16 @@ inline MyHomePageState changedState()
     s.artifact4mainstatcat = 12;
     s.artifact5mainstatcat = 7;
     s.enemytype = 113;
-    s.bennetqlv = 15;
+    s.bennetqlv = 13;
     s.kujoelv = 1;
-    s.raidenelv = 13;
-    s.gorouelv = 12;
-    s.shenheelv = 11;
-    s.shenheqlv = 10;
-    s.yunjinqlv = 9;
+    s.raidenelv = 12;
+    s.gorouelv = 11;
+    s.shenheelv = 10;
+    s.shenheqlv = 9;
+    s.yunjinqlv = 8;
     s.monaqlv = 7;
     s.yunjinpartynum = 4;
-    s.manualatk = -50;
+    s.manualatk = 50;
     return s;
 }
 

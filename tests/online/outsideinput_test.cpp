@@ -45,18 +45,18 @@ private slots:
         // Writing the value into the message once walked all of it: a deep
         // enough value overflowed the stack.
         QTest::newRow("a deeply nested character")
-            << QByteArray(R"({"character":)") + nested(100000) + '}' << QString() << "deeper than 64";
+            << QByteArray(R"({"character":)") + nested(100000) + '}' << QString() << "far larger than a build record";
         QTest::newRow("a deeply nested value later on")
-            << QByteArray(R"({"character":"ganyu","level":)") + nested(70) + '}' << QString() << "deeper than 64";
+            << QByteArray(R"({"character":"ganyu","level":)") + nested(70) + '}' << QString() << "far larger than a build record";
         QTest::newRow("nesting within bounds reaches the key")
-            << QByteArray(R"({"character":"ganyu","level":)") + nested(60) + '}' << "level" << "an integer";
+            << QByteArray(R"({"character":"ganyu","level":)") + nested(60) + '}' << "level" << "must be a whole number";
         // Each key of an ordered object is looked up among the earlier ones.
-        QTest::newRow("an object of 50000 keys") << manyKeys(50000) << QString() << "more than 1024 keys";
-        QTest::newRow("1000 keys are read") << manyKeys(1000) << "level" << "Missing key";
+        QTest::newRow("an object of 50000 keys") << manyKeys(50000) << QString() << "far larger than a build record";
+        QTest::newRow("1000 keys are read") << manyKeys(1000) << "level" << "is missing from the build record";
         QTest::newRow("a list of 300000 objects")
-            << QByteArray(R"({"character":"ganyu","level":)") + manyObjects(300000) + '}' << "level" << "an integer";
+            << QByteArray(R"({"character":"ganyu","level":)") + manyObjects(300000) + '}' << "level" << "must be a whole number";
         QTest::newRow("more than a mebibyte")
-            << QByteArray(R"({"character":"ganyu",)") + QByteArray(1100000, ' ') + "}" << QString() << "longer than";
+            << QByteArray(R"({"character":"ganyu",)") + QByteArray(1100000, ' ') + "}" << QString() << "far larger than a build record";
     }
     void records()
     {

@@ -132,32 +132,46 @@ private slots:
             QString bar;
         };
         const QString whole = ganyuRecordWith("level", "90");
-        const QString json = QStringLiteral("Error: [json.exception.parse_error.101] parse error at line 1...");
+        const QString notRecord = QStringLiteral(
+            "Error: This text is not a build record: copy a build with Copy Panel or Export Data, then paste again");
         const Refusal refusals[] = {
-            {"not JSON", QStringLiteral("abc"), json},
-            {"cut short", whole.left(whole.size() / 2), json},
-            {"not an object", QStringLiteral("[1]"), QStringLiteral("Error: The build record is not a JSON object")},
+            {"not JSON", QStringLiteral("abc"), notRecord},
+            {"cut short", whole.left(whole.size() / 2),
+             QStringLiteral("Error: This build record is cut short or damaged: copy the whole build again")},
+            {"not an object", QStringLiteral("[1]"), notRecord},
+            {"the share link", QStringLiteral("https://lumivane.example/build.html?id=42"),
+             QStringLiteral("Error: This is the link to a shared build, not the build: open it in a browser, press "
+                            "\"Copy build\" there, then paste again")},
             {"unknown character", ganyuRecordWith("character", "\"nobody\""),
-             QStringLiteral("Error: \"character\": \"nobody\" is not a known character")},
+             QStringLiteral("Error: The character \"nobody\" is not one this calculator knows")},
             {"level out of range", ganyuRecordWith("level", "85"),
-             QStringLiteral("Error: \"level\": 85 is not a valid value")},
+             QStringLiteral("Error: Character Lv 85 is not possible: one of 1, 10, 20, 30, 40, 50, 60, 70, 80, 90")},
             {"level as a real", ganyuRecordWith("level", "80.0"),
-             QStringLiteral("Error: \"level\" must be an integer, not 80.0")},
+             QStringLiteral("Error: Character Lv must be a whole number, not 80.0")},
+            {"constellation 9", ganyuRecordWith("Constellation", "9"),
+             QStringLiteral("Error: Constellation 9 is not possible: 0 to 6")},
+            {"refinement 7", ganyuRecordWith("weaponref", "7"),
+             QStringLiteral("Error: Weapon Refinement 7 is not possible: 1 to 5")},
+            {"main stat outside its list", ganyuRecordWith("artifact3mainstatcat", "42"),
+             QStringLiteral("Error: Sands Main Stat 42 is not possible: it is none of the choices of its list")},
+            {"enemy level below 1", ganyuRecordWith("enemylv", "-5"),
+             QStringLiteral("Error: EnemyLv -5 is not possible: 1 to 100")},
             {"unknown weapon", ganyuRecordWith("weapon", "\"excalibur\""),
-             QStringLiteral("Error: \"weapon\": \"excalibur\" is not a valid value")},
+             QStringLiteral("Error: The weapon \"excalibur\" is not one this calculator knows")},
             {"unknown set", ganyuRecordWith("artifactBselect", "\"nope\""),
-             QStringLiteral("Error: \"artifactBselect\": \"nope\" is not a valid value")},
-            {"sub stat missing", ganyuRecordWith("stat3EM", ""), QStringLiteral("Error: Missing key \"stat3EM\"")},
+             QStringLiteral("Error: The artifact set \"nope\" is not one this calculator knows")},
+            {"sub stat missing", ganyuRecordWith("stat3EM", ""),
+             QStringLiteral("Error: Sands Elemental Mastery is missing from the build record: copy the whole build again")},
             {"switch as a number", ganyuRecordWith("stat4hpOn", "1"),
-             QStringLiteral("Error: \"stat4hpOn\" must be true or false, not 1")},
+             QStringLiteral("Error: Goblet HP must be on or off (true or false), not 1")},
             {"integer beyond its field", ganyuRecordWith("stat5EM", "3000000000"),
-             QStringLiteral("Error: \"stat5EM\": 3000000000 is out of range")},
+             QStringLiteral("Error: Circlet Elemental Mastery 3000000000 is not possible: 0 to 138")},
             {"enemy out of range", ganyuRecordWith("enemytype", "114"),
-             QStringLiteral("Error: \"enemytype\": 114 is not a valid value")},
+             QStringLiteral("Error: Enemytype 114 is not possible: it is none of the choices of its list")},
             {"text field's number as text", ganyuRecordWith("bennetbasicatk", "\"500\""),
-             QStringLiteral("Error: \"bennetbasicatk\" must be an integer, not \"500\"")},
+             QStringLiteral("Error: Bennet Basic atk must be a whole number, not \"500\"")},
             {"last keys: integer for a real", ganyuRecordWith("manualelementalburst", "250"),
-             QStringLiteral("Error: \"manualelementalburst\" must be a number with a decimal point, not 250")},
+             QStringLiteral("Error: Elemental Burst DMG% must be a number with a decimal point, not 250")},
         };
         for (const char *path : {"paste", "import", "copy panel"})
             for (const Refusal &r : refusals)
@@ -197,6 +211,50 @@ private slots:
         QCOMPARE(h.theme->themeId(), theme);
         NEED_AS(QObject, appBarVersion, h, QStringLiteral("appBarVersion"));
         QVERIFY(appBarVersion->property("text").toString().contains(h.shell->tr(QStringLiteral("yae"))));
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    // A refusal reads whole in the player's language on a phone, the
+    // tables' "Error: " and the setting's own label included.
+    void refusalReadsInTheLanguage_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("bar");
+        const QString link = QStringLiteral("https://lumivane.example/build.html?id=42");
+        const QString cons = ganyuRecordWith("Constellation", "9");
+        const QString sands = ganyuRecordWith("artifact3mainstatcat", "42");
+        for (int width : {412, 360}) {
+            QTest::addRow("zh %d link", width) << "zh_CN" << width << link
+                << "错误: 这是分享配装的链接，而不是配装本身：请在浏览器中打开它，点击“复制配装”，然后再粘贴";
+            QTest::addRow("ja %d link", width) << "ja" << width << link
+                << "エラー: これは共有ビルドへのリンクで、ビルドそのものではありません：ブラウザで開いて「ビルドをコピー」を押してから、もう一度貼り付けてください";
+            QTest::addRow("zh %d constellation", width) << "zh_CN" << width << cons
+                                                        << "错误: 命之座 9 不可能：只能是 0 到 6";
+            QTest::addRow("ja %d sands", width) << "ja" << width << sands
+                << "エラー: 時の砂 メインステータス 42 はありえません：選択肢のどれでもありません";
+            QTest::addRow("ja %d prose", width) << "ja" << width << QStringLiteral("my build")
+                << "エラー: このテキストはビルドデータではありません：「パネルをコピー」か「データをエクスポート」でビルドをコピーしてから、もう一度貼り付けてください";
+        }
+    }
+    void refusalReadsInTheLanguage()
+    {
+        QFETCH(QString, locale);
+        QFETCH(int, width);
+        QFETCH(QString, text);
+        QFETCH(QString, bar);
+        QTemporaryDir dir;
+        QmlHarness h;
+        QVERIFY(h.load());
+        QVERIFY(resizePage(h, width, width == 412 ? 915 : 800));
+        h.shell->setLocale(locale);
+        QVERIFY(settle());
+        const MyHomePageState before = h.page->state();
+        QVERIFY(bring(h, QStringLiteral("paste"), text, dir));
+        QCOMPARE(redBarShown(h), bar);
+        QVERIFY(settle());
+        QCOMPARE(stateDifferences(before, h.page->state()).join(u' '), QString());
         QVERIFY_NO_QML_WARNINGS(h);
     }
 

@@ -48,6 +48,8 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 anchors.leftMargin: 16
                 wrapMode: Text.Wrap
+                // A refusal quotes what the record held: never read as markup.
+                textFormat: Text.PlainText
                 color: "white"
                 text: PageController.snackText
             }

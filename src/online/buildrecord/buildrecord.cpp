@@ -8,8 +8,10 @@
 #include "core/state/fieldregistry.h"
 #include "core/state/state.h"
 #include "core/weapon/weaponstatcontrol.h"
+#include "equipment/pieces/artifactpieces.h"
 #include "equipment/sets/artifactsets.h"
 #include "equipment/sets/artifactstatcontrol.h"
+#include "online/buildrecord/recordrules.h"
 #include "online/json/boundedjson.h"
 
 #include <QLoggingCategory>
@@ -154,8 +156,13 @@ QString valueText(const ordered_json &v)
 
 struct ReadError {
     QString key;
-    QString message;
+    RecordProblem problem;
 };
+
+RecordProblem problem(const QString &text, QList<MessageArg> args = {})
+{
+    return {text, std::move(args)};
+}
 
 class Reader {
 public:
@@ -170,7 +177,7 @@ public:
         return it == record_.end() ? nullptr : &*it;
     }
 
-    void fail(QStringView key, const QString &message) { error = ReadError{key.toString(), message}; }
+    void fail(QStringView key, const RecordProblem &why) { error = ReadError{key.toString(), why}; }
 
     // Reads one key into its field. Required keys accept any number for a real
     // field; optional keys take a real only when it is written as one.
@@ -180,12 +187,14 @@ public:
         const ordered_json *v = find(k.key);
         if (!v || v->is_null()) {
             if (required)
-                fail(k.key, (v ? QStringLiteral("\"%1\" has no value") : QStringLiteral("Missing key \"%1\"")).arg(k.key));
+                fail(k.key, problem(QStringLiteral("%1 is missing from the build record: copy the whole build again"),
+                                    {recordKeyName(k.key)}));
             return false;
         }
         const auto ref = findField(k.field);
         if (!ref) { // the key table and the field lists disagree
-            fail(k.key, QStringLiteral("Unknown field for \"%1\"").arg(k.key));
+            qCWarning(lcBuildRecord).noquote() << "no field for the record key" << k.key;
+            fail(k.key, problem(QStringLiteral("This build record could not be read")));
             return false;
         }
         std::optional<FieldValue> value;
@@ -194,34 +203,32 @@ public:
             if (v->is_boolean())
                 value = v->get<bool>();
             else
-                return wrongKind(k.key, *v, u"true or false");
+                return wrongKind(k.key, *v, QStringLiteral("%1 must be on or off (true or false), not %2"));
             break;
         case FieldKind::Int:
             if (!v->is_number_integer())
-                return wrongKind(k.key, *v, u"an integer");
-            if (!fitsInt(*v)) {
-                fail(k.key, QStringLiteral("\"%1\": %2 is out of range").arg(k.key, valueText(*v)));
-                return false;
-            }
+                return wrongKind(k.key, *v, QStringLiteral("%1 must be a whole number, not %2"));
+            if (!fitsInt(*v))
+                return outOfRange(k.key, *v);
             value = int(v->get<std::int64_t>());
             break;
         case FieldKind::Double:
             if (required ? !v->is_number() : !v->is_number_float())
-                return wrongKind(k.key, *v, required ? u"a number" : u"a number with a decimal point");
+                return wrongKind(k.key, *v,
+                                 required ? QStringLiteral("%1 must be a number, not %2")
+                                          : QStringLiteral("%1 must be a number with a decimal point, not %2"));
             value = v->get<double>();
-            if (!std::isfinite(std::get<double>(*value))) {
-                fail(k.key, QStringLiteral("\"%1\": %2 is out of range").arg(k.key, valueText(*v)));
-                return false;
-            }
+            if (!std::isfinite(std::get<double>(*value)))
+                return outOfRange(k.key, *v);
             break;
         case FieldKind::Text:
             if (!v->is_string())
-                return wrongKind(k.key, *v, u"a string");
+                return wrongKind(k.key, *v, QStringLiteral("%1 must be a text, not %2"));
             value = qs(v->get<std::string>());
             break;
         }
-        if (!inSet(k.key, *value)) {
-            fail(k.key, QStringLiteral("\"%1\": %2 is not a valid value").arg(k.key, valueText(*v)));
+        if (const auto why = refusal(k.key, *value, valueText(*v))) {
+            fail(k.key, *why);
             return false;
         }
         ref->set(s_, *value);
@@ -229,9 +236,25 @@ public:
     }
 
 private:
-    bool wrongKind(QStringView key, const ordered_json &v, QStringView expected)
+    bool wrongKind(QStringView key, const ordered_json &v, const QString &text)
     {
-        fail(key, QStringLiteral("\"%1\" must be %2, not %3").arg(key, expected, valueText(v)));
+        fail(key, problem(text, {recordKeyName(key), messageLiteral(valueText(v))}));
+        return false;
+    }
+
+    // A number no field can hold: its control's bounds when it has one.
+    bool outOfRange(QStringView key, const ordered_json &v)
+    {
+        if (const RecordValueRule *rule = recordValueRule(key)) {
+            const bool negative = v.is_number_float() ? std::signbit(v.get<double>())
+                                                      : !v.is_number_unsigned() && v.get<std::int64_t>() < 0;
+            const double far = negative ? -HUGE_VAL : HUGE_VAL;
+            if (auto why = checkRecordValue(*rule, far, valueText(v))) {
+                fail(key, *why);
+                return false;
+            }
+        }
+        fail(key, problem(QStringLiteral("%1 %2 is not possible"), {recordKeyName(key), messageLiteral(valueText(v))}));
         return false;
     }
 
@@ -243,60 +266,26 @@ private:
         return i >= std::numeric_limits<int>::min() && i <= std::numeric_limits<int>::max();
     }
 
-    template <class Table>
-    static bool hasEntry(const Table &table, int key)
-    {
-        return table.find(key) != table.end();
-    }
-
-    // Values the computation looks up in a table must have an entry there;
-    // anything else a record may hold is stored as it is.
-    bool inSet(QStringView key, const FieldValue &value) const
+    // Names a table must know, and numbers a control could have set.
+    static std::optional<RecordProblem> refusal(QStringView key, const FieldValue &value, const QString &shown)
     {
         if (const QString *text = std::get_if<QString>(&value)) {
-            if (key == u"weapon")
-                return findWeaponData(*text).has_value() ||
-                       std::find(std::begin(kCustomWeaponIds), std::end(kCustomWeaponIds), *text) !=
-                           std::end(kCustomWeaponIds);
-            if (key == u"artifactAselect" || key == u"artifactBselect")
-                return artifactSet(*text) != nullptr;
-            return true;
+            if (key == u"weapon" && !findWeaponData(*text) &&
+                std::find(std::begin(kCustomWeaponIds), std::end(kCustomWeaponIds), *text) == std::end(kCustomWeaponIds))
+                return problem(QStringLiteral("The weapon %1 is not one this calculator knows"), {messageLiteral(shown)});
+            if ((key == u"artifactAselect" || key == u"artifactBselect") && !artifactSet(*text))
+                return problem(QStringLiteral("The artifact set %1 is not one this calculator knows"),
+                               {messageLiteral(shown)});
+            return std::nullopt;
         }
-        const int *n = std::get_if<int>(&value);
-        if (!n)
-            return true;
-        const int v = *n;
-        if (key == u"level")
-            return levelBreakpointIndex(v).has_value();
-        if (key == u"normalatklv" || key == u"eskilllv" || key == u"eburstlv")
-            return v >= 1 && v <= 15;
-        if (key == u"weaponlv")
-            return weaponLevelIndex(v).has_value();
-        if (key.endsWith(u"star") && key.size() == 5)
-            return v == 4 || v == 5;
-        if (key.endsWith(u"lv") && key.size() == 3)
-            return v == 1 || v == 4 || v == 8 || v == 12 || v == 16 || v == 20;
-        if (key == u"enemytype")
-            return enemyEntry(v) != nullptr;
-        if (key == u"bennetqlv")
-            return hasEntry(s_.bennetqtable, v);
-        if (key == u"kujoelv")
-            return hasEntry(s_.kujoetable, v);
-        if (key == u"raidenelv")
-            return hasEntry(s_.raidenetable, v);
-        if (key == u"gorouelv")
-            return hasEntry(s_.gorouetable, v);
-        if (key == u"shenheelv")
-            return hasEntry(s_.shenheetable, v);
-        if (key == u"shenheqlv")
-            return hasEntry(s_.shenheqtable, v);
-        if (key == u"yunjinqlv")
-            return hasEntry(s_.yunjinqtable, v);
-        if (key == u"monaqlv")
-            return hasEntry(s_.monaqtable, v);
-        if (key == u"yunjinpartynum")
-            return hasEntry(s_.yunjinpartytable, v);
-        return true;
+        const RecordValueRule *rule = recordValueRule(key);
+        if (!rule)
+            return std::nullopt;
+        if (const int *n = std::get_if<int>(&value))
+            return checkRecordValue(*rule, *n, shown);
+        if (const double *d = std::get_if<double>(&value))
+            return checkRecordValue(*rule, *d, shown);
+        return std::nullopt;
     }
 
     MyHomePageState &s_;
@@ -304,12 +293,19 @@ private:
 };
 
 // A piece's counter equals the number of its switches that are on.
-void recount(MyHomePageState &s, int piece)
+int recount(MyHomePageState &s, int piece)
 {
     int on = 0;
     for (QStringView sub : kSubStats)
         on += getField<bool>(s, QStringLiteral("stat%1%2On").arg(piece).arg(sub)).value_or(false) ? 1 : 0;
     setField<int>(s, QStringLiteral("stat%1count").arg(piece), on);
+    return on;
+}
+
+MessageArg pieceName(int piece)
+{
+    const std::optional<ArtifactPiece> p = artifactPiece(piece);
+    return p ? messageKey(p->nameKey) : messageLiteral(formatInt(piece));
 }
 
 std::optional<int> pieceOfSwitch(QStringView key)
@@ -337,9 +333,29 @@ QString numberText(const FieldValue &v)
     return {};
 }
 
-SetBuildResult failed(const QString &key, const QString &message)
+SetBuildResult failed(const QString &key, const RecordProblem &why)
 {
-    return {false, message, key};
+    return {false, problemText(why, {}), key, why};
+}
+
+// Text that is no record: what it is, as far as a player can tell, and what to do.
+RecordProblem notARecord(const QString &text, const QString &parseError)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return problem(QStringLiteral("There is no build record here: the text is empty"));
+    const bool link = t.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+                      t.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+    if (link && t.contains(QLatin1String("build.html?id=")))
+        return problem(QStringLiteral("This is the link to a shared build, not the build: open it in a browser, "
+                                      "press \"Copy build\" there, then paste again"));
+    if (link)
+        return problem(QStringLiteral("This is a web address, not a build record: copy the build itself, then "
+                                      "paste again"));
+    if (!parseError.isEmpty() && t.startsWith(u'{'))
+        return problem(QStringLiteral("This build record is cut short or damaged: copy the whole build again"));
+    return problem(QStringLiteral("This text is not a build record: copy a build with Copy Panel or Export Data, "
+                                  "then paste again"));
 }
 
 } // namespace
@@ -365,15 +381,17 @@ BuildRecordText exportdata(const MyHomePageState &s)
         } else if (const int *i = std::get_if<int>(&v)) {
             record[key] = *i;
         } else if (const double *d = std::get_if<double>(&v)) {
-            if (!std::isfinite(*d))
-                return {std::nullopt,
-                        QStringLiteral("\"%1\" holds %2, which a build record cannot hold").arg(k.key, formatShortest(*d))};
+            if (!std::isfinite(*d)) {
+                const RecordProblem why{QStringLiteral("The build cannot be written: %1 is %2, which is no number"),
+                                        {recordKeyName(k.key), messageLiteral(formatShortest(*d))}};
+                return {std::nullopt, problemText(why, {}), why};
+            }
             record[key] = *d;
         } else {
             record[key] = std::get<QString>(v).toStdString();
         }
     }
-    return {qs(record.dump(-1, ' ', false, ordered_json::error_handler_t::replace)), {}};
+    return {qs(record.dump(-1, ' ', false, ordered_json::error_handler_t::replace)), {}, {}};
 }
 
 SetBuildResult setbuild(MyHomePageState &s, const QString &text, const std::function<void(int)> &switchTheme)
@@ -382,10 +400,15 @@ SetBuildResult setbuild(MyHomePageState &s, const QString &text, const std::func
     // is refused before it can cost much time or stack.
     ordered_json record;
     QString parseError;
-    if (!parseBoundedJson(text.toUtf8(), {1024 * 1024, 64, 1024}, record, &parseError))
-        return failed({}, parseError);
+    bool tooLarge = false;
+    if (!parseBoundedJson(text.toUtf8(), {1024 * 1024, 64, 1024}, record, &parseError, &tooLarge)) {
+        qCInfo(lcBuildRecord).noquote() << "not a build record:" << parseError;
+        if (tooLarge)
+            return failed({}, problem(QStringLiteral("This text is far larger than a build record: it is not one")));
+        return failed({}, notARecord(text, parseError));
+    }
     if (!record.is_object())
-        return failed({}, QStringLiteral("The build record is not a JSON object"));
+        return failed({}, notARecord(text, {}));
 
     // A refused record changes nothing: it is read into a copy of the state,
     // which takes the copy's place only once every key has been taken.
@@ -395,15 +418,21 @@ SetBuildResult setbuild(MyHomePageState &s, const QString &text, const std::func
     // The character comes first; its theme is switched only once the whole
     // record is taken.
     const ordered_json *character = reader.find(u"character");
-    if (!character)
-        return failed(QStringLiteral("character"), QStringLiteral("Missing key \"character\""));
-    if (!character->is_string())
+    if (!character || !character->is_string()) {
+        // An object without a character is some other JSON, not a record cut short.
+        if (!character && record.size() < std::size_t(kRequiredKeyCount))
+            return failed(QStringLiteral("character"), notARecord(text, {}));
         return failed(QStringLiteral("character"),
-                      QStringLiteral("\"character\" must be a string, not %1").arg(valueText(*character)));
+                      character ? problem(QStringLiteral("%1 must be a text, not %2"),
+                                          {messageKey(QStringLiteral("Character")), messageLiteral(valueText(*character))})
+                                : problem(QStringLiteral("%1 is missing from the build record: copy the whole build again"),
+                                          {messageKey(QStringLiteral("Character"))}));
+    }
     const RosterEntry *entry = rosterEntry(qs(character->get<std::string>()));
     if (!entry)
         return failed(QStringLiteral("character"),
-                      QStringLiteral("\"character\": %1 is not a known character").arg(valueText(*character)));
+                      problem(QStringLiteral("The character %1 is not one this calculator knows"),
+                              {messageLiteral(valueText(*character))}));
     work.currentcharacter = entry->key.toString();
 
     // Keeps the record's weapon through the next rebuild.
@@ -413,21 +442,26 @@ SetBuildResult setbuild(MyHomePageState &s, const QString &text, const std::func
     for (int i = 1; i < kRequiredKeyCount; ++i) {
         const BuildRecordKey &k = keys[std::size_t(i)];
         if (!reader.read(k, true))
-            return failed(reader.error->key, reader.error->message);
+            return failed(reader.error->key, reader.error->problem);
         if (k.key == u"level" || k.key == u"artifactAselect")
             qCInfo(lcBuildRecord).noquote() << valueText(*reader.find(k.key));
         else if (k.key == u"weapon")
             weaponstatcontrol(work, QString(work.weapon)); // a copy: the call reassigns work.weapon
         else if (k.key == u"artifactBselect")
             artifactstatcontrol(work);
-        else if (const auto piece = pieceOfSwitch(k.key))
-            recount(work, *piece);
+        else if (const auto piece = pieceOfSwitch(k.key)) {
+            // The editor lets no more than these be on at once.
+            if (const int on = recount(work, *piece); on > recordSubStatsOnAtMost())
+                return failed(k.key.toString(), problem(QStringLiteral("%1 has %2 sub stats switched on: at most %3 are possible"),
+                                             {pieceName(*piece), messageLiteral(formatInt(on)),
+                                              messageLiteral(formatInt(recordSubStatsOnAtMost()))}));
+        }
     }
 
     for (QStringView key : keyTables().optionalRead) {
         const bool stored = reader.read({key, key}, false);
         if (reader.error)
-            return failed(reader.error->key, reader.error->message);
+            return failed(reader.error->key, reader.error->problem);
         if (stored && isTextInputKey(key)) {
             const auto ref = findField(key);
             setField<QString>(work, key.toString() + QStringLiteral("controller"), numberText(ref->get(work)));
@@ -458,9 +492,9 @@ QString unreadableFileMessage()
     return QStringLiteral("The file could not be read");
 }
 
-QString buildErrorText(const QString &message)
+QString buildErrorText(const RecordProblem &why, const Translate &tr)
 {
-    return QStringLiteral("Error: ") + message;
+    return (tr ? tr(QStringLiteral("Error: ")) : QStringLiteral("Error: ")) + problemText(why, tr);
 }
 
 QString exportFileName(QStringView currentcharacter)
@@ -474,8 +508,8 @@ BuildFileExport exportBuildFile(const MyHomePageState &s)
 {
     const BuildRecordText record = exportdata(s);
     if (!record.ok())
-        return {{}, {}, record.error};
-    return {exportFileName(s.currentcharacter), record.text->toUtf8(), {}};
+        return {{}, {}, record.error, record.problem};
+    return {exportFileName(s.currentcharacter), record.text->toUtf8(), {}, {}};
 }
 
 std::optional<QString> decodeBuildFile(const QByteArray &bytes)
@@ -520,7 +554,9 @@ BuildApplyOutcome importbuildfile(MyHomePageState &s, const std::optional<QByteA
     const std::optional<QString> text = decodeBuildFile(*fileBytes);
     if (!text) {
         qCInfo(lcBuildRecord) << "import: the file is not valid UTF-8";
-        return {BuildApply::Failed, failed({}, notTextMessage())};
+        return {BuildApply::Failed, failed({}, problem(notTextMessage()))};
     }
+    if (text->trimmed().isEmpty())
+        return {BuildApply::Failed, failed({}, problem(QStringLiteral("The file is empty: it holds no build record")))};
     return apply(s, *text, switchTheme);
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "online/buildrecord/recordrules.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
@@ -26,19 +28,22 @@ std::span<const BuildRecordKey> buildRecordKeys();
 // refused by every reader).
 struct BuildRecordText {
     std::optional<QString> text;
-    QString error;
+    QString error;         // in English, for the console
+    RecordProblem problem; // for the player
     bool ok() const { return text.has_value(); }
 };
 BuildRecordText exportdata(const MyHomePageState &s);
 
-// Outcome of applying a record. On failure `message` says why ("Error: " +
-// message is what the page shows) and `key` names the key the reading stopped
-// at (empty when it stopped before any key). A refused record changes
-// nothing, the theme included.
+// Outcome of applying a record. On failure `problem` says why in words the
+// tables translate (buildErrorText is the red bar), `message` is the same in
+// English for the console, and `key` names the key the reading stopped at
+// (empty when it stopped before any key). A refused record changes nothing,
+// the theme included.
 struct SetBuildResult {
     bool ok = true;
     QString message;
     QString key;
+    RecordProblem problem;
 };
 
 // Applies a record's text to the state, in this order: the character;
@@ -57,8 +62,9 @@ SetBuildResult setbuild(MyHomePageState &s, const QString &text, const std::func
 // the record is taken).
 SetBuildResult setbuild(MyHomePageState &s, const QString &text, int &themeId);
 
-// "Error: " followed by the failure's message: the text of the red bar.
-QString buildErrorText(const QString &message);
+// The text of the red bar: the tables' "Error: " and the problem, both in the
+// chosen language (`tr` nothing: as the keys stand).
+QString buildErrorText(const RecordProblem &why, const Translate &tr);
 // The messages of a picked file that holds no text to apply: bytes that are
 // not UTF-8 (a picture renamed .txt), or a file that cannot be read.
 QString notTextMessage();
@@ -75,6 +81,7 @@ struct BuildFileExport {
     QString fileName;
     QByteArray bytes;
     QString error;
+    RecordProblem problem;
     bool ok() const { return error.isEmpty(); }
 };
 BuildFileExport exportBuildFile(const MyHomePageState &s);

@@ -53,18 +53,25 @@ bool withinBounds(QByteArrayView text, const JsonLimits &limits, QString *why)
 }
 } // namespace
 
-bool parseBoundedJson(QByteArrayView text, const JsonLimits &limits, ordered_json &out, QString *error)
+bool parseBoundedJson(QByteArrayView text, const JsonLimits &limits, ordered_json &out, QString *error, bool *tooLarge)
 {
+    if (tooLarge)
+        *tooLarge = false;
     const auto fail = [error](const QString &why) {
         if (error)
             *error = why;
         return false;
     };
+    const auto beyond = [&fail, tooLarge](const QString &why) {
+        if (tooLarge)
+            *tooLarge = true;
+        return fail(why);
+    };
     if (text.size() > limits.maxBytes)
-        return fail(QStringLiteral("The text is longer than %1 bytes").arg(limits.maxBytes));
+        return beyond(QStringLiteral("The text is longer than %1 bytes").arg(limits.maxBytes));
     QString why;
     if (!withinBounds(text, limits, &why))
-        return fail(why);
+        return beyond(why);
     // No parser callback: with one, the parser searches the enclosing
     // container at the end of every object, which makes a list of many small
     // objects take quadratic time.

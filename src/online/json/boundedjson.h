@@ -14,6 +14,7 @@ struct JsonLimits {
 };
 
 // Parses text into out. False, with *error saying why, for text that is not
-// JSON or that passes a limit; out is then left as it was.
+// JSON or that passes a limit (then *tooLarge is set too); out is then left as
+// it was.
 bool parseBoundedJson(QByteArrayView text, const JsonLimits &limits, nlohmann::ordered_json &out,
-                      QString *error = nullptr);
+                      QString *error = nullptr, bool *tooLarge = nullptr);

@@ -89,11 +89,17 @@ QString BuildActions::creditLines() const
     return creditParts(m_page.translations()).join(u'\n');
 }
 
-void BuildActions::report(int kind, const QString &message)
+void BuildActions::report(int kind, const RecordProblem &why)
 {
     if (kind != int(BuildApply::Failed))
         return;
-    m_page.showSnack(m_page.tr(buildErrorText(message)), QStringLiteral("error"));
+    showError(why);
+}
+
+void BuildActions::showError(const RecordProblem &why)
+{
+    m_page.showSnack(buildErrorText(why, [this](const QString &key) { return m_page.tr(key); }),
+                     QStringLiteral("error"));
 }
 
 void BuildActions::applyText(const QString &text, bool fromClipboard)
@@ -104,7 +110,7 @@ void BuildActions::applyText(const QString &text, bool fromClipboard)
                              [this](int id) { m_page.theme().setThemeId(id); });
     });
     Q_UNUSED(fromClipboard); // the reader itself writes a failed paste to the console
-    report(int(outcome.kind), outcome.result.message);
+    report(int(outcome.kind), outcome.result.problem);
 }
 
 void BuildActions::pasteBuild()
@@ -128,14 +134,14 @@ void BuildActions::importFrom(const QUrl &file)
         // The player picked this file: a pick that did nothing would leave
         // them guessing.
         qCInfo(lcActions) << "could not read" << f.fileName() << f.errorString();
-        report(int(BuildApply::Failed), unreadableFileMessage());
+        report(int(BuildApply::Failed), {unreadableFileMessage(), {}});
         return;
     }
     BuildApplyOutcome outcome;
     m_page.setState([&](MyHomePageState &s) {
         outcome = importbuildfile(s, bytes, [this](int id) { m_page.theme().setThemeId(id); });
     });
-    report(int(outcome.kind), outcome.result.message);
+    report(int(outcome.kind), outcome.result.problem);
 }
 
 QUrl BuildActions::exportFolder() const
@@ -150,7 +156,8 @@ bool BuildActions::prepareExport()
     const BuildFileExport out = exportBuildFile(m_page.state());
     m_exportBytes = out.bytes;
     if (!out.ok()) {
-        m_page.showSnack(m_page.tr(buildErrorText(out.error)), QStringLiteral("error"));
+        qCWarning(lcActions).noquote() << "export:" << out.error;
+        showError(out.problem);
         return false;
     }
     return true;
@@ -202,14 +209,14 @@ void BuildActions::shareBuild()
     const BuildRecordText record = exportdata(state);
     if (!record.ok()) {
         qCWarning(lcActions).noquote() << "share: the set-up cannot be written:" << record.error;
-        m_page.showSnack(m_page.tr(buildErrorText(record.error)), QStringLiteral("error"));
+        showError(record.problem);
         return;
     }
     const RestConfig config = m_page.restConfig();
     const std::optional<BuildUploadRequest> request = buildUploadRequest(config, state.currentcharacter, *record.text);
     if (!request) {
         qCWarning(lcActions) << "share: the upload cannot be written";
-        m_page.showSnack(m_page.tr(buildErrorText(QStringLiteral("the upload cannot be written"))), QStringLiteral("error"));
+        showError({QStringLiteral("The build cannot be written"), {}});
         return;
     }
     if (request->tokenWithheld)

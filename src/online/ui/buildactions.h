@@ -1,5 +1,6 @@
 #pragma once
 #include "core/models/keyedlistmodel.h"
+#include "online/buildrecord/recordrules.h"
 #include "panelpublisher.h"
 
 #include <QUrl>
@@ -59,7 +60,9 @@ signals:
     void refreshed();
 
 private:
-    void report(int kind, const QString &message);
+    void report(int kind, const RecordProblem &why);
+    // The red bar of a refusal, in the chosen language.
+    void showError(const RecordProblem &why);
     QString saveFailureReason(const QFileDevice &file) const;
     PageController &m_page;
     KeyedListModel *m_buttons;
