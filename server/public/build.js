@@ -60,62 +60,73 @@
     return text.replace(/%([1-9])/g, (whole, n) => (Number(n) <= args.length ? args[Number(n) - 1] : whole));
   }
 
-  // The first value of a record the app's own controls cannot hold, said as
-  // the app says it, or null. rules: tables.rules (one per record key that
-  // has one), the names the app knows (characters, weapons, sets) and the
-  // most sub stats a piece may have switched on.
-  function refusalOf(record, tables, tr) {
+  // Why the app would refuse a record, as the app says it, or null: the
+  // first value (in the app's order of the record's keys) of a kind its
+  // field cannot hold, a name it does not know, a value none of its controls
+  // could have set (tables.rules, written from the controls themselves) or a
+  // piece with more sub stats on than its editor allows.
+  function refusalOf(record, text, tables, tr) {
     const t = tables || {};
-    const own = (table, key) => table && Object.prototype.hasOwnProperty.call(table, key);
-    // A setting's name as the app shows it in a refusal: each key's text
-    // without its trailing colon.
+    const own = (table, key) => !!table && Object.prototype.hasOwnProperty.call(table, key);
+    const kinds = t.kinds || {};
+    const rules = t.rules || {};
+    // A setting's name as the app's messages give it: a key's text without its colon.
     const nameOf = (parts) =>
       (parts || []).map((p) => (p.k !== undefined ? tr(p.k).replace(/[:：\s]+$/u, '') : p.t !== undefined ? p.t : '')).join('');
-    const asRecorded = (v) => (typeof v === 'string' ? JSON.stringify(v) : valueText(v));
-    const say = (text, args) => filled(text, args);
-    const rules = new Map((t.rules || []).map((r) => [r.key, r]));
-    const lists = { character: [t.characters, 'character'], weapon: [t.weapons, 'weapon'],
-      artifactAselect: [t.sets, 'artifact'], artifactBselect: [t.sets, 'artifact'] };
-    for (const key of Object.keys(record)) {
-      const v = record[key];
-      if (own(lists, key)) {
-        const [list, title] = lists[key];
-        if (list && !(typeof v === 'string' && own(list, v))) {
-          const name = t.titles && t.titles[title] ? nameOf([t.titles[title]]) : key;
-          return say(tr('%1 %2 is not possible: it is none of the choices of its list'), [name, asRecorded(v)]);
-        }
-        continue;
-      }
-      const rule = rules.get(key);
-      if (!rule) continue;
-      const name = nameOf(rule.name);
-      const number = typeof v === 'number' && Number.isFinite(v);
-      const args = [name, asRecorded(v)];
-      if (rule.kind === 'values') {
-        if (number && rule.values.includes(v)) continue;
-        if (rule.listed) return say(tr('%1 %2 is not possible: it is none of the choices of its list'), args);
-        const low = Math.min(...rule.values);
-        const high = Math.max(...rule.values);
-        if (high - low + 1 === rule.values.length) return say(tr('%1 %2 is not possible: %3 to %4'), [...args, String(low), String(high)]);
-        return say(tr('%1 %2 is not possible: one of %3'), [...args, rule.values.join(', ')]);
-      }
-      if (rule.kind === 'range' || rule.kind === 'digits') {
-        const low = rule.kind === 'digits' ? 0 : rule.min;
-        const whole = rule.kind === 'digits' || rule.whole;
-        if (number && v >= low && v <= rule.max && (!whole || Number.isInteger(v))) continue;
-        return say(tr('%1 %2 is not possible: %3 to %4'), [...args, String(low), String(rule.max)]);
-      }
+    const keyName = (key) => (own(t.recordNames, key) ? nameOf(t.recordNames[key]) : `"${key}"`);
+    // A value as the record wrote it, cut short as the app cuts it.
+    const shown = (key, v) => {
+      const text = typeof v === 'number' ? numberText(v, kinds[key] !== 'real') : JSON.stringify(v);
+      return text.length > 60 ? `${text.slice(0, 57)}...` : text;
+    };
+    // The rule's own refusal (the app's message and its bounds as the app
+    // writes them), after the setting's name and the value.
+    const refused = (said, args) => (said ? filled(tr(said.text), [...args, ...said.args]) : null);
+    const ruleProblem = (rule, v, args) => {
+      if (rule.kind === 'values') return Number.isInteger(v) && rule.values.includes(v) ? null : refused(rule.refusal, args);
+      if (rule.kind === 'range') return v >= rule.min && v <= rule.max ? null : refused(rule.refusal, args);
       if (rule.kind === 'decimal') {
-        if (!number || v < rule.min) return say(tr('%1 %2 is not possible: %3 or more'), [...args, String(rule.min)]);
-        if (Number(v.toFixed(rule.decimals)) !== v) return say(tr('%1 %2 is not possible: at most %3 decimals'), [...args, String(rule.decimals)]);
+        if (v < rule.min) return refused(rule.refusal, args);
+        if (Number(v.toFixed(rule.decimals)) !== v) return refused(rule.tooPrecise, args);
+      }
+      return null;
+    };
+    // JSON.parse reads 80.0 as 80: a whole-number field written with a
+    // point or an exponent is found in the record's own text.
+    const writtenAsReal = (key) => new RegExp(`"${key}"\\s*:\\s*-?[0-9]+(?:\\.[0-9]*|[eE])`).test(text);
+
+    if (own(record, 'character') && record.character !== null) {
+      const c = record.character;
+      if (typeof c !== 'string') return filled(tr('%1 must be a text, not %2'), [nameOf([{ k: 'Character' }]), shown('character', c)]);
+      if (t.characters && !own(t.characters, c)) return filled(tr('The character %1 is not one this calculator knows'), [shown('character', c)]);
+    }
+    const on = {};
+    for (const key of Object.keys(kinds)) {
+      if (key === 'character' || !own(record, key) || record[key] === null) continue;
+      const v = record[key];
+      const args = [keyName(key), shown(key, v)];
+      const kind = kinds[key];
+      if (kind === 'bool' && typeof v !== 'boolean') return filled(tr('%1 must be on or off (true or false), not %2'), args);
+      if (kind === 'int' && (!Number.isInteger(v) || writtenAsReal(key)))
+        return filled(tr('%1 must be a whole number, not %2'), typeof v === 'number' ? [args[0], numberText(v, false)] : args);
+      if (kind === 'real' && typeof v !== 'number') return filled(tr('%1 must be a number, not %2'), args);
+      if (kind === 'text' && typeof v !== 'string') return filled(tr('%1 must be a text, not %2'), args);
+      if (key === 'weapon' && t.weapons && !own(t.weapons, v)) return filled(tr('The weapon %1 is not one this calculator knows'), [args[1]]);
+      if ((key === 'artifactAselect' || key === 'artifactBselect') && t.sets && !own(t.sets, v))
+        return filled(tr('The artifact set %1 is not one this calculator knows'), [args[1]]);
+      if (own(rules, key)) {
+        const why = ruleProblem(rules[key], v, args);
+        if (why !== null) return why;
+      }
+      const piece = /^stat([1-9])[A-Za-z]+On$/.exec(key);
+      const pieces = t.pieces || [];
+      if (piece && v === true && t.subStatsOnAtMost !== undefined && pieces[piece[1] - 1]) {
+        on[piece[1]] = (on[piece[1]] || 0) + 1;
+        if (on[piece[1]] > t.subStatsOnAtMost)
+          return filled(tr('%1 has %2 sub stats switched on: at most %3 are possible'),
+            [nameOf([pieces[piece[1] - 1].name]), String(on[piece[1]]), String(t.subStatsOnAtMost)]);
       }
     }
-    if (t.subStatsOnAtMost !== undefined)
-      for (const [index, piece] of (t.pieces || []).entries()) {
-        const on = (t.subStats || []).filter((sub) => record[`stat${index + 1}${sub.name}On`] === true).length;
-        if (on > t.subStatsOnAtMost)
-          return say(tr('%1 has %2 sub stats switched on: at most %3 are possible'), [nameOf([piece.name]), String(on), String(t.subStatsOnAtMost)]);
-      }
     return null;
   }
 
@@ -182,7 +193,7 @@
     }
     // Copy build still copies such a record as it stands: the player is told
     // before pasting it that the app will not take it.
-    const refusal = refusalOf(record, t, tr);
+    const refusal = refusalOf(record, a.buildinfo, t, tr);
     if (refusal !== null) out.push(`<p class="note refused" id="refused">${escapeHtml(filled(tr('The app will refuse this build: %1'), [refusal]))}</p>`);
 
     const section = (title, body) => (body.length ? `<section><h3>${title}</h3><ul>${body.join('')}</ul></section>` : '');

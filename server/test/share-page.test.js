@@ -34,6 +34,8 @@ const WHOLE = record({
 });
 const UNKNOWN = record({ character: '"newhero"', weapon: '"moonpiercer"', artifactAselect: '"starglass"' })
   .replace(/}$/, ',"futurestat":"7<b>x</b>"}');
+// Values no control of the app can hold: the app will refuse it.
+const REFUSED = record({ character: '"hutao"', Constellation: 9, weaponref: 7 });
 const MARKUP = '<img src=x onerror="document.title=\'pwned\'"><script>document.title="pwned"</script>';
 
 // The build, or the page's last word on it (not while it loads or waits to ask again).
@@ -52,6 +54,7 @@ async function setUp(t) {
     unknown: await server.upload('newhero', UNKNOWN),
     broken: await server.upload('xiao', '{"level":90}'),
     custom: await server.upload('diy', record({ character: '"diy"' })),
+    refused: await server.upload('hutao', REFUSED),
     markup: await server.upload('ayaka', record({ weapon: JSON.stringify(MARKUP) })),
   };
   // A record that is not JSON, as an older server stored some: not over the API.
@@ -133,11 +136,15 @@ test('no markup of a build reaches the page as markup', async (t) => {
 test('"Copy build" puts the stored record on the clipboard, and says when it could not', async (t) => {
   const s = await setUp(t);
   if (!s) return;
-  for (const [id, stored] of [[s.ids.whole, WHOLE], [s.ids.unknown, UNKNOWN]]) {
+  for (const [id, stored] of [[s.ids.whole, WHOLE], [s.ids.unknown, UNKNOWN], [s.ids.refused, REFUSED]]) {
     const page = await s.browser.page({ width: 412, height: 915, language: 'en' });
     await s.browser.send('Browser.grantPermissions', { origin: s.server.base, browserContextId: page.browserContextId,
       permissions: ['clipboardReadWrite', 'clipboardSanitizedWrite'] });
     await page.load(`${s.server.base}/build.html?id=${id}`, READY);
+    // The page says first what the app will make of it.
+    assert.strictEqual(await page.evaluate("document.getElementById('refused')?.textContent ?? null"),
+      { [s.ids.whole]: null, [s.ids.unknown]: 'The app will refuse this build: The character "newhero" is not one this calculator knows',
+        [s.ids.refused]: 'The app will refuse this build: Constellation 9 is not possible: 0 to 6' }[id]);
     await page.click('#copy-build');
     assert.ok(await until(() => page.evaluate("document.getElementById('copy-status').textContent"), 10000));
     assert.strictEqual(await page.evaluate("document.getElementById('copy-status').textContent"), 'The build is on your clipboard.');

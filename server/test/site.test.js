@@ -197,44 +197,45 @@ test('the server\'s Retry-After is honoured within bounds, else the pause double
   for (const [header, attempt, seconds] of cases) assert.strictEqual(retryDelay(header, attempt, now), seconds, `${header} ${attempt}`);
 });
 
-test('a value the app\'s controls cannot hold is named, the first of the record, as the app will refuse it', () => {
-  // Rules of each kind the app's controls have, on the page's own names.
-  const ruled = { ...tables, subStatsOnAtMost: 4, rules: [
-    { key: 'level', name: [{ k: 'Lv' }], kind: 'values', values: [1, 20, 40, 50, 60, 70, 80, 90], listed: false },
-    { key: 'Constellation', name: [{ k: 'Constellation' }], kind: 'values', values: [0, 1, 2, 3, 4, 5, 6], listed: false },
-    { key: 'artifact3mainstatcat', name: [{ k: 'Sands:' }], kind: 'values', values: [1, 2, 3, 4, 5], listed: true },
-    { key: 'enemylv', name: [{ k: 'EnemyLv' }], kind: 'range', min: 1, max: 100, whole: true },
-    { key: 'bennetbasicatk', name: [{ k: 'Bennet Basic atk' }], kind: 'digits', max: 9999 },
-    { key: 'freedomswornref', name: [{ k: 'Freedom-Sworn' }, { t: ' ' }, { k: 'Refinement' }], kind: 'range', min: 1, max: 5, whole: true },
-    { key: 'manualnormalatk', name: [{ k: 'Normal Attack DMG' }, { t: '%' }], kind: 'decimal', min: 0, decimals: 2 },
-  ] };
+test('a record the app would refuse is said to be one, naming its first such value as the app does', () => {
   const template = JSON.parse(TEMPLATE);
-  const fourOn = { stat2atkOn: true, stat2hpOn: true, stat2defOn: true, stat2EMOn: true };
+  const flowerOn = (n) => Object.fromEntries(['atk', 'hp', 'def', 'EM', 'CRpercent', 'CDpercent'].slice(0, n).map((s) => [`stat1${s}On`, true]));
   const cases = [
     // [values changed, what the page says, or null]
-    [{ level: 90, Constellation: 6, enemylv: 100, bennetbasicatk: 9999, manualnormalatk: 12.25, ...fourOn }, null],
-    [{ level: 85 }, 'Lv 85 is not possible: one of 1, 20, 40, 50, 60, 70, 80, 90'],
+    [{ level: 90, Constellation: 6, weaponref: 5, enemylv: 100, bennetbasicatk: 500, manualnormalatk: 12.25, ...flowerOn(4) }, null],
     [{ Constellation: 9, enemylv: -5 }, 'Constellation 9 is not possible: 0 to 6'],
-    [{ Constellation: '6' }, 'Constellation "6" is not possible: 0 to 6'],
-    [{ artifact3mainstatcat: 42 }, 'Sands 42 is not possible: it is none of the choices of its list'],
+    [{ weaponref: 7 }, 'Weapon Refinement 7 is not possible: 1 to 5'],
+    [{ artifact3mainstatcat: 42 }, 'Sands Main Stat 42 is not possible: it is none of the choices of its list'],
     [{ enemylv: -5 }, 'Enemy level -5 is not possible: 1 to 100'],
-    [{ enemylv: 50.5 }, 'Enemy level 50.5 is not possible: 1 to 100'],
-    [{ bennetbasicatk: 10000 }, 'Bennet Basic atk 10000 is not possible: 0 to 9999'],
-    [{ freedomswornref: 'one' }, 'Freedom-Sworn Refinement "one" is not possible: 1 to 5'],
-    [{ manualnormalatk: -0.5 }, 'Normal Attack DMG% -0.5 is not possible: 0 or more'],
+    [{ level: 85 }, 'Character Lv 85 is not possible: one of 1, 10, 20, 30, 40, 50, 60, 70, 80, 90'],
+    [{ stat1EM: 139 }, 'Flower Elemental Mastery 139 is not possible: 0 to 138'],
+    [{ freedomswornref: 'one' }, 'Refinement must be a whole number, not "one"'],
+    [{ Constellation: 2.5 }, 'Constellation must be a whole number, not 2.5'],
+    [{ bennetqOn: 1 }, 'Bennet(burst) must be on or off (true or false), not 1'],
+    [{ manualnormalatk: -0.5 }, /^Normal Attack DMG% -0\.5 is not possible: 0(\.0)? or more$/],
     [{ manualnormalatk: 1.125 }, 'Normal Attack DMG% 1.125 is not possible: at most 2 decimals'],
-    [{ ...fourOn, stat2CRpercentOn: true }, 'Plume has 5 sub stats switched on: at most 4 are possible'],
-    [{ character: 'paimon' }, 'Character "paimon" is not possible: it is none of the choices of its list'],
-    [{ weapon: 'excalibur' }, 'Weapon "excalibur" is not possible: it is none of the choices of its list'],
-    [{ artifactBselect: 7 }, 'Artifact 7 is not possible: it is none of the choices of its list'],
+    [flowerOn(5), 'Flower has 5 sub stats switched on: at most 4 are possible'],
+    [{ character: 'paimon' }, 'The character "paimon" is not one this calculator knows'],
+    [{ weapon: 'excalibur' }, 'The weapon "excalibur" is not one this calculator knows'],
+    [{ artifactBselect: 'x'.repeat(70) }, `The artifact set "${'x'.repeat(56)}... is not one this calculator knows`],
   ];
   const en = translator(tables, 'en');
-  for (const [values, said] of cases) assert.strictEqual(refusalOf({ ...template, ...values }, ruled, en), said, JSON.stringify(values));
+  for (const [values, said] of cases) {
+    const record = { ...template, ...values };
+    const seen = refusalOf(record, JSON.stringify(record), tables, en);
+    if (said instanceof RegExp) assert.match(seen, said);
+    else assert.strictEqual(seen, said, JSON.stringify(values));
+  }
+  // A whole number written with a point, which JSON.parse cannot tell.
+  const written = TEMPLATE.replace('"level":80,', '"level":80.0,');
+  assert.strictEqual(refusalOf(JSON.parse(written), written, tables, en), 'Character Lv must be a whole number, not 80.0');
 
   // On the page, in its language, above the build it still shows and copies.
-  const buildinfo = JSON.stringify({ ...template, Constellation: 9 });
-  const html = renderBuild({ data: { id: 4, attributes: { character: 'ganyu', buildinfo } } }, ruled, 'zh');
-  assert.match(html, /<p class="note refused" id="refused">应用会拒绝此配装：命之座 9 /);
-  assert.match(html, /id="copy-build"/);
-  assert.doesNotMatch(renderBuild({ data: { id: 4, attributes: { character: 'ganyu', buildinfo: TEMPLATE } } }, ruled, 'zh'), /refused/);
+  for (const [lang, said] of [['zh', '应用会拒绝此配装：命之座 9 不可能：只能是 0 到 6'], ['ja', 'アプリはこのビルドを受け付けません：命ノ星座 9 はありえません：0～6 です']]) {
+    const buildinfo = JSON.stringify({ ...template, Constellation: 9 });
+    const html = renderBuild({ data: { id: 4, attributes: { character: 'ganyu', buildinfo } } }, tables, lang);
+    assert.ok(html.includes(`<p class="note refused" id="refused">${said}</p>`), html.slice(0, 600));
+    assert.match(html, /id="copy-build"/);
+  }
+  assert.doesNotMatch(renderBuild({ data: { id: 4, attributes: { character: 'ganyu', buildinfo: TEMPLATE } } }, tables, 'zh'), /refused/);
 });
