@@ -239,3 +239,18 @@ test('a record the app would refuse is said to be one, naming its first such val
   }
   assert.doesNotMatch(renderBuild({ data: { id: 4, attributes: { character: 'ganyu', buildinfo: TEMPLATE } } }, tables, 'zh'), /refused/);
 });
+
+test('every refusal the page can say reads in Chinese and Japanese', () => {
+  const template = JSON.parse(TEMPLATE);
+  const outside = (rule) => (rule.kind === 'values' ? Math.max(...rule.values) + 1 : rule.kind === 'range' ? rule.max + 1 : -1);
+  const records = Object.entries(tables.rules).map(([key, rule]) => ({ ...template, [key]: outside(rule) }));
+  records.push({ ...template, bennetqOn: 'yes' }, { ...template, level: 'x' }, { ...template, weapon: 'excalibur' }, { ...template, character: 'paimon' });
+  for (const lang of ['zh', 'ja']) {
+    const tr = translator(tables, lang);
+    for (const record of records) {
+      const said = refusalOf(record, JSON.stringify(record), tables, tr);
+      assert.ok(said, JSON.stringify(record).slice(0, 80));
+      assert.doesNotMatch(said, /possible|must be|calculator|%[0-9]|Main Stat|Weapon|Character|Flower/, `${lang}: ${said}`);
+    }
+  }
+});
