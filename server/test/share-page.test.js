@@ -86,6 +86,8 @@ test('a shared build reads in the app\'s names and labels, in the browser\'s lan
       '空之杯: 火元素伤害加成%', '班尼特(元素爆发)', '班尼特元素爆发等级: 12', '敌人: 火史莱姆', '然后在应用中点击粘贴配装。', '已认证', '复制配装']],
     ['ja-JP', id, [`胡桃 #${id}`, '護摩の杖', '燃え盛る炎の魔女', '会心ダメージ 21.0%', '認証済み', 'ビルドをコピー']],
     ['fr-FR,fr', id, [`Hu Tao #${id}`, 'Staff of Homa', 'Critical Damage 21.0%']],
+    // A record the app will refuse, said so in the page's language.
+    ['ja-JP', s.ids.refused, ['アプリはこのビルドを受け付けません：命ノ星座 9 はありえません：0～6 です', '命ノ星座: 9', '精錬: 7']],
     // The custom character, and only it, has its multipliers' section.
     ['zh-CN,zh', s.ids.custom, [`自定义角色 #${s.ids.custom}`, '自定义角色', '普通攻击伤害% 100.0', '元素爆发伤害% 500.0']],
   ];
@@ -202,18 +204,19 @@ test('a server that cannot answer now is never a missing build: the page says so
   if (!s) return;
   const WAITING = "!!document.querySelector('#retry')";
   const cases = [
-    // [Accept-Language, the faults before the server's own answer, what the page says meanwhile, seconds it must wait after each]
-    ['zh-CN,zh', [[503, '5']], '服务器正忙，一有应答就会显示配装。', [5]],
-    ['ja-JP', [[429, '1'], [503, '1']], 'サーバーが混み合っています。応答がありしだいビルドを表示します。', [1, 1]],
+    // [Accept-Language, phone width, the faults before the server's own answer, what the page says meanwhile, seconds it must wait after each]
+    ['zh-CN,zh', 360, [[503, '5']], '服务器正忙，一有应答就会显示配装。', [5]],
+    ['ja-JP', 360, [[429, '1'], [503, '1']], 'サーバーが混み合っています。応答がありしだいビルドを表示します。', [1, 1]],
     // No answer at all: the page stops waiting for it and asks again.
-    ['en-US,en', ['silent'], 'The server is busy right now; the build will show as soon as it answers.', [2]],
+    ['en-US,en', 412, ['silent'], 'The server is busy right now; the build will show as soon as it answers.', [2]],
   ];
-  for (const [language, faults, said, seconds] of cases) {
+  for (const [language, width, faults, said, seconds] of cases) {
     const front = await standIn(t, s.server.base, [...faults]);
-    const page = await s.browser.page({ width: 412, height: 915, language });
+    const page = await s.browser.page({ width, height: 800, language });
     await page.load(`${front.base}/build.html?id=${s.ids.whole}`, WAITING);
     const waiting = await text(page);
     assert.strictEqual(waiting.split('\n')[0], said, language);
+    assert.ok(await page.evaluate(`document.documentElement.scrollWidth <= ${width}`), `${language}: wider than ${width} px`);
     assert.doesNotMatch(waiting, /does not exist|不存在|存在しません/, language);
     assert.ok(await until(() => page.evaluate(READY), 60000), `${language}: the build never came`);
     assert.match(await text(page), /^(Hu Tao|胡桃) #/, language);
@@ -227,7 +230,7 @@ test('a server that cannot answer now is never a missing build: the page says so
   }
   // A build that does not exist says so at once, in the page's language.
   for (const [language, said] of [['zh-CN', '此配装不存在。'], ['ja-JP', 'このビルドは存在しません。'], ['en', 'This build does not exist.']]) {
-    const page = await s.browser.page({ width: 412, height: 915, language });
+    const page = await s.browser.page({ width: 360, height: 800, language });
     await page.load(`${s.server.base}/build.html?id=987654`, READY);
     assert.strictEqual(await text(page), said, language);
   }
