@@ -64,8 +64,9 @@
   // first value (in the app's order of the record's keys) of a kind its
   // field cannot hold, a name it does not know, a value none of its controls
   // could have set (tables.rules, written from the controls themselves) or a
-  // piece with more sub stats on than its editor allows.
-  function refusalOf(record, text, tables, tr) {
+  // piece with more sub stats on than its editor allows. written: the
+  // record's text.
+  function refusalOf(record, written, tables, tr) {
     const t = tables || {};
     const own = (table, key) => !!table && Object.prototype.hasOwnProperty.call(table, key);
     const kinds = t.kinds || {};
@@ -93,7 +94,7 @@
     };
     // JSON.parse reads 80.0 as 80: a whole-number field written with a
     // point or an exponent is found in the record's own text.
-    const writtenAsReal = (key) => new RegExp(`"${key}"\\s*:\\s*-?[0-9]+(?:\\.[0-9]*|[eE])`).test(text);
+    const writtenAsReal = (key) => new RegExp(`"${key}"\\s*:\\s*-?[0-9]+(?:\\.[0-9]*|[eE])`).test(written);
 
     if (own(record, 'character') && record.character !== null) {
       const c = record.character;
