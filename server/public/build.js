@@ -182,6 +182,10 @@
     if (marks.length) out.push(`<p class="marks">${marks.join(' ')}</p>`);
     if (a.CNtitle) out.push(`<h2>${escapeHtml(a.CNtitle)}</h2>`);
     if (a.CNinfo) out.push(`<p class="info">${escapeHtml(a.CNinfo)}</p>`);
+    // Copy build still copies a record the app will refuse as it stands: the
+    // player reads first that the app will not take it.
+    const refusal = readable ? refusalOf(record, a.buildinfo, t, tr) : null;
+    if (refusal !== null) out.push(`<p class="note refused" id="refused">${escapeHtml(filled(tr('The app will refuse this build: %1'), [refusal]))}</p>`);
     // Only a record the app can read is worth its "Paste Build".
     if (readable) {
       const hint = escapeHtml(tr('Then press %1 in the app.')).replace('%1', `<b>${e('Paste Build')}</b>`);
@@ -192,10 +196,6 @@
       out.push(`<p class="note">${e("The rest of this build's record cannot be read.")}</p>`);
       return out.join('\n');
     }
-    // Copy build still copies such a record as it stands: the player is told
-    // before pasting it that the app will not take it.
-    const refusal = refusalOf(record, a.buildinfo, t, tr);
-    if (refusal !== null) out.push(`<p class="note refused" id="refused">${escapeHtml(filled(tr('The app will refuse this build: %1'), [refusal]))}</p>`);
 
     const section = (title, body) => (body.length ? `<section><h3>${title}</h3><ul>${body.join('')}</ul></section>` : '');
     const cardRows = (sliders) =>
