@@ -21,12 +21,14 @@
 #include "main_screen/panels/manualadjuststile.h"
 #include "main_screen/panels/usualbuffstile.h"
 #include "online/buildrecord/buildrecord.h"
+#include "online/buildrecord/recordrules.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -261,6 +263,67 @@ ordered_json tables()
         kinds[u8(k.key.toString())] = ref ? names[int(ref->kind)] : "text";
     }
     t["kinds"] = kinds;
+
+    // What the app's controls can hold, so the page can say of a record the
+    // app will refuse that it will, naming the value as the app does.
+    ordered_json names = ordered_json::object();
+    for (const BuildRecordKey &k : buildRecordKeys()) {
+        // The controls name a setting by its state field where the record
+        // writes another key ("cons" as "Constellation").
+        MessageArg name = recordKeyName(k.key);
+        if (name.size() == 1 && !name.front().translate && name.front().text.startsWith(u'"'))
+            name = recordKeyName(k.field);
+        ordered_json parts = ordered_json::array();
+        for (const MessagePart &p : name)
+            parts.push_back(p.translate ? key(p.text) : ordered_json{{"t", u8(p.text)}});
+        names[u8(k.key.toString())] = parts;
+    }
+    t["recordNames"] = names;
+    ordered_json rules = ordered_json::object();
+    for (const RecordValueRule &r : recordValueRules()) {
+        // The app's own words for a value past the rule, the setting's name
+        // and the value left to the page: one wording, the app's.
+        const auto refusal = [&r](double outside) {
+            const std::optional<RecordProblem> why = checkRecordValue(r, outside, QString());
+            if (!why)
+                return ordered_json();
+            g_keys.insert(why->text);
+            ordered_json args = ordered_json::array();
+            for (qsizetype i = 2; i < why->args.size(); ++i) {
+                QString text;
+                for (const MessagePart &p : why->args[i])
+                    text += p.text;
+                args.push_back(u8(text));
+            }
+            return ordered_json{{"text", u8(why->text)}, {"args", args}};
+        };
+        ordered_json rule = ordered_json::object();
+        switch (r.kind) {
+        case RecordValueRule::Kind::Values:
+            rule["kind"] = "values";
+            rule["values"] = std::vector<int>(r.values.begin(), r.values.end());
+            rule["refusal"] = refusal(*std::max_element(r.values.begin(), r.values.end()) + 1.0);
+            break;
+        case RecordValueRule::Kind::Range:
+        case RecordValueRule::Kind::Digits:
+            rule["kind"] = "range";
+            rule["min"] = r.min;
+            rule["max"] = r.max;
+            rule["refusal"] = refusal(r.max + 1);
+            break;
+        case RecordValueRule::Kind::Decimal:
+            rule["kind"] = "decimal";
+            rule["min"] = r.min;
+            rule["decimals"] = r.decimals;
+            rule["refusal"] = refusal(r.min - 1);
+            rule["tooPrecise"] = refusal(r.min + 1.0 / 3);
+            break;
+        }
+        const QString written = recordKey(r.key);
+        rules[u8(written.isEmpty() ? r.key : written)] = rule;
+    }
+    t["rules"] = rules;
+    t["subStatsOnAtMost"] = recordSubStatsOnAtMost();
     return t;
 }
 

@@ -54,6 +54,83 @@
     return String(value);
   }
 
+  // A translated text with %1, %2… filled in one pass (a value holding "%2"
+  // stays as it is).
+  function filled(text, args) {
+    return text.replace(/%([1-9])/g, (whole, n) => (Number(n) <= args.length ? args[Number(n) - 1] : whole));
+  }
+
+  // Why the app would refuse a record, as the app says it, or null: the
+  // first value (in the app's order of the record's keys) of a kind its
+  // field cannot hold, a name it does not know, a value none of its controls
+  // could have set (tables.rules, written from the controls themselves) or a
+  // piece with more sub stats on than its editor allows. written: the
+  // record's text.
+  function refusalOf(record, written, tables, tr) {
+    const t = tables || {};
+    const own = (table, key) => !!table && Object.prototype.hasOwnProperty.call(table, key);
+    const kinds = t.kinds || {};
+    const rules = t.rules || {};
+    // A setting's name as the app's messages give it: a key's text without its colon.
+    const nameOf = (parts) =>
+      (parts || []).map((p) => (p.k !== undefined ? tr(p.k).replace(/[:：\s]+$/u, '') : p.t !== undefined ? p.t : '')).join('');
+    const keyName = (key) => (own(t.recordNames, key) ? nameOf(t.recordNames[key]) : `"${key}"`);
+    // A value as the record wrote it, cut short as the app cuts it.
+    const shown = (key, v) => {
+      const text = typeof v === 'number' ? numberText(v, kinds[key] !== 'real') : JSON.stringify(v);
+      return text.length > 60 ? `${text.slice(0, 57)}...` : text;
+    };
+    // The rule's own refusal (the app's message and its bounds as the app
+    // writes them), after the setting's name and the value.
+    const refused = (said, args) => (said ? filled(tr(said.text), [...args, ...said.args]) : null);
+    const ruleProblem = (rule, v, args) => {
+      if (rule.kind === 'values') return Number.isInteger(v) && rule.values.includes(v) ? null : refused(rule.refusal, args);
+      if (rule.kind === 'range') return v >= rule.min && v <= rule.max ? null : refused(rule.refusal, args);
+      if (rule.kind === 'decimal') {
+        if (v < rule.min) return refused(rule.refusal, args);
+        if (Number(v.toFixed(rule.decimals)) !== v) return refused(rule.tooPrecise, args);
+      }
+      return null;
+    };
+    // JSON.parse reads 80.0 as 80: a whole-number field written with a
+    // point or an exponent is found in the record's own text.
+    const writtenAsReal = (key) => new RegExp(`"${key}"\\s*:\\s*-?[0-9]+(?:\\.[0-9]*|[eE])`).test(written);
+
+    if (own(record, 'character') && record.character !== null) {
+      const c = record.character;
+      if (typeof c !== 'string') return filled(tr('%1 must be a text, not %2'), [nameOf([{ k: 'Character' }]), shown('character', c)]);
+      if (t.characters && !own(t.characters, c)) return filled(tr('The character %1 is not one this calculator knows'), [shown('character', c)]);
+    }
+    const on = {};
+    for (const key of Object.keys(kinds)) {
+      if (key === 'character' || !own(record, key) || record[key] === null) continue;
+      const v = record[key];
+      const args = [keyName(key), shown(key, v)];
+      const kind = kinds[key];
+      if (kind === 'bool' && typeof v !== 'boolean') return filled(tr('%1 must be on or off (true or false), not %2'), args);
+      if (kind === 'int' && (!Number.isInteger(v) || writtenAsReal(key)))
+        return filled(tr('%1 must be a whole number, not %2'), typeof v === 'number' ? [args[0], numberText(v, false)] : args);
+      if (kind === 'real' && typeof v !== 'number') return filled(tr('%1 must be a number, not %2'), args);
+      if (kind === 'text' && typeof v !== 'string') return filled(tr('%1 must be a text, not %2'), args);
+      if (key === 'weapon' && t.weapons && !own(t.weapons, v)) return filled(tr('The weapon %1 is not one this calculator knows'), [args[1]]);
+      if ((key === 'artifactAselect' || key === 'artifactBselect') && t.sets && !own(t.sets, v))
+        return filled(tr('The artifact set %1 is not one this calculator knows'), [args[1]]);
+      if (own(rules, key)) {
+        const why = ruleProblem(rules[key], v, args);
+        if (why !== null) return why;
+      }
+      const piece = /^stat([1-9])[A-Za-z]+On$/.exec(key);
+      const pieces = t.pieces || [];
+      if (piece && v === true && t.subStatsOnAtMost !== undefined && pieces[piece[1] - 1]) {
+        on[piece[1]] = (on[piece[1]] || 0) + 1;
+        if (on[piece[1]] > t.subStatsOnAtMost)
+          return filled(tr('%1 has %2 sub stats switched on: at most %3 are possible'),
+            [nameOf([pieces[piece[1] - 1].name]), String(on[piece[1]]), String(t.subStatsOnAtMost)]);
+      }
+    }
+    return null;
+  }
+
   // A page for one reply of /api/dbuilds/N. tables: tables.js; lang: en, zh or ja.
   function renderBuild(reply, tables, lang) {
     const t = tables || {};
@@ -105,6 +182,10 @@
     if (marks.length) out.push(`<p class="marks">${marks.join(' ')}</p>`);
     if (a.CNtitle) out.push(`<h2>${escapeHtml(a.CNtitle)}</h2>`);
     if (a.CNinfo) out.push(`<p class="info">${escapeHtml(a.CNinfo)}</p>`);
+    // Copy build still copies a record the app will refuse as it stands: the
+    // player reads first that the app will not take it.
+    const refusal = readable ? refusalOf(record, a.buildinfo, t, tr) : null;
+    if (refusal !== null) out.push(`<p class="note refused" id="refused">${escapeHtml(filled(tr('The app will refuse this build: %1'), [refusal]))}</p>`);
     // Only a record the app can read is worth its "Paste Build".
     if (readable) {
       const hint = escapeHtml(tr('Then press %1 in the app.')).replace('%1', `<b>${e('Paste Build')}</b>`);
@@ -245,9 +326,58 @@
     return done;
   }
 
-  async function show(doc, fetchFn, tables, languages) {
+  // A server that cannot answer now is asked again: after its Retry-After
+  // (seconds, or a date) kept within 1 s to a minute, or without one after a
+  // pause that doubles from 2 s to 30 s. Whole seconds, for the countdown.
+  function retryDelay(retryAfter, attempt, now) {
+    const text = retryAfter === null || retryAfter === undefined ? '' : String(retryAfter).trim();
+    let seconds = null;
+    if (/^[0-9]+$/.test(text)) seconds = Number(text);
+    else if (/^[A-Z][a-z]{2}, [0-9]{2} [A-Z][a-z]{2} [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2} GMT$/.test(text)) {
+      const at = Date.parse(text);
+      if (!Number.isNaN(at)) seconds = Math.ceil((at - now) / 1000);
+    }
+    if (seconds === null) return Math.min(30, 2 * 2 ** Math.min(attempt, 4));
+    return Math.min(60, Math.max(1, seconds));
+  }
+
+  // A reply that has not come whole within this is a server that cannot answer now.
+  const ANSWER_BOUND_MS = 10000;
+
+  // One ask of /api/dbuilds/N: { kind: 'build', reply }, 'missing' (no such
+  // build; an id no build can have is refused 400), 'refused' (any other
+  // 4xx), or 'busy' / 'unreachable' with the server's Retry-After, to ask again.
+  async function askBuild(fetchFn, id) {
+    const controller = typeof AbortController === 'function' ? new AbortController() : null;
+    let late = false;
+    const timer = setTimeout(() => {
+      late = true;
+      if (controller) controller.abort();
+    }, ANSWER_BOUND_MS);
+    try {
+      const response = await fetchFn(`/api/dbuilds/${id}`, controller ? { signal: controller.signal } : {});
+      const status = response.status;
+      if (status === 404 || status === 400) return { kind: 'missing' };
+      if (status === 408 || status === 425 || status === 429 || status >= 500)
+        return { kind: 'busy', retryAfter: response.headers.get('Retry-After') };
+      if (!response.ok) return { kind: 'refused' };
+      // A 200 cut short or not the API's JSON (a proxy's page) is no answer yet.
+      try {
+        return { kind: 'build', reply: await response.json() };
+      } catch (err) {
+        return { kind: 'busy', retryAfter: null };
+      }
+    } catch (err) {
+      return { kind: late ? 'busy' : 'unreachable', retryAfter: null };
+    } finally {
+      clearTimeout(timer);
+    }
+  }
+
+  async function show(doc, fetchFn, tables, languages, sleep) {
     const lang = languageOf(languages);
     const tr = translator(tables || {}, lang);
+    const pause = sleep || ((ms) => new Promise((resolve) => setTimeout(resolve, ms)));
     doc.documentElement.lang = lang;
     doc.title = `Lumivane · ${tr('Shared build')}`;
     const target = doc.getElementById('build');
@@ -257,17 +387,33 @@
       target.innerHTML = note('No build was named.');
       return;
     }
+    target.innerHTML = `<p class="note" id="loading">${escapeHtml(tr('Loading…'))}</p>`;
     let reply;
-    try {
-      const response = await fetchFn(`/api/dbuilds/${id}`);
-      if (!response.ok) {
+    for (let attempt = 0; ; attempt++) {
+      const answer = await askBuild(fetchFn, id);
+      if (answer.kind === 'build') {
+        reply = answer.reply;
+        break;
+      }
+      if (answer.kind === 'missing') {
         target.innerHTML = note('This build does not exist.');
         return;
       }
-      reply = await response.json();
-    } catch (err) {
-      target.innerHTML = note('The server cannot be reached.');
-      return;
+      if (answer.kind === 'refused') {
+        target.innerHTML = note('The server would not show this build.');
+        return;
+      }
+      // The link is good: say why the build is not shown yet, and count down.
+      const why = answer.kind === 'busy'
+        ? note('The server is busy right now; the build will show as soon as it answers.')
+        : note('The server cannot be reached right now; the build will show as soon as it answers.');
+      target.innerHTML = `<div class="waiting" role="status">${why}<p class="note" id="retry"></p></div>`;
+      const when = doc.getElementById('retry');
+      for (let left = retryDelay(answer.retryAfter, attempt, Date.now()); left > 0; left--) {
+        when.textContent = tr('Trying again in %1 s…').replace('%1', String(left));
+        await pause(1000);
+      }
+      when.textContent = tr('Trying again…');
     }
     target.innerHTML = renderBuild(reply, tables, lang);
     const button = doc.getElementById('copy-build');
@@ -292,6 +438,6 @@
     });
   }
 
-  if (typeof module !== 'undefined' && module.exports) module.exports = { escapeHtml, buildIdFrom, renderBuild, languageOf, translator };
+  if (typeof module !== 'undefined' && module.exports) module.exports = { escapeHtml, buildIdFrom, renderBuild, languageOf, translator, retryDelay, show, refusalOf };
   else show(root.document, root.fetch.bind(root), root.LumivaneTables, root.navigator.languages || [root.navigator.language]);
 })(typeof window !== 'undefined' ? window : globalThis);
