@@ -297,11 +297,13 @@ const closed = (host, port) =>
 const health = (base) => fetch(`${base}/api/health`).then((res) => res.status, () => 'no answer');
 // An upload as a player's app sends it, from a loopback address of its own,
 // so that through the machine's proxy each player is a client of its own
-// (the upload limit counts per client): { status, id, text, note }.
-function uploadFrom(base, token, note, address) {
+// (the upload limit counts per client); forwardedFor, an X-Forwarded-For
+// of the client's own: { status, id, text, note }.
+function uploadFrom(base, token, note, address, forwardedFor) {
   const body = JSON.stringify({ data: { character: 'ayaka', buildinfo: JSON.stringify({ note }) } });
   return new Promise((resolve, reject) => {
     const headers = { 'content-type': 'application/json', 'content-length': Buffer.byteLength(body), authorization: `Bearer ${token}` };
+    if (forwardedFor) headers['x-forwarded-for'] = forwardedFor;
     const req = http.request(`${base}/api/dbuilds/`, { method: 'POST', localAddress: address, agent: false, headers }, (res) => {
       let text = '';
       res.setEncoding('utf8');
@@ -405,8 +407,10 @@ async function dayOne(t, ctx, name, note) {
   const cors = await fetch(`${m.public}/api/version`, { headers: { origin: m.public } });
   assert.strictEqual(cors.headers.get('access-control-allow-origin'), m.public, 'the website at the players\' address reads the API');
   assert.deepStrictEqual(m.refused(), [], "no write refused to the units (the service user's home its own)");
-  // A player's upload through the proxy at the players' address.
-  const upload = await uploadFrom(m.public, m.token(), note, '127.3.0.1');
+  // A player's upload through the proxy at the players' address, with an
+  // address of his choosing in a header of his own: the proxy's hop is the
+  // one the server takes.
+  const upload = await uploadFrom(m.public, m.token(), note, '127.3.0.1', '10.6.6.6');
   assert.strictEqual(upload.status, 200, upload.text);
   return { m, upload };
 }
@@ -527,6 +531,9 @@ async function offsiteKept(t, m, { kept, offsite }) {
   ];
   const said = [];
   for (const command of tries) said.push(`${command}: ${(await m.sh(command)).output}`);
+  // Nor a way through the host to another machine (the key's restrict).
+  const through = await m.sh(`${as} ssh -W 127.0.0.1:22 ${host}`);
+  assert.match(through.output, /administratively prohibited/, `a forwarding through the backup host: ${through.output}`);
   assert.deepStrictEqual(copies(), before, `every copy on the backup host as it was after:\n${said.join('\n')}`);
   // Both sides' days, as the guide says to list them.
   const listed = await m.sh(`ls ${backups}; ${as} ssh ${host} days`);
@@ -588,7 +595,11 @@ test("the guide's procedures on SQLite, as written: day one, day to day, what go
     const blocks = new Map(ctx.blocks).set('player-upload', ctx.blocks.get('player-upload').replace(/\b1234\b/g, String(upload.id)));
     const said = await m.must(t, 'player-upload', { blocks });
     assert.match(said, /kept across the year/);
-    assert.match(said, new RegExp(` 127\\.3\\.0\\.1 POST /api/dbuilds/ build ${upload.id} `), `the player's address in the log:\n${said}`);
+    assert.match(said, new RegExp(` 127\\.3\\.0\\.1 POST /api/dbuilds/ build ${upload.id} `), `the player's address in the log, not the one his header said:\n${said}`);
+    // Day one's second block pasted once more (the first stopped at certbot):
+    // the certificate asked for once.
+    await proxied(t, ctx, m);
+    assert.strictEqual(fs.readFileSync(path.join(m.root, 'run/certificates'), 'utf8'), 'builds.example.org\n', 'the certificate issued once');
     // The monitor says nothing of a server that answers, and is loud when
     // its health check answers 503 (the data folder not the server's own:
     // it cannot write), the process running.
@@ -935,9 +946,11 @@ async function lostMachine(t, ctx, { postgres, older }) {
   assert.deepStrictEqual(carried, postgres ? ['access-token', 'builds', 'database', 'lumivane.dump', 'secrets.env', 'settings.env'] : ['access-token', 'builds', 'lumivane.db', 'lumivane.db.ids', 'settings.env']);
   if (postgres) {
     // Its check on the newest copy, in a scratch folder with a cluster of its own, then nothing of it left running.
+    // (the newest copy here the one the backup host did not take)
+    const here = [...builds, ...uploads.filter((u) => u.unsent)];
     const check = await lost.must(t, 'backup-check-postgres', ctx);
-    assert.match(check, new RegExp(`^"id":${builds.at(-1).id},$`, 'm'), check);
-    assert.match(check, new RegExp(`^"total":${builds.length}$`, 'm'), check);
+    assert.match(check, new RegExp(`^"id":${here.at(-1).id},$`, 'm'), check);
+    assert.match(check, new RegExp(`^"total":${here.length}$`, 'm'), check);
     assert.deepStrictEqual(scratchLeft(lost), [], 'the scratch folder removed');
     const scratchPort = lost.ports[1399];
     assert.ok(await fetch(`http://127.0.0.1:${scratchPort}/api/health`).then(() => false, () => true), `the scratch server on ${scratchPort} stopped`);
