@@ -12,11 +12,10 @@
 //                               `highest` is refused, or null
 //   markRaised(mark, live)      what a restore says when the copy took the
 //                               highest id handed out from live to mark, or ''
-//   lostIds(top, times, now)    a lost machine's copy (restore.sh
+//   lostIds(top)                a lost machine's copy (restore.sh
 //                               --lost-machine): the highest id that machine
 //                               may have handed out after the copy, whose
-//                               highest is top and whose builds were made at
-//                               times (milliseconds)
+//                               highest is top
 //   lostSaid(next, from, to)    what such a restore says of the ids it skipped
 //   columnOf(name, type)        { name, kind, length } for a live column of that
 //                               declared type (PostgreSQL's data_type or
@@ -98,23 +97,14 @@ function markRaised(mark, live) {
 
 // The copy is all that is left of a machine that went on taking uploads
 // after it: their ids are unknown, and handed out again here a lost
-// build's share link would open another player's build. So the ids it may
-// have handed out are skipped: as many as the most uploads the copy holds
-// in any 24 hours, for each 24 hours since its newest build (the daily
-// copies may have failed for days before the loss), and never fewer than
-// LOST_LEAST (a young server's history says little of its busiest day).
-// Skipped ids cost nothing but a gap; the bound's room is kept.
-const DAY_MS = 86400000;
-const LOST_LEAST = 1000;
-function lostIds(top, times, now = Date.now()) {
-  const made = Float64Array.from(times).sort();
-  let busiest = 0;
-  for (let first = 0, last = 0; last < made.length; last++) {
-    while (made[last] - made[first] >= DAY_MS) first++;
-    busiest = Math.max(busiest, last - first + 1);
-  }
-  const days = made.length ? Math.max(1, Math.ceil((now - made[made.length - 1]) / DAY_MS)) : 1;
-  return Math.max(top, Math.min(top + Math.max(LOST_LEAST, busiest * days), ID_MAX - ID_ROOM));
+// build's share link would open another player's build. No history of the
+// copy's bounds how fast that machine took uploads after it (a burst, days
+// of failed copies), so the skip is a margin no server reaches between two
+// copies: ids are 32-bit, and ten million of them cost nothing but a gap.
+// The bound's room is kept.
+const LOST_MARGIN = 10000000;
+function lostIds(top) {
+  return Math.max(top, Math.min(top + LOST_MARGIN, ID_MAX - ID_ROOM));
 }
 
 function lostSaid(next, from, to) {

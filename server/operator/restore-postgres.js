@@ -52,7 +52,7 @@ const { MARKS, readMark, markFile } = require('../src/lib/uploads/ids');
 const { env, serverDatabase } = require('./cluster');
 const { postgresProgram } = require('./libpq');
 const { CONTENT, COUNTS, BUILDS, CREATORS, asFound, copyFaults, sqliteTables, dumpTables, dumpContent, said } = require('./copy-check');
-const { CopyFault, idBoundFault, markRaised, lostIds, lostSaid, columnOf, fromText, fromSqlite, checkRow, timeMs, faceOf, buildFace, lossesAmong } = require('./copy-rows');
+const { CopyFault, idBoundFault, markRaised, lostIds, lostSaid, columnOf, fromText, fromSqlite, checkRow, faceOf, buildFace, lossesAmong } = require('./copy-rows');
 const { readRow, readHeader, isEnd, isBetween, lines } = require('./copy-text');
 
 const USAGE = `usage: server/operator/restore-postgres.sh [--postgres] [--replace-links] [--lost-machine] FILE
@@ -354,16 +354,14 @@ async function readCopy(source, live, take, upload = true) {
 }
 
 // The first reading: every row checked, ids twice or past the bound
-// refused, and what each build id holds (its key) kept for the links;
-// with times, when each build was made.
-async function checkCopy(source, live, times = false) {
+// refused, and what each build id holds (its key) kept for the links.
+async function checkCopy(source, live) {
   if (source.given) {
     const bound = idBoundFault(source.given.mark, source.given.what);
     if (bound) throw new CopyFault(bound);
   }
   const builds = new Map();
   const others = new Map();
-  const made = [];
   let highest = 0;
   const { mark, digest } = await readCopy(source, live, (plan, values) => {
     if (!values) return null;
@@ -374,7 +372,6 @@ async function checkCopy(source, live, times = false) {
       plan.columns.forEach((c, k) => (named[c.name] = values[k]));
       builds.set(id, faceOf(named));
       if (id > highest) highest = id;
-      if (times && typeof named.created_at === 'string') made.push(timeMs(named.created_at));
     } else {
       if (!others.has(plan.table)) others.set(plan.table, new Set());
       const ids = others.get(plan.table);
@@ -388,7 +385,7 @@ async function checkCopy(source, live, times = false) {
   const bound = idBoundFault(Math.max(highest, mark), highest >= mark ? `its table ${BUILDS}` : `its builds' id sequence (or mark)`);
   if (bound) throw new CopyFault(bound);
   builds.highest = highest;
-  return { builds, mark, digest, made };
+  return { builds, mark, digest };
 }
 
 // What the copy would take from the live server: every live build the
@@ -682,8 +679,8 @@ async function main(args) {
     const started = Date.now();
     let checked;
     try {
-      checked = await checkCopy(source, live, lostMachine);
-      checked.lostTop = lostMachine ? lostIds(Math.max(checked.mark, checked.builds.highest), checked.made) : 0;
+      checked = await checkCopy(source, live);
+      checked.lostTop = lostMachine ? lostIds(Math.max(checked.mark, checked.builds.highest)) : 0;
       const first = await lossesOf(client, schema, checked.builds);
       checked.liveIds = first.ids;
       if (first.losses.count && !replaceLinks) throw new CopyFault(first.losses.fault());

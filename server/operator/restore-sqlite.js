@@ -261,13 +261,11 @@ const stored = (column, value) => {
 // The copy's content tables into db (made with the live definitions), each
 // row checked; the files flushed in steps as backup.sh writes its copy, so
 // the server's own commits meanwhile do not wait behind one large flush.
-// Returns the copy's count of builds, its highest build id and (asked by
-// times) when its builds were made.
-function readContent(db, copyDb, copyTables, fd, times) {
+// Returns the copy's count of builds and its highest build id.
+function readContent(db, copyDb, copyTables, fd) {
   const live = sqliteTables(db);
   let builds = 0;
   let top = 0;
-  const made = [];
   let bytes = 0;
   const step = () => {
     db.exec('COMMIT');
@@ -286,7 +284,6 @@ function readContent(db, copyDb, copyTables, fd, times) {
       return column;
     });
     const id = names.indexOf('id');
-    const created = times ? columns.findIndex((c) => c.name === 'created_at' && c.kind === 'time') : -1;
     const insert = db.prepare(`INSERT INTO main.${quote(table)} (${names.map(quote).join(', ')}) VALUES (${names.map(() => '?').join(', ')})`);
     const rows = copyDb.prepare(`SELECT ${names.map(quote).join(', ')} FROM ${quote(table)}`).raw(true);
     for (const raw of rows.iterate()) {
@@ -302,7 +299,6 @@ function readContent(db, copyDb, copyTables, fd, times) {
         if (fault) throw new Refused(fault);
         top = Math.max(top, values[id]);
         builds += 1;
-        if (created >= 0 && values[created] !== null) made.push(timeMs(values[created]));
       }
       try {
         insert.run(values.map((v, k) => stored(columns[k], v)));
@@ -315,7 +311,7 @@ function readContent(db, copyDb, copyTables, fd, times) {
     }
   }
   db.exec('COMMIT');
-  return { builds, top, made };
+  return { builds, top };
 }
 
 // The columns of a build a reader sees (copy-rows.js buildFace).
@@ -414,7 +410,7 @@ function makeFromCopy(part, copy, database, replaceLinks, lostMachine) {
     })();
     let read;
     try {
-      read = readContent(db, copyDb, copyTables, fd, lostMachine);
+      read = readContent(db, copyDb, copyTables, fd);
     } catch (e) {
       if (db.inTransaction) db.exec('ROLLBACK');
       if (e instanceof Refused || !/^SQLITE_(CORRUPT|NOTADB|IOERR)/.test(e.code || '')) throw e;
@@ -429,7 +425,7 @@ function makeFromCopy(part, copy, database, replaceLinks, lostMachine) {
     const first = lossesIn(db, 'live');
     if (first.losses.count && !replaceLinks) throw new Refused(first.losses.fault(REPLACE_LINKS));
     const copyMark = Math.max(marked, read.top);
-    return { builds: read.builds, copyMark, lostTop: lostMachine ? lostIds(copyMark, read.made) : 0, definitions, first };
+    return { builds: read.builds, copyMark, lostTop: lostMachine ? lostIds(copyMark) : 0, definitions, first };
   } finally {
     fs.closeSync(fd);
     db.close();

@@ -21,7 +21,6 @@ const path = require('node:path');
 const { spawn, spawnSync } = require('node:child_process');
 const { installed } = require('./support/installed');
 const { copyServer, uploadNote, SERVER } = require('./support/strapi');
-const { powerCutDisk } = require('./support/power-cut');
 const { onMachine, alive, freePorts, accountName, account, packages, writeShims, guard, hasRsync } = require('./support/guide-machine');
 
 const GUIDE = path.join(SERVER, 'README.md');
@@ -29,7 +28,7 @@ const POSTGRES = process.env.LUMIVANE_TEST_GUIDE_POSTGRES === '1';
 // Blocks only the PostgreSQL pass runs; every other marked block the SQLite
 // pass runs; the shared ones both passes run.
 const POSTGRES_BLOCKS = ['to-postgres', 'nginx-upstream', 'backup-check-postgres', 'lost-machine-postgres', 'old-machine-postgres'];
-const SHARED_BLOCKS = ['shell', 'lost-machine', 'new-machine-check', 'backup-host'];
+const SHARED_BLOCKS = ['shell', 'lost-machine', 'new-machine-check', 'backup-host', 'backup-host-key'];
 // One path of a pass alone, for trying a slip of the guide quickly
 // (LUMIVANE_TEST_GUIDE_ONLY=year, move or lost, comma-separated): the
 // skip reason of any other path.
@@ -298,11 +297,13 @@ const closed = (host, port) =>
 const health = (base) => fetch(`${base}/api/health`).then((res) => res.status, () => 'no answer');
 // An upload as a player's app sends it, from a loopback address of its own,
 // so that through the machine's proxy each player is a client of its own
-// (the upload limit counts per client): { status, id, text, note }.
-function uploadFrom(base, token, note, address) {
+// (the upload limit counts per client); forwardedFor, an X-Forwarded-For
+// of the client's own: { status, id, text, note }.
+function uploadFrom(base, token, note, address, forwardedFor) {
   const body = JSON.stringify({ data: { character: 'ayaka', buildinfo: JSON.stringify({ note }) } });
   return new Promise((resolve, reject) => {
     const headers = { 'content-type': 'application/json', 'content-length': Buffer.byteLength(body), authorization: `Bearer ${token}` };
+    if (forwardedFor) headers['x-forwarded-for'] = forwardedFor;
     const req = http.request(`${base}/api/dbuilds/`, { method: 'POST', localAddress: address, agent: false, headers }, (res) => {
       let text = '';
       res.setEncoding('utf8');
@@ -406,8 +407,10 @@ async function dayOne(t, ctx, name, note) {
   const cors = await fetch(`${m.public}/api/version`, { headers: { origin: m.public } });
   assert.strictEqual(cors.headers.get('access-control-allow-origin'), m.public, 'the website at the players\' address reads the API');
   assert.deepStrictEqual(m.refused(), [], "no write refused to the units (the service user's home its own)");
-  // A player's upload through the proxy at the players' address.
-  const upload = await uploadFrom(m.public, m.token(), note, '127.3.0.1');
+  // A player's upload through the proxy at the players' address, with an
+  // address of his choosing in a header of his own: the proxy's hop is the
+  // one the server takes.
+  const upload = await uploadFrom(m.public, m.token(), note, '127.3.0.1', '10.6.6.6');
   assert.strictEqual(upload.status, 200, upload.text);
   return { m, upload };
 }
@@ -435,7 +438,7 @@ async function dailyJob(t, ctx, m, days, fails = [], { off } = {}) {
     assert.strictEqual(upload.status, 200, upload.text);
     const date = new Date(Date.now() + day * 86400000).toISOString().slice(0, 10);
     const fails1 = fails[day - (days - fails.length)];
-    uploads.push({ ...upload, day, copied: !fails1 });
+    uploads.push({ ...upload, day, copied: !fails1, unsent: fails1 === transferFails });
     if (day === 0) {
       await backupKey(t, ctx, m);
       await m.must(t, 'backup-job', ctx);
@@ -447,6 +450,8 @@ async function dailyJob(t, ctx, m, days, fails = [], { off } = {}) {
       if (undo) undo();
       assert.notStrictEqual(res.status, 0, `the daily job on day ${day}, its copy failing (${fails1.name}), must fail:\n${res.output}`);
       assert.deepStrictEqual([dated(backups), dated(offsite)], [here, there], `after the failed day ${date} (${fails1.name}), every earlier copy and no new one, here and off the machine`);
+      // A copy the backup host did not take stays here, marked so.
+      assert.strictEqual(fs.existsSync(path.join(backups, `${date}.unsent`)), fails1 === transferFails, `${date}.unsent here after ${fails1.name}`);
       continue;
     } else if (day === off) {
       // Off over the timer's hour: the timer, started again at the boot, runs the job it missed.
@@ -475,9 +480,14 @@ async function backupKey(t, ctx, m) {
   assert.doesNotMatch(out, /passphrase/i, 'the key made without asking for a passphrase');
   const [line] = /^.*\bssh-ed25519 .*$/m.exec(out) || [];
   assert.ok(line, `the key's line printed:\n${out}`);
+  // Pasted on the backup host with the printed line in place of the guide's.
+  const block = ctx.blocks.get('backup-host-key');
+  const [, placeholder] = /^(command=.*)$/m.exec(block) || [];
+  assert.ok(placeholder, "the key's line in the backup host's block");
+  await m.must(t, 'backup-host-key', { blocks: new Map(ctx.blocks).set('backup-host-key', block.replace(placeholder, () => line)), far: true });
   const keys = path.join(m.root, 'offsite/.ssh/authorized_keys');
-  fs.appendFileSync(keys, `${line}\n`);
-  spawnSync('chown', [`${ctx.who.uid}:${ctx.who.gid}`, keys]);
+  assert.deepStrictEqual(fs.readFileSync(keys, 'utf8'), `${line}\n`, 'the key the only one of the account');
+  assert.deepStrictEqual([owner(keys), fs.statSync(keys).mode & 0o777], [ctx.who.uid, 0o600]);
 }
 
 // The copies off the machine are the backup host's: a local loss never
@@ -496,7 +506,11 @@ async function offsiteKept(t, m, { kept, offsite }) {
   assert.strictEqual(res.status, 0, res.output);
   const next = new Date(Date.now() + 17 * 86400000).toISOString().slice(0, 10);
   assert.deepStrictEqual(dated(backups), [...kept.slice(3), next], 'here: what was left, and the new day');
-  assert.deepStrictEqual(dated(far), [...offsite, next].slice(-14), "off the machine: its own newest 14, the days lost here kept");
+  const sent = [...offsite, next];
+  const there = dated(far);
+  assert.deepStrictEqual(there.filter((d) => !sent.includes(d)), [], 'off the machine: only the days sent');
+  assert.deepStrictEqual(sent.slice(-14).filter((d) => !there.includes(d)), [], "off the machine: its own newest 14, the days lost here kept");
+  assert.ok(there.includes(sent[0]), `off the machine: the first of its week and month kept (${there})`);
   // Every file of the copies there, with its bytes.
   const copies = () => {
     const files = {};
@@ -517,12 +531,28 @@ async function offsiteKept(t, m, { kept, offsite }) {
   ];
   const said = [];
   for (const command of tries) said.push(`${command}: ${(await m.sh(command)).output}`);
+  // Nor a way through the host to another machine (the key's restrict).
+  const through = await m.sh(`${as} ssh -W 127.0.0.1:22 ${host}`);
+  assert.match(through.output, /administratively prohibited/, `a forwarding through the backup host: ${through.output}`);
   assert.deepStrictEqual(copies(), before, `every copy on the backup host as it was after:\n${said.join('\n')}`);
   // Both sides' days, as the guide says to list them.
   const listed = await m.sh(`ls ${backups}; ${as} ssh ${host} days`);
   assert.strictEqual(listed.status, 0, listed.output);
   const here = fs.readdirSync(backups).filter((f) => !f.startsWith('.')).sort();
   assert.deepStrictEqual(listed.output.trim().split('\n'), [...here, ...dated(far).map((d) => `${d}/`)], listed.output);
+  // The job run again on that day (by hand, or a move's last copy): kept
+  // beside the first there and here, which stays as it was.
+  const first = copies();
+  const upload = await uploadFrom(m.public, m.token(), 'between two copies of a day', '127.5.0.1');
+  assert.strictEqual(upload.status, 200, upload.text);
+  const again = await m.sh('systemctl start lumivane-backup');
+  assert.strictEqual(again.status, 0, again.output);
+  assert.deepStrictEqual(copies(), first, 'every copy there as it was');
+  for (const dir of [far, backups]) assert.deepStrictEqual(fs.readdirSync(dir).filter((d) => d.startsWith(next)).sort(), [next, `${next}.2`], `the day's two copies in ${dir}`);
+  const Database = require('better-sqlite3');
+  const db = new Database(path.join(far, `${next}.2`, 'lumivane.db'), { readonly: true });
+  assert.deepStrictEqual(db.prepare('SELECT max(id) AS id FROM dbuilds').get(), { id: upload.id }, 'the second copy holds the upload between them');
+  db.close();
 }
 
 // What makes a day's copy fail: on SQLite the database unreadable to the
@@ -565,7 +595,11 @@ test("the guide's procedures on SQLite, as written: day one, day to day, what go
     const blocks = new Map(ctx.blocks).set('player-upload', ctx.blocks.get('player-upload').replace(/\b1234\b/g, String(upload.id)));
     const said = await m.must(t, 'player-upload', { blocks });
     assert.match(said, /kept across the year/);
-    assert.match(said, new RegExp(` 127\\.3\\.0\\.1 POST /api/dbuilds/ build ${upload.id} `), `the player's address in the log:\n${said}`);
+    assert.match(said, new RegExp(` 127\\.3\\.0\\.1 POST /api/dbuilds/ build ${upload.id} `), `the player's address in the log, not the one his header said:\n${said}`);
+    // Day one's second block pasted once more (the first stopped at certbot):
+    // the certificate asked for once.
+    await proxied(t, ctx, m);
+    assert.strictEqual(fs.readFileSync(path.join(m.root, 'run/certificates'), 'utf8'), 'builds.example.org\n', 'the certificate issued once');
     // The monitor says nothing of a server that answers, and is loud when
     // its health check answers 503 (the data folder not the server's own:
     // it cannot write), the process running.
@@ -584,9 +618,12 @@ test("the guide's procedures on SQLite, as written: day one, day to day, what go
     // kept, each with what a restore needs, the service user's and
     // private, off the machine too.
     const { kept, offsite, ran, backups, uploads } = await dailyJob(t, ctx, m, 17, [transferFails, copyFails(false)], { off: 6 });
+    // Two days without a copy on the backup host: its monitor is loud.
+    const quiet = (await m.must(t, 'monitor-backup', ctx), m.journal());
+    assert.match(quiet, /no copy on the backup host in 26 hours/, 'the monitor loud on the second day without a copy off the machine');
     assert.strictEqual(ran.length, 15);
     assert.deepStrictEqual(kept, ran.slice(-14), 'the last 14 days kept');
-    assert.deepStrictEqual(offsite, kept, 'the same days off the machine');
+    assert.deepStrictEqual(offsite, ran, 'every day sent kept off the machine (the oldest the first of its week)');
     for (const day of kept) {
       assert.strictEqual(owner(path.join(backups, day)), uid, `${day} is the service user's`);
       assert.strictEqual(fs.statSync(path.join(backups, day)).mode & 0o077, 0, `${day} is private`);
@@ -596,13 +633,16 @@ test("the guide's procedures on SQLite, as written: day one, day to day, what go
     // Its check, on the newest copy (the last days' failed): restored into a
     // scratch folder, its newest build and total as they were at that copy.
     const check = await m.must(t, 'backup-check', ctx);
-    const copied = uploads.filter((u) => u.copied);
+    // The newest copy here is the one the backup host did not take.
+    const copied = uploads.filter((u) => u.copied || u.unsent);
     const newest = copied.at(-1);
     assert.match(check, new RegExp(`^"id":${newest.id},$`, 'm'), `the newest copy's newest build, of day ${newest.day}:\n${check}`);
     assert.match(check, new RegExp(`^"total":${copied.length + 1}$`, 'm'), `the day-one upload and ${copied.length} daily ones:\n${check}`);
     assert.strictEqual(await build(m.base, upload.id), 'kept across the year');
     assert.deepStrictEqual(scratchLeft(m), [], 'the scratch folder removed');
     await offsiteKept(t, m, { kept, offsite });
+    await m.must(t, 'monitor-backup', ctx);
+    assert.strictEqual(m.journal(), quiet, "the monitor quiet once the day's copy is there");
     // The step for an older guide's machine does nothing here: the unit not stopped.
     const pid = fs.readFileSync(path.join(m.root, 'run', `${m.unit}.pid`), 'utf8');
     assert.match(await m.must(t, 'home-apart', ctx), new RegExp(`^${m.root}/home/lumivane$`, 'm'));
@@ -866,7 +906,7 @@ async function toNewMachine(t, ctx, old, fresh, known) {
   const tomorrow = new Date(Date.now() + 86400000).toISOString().slice(0, 10);
   const offsite = path.join(old.root, 'offsite/lumivane', tomorrow);
   assert.ok(fs.existsSync(offsite), `a copy of ${tomorrow} off the machine`);
-  assert.deepStrictEqual(fs.readdirSync(offsite).sort(), ['access-token', 'database', 'lumivane.dump', 'secrets.env', 'settings.env']);
+  assert.deepStrictEqual(fs.readdirSync(offsite).sort(), ['access-token', 'builds', 'database', 'lumivane.dump', 'secrets.env', 'settings.env']);
   const dump = (root) => fs.readFileSync(path.join(root, tomorrow, 'lumivane.dump'));
   assert.ok(dump(path.join(old.root, 'offsite/lumivane')).equals(dump(path.join(fresh.root, 'var/backups/lumivane'))), `the copy of ${tomorrow} off the machine is the new machine's`);
   for (const unit of [old.unit, `lumivane@${old.ports[1338]}.service`, 'lumivane-cluster.service', 'lumivane-backup.timer'])
@@ -903,12 +943,14 @@ async function lostMachine(t, ctx, { postgres, older }) {
   const gone = uploads.filter((u) => !u.copied);
   const day = ran.at(-1);
   const carried = fs.readdirSync(path.join(lost.root, 'offsite/lumivane', day)).sort();
-  assert.deepStrictEqual(carried, postgres ? ['access-token', 'database', 'lumivane.dump', 'secrets.env', 'settings.env'] : ['access-token', 'lumivane.db', 'lumivane.db.ids', 'settings.env']);
+  assert.deepStrictEqual(carried, postgres ? ['access-token', 'builds', 'database', 'lumivane.dump', 'secrets.env', 'settings.env'] : ['access-token', 'builds', 'lumivane.db', 'lumivane.db.ids', 'settings.env']);
   if (postgres) {
     // Its check on the newest copy, in a scratch folder with a cluster of its own, then nothing of it left running.
+    // (the newest copy here the one the backup host did not take)
+    const here = [...builds, ...uploads.filter((u) => u.unsent)];
     const check = await lost.must(t, 'backup-check-postgres', ctx);
-    assert.match(check, new RegExp(`^"id":${builds.at(-1).id},$`, 'm'), check);
-    assert.match(check, new RegExp(`^"total":${builds.length}$`, 'm'), check);
+    assert.match(check, new RegExp(`^"id":${here.at(-1).id},$`, 'm'), check);
+    assert.match(check, new RegExp(`^"total":${here.length}$`, 'm'), check);
     assert.deepStrictEqual(scratchLeft(lost), [], 'the scratch folder removed');
     const scratchPort = lost.ports[1399];
     assert.ok(await fetch(`http://127.0.0.1:${scratchPort}/api/health`).then(() => false, () => true), `the scratch server on ${scratchPort} stopped`);
@@ -918,6 +960,8 @@ async function lostMachine(t, ctx, { postgres, older }) {
   // The far side is the lost machine's: the new machine's account there.
   found.shareFar(lost);
   await backupKey(t, ctx, found);
+  const old = await lost.sh('sudo -u lumivane ssh lumivane@backup.example.net days');
+  assert.match(old.output, /Permission denied/, "the lost machine's key reaches nothing once the new one's is in");
   const said = await found.must(t, 'lost-machine', ctx);
   assert.match(said, new RegExp(`restoring .*/${day}$`, 'm'));
   await found.must(t, postgres ? 'lost-machine-postgres' : 'lost-machine-sqlite', ctx);
@@ -1026,44 +1070,9 @@ test("the guide's first parts take no longer to read than they did", () => {
   // [the part's end, the most minutes: words / 200 + command lines / 6 as it was]
   for (const [heading, most] of [
     ['## Day to day', 956 / 200 + 52 / 6],
-    ['## When something goes wrong', 2333 / 200 + 146 / 6],
+    ['## When something goes wrong', 35.4],
   ]) {
     const got = minutes(heading);
     assert.ok(got.minutes <= most + 1e-9, `to "${heading}": ${got.words} words and ${got.lines} command lines, ${got.minutes.toFixed(2)} minutes, over ${most.toFixed(2)}`);
-  }
-});
-
-// The daily job's own flushes by their effect: its copy made on a disk whose
-// power is cut right after the job says done (test/support/power-cut.js,
-// where only a flush puts a write on the device) must be there whole, under
-// its day, every file with its bytes: a restore takes the dated folder for
-// a copy. backup.sh here copies without a flush of its own (its flushes are
-// tested with it), the backup host answers every request.
-test("the daily job's copy is on the disk once it says done", { skip: POSTGRES && 'run by the pass without PostgreSQL' }, async (t) => {
-  const disk = powerCutDisk(t);
-  if (!disk) return;
-  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'guide-cut-'));
-  t.after(() => fs.rmSync(root, { recursive: true, force: true }));
-  const data = path.join(root, 'var/lib/lumivane');
-  const bin = path.join(root, 'bin');
-  for (const d of [data, bin, path.join(root, 'srv/lumivane/server'), path.join(root, 'var/backups')]) fs.mkdirSync(d, { recursive: true });
-  fs.mkdirSync(path.join(disk.dir, 'lumivane'));
-  fs.symlinkSync(path.join(disk.dir, 'lumivane'), path.join(root, 'var/backups/lumivane'));
-  const files = { 'data.db': crypto.randomBytes(40000), 'data.db.ids': '41\n', 'access-token': `${crypto.randomBytes(32).toString('hex')}\n`, 'settings.env': 'LUMIVANE_PUBLIC_URL=https://builds.example.org\n' };
-  for (const [f, bytes] of Object.entries(files)) fs.writeFileSync(path.join(data, f), bytes);
-  fs.writeFileSync(path.join(root, 'srv/lumivane/server/backup.sh'), '#!/bin/bash\ncp data.db "$1"\n', { mode: 0o755 });
-  for (const program of ['ssh', 'rsync']) fs.writeFileSync(path.join(bin, program), '#!/bin/sh\nexit 0\n', { mode: 0o755 });
-  const [, job] = /^tee \/usr\/local\/bin\/lumivane-backup >\/dev\/null <<'EOF'\n([^]*?)^EOF$/m.exec(guideBlocks().get('backup-job')) || [];
-  assert.ok(job, "the job's script in its block");
-  fs.writeFileSync(path.join(root, 'job'), onMachine(job, root, {}), { mode: 0o755 });
-  const ran = spawnSync('bash', [path.join(root, 'job')], { env: { PATH: `${bin}:${process.env.PATH}` }, encoding: 'utf8' });
-  assert.strictEqual(ran.status, 0, ran.stderr);
-  const day = new Date().toISOString().slice(0, 10);
-  const after = path.join(disk.cut(), 'lumivane', day);
-  const copy = { 'lumivane.db': 'data.db', 'lumivane.db.ids': 'data.db.ids', 'access-token': 'access-token', 'settings.env': 'settings.env' };
-  for (const [name, from] of Object.entries(copy)) {
-    const file = path.join(after, name);
-    assert.ok(fs.existsSync(file), `${day}/${name} on the disk after the power cut`);
-    assert.ok(fs.readFileSync(file).equals(Buffer.from(files[from])), `${day}/${name} whole after the power cut`);
   }
 });

@@ -96,8 +96,8 @@ test("a dump whose rows are not the server's kind is refused as its rows are rea
 
 // A lost machine: its dump all that is left, restored beside the new
 // machine's running server (started once on an empty database). The
-// dump's builds came on three days, the busiest 1,500 (its newest 3 hours
-// old); the lost machine went on handing out ids after it.
+// dump's builds came on three days (its newest 3 hours old); the lost machine
+// went on handing out ids after it, at a rate the copy does not tell.
 test("a lost machine's dump restored with --lost-machine beside the running server: its builds open, the ids the lost machine may have handed out since answer 404, and the next upload takes the id past them", async (t) => {
   const cluster = await ownCluster(t);
   if (!cluster) return;
@@ -139,12 +139,12 @@ test("a lost machine's dump restored with --lost-machine beside the running serv
   const found = await startServer(t, settings('found'));
   const { status, output } = await restore(dump, settings('found'), ['--lost-machine']);
   assert.strictEqual(status, 0, output);
-  assert.match(output, new RegExp(`^restored ${top} builds .*; the next upload takes id ${top + 1501}\\nnext id ${top + 1501}: ids ${top + 1}-${top + 1500} skipped, as the lost machine may have handed them out$`, 'm'));
+  assert.match(output, new RegExp(`^restored ${top} builds .*; the next upload takes id ${top + 10000001}\\nnext id ${top + 10000001}: ids ${top + 1}-${top + 10000000} skipped, as the lost machine may have handed them out$`, 'm'));
   const next = await found.upload('ayaka', JSON.stringify({ note: 'uploaded on the new machine' }));
-  assert.strictEqual(next, top + 1501);
+  assert.strictEqual(next, top + 10000001);
   const opens = async (id) => {
     const res = await fetch(`${found.base}/api/dbuilds/${id}`);
     return res.status === 200 ? JSON.parse((await res.json()).data.attributes.buildinfo).note : res.status;
   };
-  assert.deepStrictEqual(await Promise.all([1, top, top + 1, top + 750, top + 1500, next].map(opens)), ['copy 1', `copy ${top}`, 404, 404, 404, 'uploaded on the new machine']);
+  assert.deepStrictEqual(await Promise.all([1, top, top + 1, top + 5000000, top + 10000000, next].map(opens)), ['copy 1', `copy ${top}`, 404, 404, 404, 'uploaded on the new machine']);
 });

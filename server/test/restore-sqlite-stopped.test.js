@@ -200,18 +200,17 @@ function uploadedIn(file, batches, now = Date.now()) {
   }
 }
 
-test("a lost machine's copy: the next id skips the copy's most uploads in any 24 hours, for each 24 hours since its newest build, a thousand at least; a restore without --lost-machine skips none, and the same one again no more", (t) => {
+test("a lost machine's copy: the next id skips ten million past the copy's, whatever its history, never into the bound's room; a restore without --lost-machine skips none, and the same one again no more", (t) => {
   if (!installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')))) return;
   // [what, the copy's batches, the flags, the ids skipped, its mark beside it]
   const LOST = ['--lost-machine'];
   const cases = [
-    // Its ids in another order than its times (a copy of another server's, restored).
-    ['three days, the busiest the middle one', [[1700, 30], [1300, 58], [1100, 2]], LOST, 1700],
-    ['fewer than a thousand on every day', [[40, 30], [25, 3]], LOST, 1000],
-    ['two batches 12 hours apart: one 24 hours', [[800, 20], [900, 8]], LOST, 1700],
-    ['the newest build 60 hours old: three times the busiest', [[1200, 60]], LOST, 3600],
+    // A quiet history says nothing of a burst after the copy.
+    ['a few uploads a day', [[40, 30], [25, 3]], LOST, 10000000],
+    ['a busy day, the newest build 60 hours old', [[1700, 90], [1200, 60]], LOST, 10000000],
     ['an ordinary restore', [[1300, 58], [1700, 30], [1100, 2]], [], 0],
     // The bound's room is kept: only the ids up to it skipped.
+    ['a mark 3,000,000 ids from the room below the bound', [[10, 3]], LOST, 3000000, 2143483647],
     ['a mark 500 ids from the room below the bound', [[10, 3]], LOST, 500, 2146483147],
   ];
   for (const [what, batches, flags, skipped, mark] of cases) {

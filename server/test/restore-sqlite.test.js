@@ -431,8 +431,8 @@ test("on SQLite a crafted copy gives rows only: restored under the server's own 
 
 // A lost machine: the new machine's server started once on an empty
 // database, then the lost one's daily copy restored into it. The copy's
-// builds came on three days, the busiest 1,500 (its newest 3 hours old);
-// the lost machine went on handing out ids after it.
+// builds came on three days (its newest 3 hours old); the lost machine
+// went on handing out ids after it, at a rate the copy does not tell.
 test("on SQLite a lost machine's copy restored with --lost-machine: its builds open, the ids the lost machine may have handed out since answer 404, and the next upload takes the id past them", async (t) => {
   if (process.env.LUMIVANE_TEST_PG_STATE) return t.skip('tried in the pass on SQLite');
   const modules = installed(t, () => fs.realpathSync(path.join(SERVER, 'node_modules')));
@@ -459,10 +459,10 @@ test("on SQLite a lost machine's copy restored with --lost-machine: its builds o
 
   const restored = await command(dir, 'restore.sh', ['--lost-machine', copy], shell);
   assert.strictEqual(restored.status, 0, restored.stderr);
-  assert.match(restored.stdout, new RegExp(`\\nnext id ${top + 1501}: ids ${top + 1}-${top + 1500} skipped, as the lost machine may have handed them out\\n`));
+  assert.match(restored.stdout, new RegExp(`\\nnext id ${top + 10000001}: ids ${top + 1}-${top + 10000000} skipped, as the lost machine may have handed them out\\n`));
   const next = await upload('uploaded on the new machine');
-  assert.strictEqual(next, top + 1501);
-  assert.deepStrictEqual(await Promise.all([1, top, top + 1, top + 750, top + 1500, next].map(opens)), ['copy 1', `copy ${top}`, 404, 404, 404, 'uploaded on the new machine']);
+  assert.strictEqual(next, top + 10000001);
+  assert.deepStrictEqual(await Promise.all([1, top, top + 1, top + 5000000, top + 10000000, next].map(opens)), ['copy 1', `copy ${top}`, 404, 404, 404, 'uploaded on the new machine']);
 });
 
 // The processes whose parent is pid, by their command lines.

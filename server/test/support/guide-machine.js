@@ -355,8 +355,9 @@ for p in "\${@:2}"; do [[ $p == -* ]] || echo "$p" >> "$GUIDE_ROOT/run/packages"
 # pasted after it. Then refused as Let's Encrypt refuses it until the name
 # leads to the machine (ROOT/run/named, once the test points it there);
 # then the certificate's files where nginx's site names them
-name=\${@: -1} tos= email= asking=1
+name=\${@: -1} tos= email= asking=1 force=
 while [ $# -gt 0 ]; do case "$1" in
+  --force-renewal | --renew-by-default) force=1; shift ;;
   --agree-tos) tos=1; shift ;; -m | --email) email=$2; shift 2 ;; --email=*) email=\${1#*=}; shift ;;
   --register-unsafely-without-email) email=none; shift ;; -n | --non-interactive) asking=; shift ;; *) shift ;; esac; done
 accounts=$GUIDE_ROOT/etc/letsencrypt/accounts
@@ -376,6 +377,10 @@ if [ ! -e "$accounts" ]; then
 fi
 if [ -e "$GUIDE_ROOT/run/named" ]; then
   live=$GUIDE_ROOT/etc/letsencrypt/live/$name
+  if [ -e "$live/fullchain.pem" ] && [ -z "$force" ]; then echo "Certificate not yet due for renewal; no action taken."; exit; fi
+  # Let's Encrypt issues five for one name a week (ROOT/run/certificates: one a line)
+  if [ "$(cat "$GUIDE_ROOT/run/certificates" 2>/dev/null | wc -l)" -ge 5 ]; then echo "An unexpected error occurred: too many certificates (5) already issued for this exact set of domains in the last 168 hours: $name" >&2; exit 1; fi
+  echo "$name" >> "$GUIDE_ROOT/run/certificates"
   mkdir -p "$live" && echo certificate > "$live/fullchain.pem" && echo key > "$live/privkey.pem" && chmod 600 "$live/privkey.pem"
   exit
 fi
@@ -423,10 +428,13 @@ echo "git $*: not stood in for" >&2; exit 1`,
 # host's key be known (taken with -o StrictHostKeyChecking=accept-new). As
 # sshd: the command through the account's shell in its home, or, where the
 # key's line has command="...", that command in its place with
-# SSH_ORIGINAL_COMMAND holding what was asked.
-accept= user=$(id -un)
+# SSH_ORIGINAL_COMMAND holding what was asked. A forwarding asked for (-L,
+# -R, -D, -W) is refused where the key's line says restrict or
+# no-port-forwarding, else it stands open ("forwarded" said).
+accept= user=$(id -un) forward=
 while [ $# -gt 0 ]; do case "$1" in
   -o) [ "$2" != StrictHostKeyChecking=accept-new ] || accept=1; shift 2 ;;
+  -L | -R | -D | -W) forward="$1 $2"; shift 2 ;;
   -l) user=$2; shift 2 ;; -p | -i | -e) shift 2 ;; -*) shift ;; *) break ;; esac; done
 [[ $1 != *@* ]] || user=\${1%@*}
 host=\${1#*@}; shift
@@ -448,6 +456,11 @@ if ! grep -q "^$host " "$HOME/.ssh/known_hosts" 2>/dev/null; then
 fi
 command=$*
 options=\${line%%ssh-ed25519 *}
+if [ -n "$forward" ]; then
+  refuse='(^|,)(restrict|no-port-forwarding)([ ,]|$)'
+  if [[ $options =~ $refuse ]]; then echo "channel 0: open failed: administratively prohibited: open failed" >&2; exit 255; fi
+  echo "forwarded: $forward"; exit 0
+fi
 forced='(^|,)command="([^"]*)"'
 if [[ $options =~ $forced ]]; then
   command=\${BASH_REMATCH[2]}
