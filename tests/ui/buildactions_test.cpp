@@ -116,7 +116,7 @@ private slots:
         QCOMPARE(h.page->state().currentcharacter, before.currentcharacter);
         QCOMPARE(h.page->state().level, before.level);
 
-        actions->applyText(QStringLiteral("[1]"), true);
+        actions->applyText(QStringLiteral("{\"character\":"), true);
         const QString first = h.page->snackText();
         QVERIFY(need<QObject>(h, QStringLiteral("snackClose")));
         click(h, QStringLiteral("snackClose"));
@@ -186,7 +186,7 @@ private slots:
         QTest::addColumn<bool>("writable");
         QTest::addColumn<QString>("bar");
         QTest::newRow("no network") << true << "The build was not shared. No network is available";
-        QTest::newRow("set-up cannot be written") << false << "manualchargedatk";
+        QTest::newRow("set-up cannot be written") << false << "Charged Attack DMG% is Infinity";
     }
     void shareThatCannotStartSaysWhy()
     {
@@ -243,7 +243,7 @@ private slots:
         h.page->setState([](MyHomePageState &s) { s.manualchargedatk = qInf(); });
         QVERIFY(!actions->prepareExport());
         QCOMPARE(h.page->snackKind(), QStringLiteral("error"));
-        QVERIFY(h.page->snackText().contains(QStringLiteral("manualchargedatk")));
+        QVERIFY(h.page->snackText().contains(QStringLiteral("Charged Attack DMG% is Infinity")));
         const QString none = dir.filePath(QStringLiteral("none.txt"));
         actions->exportTo(QUrl::fromLocalFile(none));
         QVERIFY(!QFile::exists(none));
