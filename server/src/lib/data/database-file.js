@@ -37,8 +37,10 @@ function missing(file, held) {
   try {
     now = fs.statSync(file, { throwIfNoEntry: false });
   } catch (e) {
-    // A folder on the way made a file, or one that may not be entered.
-    return `its path cannot be followed (${e.code})`;
+    // A folder on the way replaced by a file: gone. One the server's user
+    // may no longer enter says nothing of the file, which is still there:
+    // the write faults it brings are told as such (disk.js), reads go on.
+    return e.code === 'ENOTDIR' ? 'no file is at its path (a folder on the way is no longer one)' : null;
   }
   if (!now) return 'no file is at its path (removed, or its folder emptied or renamed)';
   if (now.dev !== held.dev || now.ino !== held.ino) return 'another file is at its path (put there after the server opened its own)';
