@@ -12,6 +12,7 @@ const { postgresDurabilityFault } = require('./lib/data/durable');
 const { writtenFiles, attributesFault } = require('./lib/data/attributes');
 const { answerClientError, requestLine } = require('./middlewares/request-log');
 const { stopOnSignals, endIfNotListening } = require('./lib/connections/stopping');
+const { watchServerDatabase, stopWatching } = require('./lib/data/database-file');
 
 let startupLock = null;
 
@@ -51,6 +52,8 @@ module.exports = {
   },
 
   async bootstrap({ strapi }) {
+    // The schema sync has opened SQLite's file: the one to keep serving from.
+    watchServerDatabase(strapi);
     try {
       await ensureListIndexes(strapi);
       const counts = await ensureListCounts(strapi);
@@ -80,5 +83,9 @@ module.exports = {
       await releaseStartupLock(startupLock);
       startupLock = null;
     }
+  },
+
+  destroy() {
+    stopWatching();
   },
 };

@@ -97,9 +97,23 @@ test('a declared length is taken up to the limit itself, in digits only', () => 
 const TEST_BODY_TIMEOUT_MS = 1500;
 async function readerServer(t) {
   const server = http.createServer(async (req, res) => {
-    const read = await readJsonBody(req, { limit: BODY_LIMIT, maxDepth: BODY_DEPTH_MAX, timeoutMs: TEST_BODY_TIMEOUT_MS });
+    // The timers the reader arms as it starts (their delays in ms): its own
+    // decision of when to cut, which a busy machine cannot move.
+    const armed = [];
+    const setTimer = global.setTimeout;
+    global.setTimeout = (fn, ms, ...rest) => {
+      armed.push(ms);
+      return setTimer(fn, ms, ...rest);
+    };
+    let reading;
+    try {
+      reading = readJsonBody(req, { limit: BODY_LIMIT, maxDepth: BODY_DEPTH_MAX, timeoutMs: TEST_BODY_TIMEOUT_MS });
+    } finally {
+      global.setTimeout = setTimer;
+    }
+    const read = await reading;
     res.setHeader('Connection', 'close');
-    res.end(JSON.stringify(read));
+    res.end(JSON.stringify({ ...read, armed }));
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   t.after(() => server.close());
@@ -171,9 +185,14 @@ test('a body is refused at the first byte past its nesting or its size, not at i
     if (status === 0) assert.ok(reply.body !== undefined && !reply.error, `${name}: ${JSON.stringify(reply).slice(0, 200)}`);
     else assert.strictEqual(reply.status, status, `${name}: ${JSON.stringify(reply).slice(0, 200)}`);
     assert.ok(reply.written <= most, `${name}: ${reply.written} bytes written before the reply`);
-    // Cut at its own time, not before and not at the request's bound.
+    // Cut by the body's own timer, set to its time as the read began (not
+    // at the request's bound), and not before it.
     const ms = Date.now() - started;
-    if (status === 408) assert.ok(ms >= TEST_BODY_TIMEOUT_MS && ms < 2 * TEST_BODY_TIMEOUT_MS + 1000, `${name}: cut after ${ms} ms`);
+    assert.deepStrictEqual(reply.armed, [TEST_BODY_TIMEOUT_MS], name);
+    if (status === 408) {
+      assert.match(reply.error, new RegExp(`its body took longer than ${TEST_BODY_TIMEOUT_MS / 1000} s`), name);
+      assert.ok(ms >= TEST_BODY_TIMEOUT_MS, `${name}: cut after ${ms} ms`);
+    }
   }
 });
 

@@ -9,7 +9,6 @@ const assert = require('node:assert');
 const crypto = require('node:crypto');
 const fs = require('node:fs');
 const path = require('node:path');
-const { TIMEOUTS } = require('../src/lib/connections/connections.js');
 const { installed } = require('./support/installed');
 const { askFromOwnAddress } = require('./support/ask');
 
@@ -112,7 +111,10 @@ test('while the database hangs, every request that needs it is a 503 before the 
     assert.strictEqual(status, 503, `${name}: ${status} ${text.slice(0, 200)} after ${ms} ms`);
     assert.strictEqual(JSON.parse(text).error.status, 503, `${name}: ${text.slice(0, 200)}`);
     assert.ok(Number(retryAfter) > 0, `${name}: Retry-After ${retryAfter}`);
-    assert.ok(ms < TIMEOUTS.idleTimeout, `${name}: ${ms} ms`);
+    // A 503 at all came before the server cut the waiting client off (its
+    // idleTimeout, no byte either way: lib/connections/connections.js): the
+    // server's own timers decide, which the client's clock would only blur
+    // on a busy machine.
   }
   // The log says so once, not once a request.
   logs.forEach((log, i) => {

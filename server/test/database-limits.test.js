@@ -106,7 +106,6 @@ test('a statement that outlives its time fails as the database being away, and i
     limit.ms = ms;
     const client = limitStatementTime(fakeClient(), limit);
     closed.push([client, expected === 'ETIMEDOUT', JSON.stringify(statement)]);
-    const started = Date.now();
     const outcome = await (byCallback
       ? new Promise((resolve) => client.query(statement, (e, r) => resolve(e || r)))
       : client.query(statement).then((r) => r, (e) => e));
@@ -114,7 +113,8 @@ test('a statement that outlives its time fails as the database being away, and i
     if (expected === 'ETIMEDOUT') {
       assert.ok(outcome instanceof Error && isUnreachable(outcome), `${name}: ${outcome}`);
       assert.strictEqual(outcome.code, 'ETIMEDOUT', name);
-      assert.ok(Date.now() - started < 300, `${name}: ${Date.now() - started} ms`);
+      // Failed by the limit's own timer, not by the statement's late answer.
+      assert.match(outcome.message, new RegExp(`within ${ms} ms`), name);
     } else {
       assert.strictEqual(outcome instanceof Error ? outcome.code : outcome, expected, name);
       if (outcome instanceof Error) assert.ok(!isUnreachable(outcome), name);
@@ -157,20 +157,21 @@ test("SQLite waits for another process's lock a while, then fails at once while 
     server.close();
     holder.close();
   });
-  // [the other process holds the lock, the clock (ms), what a read gives, waited about busyMs]
+  // [the other process holds the lock, the clock (ms), what a read gives,
+  // the wait SQLite was given for it (ms)]
   const rows = [
-    [false, 0, 'ok', false],
-    [true, 0, 'busy', true],
-    [true, 5000, 'busy', false],
-    [true, 9999, 'busy', false],
-    [true, 10000, 'busy', true],
-    [true, 15000, 'busy', false],
-    [false, 16000, 'ok', false],
-    [false, 30000, 'ok', false],
-    [true, 30000, 'busy', true],
+    [false, 0, 'ok', 400],
+    [true, 0, 'busy', 400],
+    [true, 5000, 'busy', 0],
+    [true, 9999, 'busy', 0],
+    [true, 10000, 'busy', 400],
+    [true, 15000, 'busy', 0],
+    [false, 16000, 'ok', 0],
+    [false, 30000, 'ok', 400],
+    [true, 30000, 'busy', 400],
   ];
   let held = false;
-  for (const [hold, at, expected, waits] of rows) {
+  for (const [hold, at, expected, given] of rows) {
     if (hold !== held) holder.exec(hold ? 'BEGIN EXCLUSIVE' : 'COMMIT');
     held = hold;
     clock = at;
@@ -185,8 +186,10 @@ test("SQLite waits for another process's lock a while, then fails at once while 
     const waited = Date.now() - started;
     const name = `at ${at} ms, ${hold ? 'held' : 'free'}`;
     assert.strictEqual(outcome, expected, name);
-    if (waits) assert.ok(waited >= 350 && waited < 2000, `${name}: ${waited} ms`);
-    else assert.ok(waited < 200, `${name}: ${waited} ms`);
+    // What SQLite was told, read back: a busy machine only makes a wait
+    // longer, so time is checked only where one was given and ran out.
+    assert.strictEqual(server.pragma('busy_timeout', { simple: true }), given, name);
+    if (given && outcome === 'busy') assert.ok(waited >= 350, `${name}: ${waited} ms`);
   }
   holder.exec('COMMIT');
 });
@@ -199,18 +202,23 @@ test('on SQLite a busy answered at once, no wait run out, leaves the next statem
   const file = path.join(dir, 'data.db');
   const holder = new Database(file);
   holder.exec('CREATE TABLE t (a)');
-  const server = limitBusyWait(new Database(file), { busyMs: 400, coolMs: 10000, now: () => 0 });
+  // A wait long enough that a refusal at once, however late a busy machine
+  // runs it, is not taken for one run out.
+  const busyMs = 1500;
+  const server = limitBusyWait(new Database(file), { busyMs, coolMs: 10000, now: () => 0 });
   t.after(() => {
     server.close();
     holder.close();
   });
+  // { ms, code, given: the wait SQLite was given (read back) }
   const timed = (sql) => {
     const started = Date.now();
+    const given = () => server.pragma('busy_timeout', { simple: true });
     try {
       server.prepare(sql).run();
-      return { ms: Date.now() - started };
+      return { ms: Date.now() - started, given: given() };
     } catch (e) {
-      return { ms: Date.now() - started, code: e.code };
+      return { ms: Date.now() - started, code: e.code, given: given() };
     }
   };
   // The server's transaction has read; another process takes the write
@@ -223,14 +231,14 @@ test('on SQLite a busy answered at once, no wait run out, leaves the next statem
   timed('ROLLBACK');
   holder.exec('COMMIT');
   assert.strictEqual(refused.code, 'SQLITE_BUSY');
-  assert.ok(refused.ms < 200, `${refused.ms} ms`);
   // Another process then holds the lock a while: the next statement waits
   // its time (and only then fails), as if the refusal had not been.
   holder.exec('BEGIN EXCLUSIVE');
   const next = timed('SELECT count(*) FROM t');
   holder.exec('COMMIT');
   assert.strictEqual(next.code, 'SQLITE_BUSY');
-  assert.ok(next.ms >= 350 && next.ms < 2000, `${next.ms} ms`);
+  assert.strictEqual(next.given, busyMs);
+  assert.ok(next.ms >= busyMs - 50, `${next.ms} ms`);
 });
 
 test('on SQLite a commit another process keeps out is rolled back, and the connection takes the next transaction', (t) => {

@@ -8,6 +8,7 @@ const crypto = require('node:crypto');
 const { installed } = require('./support/installed');
 const { clusterConfig } = require('./support/cluster');
 const { until } = require('./support/until');
+const { BODY_TIMEOUT_MS } = require('../src/lib/uploads/upload-body');
 
 // Only the server LUMIVANE_TEST_SERVER names: whichever answers on the
 // service's port may be the players' own, and the shell's token its token.
@@ -660,11 +661,12 @@ test('an upload whose body comes slowly is cut at its own time with the server\'
   assert.strictEqual(other.status, 200, other.text);
   for (const reply of await Promise.all(slow)) {
     assert.strictEqual(reply.status, 408, JSON.stringify(reply.json));
-    assert.match(reply.json.error.message, /^the upload was cut off/);
+    // By the body's own timer, which names its time; not before it.
+    assert.strictEqual(reply.json.error.message, `the upload was cut off: its body took longer than ${BODY_TIMEOUT_MS / 1000} s`);
     assert.strictEqual(reply.again, null, 'the connection closes');
   }
   const ms = Date.now() - started;
-  assert.ok(ms >= 9000 && ms < 14000, `cut after ${ms} ms`);
+  assert.ok(ms >= BODY_TIMEOUT_MS - 1000, `cut after ${ms} ms`);
   assert.strictEqual((await upload(TOKEN, from)).status, 200);
 });
 

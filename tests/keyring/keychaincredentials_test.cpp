@@ -11,7 +11,7 @@ CredentialStore::ReadResult readNow(CredentialStore &store, const QString &key)
     QObject context;
     std::optional<CredentialStore::ReadResult> out;
     store.read(key, &context, [&](const CredentialStore::ReadResult &r) { out = r; });
-    if (!QTest::qWaitFor([&] { return out.has_value(); }, 10000))
+    if (!QTest::qWaitFor([&] { return out.has_value(); }, LUMIVANE_TRY_MS))
         QTest::qFail("the keychain never answered a read", __FILE__, __LINE__);
     return out.value_or(CredentialStore::ReadResult{});
 }
@@ -21,7 +21,7 @@ QString writeNow(CredentialStore &store, const QString &key, const QString &valu
     QObject context;
     std::optional<QString> out;
     store.write(key, value, &context, [&](const QString &error) { out = error; });
-    if (!QTest::qWaitFor([&] { return out.has_value(); }, 10000))
+    if (!QTest::qWaitFor([&] { return out.has_value(); }, LUMIVANE_TRY_MS))
         QTest::qFail("the keychain never answered a write", __FILE__, __LINE__);
     return out.value_or(QStringLiteral("no answer"));
 }
@@ -81,7 +81,7 @@ private slots:
         std::optional<AppWidgetLoad> loaded;
         fetchserverstaus({&prefs, &store, nullptr, Platform::Linux}, &context,
                          [&](const AppWidgetLoad &l) { loaded = l; });
-        QTRY_VERIFY_WITH_TIMEOUT(loaded.has_value(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(loaded.has_value(), LUMIVANE_TRY_MS);
         QCOMPARE(loaded->cookie, std::optional<QString>(QStringLiteral("ltoken=old")));
         QCOMPARE(loaded->serverindex, std::optional<int>(4));
         QVERIFY(!prefs.value(kCookieKey));

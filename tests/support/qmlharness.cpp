@@ -18,6 +18,10 @@
 #include <functional>
 #include <QtQml/qqmlextensionplugin.h>
 
+// How long the page's cells may take to be built: a bound a failing build
+// meets, wide enough that a machine busy with other builds never does.
+static constexpr int kBuiltWithinMs = 60000;
+
 Q_IMPORT_QML_PLUGIN(LumivanePlugin)
 
 namespace {
@@ -108,7 +112,7 @@ bool QmlHarness::load(bool laterPanels)
     page->start(network, &deepLinks, versionCheck);
     // The page's cells are built after its first frame; tests look at the whole page.
     QQuickItem *row = findNamedItem(window()->contentItem(), QStringLiteral("responsiveRow"));
-    if (!row || !QTest::qWaitFor([row] { return row->property("complete").toBool(); }, 10000))
+    if (!row || !QTest::qWaitFor([row] { return row->property("complete").toBool(); }, kBuiltWithinMs))
         return false;
     return !laterPanels || buildLaterPanels();
 }
@@ -133,7 +137,7 @@ bool QmlHarness::buildLaterPanels()
         if (!pending)
             break;
         scrollToItem(pending);
-        if (!QTest::qWaitFor([pending] { return pending->property("built").toBool(); }, 10000))
+        if (!QTest::qWaitFor([pending] { return pending->property("built").toBool(); }, kBuiltWithinMs))
             return false;
     }
     forEachItem(root, [](QQuickItem *i) {

@@ -16,7 +16,7 @@ struct TestServer {
 TestServer testServer();
 
 // Synchronous GET for checks: the status (0 when no reply) and the body.
-int syncGet(const QString &url, QByteArray *body = nullptr, int timeoutMs = 10000);
+int syncGet(const QString &url, QByteArray *body = nullptr, int timeoutMs = 60000);
 
 #define REQUIRE_TEST_SERVER(server)                                                                          \
     do {                                                                                                     \

@@ -221,7 +221,7 @@ private slots:
                 return {};
             };
             QString fault;
-            QTRY_VERIFY2_WITH_TIMEOUT((fault = misplaced()).isEmpty(), qPrintable(fault), 20000);
+            QTRY_VERIFY2_WITH_TIMEOUT((fault = misplaced()).isEmpty(), qPrintable(fault), LUMIVANE_TRY_MS);
         }
         QVERIFY_NO_QML_WARNINGS(h);
     }

@@ -334,7 +334,7 @@ void arrowKeysStepTheSlider()
     for (int i = 0; i < after.size(); ++i) {
         QTest::keyClick(h.window(), up ? Qt::Key_Right : Qt::Key_Left);
         const QString where = QStringLiteral("press %1").arg(i + 1);
-        QTRY_COMPARE_WITH_TIMEOUT(storedValue(h, field), after[i], 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(storedValue(h, field), after[i], LUMIVANE_TRY_MS);
         QVERIFY(settle()); // a press past the end must not move it later either
         QVERIFY2(storedValue(h, field) == after[i], qPrintable(where));
         QTRY_VERIFY2(!figured || labelShows(textOf(h, label), after[i]),

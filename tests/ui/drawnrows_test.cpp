@@ -389,7 +389,7 @@ private slots:
 
         // Bars that changed length run to it over half a second.
         QStringList faults;
-        const bool same = QTest::qWaitFor([&] { return (faults = drawnAgainstPublished(h)).isEmpty(); }, 5000);
+        const bool same = QTest::qWaitFor([&] { return (faults = drawnAgainstPublished(h)).isEmpty(); }, LUMIVANE_TRY_MS);
         QVERIFY2(same, qPrintable(faults.mid(0, 20).join(u'\n')));
         QVERIFY_NO_QML_WARNINGS(h);
     }

@@ -162,7 +162,7 @@ private slots:
             NEED(snackClose, h, QStringLiteral("snackClose"));
             clickCentre(h, snackClose);
             QTRY_VERIFY(!h.page->snackVisible());
-            QTRY_VERIFY_WITH_TIMEOUT(!text->isVisible(), 30000); // the bar slid away
+            QTRY_VERIFY_WITH_TIMEOUT(!text->isVisible(), LUMIVANE_TRY_MS); // the bar slid away
         }
         QVERIFY_NO_QML_WARNINGS(h);
     }

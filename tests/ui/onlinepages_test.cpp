@@ -69,7 +69,7 @@ private slots:
         // Failed: still nothing drawn around the place, which keeps its room.
         for (int tab : {0, 1}) {
             NEED_AS(QObject, image, h, QStringLiteral("websitePicture%1:image").arg(tab));
-            QTRY_COMPARE_WITH_TIMEOUT(image->property("status").toInt(), 1, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(image->property("status").toInt(), 1, LUMIVANE_TRY_MS);
             QVERIFY(!boxShown(tab));
         }
         NEED(websitePicture0, h, QStringLiteral("websitePicture0"));

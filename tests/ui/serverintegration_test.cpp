@@ -73,7 +73,7 @@ private slots:
         QSignalSpy dialogs(o.h.page.get(), &PageController::shareDialogRequested);
         NEED_AS(BuildActions, actions, panelsOf(o.h), QStringLiteral("actions"));
         actions->shareBuild();
-        QTRY_COMPARE_WITH_TIMEOUT(dialogs.count(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs.count(), 1, LUMIVANE_TRY_MS);
         const QString id = dialogs[0][0].toString();
         QCOMPARE(dialogs[0][1].toString(), o.server.url + QStringLiteral("/build.html?id=") + id);
 
@@ -108,7 +108,7 @@ private slots:
         QVERIFY(o.load(QString(256, u'0'), o.server.url));
         NEED_AS(BuildActions, actions, panelsOf(o.h), QStringLiteral("actions"));
         actions->shareBuild();
-        QTRY_COMPARE_WITH_TIMEOUT(o.h.page->snackText(), QStringLiteral("Failed to post 401"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(o.h.page->snackText(), QStringLiteral("Failed to post 401"), LUMIVANE_TRY_MS);
         QCOMPARE(o.h.page->snackKind(), QStringLiteral("error"));
     }
 
@@ -168,7 +168,7 @@ private slots:
         QVERIFY(o.load(o.server.token, o.server.readUrl));
         o.h.page->drawerTap(QStringLiteral("page:VideoPage"));
         NEED(grid, o.h, QStringLiteral("videoGrid"));
-        QTRY_VERIFY_WITH_TIMEOUT(grid->isVisible(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(grid->isVisible(), LUMIVANE_TRY_MS);
         NEED_AS(QObject, videoPagingLabel, o.h, QStringLiteral("videoPaging:label"));
         QTRY_COMPARE(videoPagingLabel->property("text").toString(), QStringLiteral("1/2"));
         QVERIFY(need<QObject>(o.h, QStringLiteral("videoCard:23")));

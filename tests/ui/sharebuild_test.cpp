@@ -228,7 +228,7 @@ private slots:
         QCOMPARE(shownBar(s.h).text, QStringLiteral("Loading....."));
         // The reply handled, a dropped one too (Qt's network stack sends once
         // more when a connection drops unanswered, then gives up).
-        QTRY_COMPARE_WITH_TIMEOUT(replies.count(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(replies.count(), 1, LUMIVANE_TRY_MS);
         QCOMPARE(s.network.asked.last(), 30000); // the upload's bound, as the app has it
         QTRY_COMPARE(shownBar(s.h).text, snack);
         QCOMPARE(shownBar(s.h).colour, kRed);
@@ -259,7 +259,7 @@ private slots:
         s.network.shortMs = 500;
         s.actions->shareBuild(); // never answered: ends at its bound
         QVERIFY(s.server.waitForRequests(2));
-        QTRY_COMPARE_WITH_TIMEOUT(replies.count(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(replies.count(), 1, LUMIVANE_TRY_MS);
         // The second's failure waits behind the first's busy bar, which stays.
         QVERIFY(settle());
         QCOMPARE(shownBar(s.h).text, QStringLiteral("Loading....."));

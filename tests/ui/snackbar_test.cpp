@@ -184,7 +184,7 @@ private slots:
         if (kind == u"plain") {
             // Gone by itself, not before its 4 s (a timer may end a little
             // early), within a bound a loaded machine keeps.
-            QTRY_VERIFY_WITH_TIMEOUT(!h.page->snackVisible(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(!h.page->snackVisible(), LUMIVANE_TRY_MS);
             QVERIFY2(shown.elapsed() >= 3800, qPrintable(QStringLiteral("gone after %1 ms").arg(shown.elapsed())));
             QTRY_VERIFY(!text->isVisible());
         } else {

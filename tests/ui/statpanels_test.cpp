@@ -431,7 +431,7 @@ private slots:
         // The flick that the release starts runs to the end, and is drawn there.
         auto *flick = shown(scene.get(), section ? QStringLiteral("scroller:hp") : QStringLiteral("block"));
         QVERIFY(flick);
-        QTRY_VERIFY_WITH_TIMEOUT(!flick->property("moving").toBool(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!flick->property("moving").toBool(), LUMIVANE_TRY_MS);
         QVERIFY(waitForFrame(h));
         frame = h.window()->grabWindow();
         // The longest bar's end now stands at the panel's edge, and still nothing past it.

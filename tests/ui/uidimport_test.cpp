@@ -723,7 +723,7 @@ private slots:
 
         // Seconds of 10 ms: the count runs out by itself and the word is back.
         button->setProperty("secondMs", 10);
-        QTRY_VERIFY_WITH_TIMEOUT(!button->property("busy").toBool(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!button->property("busy").toBool(), LUMIVANE_TRY_MS);
         NEED(countDownLabel, h, QStringLiteral("countDownLabel"));
         QTRY_VERIFY(!seenRect(countDownLabel).isEmpty());
         QVERIFY(seenRect(badge).isEmpty());

@@ -5,6 +5,7 @@
 const { watchDatabase, throttledNote, isUnreachable, isTransient, isGivenUp, RETRY_AFTER_S } = require('../lib/data/database-down');
 const { refuse } = require('../lib/open/refuse');
 const disk = require('../lib/data/disk');
+const { databaseGone } = require('../lib/data/database-file');
 
 // What a write of the database touches, for the health check to try again
 // and for SQLite's failures to be named by the system's cause: SQLite's
@@ -29,9 +30,21 @@ module.exports = (config, { strapi }) => {
     if (!faultNotes.has(code)) faultNotes.set(code, throttledNote((line) => strapi.log.error(line)));
     return faultNotes.get(code);
   };
+  // SQLite's file no longer at its path (lib/data/database-file.js): what
+  // is read from it or written to it now, a restart would not find. Looked
+  // at again once the work is done, so no upload is acknowledged into a
+  // file removed while it was written.
+  const fileGone = (ctx) => {
+    if (!ctx.path.startsWith('/api/') || !databaseGone()) return false;
+    ctx.set('Retry-After', String(RETRY_AFTER_S));
+    refuse(ctx, 503, 'the database file is no longer in the data folder');
+    return true;
+  };
   return async (ctx, next) => {
+    if (fileGone(ctx)) return undefined;
     watch = watch || watchDatabase(strapi.db.connection);
     const { error, thrown } = await watch(next);
+    if (fileGone(ctx)) return undefined;
     // Before the rest: a full SQLite disk fails as an I/O error, and a
     // folder it may not enter as a file it cannot open, which read as a
     // database out of reach.
