@@ -99,6 +99,11 @@ private slots:
     {
         MyHomePageState s;
         auto website = [&] { return drawerEntries(s, Translations::identity(), Platform::Linux)[1]; };
+        // Before the check has ended nothing is said of the version.
+        s.versionchecking = true;
+        QCOMPARE(website().subtitle, QStringLiteral("Checking for a newer version…"));
+        QVERIFY(!website().subtitleAlert);
+        s.versionchecking = false;
         QCOMPARE(website().subtitle, QStringLiteral("This is the latest version"));
         QVERIFY(!website().subtitleAlert);
         s.versioncheckfailed = true;

@@ -148,6 +148,32 @@ private slots:
                  qPrintable(QString::number(network.asked.first())));
     }
 
+    // A server that answers at once, then sends its body a few bytes at a
+    // time, never pausing long enough to stall: the check ends as no answer
+    // at its whole bound.
+    void tricklingServerEndsTheCheck()
+    {
+        HttpFixture server;
+        QVERIFY(server.start());
+        server.setResponder([](const HttpFixture::Request &) {
+            HttpFixture::Reply r{200, R"({"data":)"};
+            r.announced = qint64(1) << 30;
+            return r;
+        });
+        QNetworkAccessManager network;
+        QObject context;
+        std::optional<VersionReply> got;
+        fetchserverversion(network, {server.baseUrl().toString(), QStringLiteral("2.2"), 800}, &context,
+                           [&](const VersionReply &r) { got = r; });
+        QVERIFY(QTest::qWaitFor([&] { return got.has_value(); }, 30000));
+        QVERIFY(!got->stored);
+        MyHomePageState state;
+        state.versionchecking = true;
+        applyVersionReply(state, *got);
+        QVERIFY(state.versioncheckfailed);
+        QVERIFY(!state.versionchecking);
+    }
+
     // A reply that comes after its page is gone touches nothing.
     void replyAfterContextGone()
     {

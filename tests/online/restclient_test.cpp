@@ -5,6 +5,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QtTest>
+#include <optional>
 
 namespace {
 // A network manager that keeps every request it is handed, as handed.
@@ -65,6 +66,46 @@ private slots:
         QCOMPARE(result->status, status);
         QCOMPARE(result->body, body);
         QCOMPARE(result->transportError.isEmpty(), status != 0);
+    }
+
+    // A server that answers at once and then sends its body a few bytes at a
+    // time, never pausing long enough to stall: the exchange still ends at
+    // its whole bound, as no answer, for a list (GET) and an upload (POST).
+    void tricklingServerEndsAtTheWholeBound_data()
+    {
+        QTest::addColumn<bool>("post");
+        QTest::newRow("GET") << false;
+        QTest::newRow("POST") << true;
+    }
+    void tricklingServerEndsAtTheWholeBound()
+    {
+        QFETCH(bool, post);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("device not open")));
+        HttpFixture server;
+        QVERIFY(server.start());
+        server.setResponder([](const HttpFixture::Request &) {
+            HttpFixture::Reply reply{200, "{\"data\":"};
+            reply.announced = qint64(1) << 30; // a body that never comes whole
+            return reply;
+        });
+        QNetworkAccessManager network;
+        QObject context;
+        std::optional<HttpResult> result;
+        const QUrl url = server.baseUrl().resolved(QUrl(QStringLiteral("/api/dbuilds/")));
+        const auto done = [&](const HttpResult &r) { result = r; };
+        // Pauses of 100 ms against a stall bound of 60 s: only the whole
+        // bound can end it.
+        const int stallMs = 60000;
+        const int wholeMs = 800;
+        if (post)
+            httpPost(network, url, {{"Content-Type", "application/json"}}, "{}", &context, done, stallMs, wholeMs);
+        else
+            httpGet(network, url, &context, done, stallMs, wholeMs);
+        QVERIFY(QTest::qWaitFor([&] { return result.has_value(); }, 30000));
+        QCOMPARE(result->status, 0); // the status its headers gave is no answer
+        QCOMPARE(result->body, QByteArray());
+        QCOMPARE(noReplyText(result->noReply), QStringLiteral("The server did not answer"));
+        QCOMPARE(server.requests().size(), 1);
     }
 
     // A list request, unless told otherwise, waits 30 s of silence before it

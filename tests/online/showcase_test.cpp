@@ -45,6 +45,7 @@ struct Rig {
     int stateCalls = 0;
     int replies = 0; // replies handled (each hides the progress bar)
     int stallMs = kGetStallMs;
+    int exchangeMs = kExchangeMs;
     QNetworkAccessManager network;
     ShowcaseTries tries;
 
@@ -78,6 +79,7 @@ struct Rig {
         config.platform = Platform::Linux;
         config.replyLimit = limit;
         config.stallMs = stallMs;
+        config.exchangeMs = exchangeMs;
         return fetchuiddata(&network, &prefs, config, uid, busy, tries, host());
     }
 };
@@ -269,7 +271,9 @@ private slots:
     {
         // "closed": no one listens; "drop": hangs up unanswered; "stall": takes
         // the request and says nothing past the bound; "announce": sends the
-        // start of a body whose announced length is past the limit.
+        // start of a body whose announced length is past the limit;
+        // "trickle": sends a few bytes at a time, never pausing long enough
+        // to stall, past the whole exchange's bound.
         QTest::addColumn<QString>("server");
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
@@ -284,6 +288,8 @@ private slots:
         QTest::newRow("hung up without an answer") << "drop" << 0 << QByteArray() << noReply;
         QTest::newRow("silent past the bound") << "stall" << 200 << good
                                                << "No reply from the showcase service. It may be busy: try again later.";
+        QTest::newRow("trickling past the whole bound") << "trickle" << 200 << good.left(10)
+                                                        << "No reply from the showcase service. It may be busy: try again later.";
         QTest::newRow("empty body") << "" << 200 << QByteArray() << unreadable;
         QTest::newRow("truncated JSON") << "" << 200 << good.left(good.size() / 2) << unreadable;
         QTest::newRow("not JSON: a web page") << "" << 200 << QByteArray("<html><body>busy</body></html>") << unreadable;
@@ -322,11 +328,15 @@ private slots:
                 r.delayMs = server == QLatin1String("stall") ? 5000 : 0;
                 if (server == QLatin1String("announce"))
                     r.announced = kShowcaseReplyLimit + 1;
+                if (server == QLatin1String("trickle"))
+                    r.announced = kShowcaseReplyLimit; // within the limit, never all sent
                 return r;
             });
         Rig rig;
         if (server == QLatin1String("stall"))
             rig.stallMs = 300; // the bound is 30 s in the app
+        if (server == QLatin1String("trickle"))
+            rig.exchangeMs = 800; // 30 s in the app
         const auto earlier = parsed(reply(ordered_json::array()));
         rig.state.uiddata = earlier;
         rig.state.uidcharacters.fill(QStringLiteral("xiao"));

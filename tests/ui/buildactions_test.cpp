@@ -24,7 +24,9 @@
 #include <optional>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/fsuid.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -71,6 +73,46 @@ std::optional<std::function<void()>> refuseNewFiles(const QString &folder)
     }
     return undo;
 }
+
+// A small file system of its own over `folder` while it lives: a real disk
+// that fills up, or one mounted read-only. Mounting needs root (and the right
+// to mount where the test runs); mounted() says whether it came.
+class SmallDisk {
+public:
+    explicit SmallDisk(const QString &folder) : m_path(QFile::encodeName(folder))
+    {
+        m_mounted = ::mount("tmpfs", m_path.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0755") == 0;
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            ::umount2(m_path.constData(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk &) = delete;
+    SmallDisk &operator=(const SmallDisk &) = delete;
+    bool mounted() const { return m_mounted; }
+    // Writes a file of its own until the disk refuses for want of room.
+    bool fill() const
+    {
+        const int fd = ::open((m_path + "/filler").constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0)
+            return false;
+        const QByteArray block(4096, 'f');
+        while (::write(fd, block.constData(), size_t(block.size())) > 0) {
+        }
+        const bool full = errno == ENOSPC;
+        ::close(fd);
+        return full;
+    }
+    bool makeReadOnly() const
+    {
+        return ::mount(nullptr, m_path.constData(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0;
+    }
+
+private:
+    QByteArray m_path;
+    bool m_mounted = false;
+};
 
 QString hutaoRecord()
 {
@@ -261,6 +303,10 @@ private slots:
         QTest::newRow("read-only folder") << "read-only" << QByteArray("an older build") << "This folder cannot be written to";
         QTest::newRow("write cut short, an older file") << "cut" << QByteArray("an older build") << "There is no room left on the disk";
         QTest::newRow("write cut short, no file") << "cut" << QByteArray() << "There is no room left on the disk";
+        QTest::newRow("full disk, an older file") << "full" << QByteArray("an older build") << "There is no room left on the disk";
+        QTest::newRow("full disk, no file") << "full" << QByteArray() << "There is no room left on the disk";
+        QTest::newRow("read-only disk") << "read-only disk" << QByteArray("an older build") << "This folder cannot be written to";
+        QTest::newRow("another user's folder") << "not mine" << QByteArray("an older build") << "This folder cannot be written to";
         QTest::newRow("folder gone") << "gone" << QByteArray() << "This folder does not exist";
         QTest::newRow("a file in the folder's place") << "file" << QByteArray() << "This folder does not exist";
     }
@@ -282,11 +328,21 @@ private slots:
             QFile standIn(folder);
             QVERIFY(standIn.open(QIODevice::WriteOnly));
         }
+        std::optional<SmallDisk> disk;
+        if (how == u"full" || how == u"read-only disk") {
+            disk.emplace(folder);
+            if (!disk->mounted())
+                QSKIP("mounting a small disk is not permitted here (needs root and the right to mount)");
+        }
         const QString target = folder + QStringLiteral("/ganyu.txt");
         if (!before.isEmpty()) {
             QFile old(target);
             QVERIFY(old.open(QIODevice::WriteOnly) && old.write(before) == before.size());
         }
+        if (how == u"full")
+            QVERIFY(disk->fill());
+        if (how == u"read-only disk")
+            QVERIFY(disk->makeReadOnly());
         const QStringList listed = QDir(folder).entryList(QDir::Files | QDir::Hidden);
         QVERIFY(actions->prepareExport());
 
@@ -309,6 +365,21 @@ private slots:
             actions->exportTo(QUrl::fromLocalFile(target));
             ::setrlimit(RLIMIT_FSIZE, &was);
             std::signal(SIGXFSZ, previous);
+        } else if (how == u"not mine") {
+            // The folder is root's, open to all to read; the export runs as
+            // an ordinary user (this thread's file-system identity only).
+            if (::geteuid() != 0)
+                QSKIP("acting as another user needs root");
+            const auto readable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+            QVERIFY(QFile::setPermissions(dir.path(), readable) && QFile::setPermissions(folder, readable));
+            const uid_t nobody = 65534;
+            ::setfsuid(nobody);
+            const bool changed = uid_t(::setfsuid(uid_t(-1))) == nobody;
+            actions->exportTo(QUrl::fromLocalFile(target));
+            ::setfsuid(0);
+            QVERIFY(changed);
+            QCOMPARE(uid_t(::setfsuid(uid_t(-1))), uid_t(0));
         } else {
             actions->exportTo(QUrl::fromLocalFile(target));
         }

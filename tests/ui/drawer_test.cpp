@@ -293,43 +293,53 @@ private slots:
 
     // The version notice under "Official Website" stays inside the drawer on
     // a phone in every language, wrapping (and its row growing) where it is
-    // long: an update waiting, or a check that failed, which never passes for
-    // the latest version.
+    // long: an update waiting, a check that failed, or one still under way,
+    // none of which passes for the latest version.
     void updateNoticeStaysInsideTheDrawer_data()
     {
         QTest::addColumn<QString>("locale");
-        QTest::addColumn<bool>("failed"); // else an update waits
-        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("notice"); // "update", "failed" or "checking"
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("shown"); // a text key, or the version
         for (const auto &[locale, tag] : {std::pair{"en", "en"}, {"zh_CN", "zh"}, {"ja", "ja"}}) {
-            QTest::addRow("%s, update", tag) << QString::fromLatin1(locale) << false << QStringLiteral("2.10");
-            QTest::addRow("%s, check failed", tag) << QString::fromLatin1(locale) << true
+            QTest::addRow("%s, update", tag) << QString::fromLatin1(locale) << "update" << 412 << QStringLiteral("2.10");
+            QTest::addRow("%s, check failed", tag) << QString::fromLatin1(locale) << "failed" << 412
                                                    << QStringLiteral("Could not check for a newer version");
+            for (int width : {412, 360})
+                QTest::addRow("%s, checking, %d", tag, width) << QString::fromLatin1(locale) << "checking" << width
+                                                             << QStringLiteral("Checking for a newer version…");
         }
     }
     void updateNoticeStaysInsideTheDrawer()
     {
         QFETCH(QString, locale);
-        QFETCH(bool, failed);
+        QFETCH(QString, notice);
+        QFETCH(int, width);
         QFETCH(QString, shown);
         QmlHarness h;
         QVERIFY(h.load());
-        QVERIFY(resizePage(h, 412, 915));
+        QVERIFY(resizePage(h, width, width == 360 ? 800 : 915));
         h.page->selectlanguage(locale);
-        h.page->setState([failed](MyHomePageState &s) {
+        h.page->setState([notice](MyHomePageState &s) {
             s.serverversion = QStringLiteral("2.10");
-            s.updateavailable = !failed;
-            s.versioncheckfailed = failed;
+            s.updateavailable = notice == u"update";
+            s.versioncheckfailed = notice == u"failed";
+            s.versionchecking = notice == u"checking";
         });
-        if (failed) {
-            shown = h.shell->tr(shown);
-            QVERIFY2(locale == QLatin1String("en") || !shown.startsWith(QLatin1String("Could")), qPrintable(shown));
+        if (notice != u"update") {
+            const QString key = shown;
+            shown = h.shell->tr(key);
+            QVERIFY2(locale == QLatin1String("en") || shown != key, qPrintable(shown));
         }
         NEED_AS(QObject, drawer, h, QStringLiteral("drawer"));
         QMetaObject::invokeMethod(drawer, "open");
         QTRY_VERIFY(drawer->property("opened").toBool());
         NEED(subtitle, h, QStringLiteral("drawerSubtitle:website"));
-        QTRY_VERIFY2(subtitle->property("text").toString().contains(shown),
-                     qPrintable(subtitle->property("text").toString()));
+        if (notice == u"update")
+            QTRY_VERIFY2(subtitle->property("text").toString().contains(shown),
+                         qPrintable(subtitle->property("text").toString()));
+        else
+            QTRY_COMPARE(subtitle->property("text").toString(), shown);
         QVERIFY(!subtitle->property("text").toString().contains(h.shell->tr(QStringLiteral("This is the latest version"))));
         NEED(row, h, QStringLiteral("drawer:website"));
         auto *panel = drawer->property("contentItem").value<QQuickItem *>()->parentItem();

@@ -79,6 +79,50 @@ private slots:
         QVERIFY_NO_QML_WARNINGS(h);
     }
 
+    // Until the check has its answer the drawer says it is checking, never
+    // that this is the latest version; then it says the answer. A server that
+    // sends its reply a few bytes at a time ends the check at its bound.
+    void drawerSaysCheckingUntilTheCheckEnds_data()
+    {
+        QTest::addColumn<bool>("trickle"); // else the answer is held, then sent
+        QTest::addColumn<QString>("after");
+        QTest::newRow("answered") << false << "New version 2.2 is available,please update";
+        QTest::newRow("trickles past the bound") << true << "Could not check for a newer version";
+    }
+    void drawerSaysCheckingUntilTheCheckEnds()
+    {
+        QFETCH(bool, trickle);
+        QFETCH(QString, after);
+        HttpFixture server;
+        QVERIFY(server.start());
+        server.setResponder([trickle](const HttpFixture::Request &) {
+            if (!trickle) {
+                HttpFixture::Reply r{200, R"({"data":{"id":1,"attributes":{"version":"2.2"}}})"};
+                r.hold = true;
+                return r;
+            }
+            HttpFixture::Reply r{200, R"({"data":)"};
+            r.announced = qint64(1) << 30;
+            return r;
+        });
+        QNetworkAccessManager network;
+        QmlHarness h;
+        h.network = &network;
+        // The app's 30 s, cut for the test; a pause still has 30 s.
+        h.versionCheck = {server.baseUrl().toString(), QStringLiteral("2.1"), 1500};
+        QVERIFY(h.load());
+        QVERIFY(server.waitForRequests(1));
+        if (!trickle) {
+            QVERIFY(settle());
+            QCOMPARE(websiteRole(h, "subtitle").toString(), QStringLiteral("Checking for a newer version…"));
+            QCOMPARE(websiteRole(h, "alert").toBool(), false);
+            server.release(0);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(websiteRole(h, "subtitle").toString(), after, 30000);
+        QCOMPARE(websiteRole(h, "alert").toBool(), !trickle);
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
     void launchLinkOpensSetupPage()
     {
         QmlHarness h(Platform::IOS);

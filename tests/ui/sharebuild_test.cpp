@@ -189,6 +189,10 @@ private slots:
                                     << notShared + QStringLiteral("The server did not answer");
         QTest::newRow("never answers") << "fixture" << 0 << QByteArray() << false << true
                                        << notShared + QStringLiteral("The server did not answer");
+        // Answered at once, then a few bytes at a time, never pausing long
+        // enough to stall: ended at the whole exchange's bound.
+        QTest::newRow("trickles past the bound") << "trickling" << 200 << QByteArray(R"({"data":)") << false << false
+                                                 << notShared + QStringLiteral("The server did not answer");
         QTest::newRow("refused") << "closed" << 0 << QByteArray() << false << false
                                  << notShared + QStringLiteral("The server could not be reached");
         QTest::newRow("secure connection fails") << "plain text for TLS" << 0 << QByteArray() << false << false
@@ -216,10 +220,18 @@ private slots:
         QVERIFY(s.start(url));
         if (silent)
             s.network.shortMs = 500; // the app's 30 s, cut for the test
+        const bool trickling = where == u"trickling";
+        if (trickling) {
+            RestConfig config = s.h.page->restConfig();
+            config.exchangeMs = 800; // the app's 30 s, cut for the test
+            s.h.page->setRestConfig(config);
+        }
         s.server.setResponder([&](const HttpFixture::Request &) {
             HttpFixture::Reply r{status, body};
             r.drop = drop;
             r.hold = silent;
+            if (trickling)
+                r.announced = qint64(1) << 30;
             return r;
         });
         QSignalSpy dialogs(s.h.page.get(), &PageController::shareDialogRequested);

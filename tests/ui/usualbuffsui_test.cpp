@@ -7,6 +7,7 @@
 
 #include <QQuickItem>
 #include <QTest>
+#include <vector>
 
 class UsualBuffsUiTest : public QObject {
     Q_OBJECT
@@ -112,6 +113,122 @@ private slots:
             QVERIFY2(!label->property("truncated").toBool(), qPrintable(what));
             QVERIFY2(label->property("contentWidth").toDouble() <= label->width() + 0.5, qPrintable(what));
         }
+        QVERIFY_NO_QML_WARNINGS(h);
+    }
+
+    // Team-mates side by side with their switches set differently (Bennet's
+    // burst on and Kujo's skill off, Shenhe's skill on and her burst off):
+    // each group draws all of its own controls on its own line, each level
+    // drop-down its own level, each chip its own switch; and again once taps
+    // have turned the switches round (the rows are rebuilt in place).
+    void teamMatesSwitchedDifferently_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<int>("width");
+        QTest::newRow("en 360") << "en" << 360;
+        QTest::newRow("ja 360") << "ja" << 360;
+        QTest::newRow("en 1280") << "en" << 1280;
+    }
+    void teamMatesSwitchedDifferently()
+    {
+        QFETCH(QString, locale);
+        QFETCH(int, width);
+        QmlHarness h;
+        QVERIFY(h.load());
+        QVERIFY(resizePage(h, width, 800));
+        h.shell->setLocale(locale);
+        // Every level its own value, so a drop-down showing another's is seen.
+        h.page->setState([](MyHomePageState &s) {
+            s.bennetqOn = true;
+            s.bennetqlv = 3;
+            s.kujoelv = 5;
+            s.monaqlv = 7;
+            s.raideneOn = true;
+            s.raidenelv = 11;
+            s.gorouelv = 4;
+            s.yunjinqlv = 6;
+            s.yunjinpartynum = 2;
+            s.shenheepressOn = true;
+            s.shenheelv = 9;
+            s.shenheqlv = 12;
+        });
+        QObject *panel = h.page->panel(QStringLiteral("optionsPanel"));
+        QVERIFY(panel);
+        QMetaObject::invokeMethod(panel, "setTileExpanded", Q_ARG(QString, QStringLiteral("usualBuffs")),
+                                  Q_ARG(bool, true));
+        struct Group {
+            const char *first; // the chip that opens its line
+            std::vector<std::pair<const char *, bool MyHomePageState::*>> chips;
+            std::vector<std::pair<const char *, int MyHomePageState::*>> levels;
+        };
+        using S = MyHomePageState;
+        const std::vector<Group> groups{
+            {"bennetqOn", {{"bennetqOn", &S::bennetqOn}, {"bennetc1On", &S::bennetc1On}}, {{"bennetqlv", &S::bennetqlv}}},
+            {"kujoeOn", {{"kujoeOn", &S::kujoeOn}}, {{"kujoelv", &S::kujoelv}}},
+            {"monaqOn", {{"monaqOn", &S::monaqOn}}, {{"monaqlv", &S::monaqlv}}},
+            {"raideneOn", {{"raideneOn", &S::raideneOn}}, {{"raidenelv", &S::raidenelv}}},
+            {"goroue1On",
+             {{"goroue1On", &S::goroue1On}, {"goroue3On", &S::goroue3On}, {"goroutalentOn", &S::goroutalentOn}},
+             {{"gorouelv", &S::gorouelv}}},
+            {"yunjinqOn", {{"yunjinqOn", &S::yunjinqOn}, {"yunjinc2On", &S::yunjinc2On}},
+             {{"yunjinqlv", &S::yunjinqlv}, {"yunjinpartynum", &S::yunjinpartynum}}},
+            {"shenheepressOn",
+             {{"shenheepressOn", &S::shenheepressOn}, {"shenheeholdOn", &S::shenheeholdOn}, {"shenheqOn", &S::shenheqOn}},
+             {{"shenheelv", &S::shenheelv}, {"shenheqlv", &S::shenheqlv}}},
+        };
+        const auto within = [](QQuickItem *item, const QString &name) {
+            for (; item; item = item->parentItem())
+                if (item->objectName() == name)
+                    return true;
+            return false;
+        };
+        const auto drawn = [](QQuickItem *item) {
+            return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        };
+        // What each group draws, against the state; empty when all is right.
+        const auto wrongs = [&]() -> QStringList {
+            QStringList wrong;
+            const S &s = h.page->state();
+            for (const Group &g : groups) {
+                const QString line = QStringLiteral("controlLine:line:usualBuffs/flagchip:") + QLatin1String(g.first);
+                auto *lineItem = h.find<QQuickItem>(line);
+                if (!lineItem) {
+                    wrong << line + QStringLiteral(" missing");
+                    continue;
+                }
+                const QRectF inside = drawn(lineItem).adjusted(-0.5, -0.5, 0.5, 0.5);
+                const auto placed = [&](QQuickItem *item, const QString &id) {
+                    if (!item || !item->isVisible())
+                        wrong << id + QStringLiteral(" not shown");
+                    else if (!within(item, line) || !inside.contains(drawn(item)))
+                        wrong << id + QStringLiteral(" outside ") + line;
+                    return item && item->isVisible();
+                };
+                for (const auto &[field, flag] : g.chips) {
+                    const QString id = QStringLiteral("usualBuffs/flagchip:") + QLatin1String(field);
+                    auto *chip = h.find<QQuickItem>(id);
+                    if (placed(chip, id) && chip->property("selected").toBool() != s.*flag)
+                        wrong << id + QStringLiteral(" shows ") + chip->property("selected").toString();
+                }
+                for (const auto &[field, level] : g.levels) {
+                    const QString id = QStringLiteral("usualBuffs/dropdown:") + QLatin1String(field);
+                    auto *box = h.find<QQuickItem>(id);
+                    if (placed(box, id) && box->property("displayText").toString() != QString::number(s.*level))
+                        wrong << id + QStringLiteral(" shows ") + box->property("displayText").toString();
+                }
+            }
+            return wrong;
+        };
+        QTRY_VERIFY2(wrongs().isEmpty(), qPrintable(wrongs().join(u"; ")));
+
+        // Turned round as taps turn them: Bennet's burst off, Kujo's skill
+        // on, Mona's burst on, Shenhe's skill off and her burst on.
+        for (const auto &[field, on] : {std::pair{"bennetqOn", false}, {"kujoeOn", true}, {"monaqOn", true},
+                                        {"shenheepressOn", false}, {"shenheqOn", true}})
+            h.page->applyControl(QStringLiteral("usualBuffs/flagchip:") + QLatin1String(field), on);
+        const S &s = h.page->state();
+        QTRY_VERIFY(!s.bennetqOn && s.kujoeOn && s.monaqOn && !s.shenheepressOn && s.shenheqOn);
+        QTRY_VERIFY2(wrongs().isEmpty(), qPrintable(wrongs().join(u"; ")));
         QVERIFY_NO_QML_WARNINGS(h);
     }
 

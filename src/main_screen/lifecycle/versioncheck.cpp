@@ -7,9 +7,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QUrl>
 #include <cmath>
 
@@ -69,6 +66,7 @@ VersionReply readVersionReply(int status, const QByteArray &body, const QString 
 
 void applyVersionReply(MyHomePageState &state, const VersionReply &reply)
 {
+    state.versionchecking = false;
     if (reply.stored)
         state.serverversion = reply.serverversion;
     if (reply.stored && reply.updateavailable)
@@ -79,26 +77,17 @@ void applyVersionReply(MyHomePageState &state, const VersionReply &reply)
 void fetchserverversion(QNetworkAccessManager &network, const VersionCheckConfig &config, QObject *context,
                         std::function<void(const VersionReply &)> done)
 {
-    QNetworkRequest request(QUrl(config.serverUrl + QStringLiteral("/api/version")));
-    // An unreachable server must not leave the check pending for ever.
-    request.setTransferTimeout();
-    QNetworkReply *reply = network.get(request);
+    const QUrl url(config.serverUrl + QStringLiteral("/api/version"));
     const QString appVersion = config.appVersion;
-    // Freed even when the context is gone before the answer.
-    QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
-    QObject::connect(reply, &QNetworkReply::finished, context, [reply, appVersion, done = std::move(done)] {
-        const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        const int status = statusAttr.isValid() ? statusAttr.toInt() : 0;
-        // A reply cut off at its timeout is closed: nothing to read.
-        const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
+    httpGet(network, url, context, [appVersion, done = std::move(done)](const HttpResult &reply) {
         QString error;
-        const VersionReply result = readVersionReply(status, body, appVersion, &error);
+        const VersionReply result = readVersionReply(reply.status, reply.body, appVersion, &error);
         if (!result.stored) {
-            qCWarning(lcVersion).noquote() << "version check:" << (status == 0 ? reply->errorString() : error);
+            qCWarning(lcVersion).noquote() << "version check:" << (reply.status == 0 ? reply.transportError : error);
         } else {
             qCInfo(lcVersion).noquote()
                 << (result.serverversion.isNull() ? QStringLiteral("null") : result.serverversion);
         }
         done(result);
-    });
+    }, kGetStallMs, config.exchangeMs);
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "online/rest/restclient.h"
+
 #include <QByteArray>
 #include <QString>
 #include <functional>
@@ -11,6 +13,7 @@ struct MyHomePageState;
 struct VersionCheckConfig {
     QString serverUrl;  // REST server base address; "/api/version" is appended
     QString appVersion; // our own version, a decimal number as text
+    int exchangeMs = kExchangeMs; // the check's bound from its start to its end
     static VersionCheckConfig fromAppConfig();
 };
 
@@ -26,13 +29,15 @@ struct VersionReply {
 // text) gives stored == false, and *error says why.
 VersionReply readVersionReply(int status, const QByteArray &body, const QString &appVersion, QString *error = nullptr);
 
-// Stores the reply in the state, for the drawer to show. A check that cannot
-// tell whether a newer version exists (no reply, a bad one, a version that is
-// not a number) marks the check failed rather than passing for the latest.
+// Stores the reply in the state, for the drawer to show, and ends the check.
+// A check that cannot tell whether a newer version exists (no reply, a bad
+// one, a version that is not a number) marks the check failed rather than
+// passing for the latest.
 void applyVersionReply(MyHomePageState &state, const VersionReply &reply);
 
 // Asks the server for the latest released version. `done` runs on the event
 // loop once the reply is read (failures included, which only reach the
-// console), and never after `context` is gone.
+// console), at the latest `exchangeMs` after the request, and never after
+// `context` is gone.
 void fetchserverversion(QNetworkAccessManager &network, const VersionCheckConfig &config, QObject *context,
                         std::function<void(const VersionReply &)> done);

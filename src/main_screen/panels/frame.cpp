@@ -31,7 +31,10 @@ std::vector<DrawerEntry> drawerEntries(const MyHomePageState &state, const Trans
 
     DrawerEntry website{QStringLiteral("website"), DrawerKind::Website, tr.tr(QStringLiteral("Official Website")), {}, false, {},
                         QStringLiteral("public")};
-    if (state.updateavailable) {
+    // Nothing is said of the version before the check has ended.
+    if (state.versionchecking) {
+        website.subtitle = tr.tr(QStringLiteral("Checking for a newer version…"));
+    } else if (state.updateavailable) {
         website.subtitle = tr.tr(QStringLiteral("New version ")) + state.serverversion
             + tr.tr(QStringLiteral(" is available,please update"));
         website.subtitleAlert = true;

@@ -151,10 +151,12 @@ void PageController::start(QNetworkAccessManager *network, DeepLinkSource *deepL
     m_started = true;
     m_network = network;
     // Neither is waited for: the page is usable before any answer.
-    if (network)
+    if (network) {
+        setState([](MyHomePageState &s) { s.versionchecking = true; });
         fetchserverversion(*network, versionCheck, this, [this](const VersionReply &reply) {
             setState([&reply](MyHomePageState &s) { applyVersionReply(s, reply); });
         });
+    }
     if (deepLinks) {
         m_uniLinks = new UniLinks(m_platform, *deepLinks, [this] { openAppWidgetPage(); }, this);
         m_uniLinks->initUniLinks();

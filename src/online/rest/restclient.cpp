@@ -6,6 +6,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 
 RestConfig RestConfig::fromAppConfig()
 {
@@ -43,11 +44,26 @@ QString noReplyText(NoReply why)
     return QStringLiteral("The server could not be reached");
 }
 
+void boundExchange(QNetworkReply *reply, int wholeMs)
+{
+    // Owned by the reply: gone with it, and never fires for a finished one.
+    auto *bound = new QTimer(reply);
+    bound->setSingleShot(true);
+    bound->setTimerType(Qt::PreciseTimer);
+    QObject::connect(bound, &QTimer::timeout, reply, [reply] {
+        if (!reply->isFinished())
+            reply->abort();
+    });
+    QObject::connect(reply, &QNetworkReply::finished, bound, &QTimer::stop);
+    bound->start(wholeMs);
+}
+
 namespace {
 NoReply noReplyOf(QNetworkReply::NetworkError error)
 {
     switch (error) {
-    // The stall bound aborts the reply, which Qt reports as cancelled.
+    // The stall and whole-exchange bounds abort the reply, which Qt reports
+    // as cancelled.
     case QNetworkReply::OperationCanceledError:
     case QNetworkReply::TimeoutError:
     case QNetworkReply::RemoteHostClosedError:
@@ -64,15 +80,19 @@ NoReply noReplyOf(QNetworkReply::NetworkError error)
     }
 }
 
-void finish(QNetworkReply *reply, QObject *context, HttpDone done)
+void finish(QNetworkReply *reply, QObject *context, HttpDone done, int wholeMs)
 {
+    boundExchange(reply, wholeMs);
     // Freed even when the context is gone before the answer.
     QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
     QObject::connect(reply, &QNetworkReply::finished, context, [reply, done = std::move(done)] {
         HttpResult result;
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        result.status = status.isValid() ? status.toInt() : 0;
-        // A reply cut off at its stall bound is closed: nothing to read.
+        // Cut off by a bound after its headers came, it is still no answer.
+        const bool cutOff = reply->error() == QNetworkReply::OperationCanceledError
+            || reply->error() == QNetworkReply::TimeoutError;
+        result.status = status.isValid() && !cutOff ? status.toInt() : 0;
+        // A reply cut off at a bound is closed: nothing to read.
         if (reply->isOpen())
             result.body = reply->readAll();
         if (result.status == 0) {
@@ -84,15 +104,16 @@ void finish(QNetworkReply *reply, QObject *context, HttpDone done)
 }
 } // namespace
 
-void httpGet(QNetworkAccessManager &network, const QUrl &url, QObject *context, HttpDone done, int stallMs)
+void httpGet(QNetworkAccessManager &network, const QUrl &url, QObject *context, HttpDone done, int stallMs,
+             int wholeMs)
 {
     QNetworkRequest request(url);
     request.setTransferTimeout(stallMs);
-    finish(network.get(request), context, std::move(done));
+    finish(network.get(request), context, std::move(done), wholeMs);
 }
 
 void httpPost(QNetworkAccessManager &network, const QUrl &url, const HttpHeaders &headers, const QByteArray &body,
-              QObject *context, HttpDone done, int stallMs)
+              QObject *context, HttpDone done, int stallMs, int wholeMs)
 {
     QNetworkRequest request(url);
     request.setTransferTimeout(stallMs);
@@ -101,5 +122,5 @@ void httpPost(QNetworkAccessManager &network, const QUrl &url, const HttpHeaders
     // A redirect is the answer, never followed: following it would send the
     // body and its headers (the upload's token) wherever the reply points.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    finish(network.post(request, body), context, std::move(done));
+    finish(network.post(request, body), context, std::move(done), wholeMs);
 }

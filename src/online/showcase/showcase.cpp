@@ -261,7 +261,7 @@ ShowcaseReplyRead readShowcaseReply(int status, const QByteArray &body, bool com
     read.status = status;
     if (stalled) {
         read.kind = ShowcaseReplyRead::Kind::Stalled;
-        read.why = QStringLiteral("no byte within the bound");
+        read.why = QStringLiteral("no whole reply within the bound");
         return read;
     }
     if (status == 0) {
@@ -457,6 +457,8 @@ int fetchuiddata(QNetworkAccessManager *network, PreferenceStore *prefs, const S
     // the player with a progress bar for ever.
     request.setTransferTimeout(config.stallMs);
     QNetworkReply *reply = network->get(request);
+    // Nor may one that sends a trickle, never pausing long enough to stall.
+    boundExchange(reply, config.exchangeMs);
     const qint64 limit = config.replyLimit;
     auto cut = std::make_shared<bool>(false);
     // Too large a body is not read: the download stops at the limit.
@@ -475,8 +477,9 @@ int fetchuiddata(QNetworkAccessManager *network, PreferenceStore *prefs, const S
         tries.m_withdrawBar = nullptr;
         const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         const int status = statusAttr.isValid() ? statusAttr.toInt() : 0;
-        // The transfer bound aborts the reply (a cancel in this Qt, a timeout
-        // in later ones); the size limit's abort is ours and marked.
+        // The transfer and exchange bounds abort the reply (a cancel in this
+        // Qt, a timeout in later ones); the size limit's abort is ours and
+        // marked.
         const bool stalled = !*cut && (reply->error() == QNetworkReply::TimeoutError ||
                                        reply->error() == QNetworkReply::OperationCanceledError);
         QByteArray body;

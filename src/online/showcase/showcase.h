@@ -132,6 +132,8 @@ struct ShowcaseFetchConfig {
     qint64 replyLimit = kShowcaseReplyLimit;
     // Silence after which the request is given up, as for the server's lists.
     int stallMs = kGetStallMs;
+    // The longest the import waits from its request to its end.
+    int exchangeMs = kExchangeMs;
     static ShowcaseFetchConfig fromAppConfig(Platform platform);
 };
 

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QStandardPaths>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -19,6 +20,7 @@
 #include <QNetworkAccessManager>
 #include <algorithm>
 #include <cerrno>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcActions, "lumivane")
 
@@ -185,7 +187,12 @@ void BuildActions::exportTo(const QUrl &file)
 QString BuildActions::saveFailureReason(const QFileDevice &file) const
 {
     // The common causes in the player's words; the system's own otherwise.
-    const QString said = file.errorString();
+    QString said = file.errorString();
+    // An existing file it may not replace is refused in words of the save
+    // file's own (never a player's): the system says why.
+    const QByteArray name = QFile::encodeName(file.fileName());
+    if (QFileInfo::exists(file.fileName()) && ::access(name.constData(), W_OK) != 0)
+        said = qt_error_string(errno);
     const auto isOneOf = [&said](std::initializer_list<int> codes) {
         return std::any_of(codes.begin(), codes.end(), [&said](int code) { return said == qt_error_string(code); });
     };
@@ -228,7 +235,8 @@ void BuildActions::shareBuild()
         return;
     }
     const int loading = m_page.showSnack(m_page.tr(QStringLiteral("Loading.....")), QStringLiteral("info"));
-    // Each upload withdraws its own busy bar, whichever is on show.
+    // Each upload withdraws its own busy bar, whichever is on show. The bar
+    // goes within the exchange bound of the press, whatever the server sends.
     httpPost(*network, request->url, request->headers, request->body, this, [this, loading](const HttpResult &reply) {
         m_page.withdrawSnack(loading);
         if (reply.status == 0) {
@@ -251,7 +259,7 @@ void BuildActions::shareBuild()
             m_page.showSnack(notSharedText(noReplyText(NoReply::Garbled)), QStringLiteral("error"));
             break;
         }
-    });
+    }, kGetStallMs, config.exchangeMs);
 }
 
 QString BuildActions::notSharedText(const QString &reasonKey) const

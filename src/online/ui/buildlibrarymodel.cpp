@@ -156,7 +156,7 @@ void BuildLibraryModel::request(Area &area)
         target->cards->setRows(std::move(rows));
         target->loading = false;
         changed(*target);
-    });
+    }, kGetStallMs, m_page->restConfig().exchangeMs);
 }
 
 void BuildLibraryModel::copyPanel(const QString &buildinfo)

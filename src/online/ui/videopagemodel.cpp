@@ -94,7 +94,7 @@ void VideoPageModel::fetchpagenum()
             m_count = *page.pageCount;
             emit changed();
         }
-    });
+    }, kGetStallMs, m_controller->restConfig().exchangeMs);
 }
 
 void VideoPageModel::fetchDVideoList()
@@ -134,7 +134,7 @@ void VideoPageModel::fetchDVideoList()
         m_videos->setRows(std::move(rows));
         m_loading = false;
         emit changed();
-    });
+    }, kGetStallMs, m_controller->restConfig().exchangeMs);
 }
 
 void VideoPageModel::openLink(const QString &link)
