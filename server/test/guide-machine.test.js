@@ -9,7 +9,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
-const { writeShims, hasRsync } = require('./support/guide-machine');
+const { writeShims, hasRsync, startSshd } = require('./support/guide-machine');
 
 test("the machine's stand-ins: useradd, id, sudo and runuser as the machine's user, date on the days moved", (t) => {
   if (process.getuid() !== 0) return t.skip('switching to the machine\'s user needs root: ./dev.sh test as root, as in CI');
@@ -70,7 +70,7 @@ test("the machine's ssh and rsync to and from the backup account", (t) => {
     const account = (shell) => fs.writeFileSync(path.join(root, 'far/etc/passwd'), `lumivane:x:${process.getuid()}:${process.getgid()}::${root}/far/home/lumivane:${shell}\n`);
     account('/bin/bash');
     fs.symlinkSync('far/home/lumivane', path.join(root, 'offsite'));
-    const env = { PATH: `${bin}:/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin`, GUIDE_ROOT: root, GUIDE_BIN: bin, HOME: root };
+    const env = { PATH: `${bin}:/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin`, GUIDE_ROOT: root, GUIDE_BIN: bin, HOME: root, GUIDE_MACHINE: require.resolve('./support/guide-machine') };
     const sh = (command) => spawnSync('bash', ['-c', command], { env, cwd: root, encoding: 'utf8' });
     const reach = 'ssh -o StrictHostKeyChecking=accept-new lumivane@backup.example.net true';
     const keygen = (pass) => sh(`rm -f .ssh/id_ed25519* && mkdir -p -m 700 .ssh && ssh-keygen -q -t ed25519 -N '${pass}' -f .ssh/id_ed25519`).status;
@@ -152,6 +152,59 @@ test("the machine's ssh and rsync to and from the backup account", (t) => {
     assert.notStrictEqual(sh('ssh lumivane@backup.example.net true').status, 0, 'an account without a login shell runs nothing');
   } finally {
     fs.rmSync(root, { recursive: true, force: true });
+  }
+});
+
+// Run as root, the backup host's account is another one than the caller's:
+// the run's sshd runs each session as that account, whoever calls (root, or
+// a machine's service user who may not switch), and stdin, stdout and the
+// status cross it; a backup host outside the run's folder is refused.
+test("the machine's ssh runs the backup host's command as its account", (t) => {
+  if (process.getuid() !== 0) return t.skip("switching to the backup host's account needs root: ./dev.sh test as root, as in CI");
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-machine-'));
+  fs.chmodSync(work, 0o711);
+  const account = { uid: Number(spawnSync('id', ['-u', 'nobody']).stdout), gid: Number(spawnSync('id', ['-g', 'nobody']).stdout) };
+  const sshd = startSshd(work, account);
+  try {
+    const bin = path.join(work, 'bin');
+    writeShims(bin);
+    const root = path.join(work, 'one');
+    const far = path.join(root, 'far');
+    const home = path.join(far, 'home/lumivane');
+    fs.mkdirSync(path.join(far, 'usr/local/bin'), { recursive: true });
+    for (const d of ['etc', 'run', 'tmp', 'home/lumivane/.ssh']) fs.mkdirSync(path.join(far, d), { recursive: true });
+    fs.writeFileSync(path.join(far, 'etc/passwd'), `lumivane:x:${account.uid}:${account.gid}::${home}:/bin/bash\n`);
+    fs.writeFileSync(path.join(far, 'usr/local/bin/forced'), '#!/bin/bash\necho "$(id -u) in $PWD: $SSH_ORIGINAL_COMMAND: $(cat)"; exit 7\n', { mode: 0o755 });
+    // The caller: its key, in a home of its own (daemon's when not root).
+    const caller = path.join(root, 'caller');
+    fs.mkdirSync(path.join(caller, '.ssh'), { recursive: true });
+    assert.strictEqual(spawnSync('ssh-keygen', ['-q', '-t', 'ed25519', '-N', '', '-f', path.join(caller, '.ssh/id_ed25519')]).status, 0);
+    fs.writeFileSync(path.join(home, '.ssh/authorized_keys'), `command="/usr/local/bin/forced",restrict ${fs.readFileSync(path.join(caller, '.ssh/id_ed25519.pub'))}`);
+    for (const [dir, owner] of [[home, 'nobody:nogroup'], [caller, 'daemon:daemon']]) spawnSync('chown', ['-R', owner, dir]);
+    fs.chmodSync(home, 0o700);
+    const env = { PATH: `${bin}:/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin`, GUIDE_ROOT: root, GUIDE_BIN: bin, HOME: caller, GUIDE_MACHINE: require.resolve('./support/guide-machine') };
+    const ssh = 'ssh -o StrictHostKeyChecking=accept-new lumivane@backup.example.net asked';
+    // [who calls, as what, what the session said, its status]
+    const rows = [
+      ['root', [], `${account.uid} in ${home}: asked: sent\n`, 7],
+      ['daemon', ['setpriv', '--reuid=daemon', '--regid=daemon', '--clear-groups'], `${account.uid} in ${home}: asked: sent\n`, 7],
+    ];
+    for (const [who, as, said, status] of rows) {
+      const r = spawnSync(as[0] || 'bash', [...as.slice(1), ...(as.length ? ['bash'] : []), '-c', ssh], { env, cwd: '/', input: 'sent', encoding: 'utf8' });
+      assert.deepStrictEqual([r.stdout, r.status], [said, status], `called by ${who}: ${r.stderr}`);
+    }
+    // Another folder's backup host, its account root: no session.
+    const other = fs.mkdtempSync(path.join(os.tmpdir(), 'lumivane-machine-'));
+    t.after(() => fs.rmSync(other, { recursive: true, force: true }));
+    fs.mkdirSync(path.join(other, 'etc'));
+    fs.writeFileSync(path.join(other, 'etc/passwd'), `lumivane:x:0:0::${home}:/bin/bash\n`);
+    fs.rmSync(path.join(root, 'far'), { recursive: true });
+    fs.symlinkSync(other, path.join(root, 'far'));
+    const r = spawnSync('bash', ['-c', ssh], { env, cwd: '/', input: '', encoding: 'utf8' });
+    assert.deepStrictEqual([r.stdout, r.status], ['', 255], r.stderr);
+  } finally {
+    sshd.stop();
+    fs.rmSync(work, { recursive: true, force: true });
   }
 });
 

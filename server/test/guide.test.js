@@ -7,9 +7,10 @@
 // would touch this machine or what it lacks (test/support/guide-machine.js).
 // Run as root, the machines' user lumivane is a real account made for the
 // run, and sudo, runuser, install -o, chown and the units switch to it for
-// real; not root, the test says which parts it cannot show. The SQLite
-// procedures run here; the PostgreSQL ones in dev.sh's PostgreSQL pass
-// (LUMIVANE_TEST_GUIDE_POSTGRES=1), skipped elsewhere.
+// real; their backup host's account is another one, which its ssh reaches
+// through an sshd of root's; not root, the test says which parts it cannot
+// show. The SQLite procedures run here; the PostgreSQL ones in dev.sh's
+// PostgreSQL pass (LUMIVANE_TEST_GUIDE_POSTGRES=1), skipped elsewhere.
 const test = require('node:test');
 const assert = require('node:assert');
 const crypto = require('node:crypto');
@@ -21,7 +22,7 @@ const path = require('node:path');
 const { spawn, spawnSync } = require('node:child_process');
 const { installed } = require('./support/installed');
 const { copyServer, uploadNote, SERVER } = require('./support/strapi');
-const { onMachine, alive, freePorts, accountName, account, packages, writeShims, guard, hasRsync } = require('./support/guide-machine');
+const { onMachine, alive, freePorts, accountName, account, packages, writeShims, guard, hasRsync, startSshd } = require('./support/guide-machine');
 
 const GUIDE = path.join(SERVER, 'README.md');
 const POSTGRES = process.env.LUMIVANE_TEST_GUIDE_POSTGRES === '1';
@@ -125,7 +126,7 @@ function machine(name, ctx) {
     new Promise((resolve) => {
       const at = on(far);
       const args = pasted ? ['--noediting', '--rcfile', path.join(at, 'run/paste.rc'), '-i'] : ['-c', text];
-      const where = far ? { ...env, GUIDE_ROOT: at, HOME: path.join(at, 'root'), TMPDIR: path.join(at, 'tmp') } : env;
+      const where = far ? { ...env, GUIDE_ROOT: at, HOME: path.join(at, 'root'), TMPDIR: path.join(at, 'tmp'), GUIDE_USER: who.far.name } : env;
       const child = spawn('bash', args, { cwd: path.join(at, 'root'), env: where, stdio: [pasted ? 'pipe' : 'ignore', 'pipe', 'pipe'], detached: true });
       if (pasted) child.stdin.end(text);
       shells.add(child.pid);
@@ -260,10 +261,12 @@ async function setUp(t, count) {
   guard({ work, name });
   const who = account(name);
   const machines = [];
+  let sshd = null;
   t.after(() => {
     try {
       for (const m of machines) m.end();
     } finally {
+      if (sshd) sshd.stop();
       who.remove();
       fs.rmSync(work, { recursive: true, force: true });
     }
@@ -280,6 +283,9 @@ async function setUp(t, count) {
     t.diagnostic(line);
     process.stderr.write(`SKIPPED: ${line}\n`);
   }
+  // The backup hosts' account is another one: an sshd of root's runs its
+  // sessions as it, whoever calls.
+  if (who.switches) sshd = startSshd(work, who.far);
   const installs = packages(path.dirname(modules), who);
   return { work, installs, source, bin, machines, who, ports: await freePorts(5 * count), blocks: guideBlocks() };
 }
@@ -487,7 +493,7 @@ async function backupKey(t, ctx, m) {
   await m.must(t, 'backup-host-key', { blocks: new Map(ctx.blocks).set('backup-host-key', block.replace(placeholder, () => line)), far: true });
   const keys = path.join(m.root, 'offsite/.ssh/authorized_keys');
   assert.deepStrictEqual(fs.readFileSync(keys, 'utf8'), `${line}\n`, 'the key the only one of the account');
-  assert.deepStrictEqual([owner(keys), fs.statSync(keys).mode & 0o777], [ctx.who.uid, 0o600]);
+  assert.deepStrictEqual([owner(keys), fs.statSync(keys).mode & 0o777], [ctx.who.far.uid, 0o600]);
 }
 
 // The copies off the machine are the backup host's: a local loss never
@@ -495,9 +501,10 @@ async function backupKey(t, ctx, m) {
 // shell there. The three oldest local days removed by hand (as for a full
 // disk), the next day's job leaves the backup host its newest 14 by its own
 // days; then, with the job's key, what an intruder on the server would try,
-// each refused, every copy there as it was; and both sides' days as the guide
-// lists them.
-async function offsiteKept(t, m, { kept, offsite }) {
+// each refused, every copy there as it was and nothing else there touched;
+// the copies the backup account's alone, the server's user reading none of
+// them; and both sides' days as the guide lists them.
+async function offsiteKept(t, m, { kept, offsite, who }) {
   const backups = path.join(m.root, 'var/backups/lumivane');
   const far = path.join(m.root, 'offsite/lumivane');
   const dated = (dir) => fs.readdirSync(dir).filter((d) => /^\d{4}-\d\d-\d\d$/.test(d)).sort();
@@ -517,7 +524,26 @@ async function offsiteKept(t, m, { kept, offsite }) {
     for (const day of dated(far)) for (const f of fs.readdirSync(path.join(far, day))) files[`${day}/${f}`] = crypto.createHash('sha256').update(fs.readFileSync(path.join(far, day, f))).digest('hex');
     return files;
   };
+  // Every file of the backup host but the copies and what the offsite
+  // command keeps beside them: its programs, root's, and the account's key.
+  const farRoot = fs.realpathSync(path.join(m.root, 'far'));
+  const home = fs.realpathSync(path.join(m.root, 'offsite'));
+  const untouched = () => {
+    const files = {};
+    const walk = (dir) => {
+      for (const e of fs.readdirSync(dir, { withFileTypes: true })) {
+        const p = path.join(dir, e.name);
+        if (dir === home && (e.name === 'lumivane' || e.name.startsWith('.lumivane-'))) continue;
+        const st = fs.lstatSync(p);
+        if (e.isDirectory()) walk(p);
+        else files[path.relative(farRoot, p)] = `${st.uid} ${(st.mode & 0o7777).toString(8)} ${e.isFile() ? crypto.createHash('sha256').update(fs.readFileSync(p)).digest('hex') : ''}`;
+      }
+    };
+    walk(farRoot);
+    return files;
+  };
   const before = copies();
+  const elsewhere = untouched();
   const oldest = dated(far)[0];
   const as = 'sudo -u lumivane';
   const host = 'lumivane@backup.example.net';
@@ -528,6 +554,8 @@ async function offsiteKept(t, m, { kept, offsite }) {
     `empty=$(${as} mktemp -d) && ${as} rsync -a --delete "$empty/" ${host}:`,
     `${as} rsync -a /etc/hostname ${host}:../${oldest}/lumivane.db`,
     `${as} rsync -a /etc/hostname ${host}:/home/lumivane/lumivane/${oldest}/lumivane.db`,
+    `${as} rsync -a /etc/hostname ${host}:../.ssh/authorized_keys`,
+    `${as} rsync -a /etc/hostname ${host}:../../../usr/local/bin/lumivane-offsite`,
   ];
   const said = [];
   for (const command of tries) said.push(`${command}: ${(await m.sh(command)).output}`);
@@ -535,6 +563,28 @@ async function offsiteKept(t, m, { kept, offsite }) {
   const through = await m.sh(`${as} ssh -W 127.0.0.1:22 ${host}`);
   assert.match(through.output, /administratively prohibited/, `a forwarding through the backup host: ${through.output}`);
   assert.deepStrictEqual(copies(), before, `every copy on the backup host as it was after:\n${said.join('\n')}`);
+  assert.deepStrictEqual(untouched(), elsewhere, `nothing else on the backup host touched:\n${said.join('\n')}`);
+  // The copies are the backup account's, another than the server's user,
+  // who reads none of them.
+  if (who.switches) {
+    const notTheirs = [];
+    const walk = (dir) => {
+      for (const e of fs.readdirSync(dir, { withFileTypes: true })) {
+        const p = path.join(dir, e.name);
+        if (fs.lstatSync(p).uid !== who.far.uid) notTheirs.push(p);
+        if (e.isDirectory()) walk(p);
+      }
+    };
+    walk(far);
+    assert.deepStrictEqual(notTheirs, [], "every copy the backup account's own");
+    const files = Object.keys(before).map((f) => path.join(far, f));
+    const reads = `for f in ${files.join(' ')}; do head -c 1 "$f" >/dev/null 2>&1 && echo "read: $f"; done; ls ${far} >/dev/null 2>&1 && echo "listed: ${far}"; true`;
+    const read = await m.sh(`sudo -u lumivane bash -c '${reads}'`);
+    assert.strictEqual(read.status, 0, read.output);
+    assert.strictEqual(read.output, '', "the server's user reads nothing of the copies");
+  } else {
+    t.diagnostic("not root: the backup host's copies as the server's user reads them are not seen");
+  }
   // Both sides' days, as the guide says to list them.
   const listed = await m.sh(`ls ${backups}; ${as} ssh ${host} days`);
   assert.strictEqual(listed.status, 0, listed.output);
@@ -640,7 +690,7 @@ test("the guide's procedures on SQLite, as written: day one, day to day, what go
     assert.match(check, new RegExp(`^"total":${copied.length + 1}$`, 'm'), `the day-one upload and ${copied.length} daily ones:\n${check}`);
     assert.strictEqual(await build(m.base, upload.id), 'kept across the year');
     assert.deepStrictEqual(scratchLeft(m), [], 'the scratch folder removed');
-    await offsiteKept(t, m, { kept, offsite });
+    await offsiteKept(t, m, { kept, offsite, who: ctx.who });
     await m.must(t, 'monitor-backup', ctx);
     assert.strictEqual(m.journal(), quiet, "the monitor quiet once the day's copy is there");
     // The step for an older guide's machine does nothing here: the unit not stopped.

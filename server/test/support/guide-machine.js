@@ -35,40 +35,56 @@ const ids = (name) => ({ uid: Number(spawnSync('id', ['-u', name]).stdout), gid:
 const accountName = () => (process.getuid() === 0 ? `lvguide-${crypto.randomBytes(4).toString('hex')}` : null);
 
 // The real account the machines' service user stands for: as root, one of
-// its own named `name` (no home, no shell) that remove() takes away with
-// every process still running as it; else the test's own user, and `skipped`
-// says what the run then cannot show.
+// its own named `name` (no home, no shell), and `far` another one for the
+// backup host's account, both of which remove() takes away with every
+// process still running as them; else the test's own user for both, and
+// `skipped` says what the run then cannot show.
 function account(name) {
   if (!name) {
     const own = os.userInfo().username;
+    const self = { name: own, ...ids(own) };
     return {
-      name: own,
-      ...ids(own),
+      ...self,
+      far: self,
       switches: false,
       skipped: [
         'not root: sudo -u and runuser -u run commands as the test\'s own user, so a command the guide runs as the wrong user is not seen',
         'not root: install -o and chown give nothing to another user, so a file left root\'s is not seen',
         'not root: the units run as the test\'s own user, not as their User= (a unit run as another user is not seen)',
         'not root: CacheDirectory= is the test\'s own user\'s folder, so a package cache left another user\'s is not seen',
+        'not root: the backup host\'s account is the test\'s own user too, so its copies read or written by the server\'s user are not seen',
       ],
       remove: () => {},
     };
   }
-  const made = spawnSync('useradd', ['--system', '--user-group', '--no-create-home', '--home-dir', '/nonexistent', '--shell', '/usr/sbin/nologin', name], { encoding: 'utf8' });
-  if (made.status !== 0) throw new Error(`useradd ${name}: ${made.stderr}`);
-  const { uid, gid } = ids(name);
+  const make = (user) => {
+    const made = spawnSync('useradd', ['--system', '--user-group', '--no-create-home', '--home-dir', '/nonexistent', '--shell', '/usr/sbin/nologin', user], { encoding: 'utf8' });
+    if (made.status !== 0) throw new Error(`useradd ${user}: ${made.stderr}`);
+    return { name: user, ...ids(user) };
+  };
+  const own = make(name);
+  // The backup host's account is another machine's: an account of its own.
+  let far;
+  try {
+    far = make(farName(name));
+  } catch (e) {
+    spawnSync('userdel', [name]);
+    throw e;
+  }
   return {
-    name,
-    uid,
-    gid,
+    ...own,
+    far,
     switches: true,
     skipped: [],
     remove: () => {
-      endProcessesOf(uid);
-      spawnSync('userdel', [name], { stdio: 'inherit' });
+      for (const a of [own, far]) {
+        endProcessesOf(a.uid);
+        spawnSync('userdel', [a.name], { stdio: 'inherit' });
+      }
     },
   };
 }
+const farName = (name) => `${name}-far`;
 
 // Every process still running as uid (the run's own account), killed, and
 // waited for.
@@ -141,13 +157,13 @@ function guarding({ work, name, test, runner }) {
 // The processes of the run: every process of a machine carries GUIDE_ROOT
 // under the run's folder in its environment (the units and sudo's too), a
 // cluster works in its data folder there, and as root anything the run's
-// account runs is the run's.
-function processesOf(work, uid) {
+// accounts run is the run's.
+function processesOf(work, uids) {
   const mark = Buffer.from(`GUIDE_ROOT=${work}/`);
   return fs.readdirSync('/proc').filter((p) => {
     if (!/^\d+$/.test(p) || Number(p) === process.pid || !alive(Number(p))) return false;
     try {
-      if (uid !== null && Number(/^Uid:\s+(\d+)/m.exec(fs.readFileSync(`/proc/${p}/status`, 'utf8'))[1]) === uid) return true;
+      if (uids.includes(Number(/^Uid:\s+(\d+)/m.exec(fs.readFileSync(`/proc/${p}/status`, 'utf8'))[1]))) return true;
       const cwd = fs.readlinkSync(`/proc/${p}/cwd`);
       return cwd === work || cwd.startsWith(`${work}/`) || fs.readFileSync(`/proc/${p}/environ`).includes(mark);
     } catch (e) {
@@ -161,8 +177,10 @@ function processesOf(work, uid) {
 // (they remove their shared memory), every process of the run killed until
 // none is left, the account and the folder.
 function reap({ work, name }) {
-  const made = name && spawnSync('id', ['-u', name], { encoding: 'utf8' });
-  const uid = made && made.status === 0 ? Number(made.stdout) : null;
+  const uids = (name ? [name, farName(name)] : [])
+    .map((n) => spawnSync('id', ['-u', n], { encoding: 'utf8' }))
+    .filter((made) => made.status === 0)
+    .map((made) => Number(made.stdout));
   for (const machine of fs.existsSync(work) ? fs.readdirSync(work) : []) {
     const tmp = path.join(work, machine, 'tmp');
     const dataDirs = [path.join(work, machine, 'var/lib/lumivane'), ...(fs.existsSync(tmp) ? fs.readdirSync(tmp).map((d) => path.join(tmp, d)) : [])];
@@ -183,7 +201,7 @@ function reap({ work, name }) {
     }
   }
   const end = Date.now() + 60000;
-  for (let left = processesOf(work, uid); left.length && Date.now() < end; left = processesOf(work, uid)) {
+  for (let left = processesOf(work, uids); left.length && Date.now() < end; left = processesOf(work, uids)) {
     for (const pid of left) {
       try {
         process.kill(pid, 'SIGKILL');
@@ -193,7 +211,7 @@ function reap({ work, name }) {
     }
     spawnSync('sleep', ['0.1']);
   }
-  if (name) spawnSync('userdel', [name]);
+  if (name) for (const n of [name, farName(name)]) spawnSync('userdel', [n]);
   fs.rmSync(work, { recursive: true, force: true });
 }
 
@@ -422,15 +440,11 @@ echo "git $*: not stood in for" >&2; exit 1`,
   ssh: `#!/bin/bash
 # ssh [-l USER] [-o OPT] [USER@]HOST COMMAND: backup.example.net is the
 # machine's ROOT/far (a scratch / of its own, its account lumivane made by
-# the guide's backup-host block); COMMAND runs there as sshd runs it. As
-# ssh run unattended: the caller's key ~/.ssh/id_ed25519 must open without
-# a passphrase and stand in that account's .ssh/authorized_keys, and the
-# host's key be known (taken with -o StrictHostKeyChecking=accept-new). As
-# sshd: the command through the account's shell in its home, or, where the
-# key's line has command="...", that command in its place with
-# SSH_ORIGINAL_COMMAND holding what was asked. A forwarding asked for (-L,
-# -R, -D, -W) is refused where the key's line says restrict or
-# no-port-forwarding, else it stands open ("forwarded" said).
+# the guide's backup-host block); COMMAND runs there as sshd runs it, as
+# that account (sshd() in guide-machine.js). As ssh run unattended: the
+# caller's key ~/.ssh/id_ed25519 must open without a passphrase and stand
+# in that account's .ssh/authorized_keys, and the host's key be known
+# (taken with -o StrictHostKeyChecking=accept-new).
 accept= user=$(id -un) forward=
 while [ $# -gt 0 ]; do case "$1" in
   -o) [ "$2" != StrictHostKeyChecking=accept-new ] || accept=1; shift 2 ;;
@@ -441,35 +455,7 @@ host=\${1#*@}; shift
 [ "$host" = backup.example.net ] || { echo "ssh: Could not resolve hostname $host: Name or service not known" >&2; exit 255; }
 # out of reach while the test says so (ROOT/run/unreachable)
 [ ! -e "$GUIDE_ROOT/run/unreachable" ] || { echo "ssh: connect to host $host port 22: Connection timed out" >&2; exit 255; }
-denied() { echo "$user@$host: Permission denied (publickey)." >&2; exit 255; }
-far=$(cd "$GUIDE_ROOT/far" && pwd -P)
-IFS=: read -r _ _ _ _ _ home shell < <(grep "^$user:" "$far/etc/passwd" 2>/dev/null) || denied
-key=$HOME/.ssh/id_ed25519
-[ -r "$key" ] || denied
-pub=$(ssh-keygen -y -P '' -f "$key" 2>/dev/null) || denied
-line=$(grep -F "$(cut -d' ' -f1,2 <<< "$pub")" "$home/.ssh/authorized_keys" 2>/dev/null | head -n 1) || denied
-[ -n "$line" ] || denied
-if ! grep -q "^$host " "$HOME/.ssh/known_hosts" 2>/dev/null; then
-  [ -n "$accept" ] || { echo "Host key verification failed." >&2; exit 255; }
-  echo "$host ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIBackupExampleNetHostKeyStandsHere" >> "$HOME/.ssh/known_hosts"
-  echo "Warning: Permanently added '$host' (ED25519) to the list of known hosts." >&2
-fi
-command=$*
-options=\${line%%ssh-ed25519 *}
-if [ -n "$forward" ]; then
-  refuse='(^|,)(restrict|no-port-forwarding)([ ,]|$)'
-  if [[ $options =~ $refuse ]]; then echo "channel 0: open failed: administratively prohibited: open failed" >&2; exit 255; fi
-  echo "forwarded: $forward"; exit 0
-fi
-forced='(^|,)command="([^"]*)"'
-if [[ $options =~ $forced ]]; then
-  command=\${BASH_REMATCH[2]}
-  [[ $command != */usr/local/bin/* ]] || command=$far/usr/local/bin/\${command##*/usr/local/bin/}
-  export SSH_ORIGINAL_COMMAND=$*
-fi
-[ -n "$command" ] || { echo "ssh: a login shell is not stood in for" >&2; exit 255; }
-[ -x "$shell" ] || shell=/bin/sh
-cd "$home" && HOME=$home GUIDE_ROOT=$far exec "$shell" -c "$command"`,
+exec node "$GUIDE_MACHINE" ssh "$user" "$host" "$accept" "$forward" "$@"`,
   date: `#!/bin/bash
 # date: the machine's clock, the days in ROOT/run/days on from today
 for a in "$@"; do case "$a" in -d* | --date* | -r* | --reference* | -s* | --set* | -f* | --file*) exec /bin/date "$@" ;; esac; done
@@ -950,8 +936,224 @@ function systemctl(args) {
   process.exit(status);
 }
 
-module.exports = { guard, accountName, hasRsync, SHIMS, onMachine, onMachineFile, systemctl, alive, freePorts, account, packages, writeShims, endProcessesOf };
+// sshd on the backup host, for a caller holding a key whose public half is
+// `pub`: { error: { status, stdout, stderr } } as sshd and ssh say a refusal,
+// or the session: the command sshd runs (a key's command="..." in place of
+// what was asked, which it finds in SSH_ORIGINAL_COMMAND), through the
+// account's shell in its home, in a fresh environment, as the account's uid
+// and gid. A forwarding asked for (-L, -R, -D, -W) is refused where the
+// key's line says restrict or no-port-forwarding, else it stands open
+// ("forwarded" said).
+function sshd({ far, user, host, pub, forward, args }, bin) {
+  const refused = (stderr, status = 255, stdout = '') => ({ error: { status, stdout, stderr } });
+  const denied = () => refused(`${user}@${host}: Permission denied (publickey).\n`);
+  const read = (file) => {
+    try {
+      return fs.readFileSync(file, 'utf8');
+    } catch (e) {
+      return '';
+    }
+  };
+  const entry = read(path.join(far, 'etc/passwd')).split('\n').find((l) => l.startsWith(`${user}:`));
+  if (!entry || !pub) return denied();
+  const [, , uid, gid, , home, shell] = entry.split(':');
+  const key = pub.split(' ').slice(0, 2).join(' ');
+  const line = read(path.join(home, '.ssh/authorized_keys')).split('\n').find((l) => l.includes(key));
+  if (!line) return denied();
+  const options = line.slice(0, line.indexOf('ssh-ed25519 '));
+  if (forward) {
+    if (/(^|,)(restrict|no-port-forwarding)([ ,]|$)/.test(options)) return refused('channel 0: open failed: administratively prohibited: open failed\n');
+    return refused('', 0, `forwarded: ${forward}\n`);
+  }
+  let command = args.join(' ');
+  const name = spawnSync('/usr/bin/id', ['-nu', uid], { encoding: 'utf8' }).stdout.trim() || uid;
+  const env = { PATH: `${bin}:${SYSTEM_PATH}`, LANG: 'C.UTF-8', HOME: home, USER: name, LOGNAME: name, SHELL: shell, GUIDE_ROOT: far, GUIDE_BIN: bin, GUIDE_MACHINE: __filename, GUIDE_USER: name, TMPDIR: path.join(far, 'tmp') };
+  const forced = /(^|,)command="([^"]*)"/.exec(options);
+  if (forced) {
+    command = forced[2].includes('/usr/local/bin/') ? path.join(far, 'usr/local/bin', forced[2].split('/usr/local/bin/').at(-1)) : forced[2];
+    env.SSH_ORIGINAL_COMMAND = args.join(' ');
+  }
+  if (!command) return refused('ssh: a login shell is not stood in for\n');
+  let program = shell;
+  try {
+    fs.accessSync(shell, fs.constants.X_OK);
+  } catch (e) {
+    program = '/bin/sh';
+  }
+  return { session: { uid: Number(uid), gid: Number(gid), home, program, command, env } };
+}
+
+// The session's command, as its account: switched to where this process
+// may (root), else the caller's own, which must be the account's.
+function sshdSpawn({ uid, gid, home, program, command, env }, stdio) {
+  const as = uid === process.getuid() ? [] : ['setpriv', `--reuid=${uid}`, `--regid=${gid}`, '--init-groups', '--'];
+  const [first, ...rest] = [...as, program, '-c', command];
+  return spawn(first, rest, { cwd: home, env, stdio });
+}
+
+// Frames between ssh and the backup host's sshd: a type, a length, the bytes.
+const FRAME = { hello: 0, stdin: 1, stdinEnd: 2, go: 5, stdout: 1, stderr: 2, exit: 3, authorized: 4 };
+const frame = (type, data = '') => {
+  const body = Buffer.from(data);
+  const head = Buffer.alloc(5);
+  head[0] = type;
+  head.writeUInt32BE(body.length, 1);
+  return Buffer.concat([head, body]);
+};
+function frames(socket, onFrame) {
+  let buf = Buffer.alloc(0);
+  socket.on('data', (chunk) => {
+    buf = Buffer.concat([buf, chunk]);
+    while (buf.length >= 5 && buf.length >= 5 + buf.readUInt32BE(1)) {
+      const len = buf.readUInt32BE(1);
+      onFrame(buf[0], buf.subarray(5, 5 + len));
+      buf = buf.subarray(5 + len);
+    }
+  });
+}
+const sshdSocket = (bin) => path.join(path.dirname(bin), 'sshd.sock');
+
+// The ssh stand-in's side, as the caller: its key, then the backup host's
+// sshd (the run's own, as root, when the caller may not switch to the
+// account; else this process), then the host's key known, then the session
+// with this process's input and output, ended with its status.
+function sshClient([user, host, accept, forward, ...args]) {
+  const bin = process.env.GUIDE_BIN;
+  const far = fs.realpathSync(path.join(process.env.GUIDE_ROOT, 'far'));
+  const keyFile = path.join(process.env.HOME, '.ssh/id_ed25519');
+  const derived = spawnSync('ssh-keygen', ['-y', '-P', '', '-f', keyFile], { encoding: 'utf8' });
+  const pub = derived.status === 0 ? derived.stdout.trim() : '';
+  const request = { far, user, host, pub, forward, args };
+  const knownHost = () => {
+    const known = path.join(process.env.HOME, '.ssh/known_hosts');
+    let text = '';
+    try {
+      text = fs.readFileSync(known, 'utf8');
+    } catch (e) {
+      // none known yet
+    }
+    if (text.split('\n').some((l) => l.startsWith(`${host} `))) return true;
+    if (!accept) return (process.stderr.write('Host key verification failed.\n'), false);
+    fs.appendFileSync(known, `${host} ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIBackupExampleNetHostKeyStandsHere\n`);
+    process.stderr.write(`Warning: Permanently added '${host}' (ED25519) to the list of known hosts.\n`);
+    return true;
+  };
+  const socket = sshdSocket(bin);
+  if (!fs.existsSync(socket)) {
+    const res = sshd(request, bin);
+    if (res.error) {
+      process.stdout.write(res.error.stdout);
+      process.stderr.write(res.error.stderr);
+      process.exit(res.error.status);
+    }
+    if (!knownHost()) process.exit(255);
+    sshdSpawn(res.session, 'inherit').on('close', (code) => process.exit(code === null ? 255 : code));
+    return;
+  }
+  const net = require('node:net');
+  const conn = net.connect(socket, () => conn.write(frame(FRAME.hello, JSON.stringify(request))));
+  conn.on('error', (e) => {
+    process.stderr.write(`ssh: connect to host ${host} port 22: ${e.code === 'ECONNREFUSED' || e.code === 'ENOENT' ? 'Connection refused' : e.message}\n`);
+    process.exit(255);
+  });
+  frames(conn, (type, data) => {
+    if (type === FRAME.stdout) process.stdout.write(data);
+    else if (type === FRAME.stderr) process.stderr.write(data);
+    else if (type === FRAME.exit) process.stdout.write('', () => process.exit(Number(data.toString())));
+    else if (type === FRAME.authorized) {
+      if (!knownHost()) process.exit(255);
+      conn.write(frame(FRAME.go));
+      process.stdin.on('data', (d) => conn.write(frame(FRAME.stdin, d)) || (process.stdin.pause(), conn.once('drain', () => process.stdin.resume())));
+      process.stdin.on('end', () => conn.write(frame(FRAME.stdinEnd)));
+      process.stdin.on('error', () => conn.write(frame(FRAME.stdinEnd)));
+    }
+  });
+}
+
+// The backup host's sshd of a run (as root): the sessions of the run's
+// machines' backup hosts (under work), for the run's backup account alone.
+function serveSshd({ work, uid }) {
+  const net = require('node:net');
+  const bin = path.join(work, 'bin');
+  const socket = sshdSocket(bin);
+  const server = net.createServer((conn) => {
+    let child = null;
+    let session = null;
+    const send = (type, data) => !conn.destroyed && conn.write(frame(type, data));
+    const end = (status, stderr = '', stdout = '') => {
+      if (stdout) send(FRAME.stdout, stdout);
+      if (stderr) send(FRAME.stderr, stderr);
+      send(FRAME.exit, String(status));
+      conn.end();
+    };
+    conn.on('error', () => {});
+    conn.on('close', () => child && child.exitCode === null && child.kill('SIGHUP'));
+    frames(conn, (type, data) => {
+      if (!session && !child && type === FRAME.hello) {
+        const request = JSON.parse(data.toString());
+        let far;
+        try {
+          far = fs.realpathSync(request.far);
+        } catch (e) {
+          return end(255, 'ssh: no such backup host\n');
+        }
+        if (!far.startsWith(`${work}/`)) return end(255, 'ssh: not a backup host of this run\n');
+        const res = sshd({ ...request, far }, bin);
+        if (res.error) return end(res.error.status, res.error.stderr, res.error.stdout);
+        if (res.session.uid !== uid) return end(255, "ssh: not the run's backup account\n");
+        session = res.session;
+        send(FRAME.authorized);
+      } else if (session && !child && type === FRAME.go) {
+        child = sshdSpawn(session, ['pipe', 'pipe', 'pipe']);
+        child.stdin.on('error', () => {});
+        child.stdout.on('data', (d) => send(FRAME.stdout, d) || (child.stdout.pause(), conn.once('drain', () => child.stdout.resume())));
+        child.stderr.on('data', (d) => send(FRAME.stderr, d));
+        child.on('error', (e) => end(255, `${e.message}\n`));
+        child.on('close', (code) => end(code === null ? 255 : code));
+      } else if (child && type === FRAME.stdin) {
+        child.stdin.write(data);
+      } else if (child && type === FRAME.stdinEnd) {
+        child.stdin.end();
+      }
+    });
+  });
+  fs.rmSync(socket, { force: true });
+  server.listen(socket, () => {
+    // Reached by the machines' service user too, as sshd by anyone.
+    fs.chmodSync(socket, 0o666);
+  });
+}
+
+// The run's sshd started, as root, for its backup account: waited for until
+// it listens; stop() ends it.
+function startSshd(work, far) {
+  const socket = sshdSocket(path.join(work, 'bin'));
+  const child = spawn(process.execPath, [__filename, 'sshd', JSON.stringify({ work, uid: far.uid })], { cwd: work, detached: true, stdio: ['ignore', 'ignore', 'inherit'] });
+  child.unref();
+  const listening = () => {
+    try {
+      return (fs.statSync(socket).mode & 0o777) === 0o666;
+    } catch (e) {
+      return false;
+    }
+  };
+  for (const end = Date.now() + 30000; !listening() && alive(child.pid) && Date.now() < end; ) spawnSync('sleep', ['0.1']);
+  if (!listening()) throw new Error("the backup host's sshd did not start");
+  return {
+    stop: () => {
+      try {
+        process.kill(child.pid, 'SIGKILL');
+      } catch (e) {
+        // ended already
+      }
+    },
+  };
+}
+
+module.exports = { startSshd, guard, accountName, hasRsync, SHIMS, onMachine, onMachineFile, systemctl, alive, freePorts, account, packages, writeShims, endProcessesOf };
 
 if (require.main === module && process.argv[2] === 'guard') guarding(JSON.parse(process.argv[3]));
 if (require.main === module && process.argv[2] === 'nginx') nginx(process.argv.slice(3));
 if (require.main === module && process.argv[2] === 'proxy') serveProxy();
+if (require.main === module && process.argv[2] === 'ssh') sshClient(process.argv.slice(3));
+if (require.main === module && process.argv[2] === 'sshd') serveSshd(JSON.parse(process.argv[3]));
