@@ -407,7 +407,8 @@ test('a small machine', async () => {
       return null;
     }
   };
-  const accountLeft = (name) => name && spawnSync('id', ['-u', name]).status === 0;
+  // The run's accounts: the machines' and the backup hosts'.
+  const accountLeft = (name) => !!name && [name, `${name}-far`].some((n) => spawnSync('id', ['-u', n]).status === 0);
   // [how the run ends: whom the signal reaches, which]: node --test gives
   // the test file's process SIGTERM on SIGINT or SIGTERM, and nothing when
   // killed; Ctrl-C reaches both.
@@ -438,7 +439,7 @@ test('a small machine', async () => {
       for (const pid of pids) if (runs(pid, work)) process.kill(pid, 'SIGKILL');
       if (accountLeft(name)) {
         for (const p of fs.readdirSync('/proc').filter((p) => /^\d+$/.test(p) && uidOf(p) === uid)) process.kill(Number(p), 'SIGKILL');
-        spawnSync('userdel', [name]);
+        for (const n of [name, `${name}-far`]) spawnSync('userdel', [n]);
       }
       fs.rmSync(work, { recursive: true, force: true });
     }
