@@ -317,7 +317,11 @@ test("run.sh's cluster is known by its folder through a symlink of another lengt
   fs.mkdirSync(real, { mode: 0o700 });
   fs.symlinkSync(real, linked);
   const home = require('node:child_process').execFileSync('bash', ['-c', 'getent passwd "$1" | cut -d: -f6', '-', process.getuid() === 0 ? 'postgres' : os.userInfo().username], { encoding: 'utf8' }).trim();
-  const homeFolders = () => (fs.existsSync(home) ? fs.readdirSync(home).filter((name) => name.startsWith('lumivane-')) : []);
+  // Only the names this data folder's cluster could be given there (its
+  // resolved name, or the link's own as a start once hashed it): other
+  // tests running beside this one keep their clusters in the same home.
+  const ours = [fs.realpathSync(real), linked].map((key) => `lumivane-${crypto.createHash('sha256').update(key).digest('hex').slice(0, 16)}`);
+  const homeFolders = () => (fs.existsSync(home) ? fs.readdirSync(home).filter((name) => ours.includes(name)) : []);
   const before = homeFolders();
   const env = { ...process.env, LUMIVANE_SERVER_CACHE: path.dirname(path.dirname(modules)) };
   for (const name of Object.keys(env)) if (/^(DATABASE_|LUMIVANE_(?!SERVER_CACHE))/.test(name)) delete env[name];
