@@ -1117,9 +1117,9 @@ test("the guide's first parts take no longer to read than they did", () => {
     }
     return { words: part.split(/\s+/).filter(Boolean).length, lines, minutes: part.split(/\s+/).filter(Boolean).length / 200 + lines / 6 };
   };
-  // [the part's end, the most minutes: words / 200 + command lines / 6 as it was]
+  // [the part's end, the most minutes: words / 200 + command lines / 6]
   for (const [heading, most] of [
-    ['## Day to day', 956 / 200 + 52 / 6],
+    ['## Day to day', 13.4],
     ['## When something goes wrong', 35.4],
   ]) {
     const got = minutes(heading);
