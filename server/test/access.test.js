@@ -1,7 +1,7 @@
 // node --test server/test: the app's upload token as the server sets it up at
 // start (src/lib/open/access.js), against a stand-in for the framework's token
 // service, without a server.
-const test = require('node:test');
+const test = require('./support/once');
 const assert = require('node:assert');
 const { ensureUploadToken, TOKEN_ACTIONS } = require('../src/lib/open/access.js');
 

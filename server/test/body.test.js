@@ -1,7 +1,7 @@
 // node --test server/test: how an upload's body is read (lib/uploads/upload-body.js),
 // without the framework: its nesting counted as it arrives, its size, and
 // the widest record the app can write against the limit.
-const test = require('node:test');
+const test = require('./support/once');
 const assert = require('node:assert');
 const fs = require('node:fs');
 const http = require('node:http');

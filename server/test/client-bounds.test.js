@@ -3,7 +3,7 @@
 // client's own bound move), and clients that go quiet and never close, each
 // let go by its own bound. Small Node http servers in this process with the
 // server's limits; no running server needed.
-const test = require('node:test');
+const test = require('./support/once');
 const assert = require('node:assert');
 const http = require('node:http');
 const net = require('node:net');

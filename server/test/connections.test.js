@@ -3,7 +3,7 @@
 // Node http servers in this process with the server's own limits; and the
 // figures a server gets against the operator's guide's. No running server
 // needed.
-const test = require('node:test');
+const test = require('./support/once');
 const assert = require('node:assert');
 const fs = require('node:fs');
 const http = require('node:http');

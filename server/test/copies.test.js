@@ -2,7 +2,7 @@
 // lost machine is restored from among those fetched back from the backup
 // host: read from each copy itself, the newest that opens and holds no
 // fewer builds than the one before it.
-const test = require('node:test');
+const test = require('./support/once');
 const assert = require('node:assert');
 const fs = require('node:fs');
 const os = require('node:os');

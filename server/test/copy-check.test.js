@@ -1,7 +1,7 @@
 // node --test server/test/copy-check.test.js: what restore.sh takes as this
 // server's kind of copy (operator/copy-check.js), a dump's tables as read
 // from pg_restore's SQL.
-const test = require('node:test');
+const test = require('./support/once');
 const assert = require('node:assert');
 const { copyFaults, dumpTables, dumpContent, identifiers } = require('../operator/copy-check');
 

@@ -3,7 +3,7 @@
 // how many builds it holds, and an rsync and ssh standing for the backup
 // host (what it answers set by the test): what the job keeps here and says
 // when the host does not take a copy, or the copy holds far fewer builds.
-const test = require('node:test');
+const test = require('./support/once');
 const assert = require('node:assert');
 const crypto = require('node:crypto');
 const fs = require('node:fs');

@@ -4,7 +4,7 @@
 // within seconds, once; then health and uploads answer 503 and no upload is
 // acknowledged into a file the next start would not find. Put back, the
 // file is served again.
-const test = require('node:test');
+const test = require('./support/once');
 const assert = require('node:assert');
 const fs = require('node:fs');
 const os = require('node:os');

@@ -2,7 +2,7 @@
 // one it declares, at the version of the lockfile, so the install run.sh
 // makes always holds it (a package that only arrives through another one's
 // dependencies can go with that package's next version).
-const test = require('node:test');
+const test = require('./support/once');
 const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');

@@ -1,6 +1,6 @@
 // node --test server/test: the gate's rules, the upload key and the upload
 // limit's counting, without a running server.
-const test = require('node:test');
+const test = require('./support/once');
 const assert = require('node:assert');
 const path = require('node:path');
 const { checkRequest, readQuery } = require('../src/lib/open/public-api.js');

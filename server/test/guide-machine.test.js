@@ -3,7 +3,7 @@
 // a guide's block pass there and fail on a machine: a second useradd taken,
 // the service user unknown to id, sudo keeping the caller's environment, the
 // daily job's days not moved on.
-const test = require('node:test');
+const test = require('./support/once');
 const assert = require('node:assert');
 const fs = require('node:fs');
 const os = require('node:os');

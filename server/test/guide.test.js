@@ -626,7 +626,7 @@ async function transferFails(m) {
   return () => fs.rmSync(flag);
 }
 
-test("the guide's procedures on SQLite, as written: day one, day to day, what goes wrong, the upgrade and the move to a new machine", { skip: POSTGRES && 'run by the pass without PostgreSQL', concurrency: true }, async (t) => {
+test("the guide's procedures on SQLite, as written: day one, day to day, what goes wrong, the upgrade and the move to a new machine", { skip: (POSTGRES && 'run by the pass without PostgreSQL') || (process.env.LUMIVANE_TEST_PG_STATE && 'tried in the pass on SQLite'), concurrency: true }, async (t) => {
   const ctx = await setUp(t, 5);
   if (!ctx) return;
   const { uid } = ctx.who;

@@ -4,7 +4,7 @@
 // folder is ext4 over a loop device of the test's own (as root), and the
 // sectors it was written (its journal and the files' metadata included)
 // are read from /sys/block.
-const test = require('node:test');
+const test = require('./support/once');
 const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');

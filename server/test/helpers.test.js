@@ -2,7 +2,7 @@
 // their short helpers (operator/helpers.sh). A helper ended by a signal is
 // named with that signal, never taken for an answer; the secrets a start
 // makes are used only when each came out whole.
-const test = require('node:test');
+const test = require('./support/once');
 const assert = require('node:assert');
 const fs = require('node:fs');
 const os = require('node:os');

@@ -1,6 +1,6 @@
 // node --test server/test: run.sh's record of an install and its check at
 // start (operator/install-check.js), on a small made-up install.
-const test = require('node:test');
+const test = require('./support/once');
 const assert = require('node:assert');
 const fs = require('node:fs');
 const os = require('node:os');

@@ -2,7 +2,7 @@
 // transport (src/lib/log/log-to-file.js), in a child process, without a server:
 // its cap, its format, its file removed, and a full disk under it (a tmpfs
 // mounted as root, skipped where mounting is refused).
-const test = require('node:test');
+const test = require('./support/once');
 const assert = require('node:assert');
 const fs = require('node:fs');
 const os = require('node:os');

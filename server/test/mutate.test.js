@@ -2,7 +2,7 @@
 // (tools/mutate.js), which tests reach which mutant and which runs a mutant
 // gets, and how it says a surviving mutant. StrykerJS itself is not run
 // here: it is installed only when the developer runs the check.
-const test = require('node:test');
+const test = require('./support/once');
 const assert = require('node:assert');
 const fs = require('node:fs');
 const os = require('node:os');

@@ -3,7 +3,7 @@
 // real rsync and rrsync, an ssh that hands what the client asks to it in
 // SSH_ORIGINAL_COMMAND, and the host's clock moved on by the test. What a
 // key in an intruder's hands can do to the copies kept there, by effect.
-const test = require('node:test');
+const test = require('./support/once');
 const assert = require('node:assert');
 const crypto = require('node:crypto');
 const fs = require('node:fs');

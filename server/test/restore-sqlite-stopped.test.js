@@ -5,7 +5,7 @@
 // database keeps (its own tables, every id it handed out), and the refusals
 // that change nothing. Seconds, not a server's start: the restores with a
 // running server are in restore-sqlite.test.js.
-const test = require('node:test');
+const test = require('./support/once');
 const assert = require('node:assert');
 const fs = require('node:fs');
 const os = require('node:os');

@@ -3,7 +3,7 @@
 // server, its config and the operator commands touch is a row of the table,
 // and every row is touched somewhere: a setting added without a row, or a
 // row left behind by a setting taken away, fails here.
-const test = require('node:test');
+const test = require('./support/once');
 const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');

@@ -1,7 +1,7 @@
 // The share page /build.html?id=N as a player meets it: stored builds on a
 // server in this process, loaded in headless chromium, read from what the
 // page shows, and the "Copy build" button pressed with the mouse.
-const test = require('node:test');
+const test = require('./support/once');
 const assert = require('node:assert');
 const fs = require('node:fs');
 const http = require('node:http');

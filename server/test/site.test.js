@@ -1,6 +1,6 @@
 // node --test server/test: the share page's rendering and the upload check,
 // without a browser or a running server.
-const test = require('node:test');
+const test = require('./support/once');
 const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');

@@ -5,7 +5,7 @@
 // waited for to its end, at the bounds they both run with; the server of
 // the folder is the one holding its lock, whichever checkout started it,
 // and a process serving another folder is never signalled.
-const test = require('node:test');
+const test = require('./support/once');
 const assert = require('node:assert');
 const fs = require('node:fs');
 const os = require('node:os');

@@ -3,7 +3,7 @@
 // on an idle keep-alive connection as the stop comes, one that arrives
 // behind another in work, and one that never ends meet; and the exit status
 // a service manager reads, from a small server in a child process.
-const test = require('node:test');
+const test = require('./support/once');
 const assert = require('node:assert');
 const http = require('node:http');
 const net = require('node:net');
