@@ -51,6 +51,9 @@ test("a load error fails the tests that load the server's code; only packages no
   ];
   const env = { ...process.env };
   delete env.CI;
+  // gate.test.js's tests are the SQLite pass's: named in the PostgreSQL
+  // pass, they would all skip and no load error could show.
+  delete env.LUMIVANE_TEST_PG_STATE;
   for (const [name, change, ci, outcome] of rows) {
     const dir = path.join(scratch(t, 'installed'), 'server');
     copyServer(dir);
